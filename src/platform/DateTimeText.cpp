@@ -1,0 +1,91 @@
+#include "platform/DateTimeText.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace zelmora {
+namespace {
+
+std::string Number(int value, int width)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*d", width, value);
+    return text;
+}
+
+// Length of the run of `letter` (case-insensitive) starting at `position`.
+size_t RunLength(const std::string& format, size_t position, char letter)
+{
+    size_t end = position;
+    while (end < format.size() && (format[end] | 0x20) == letter)
+        ++end;
+    return end - position;
+}
+
+} // namespace
+
+std::string FormatDateTime(const std::string& format, std::chrono::system_clock::time_point when)
+{
+    const auto seconds = std::chrono::system_clock::to_time_t(when);
+    const auto millis = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000);
+    tm local{};
+    localtime_r(&seconds, &local);
+
+    std::string out;
+    size_t i = 0;
+    while (i < format.size()) {
+        const char letter = static_cast<char>(format[i] | 0x20);
+        if (format[i] == '"') {
+            const size_t close = format.find('"', i + 1);
+            const size_t end = close == std::string::npos ? format.size() : close;
+            out.append(format, i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        size_t run = 1;
+        switch (letter) {
+        case 'y':
+            run = RunLength(format, i, 'y');
+            out += run >= 4 ? Number(local.tm_year + 1900, 4) : Number((local.tm_year + 1900) % 100, 2);
+            break;
+        case 'm':
+            run = std::min<size_t>(RunLength(format, i, 'm'), 2);
+            out += Number(local.tm_mon + 1, static_cast<int>(run));
+            break;
+        case 'd':
+            run = std::min<size_t>(RunLength(format, i, 'd'), 2);
+            out += Number(local.tm_mday, static_cast<int>(run));
+            break;
+        case 'h':
+            run = std::min<size_t>(RunLength(format, i, 'h'), 2);
+            out += Number(local.tm_hour, static_cast<int>(run));
+            break;
+        case 'n':
+            run = std::min<size_t>(RunLength(format, i, 'n'), 2);
+            out += Number(local.tm_min, static_cast<int>(run));
+            break;
+        case 's':
+            run = std::min<size_t>(RunLength(format, i, 's'), 2);
+            out += Number(local.tm_sec, static_cast<int>(run));
+            break;
+        case 'z':
+            run = RunLength(format, i, 'z') >= 3 ? 3 : 1;
+            out += Number(millis, run == 3 ? 3 : 1);
+            break;
+        default:
+            out += format[i];
+            break;
+        }
+        i += run;
+    }
+    return out;
+}
+
+std::string ReportTimeText(std::chrono::system_clock::time_point when)
+{
+    return FormatDateTime("yyyy/m/d hh:nn:ss", when);
+}
+
+} // namespace zelmora

@@ -1,0 +1,30 @@
+#pragma once
+
+namespace zelmora {
+
+// Codes of the event records queued to call sessions, registrar workers and
+// the PBX registration client. The gaps are unused codes.
+enum SessionEventCode : int {
+    CALL_CLEAR_EVENT = 0x8000,
+    BILLING_TIMER_DONE_EVENT = 0x8001,
+    TIMER_A_DONE_EVENT = 0x8002,
+    CALL_PROGRESS_TIMER_DONE_EVENT = 0x8006,
+    SIP_REQUEST_EVENT = 0x8008,
+    SIP_RESPONSE_EVENT = 0x8009,
+    DIRECT_CALL_FREE_EVENT = 0x800A,
+    START_BROADCAST_EVENT = 0x800B,
+    CALL_RETRY_TIMER_DONE_EVENT = 0x800C,
+    CALLER_RFC2833_EVENT = 0x800D,
+    CALLER_WAVE_PLAY_DONE_EVENT = 0x800F,
+    CALLED_WAVE_PLAY_DONE_EVENT = 0x8010,
+    RECEIVE_DIGITAL_TIMER_DONE_EVENT = 0x8011,
+    CALL_DISCONNECT_EVENT = 0x8012,
+    REGISTER_TO_PBX_EVENT = 0x8014,
+    MICROPHONE_TIMER_DONE_EVENT = 0x8015,
+    MONITOR_VOICE_ON_EVENT = 0x8016,
+    MONITOR_VOICE_OFF_EVENT = 0x8017,
+    SPEAKER_CONN_TIMER_DONE_EVENT = 0x8018,
+    NULL_EVENT = 0x8FFF,
+};
+
+} // namespace zelmora

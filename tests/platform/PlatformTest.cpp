@@ -1,0 +1,164 @@
+#include "platform/AutoResetEvent.h"
+#include "platform/Base64.h"
+#include "platform/DateTimeText.h"
+#include "platform/DebugTrace.h"
+#include "platform/HostAddresses.h"
+#include "platform/LoopThread.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RandomBytes.h"
+#include "platform/TickCount.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
+
+using namespace zelmora;
+using namespace std::chrono;
+
+TEST(AutoResetEvent, ReleasesOneWaitThenResets)
+{
+    AutoResetEvent event;
+    EXPECT_FALSE(event.Wait(0));
+    event.Set();
+    EXPECT_TRUE(event.Wait(0));
+    EXPECT_FALSE(event.Wait(0));
+}
+
+namespace {
+
+class CountingThread : public LoopThread {
+public:
+    explicit CountingThread(int tickMs, bool throwFirst = false) : LoopThread(tickMs), m_throwFirst(throwFirst) {}
+    ~CountingThread() override { Stop(); }
+    std::atomic<int> passes{0};
+    std::atomic<int> failures{0};
+
+protected:
+    void RunPass() override
+    {
+        if (m_throwFirst && passes++ == 0)
+            throw std::runtime_error("boom");
+        if (!m_throwFirst)
+            ++passes;
+    }
+    void OnPassException(const std::exception&) override { ++failures; }
+
+private:
+    bool m_throwFirst;
+};
+
+} // namespace
+
+TEST(LoopThread, StopWakesALongTickAtOnce)
+{
+    CountingThread thread(60'000);
+    thread.Start();
+    const auto begin = steady_clock::now();
+    thread.Stop();
+    EXPECT_LT(steady_clock::now() - begin, seconds(1));
+    EXPECT_FALSE(thread.IsRunning());
+    thread.Stop(); // a second stop is harmless
+}
+
+TEST(LoopThread, WakeRunsAPassAndAnExceptionDoesNotEndTheLoop)
+{
+    CountingThread thread(60'000, true);
+    thread.Start();
+    for (int i = 0; i < 200 && thread.passes < 2; ++i) {
+        thread.Wake();
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    EXPECT_GE(thread.passes, 2);
+    EXPECT_EQ(thread.failures, 1);
+}
+
+TEST(TickCount, IsMonotonic)
+{
+    const int64_t first = MonotonicMicroseconds();
+    EXPECT_LE(first, MonotonicMicroseconds());
+    EXPECT_NEAR(static_cast<double>(GetTickCount()), static_cast<double>(static_cast<uint32_t>(first / 1000)), 1000.0);
+}
+
+TEST(ProgramFolder, HonoursZelmoraHomeAndEndsInSlash)
+{
+    ::setenv("ZELMORA_HOME", "/tmp/zelmora-home", 1);
+    EXPECT_EQ(GetProgramFolder(), "/tmp/zelmora-home/");
+    ::unsetenv("ZELMORA_HOME");
+    const std::string folder = GetProgramFolder();
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_NE(folder, "/tmp/zelmora-home/");
+}
+
+TEST(HostAddresses, HasNoLoopbackWhenAnotherAddressExists)
+{
+    const auto addresses = GetHostIPv4Addresses();
+    ASSERT_FALSE(addresses.empty());
+    bool hasOther = false;
+    bool hasLoopback = false;
+    for (const auto& address : addresses)
+        (address.rfind("127.", 0) == 0 ? hasLoopback : hasOther) = true;
+    EXPECT_FALSE(hasOther && hasLoopback);
+}
+
+TEST(DebugTrace, SinkCapturesTexts)
+{
+    std::string captured;
+    auto previous = SetDebugOutputSink([&](const std::string& text) { captured += text; });
+    WriteDebugOutput("hello");
+    SetDebugOutputSink(previous);
+    EXPECT_EQ(captured, "hello");
+}
+
+TEST(DateTimeText, TokensTable)
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    // 2026-03-05 07:08:09.045 UTC
+    const auto when = system_clock::time_point(seconds(1772694489)) + milliseconds(45);
+    struct Case {
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {"yyyy/m/d hh:nn:ss", "2026/3/5 07:08:09"},
+        {"yyyy/mm/dd", "2026/03/05"},
+        {"hh:nn:ss.zzz", "07:08:09.045"},
+        {"yyyymm", "202603"},
+        {"yyyymmdd", "20260305"},
+        {"h:n:s", "7:8:9"},
+        {"\"at\" hh", "at 07"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDateTime(c.format, when), c.text) << c.format;
+    EXPECT_EQ(ReportTimeText(when), "2026/3/5 07:08:09");
+}
+
+TEST(Base64, RoundTripsAndRefusesJunk)
+{
+    const struct {
+        const char* plain;
+        const char* encoded;
+    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Base64Encode(c.plain), c.encoded);
+        EXPECT_EQ(Base64Decode(c.encoded).value_or("?"), c.plain);
+    }
+    const std::string binary("\x00\xff\x10", 3);
+    EXPECT_EQ(Base64Decode(Base64Encode(binary)).value_or(""), binary);
+    EXPECT_FALSE(Base64Decode("Zm9v!").has_value());
+    EXPECT_FALSE(Base64Decode("Zg==Zg").has_value());
+}
+
+TEST(RandomBytes, SizesAndGuidShape)
+{
+    EXPECT_EQ(RandomBytes(16).size(), 16u);
+    EXPECT_NE(RandomBytes(16), RandomBytes(16));
+    const std::string guid = RandomGuidText();
+    ASSERT_EQ(guid.size(), 38u);
+    EXPECT_EQ(guid[0], '{');
+    EXPECT_EQ(guid[9], '-');
+    EXPECT_EQ(guid[37], '}');
+}
