@@ -1,0 +1,37 @@
+#pragma once
+
+#include "console/DatabaseConnection.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zelmora {
+
+// The configuration database "Config.a" and the lock around every access to
+// it (the console's m_dbLock). Every access opens the file, runs and closes
+// it under the lock; a routine that needs several statements in one go keeps
+// one connection from Open() for as long as it needs.
+class ConfigDatabase {
+public:
+    explicit ConfigDatabase(std::string filePath);
+    ConfigDatabase(const ConfigDatabase&) = delete;
+    ConfigDatabase& operator=(const ConfigDatabase&) = delete;
+
+    const std::string& FilePath() const { return m_filePath; }
+    // Re-entrant: a thread that holds it may take it again.
+    std::recursive_mutex& DatabaseLock() { return m_dbLock; }
+
+    // Throws DatabaseError("Cannot open file error: ...").
+    DatabaseConnection Open();
+
+    // One open-run-close each; they throw DatabaseError as DatabaseConnection does.
+    DatabaseRows Query(const std::string& sql, const std::vector<SqlValue>& values = {});
+    void Execute(const std::string& sql, const std::vector<SqlValue>& values = {});
+
+private:
+    const std::string m_filePath;
+    std::recursive_mutex m_dbLock;
+};
+
+} // namespace zelmora

@@ -1,0 +1,185 @@
+#include "console/SchemaUpgrades.h"
+
+#include "console/ConfigDatabase.h"
+#include "console/DatabaseError.h"
+#include "platform/DateTimeText.h"
+
+#include <ctime>
+#include <initializer_list>
+#include <string>
+
+namespace zelmora {
+
+namespace {
+
+// Booleans are the texts 'true' and 'false', so every default of a boolean
+// column is written quoted: a bare true would be stored as the integer 1,
+// which readers take for false.
+const char* const kCreateAtaList =
+    "CREATE TABLE \"AtaList\" (\"CustomerNO\" VARCHAR PRIMARY KEY  NOT NULL , \"CustomerPwd\" VARCHAR, "
+    "\"UseState\" BOOL DEFAULT 'true', \"UserName\" VARCHAR, \"NoteText\" VARCHAR, \"UserInfo\" VARCHAR, "
+    "\"HostInfo\" VARCHAR, \"HostPort\" INTEGER DEFAULT 5060, \"RecvAddr\" VARCHAR, \"RecvPort\" INTEGER DEFAULT 5060, "
+    "\"STime\" DATETIME, \"ETime\" DATETIME, \"LocalIP\" VARCHAR, \"LocalPort\" INTEGER DEFAULT 5060, "
+    "\"PromptMusic\" VARCHAR, \"EndMusic\" VARCHAR, \"Volume\" INTEGER DEFAULT 35, "
+    "\"DefaultVolume\" BOOL DEFAULT 'true')";
+
+const char* const kCreateSystemLogs =
+    "CREATE TABLE \"SystemLogs\"  (\"LogID\" INTEGER PRIMARY KEY  AUTOINCREMENT  NOT NULL , \"UserName\" VARCHAR, "
+    "\"LogDate\" VARCHAR, \"LogTime\" VARCHAR, \"ContentText\" VARCHAR)";
+
+const char* const kCreateBroadcastLog =
+    "CREATE  TABLE \"BroadcastLog\" (\"LogID\" INTEGER PRIMARY KEY  AUTOINCREMENT  NOT NULL , "
+    "\"BroadcastDateTime\" VARCHAR, \"BroadcastType\" VARCHAR, \"BroadcastTarget\" VARCHAR, "
+    "\"FailureTarget\" VARCHAR)";
+
+// Runs every statement even when an earlier one fails; true when all succeeded.
+bool ExecuteAll(DatabaseConnection& connection, std::initializer_list<std::string> statements)
+{
+    bool allDone = true;
+    for (const std::string& statement : statements) {
+        try {
+            connection.Execute(statement);
+        } catch (const DatabaseError&) {
+            allDone = false;
+        }
+    }
+    return allDone;
+}
+
+size_t ColumnCount(DatabaseConnection& connection, const std::string& table)
+{
+    return connection.Query("PRAGMA table_info('" + table + "')").size();
+}
+
+bool CreateTableWhenMissing(ConfigDatabase& database, const std::string& table, const char* createStatement)
+{
+    try {
+        auto connection = database.Open();
+        const auto found =
+            connection.Query("SELECT name FROM sqlite_master WHERE type='table' and name=?", {table});
+        if (found.empty())
+            connection.Execute(createStatement);
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+// Handles one schedule table of UpgradePlanMusicColumns.
+bool AddPlanMusicColumns(DatabaseConnection& connection, const std::string& table, size_t oldColumnCount)
+{
+    try {
+        const size_t columns = ColumnCount(connection, table);
+        if (columns < oldColumnCount)
+            return false;
+        if (columns > oldColumnCount)
+            return true;
+        return ExecuteAll(connection, {"ALTER TABLE " + table + " ADD PlanMusic2 VARCHAR",
+                                       "ALTER TABLE " + table + " ADD PlanMusic3 VARCHAR"});
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+// "yyyy/mm/dd" of the calendar day before `now`, whatever the length of that day.
+std::string PreviousDayText(std::chrono::system_clock::time_point now)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm day{};
+    localtime_r(&seconds, &day);
+    day.tm_mday -= 1;
+    day.tm_hour = 12;
+    day.tm_min = 0;
+    day.tm_sec = 0;
+    day.tm_isdst = -1;
+    return FormatDateTime("yyyy/mm/dd", std::chrono::system_clock::from_time_t(std::mktime(&day)));
+}
+
+} // namespace
+
+bool UpgradeDMZTable(ConfigDatabase& database)
+{
+    try {
+        auto connection = database.Open();
+        const size_t columns = ColumnCount(connection, "DMZ");
+        if (columns < 4)
+            return false;
+        if (columns > 4)
+            return true;
+        return ExecuteAll(connection, {"ALTER TABLE DMZ ADD PromptMusic VARCHAR", "ALTER TABLE DMZ ADD EndMusic VARCHAR",
+                                       "ALTER TABLE DMZ ADD Volume INTEGER DEFAULT 35",
+                                       "ALTER TABLE DMZ ADD DefaultVolume BOOL DEFAULT 'true'"});
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool CreateAtaListTable(ConfigDatabase& database)
+{
+    return CreateTableWhenMissing(database, "AtaList", kCreateAtaList);
+}
+
+bool CreateSystemLogsTable(ConfigDatabase& database)
+{
+    return CreateTableWhenMissing(database, "SystemLogs", kCreateSystemLogs);
+}
+
+bool UpgradePlanMusicColumns(ConfigDatabase& database)
+{
+    try {
+        auto connection = database.Open();
+        bool allDone = true;
+        const std::pair<const char*, size_t> tables[] = {
+            {"PlanDay", 27}, {"PlanMonthy", 21}, {"PlanNow", 16}, {"PlanOne", 18}, {"PlanToday", 18}};
+        for (const auto& [table, oldColumnCount] : tables)
+            allDone = AddPlanMusicColumns(connection, table, oldColumnCount) && allDone;
+        return allDone;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool CreateBroadcastLogTable(ConfigDatabase& database)
+{
+    return CreateTableWhenMissing(database, "BroadcastLog", kCreateBroadcastLog);
+}
+
+bool PadPlanMonthyRunDay(ConfigDatabase& database)
+{
+    try {
+        database.Execute("UPDATE PlanMonthy SET RunDay='0' || RunDay WHERE LENGTH(RunDay)=1");
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool UpgradePlanTodayDate(ConfigDatabase& database, std::chrono::system_clock::time_point now)
+{
+    try {
+        auto connection = database.Open();
+        const size_t columns = ColumnCount(connection, "PlanToday");
+        if (columns < 20)
+            return false;
+        if (columns > 20)
+            return true;
+        bool allDone = ExecuteAll(connection, {"ALTER TABLE PlanToday ADD PlanDate VARCHAR"});
+        try {
+            connection.Execute("UPDATE PlanToday SET PlanDate=?", {PreviousDayText(now)});
+        } catch (const DatabaseError&) {
+            allDone = false;
+        }
+        return allDone;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool RunSchemaUpgrades(ConfigDatabase& database, std::chrono::system_clock::time_point now)
+{
+    return UpgradeDMZTable(database) && CreateAtaListTable(database) && CreateSystemLogsTable(database) &&
+           UpgradePlanMusicColumns(database) && CreateBroadcastLogTable(database) && PadPlanMonthyRunDay(database) &&
+           UpgradePlanTodayDate(database, now);
+}
+
+} // namespace zelmora

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+
+namespace zelmora {
+
+class ConfigDatabase;
+
+// The seven schema upgrades that start-up runs at every start, in this
+// order. Each is one access to the file and returns whether it succeeded;
+// a file that is already up to date passes every step unchanged, and a file
+// of the oldest layout is brought to the current one in a single run.
+// Database failures are not reported: only the result counts.
+
+// DMZ with exactly 4 columns gains PromptMusic, EndMusic, Volume, DefaultVolume.
+bool UpgradeDMZTable(ConfigDatabase& database);
+// Creates AtaList, SystemLogs or BroadcastLog when the table is missing.
+bool CreateAtaListTable(ConfigDatabase& database);
+bool CreateSystemLogsTable(ConfigDatabase& database);
+// Each schedule table of the layout before the second and third music gains PlanMusic2 and PlanMusic3.
+bool UpgradePlanMusicColumns(ConfigDatabase& database);
+bool CreateBroadcastLogTable(ConfigDatabase& database);
+// A one-digit PlanMonthy.RunDay gets its leading zero.
+bool PadPlanMonthyRunDay(ConfigDatabase& database);
+// PlanToday with exactly 20 columns gains PlanDate, set to the day before `now` on every row.
+bool UpgradePlanTodayDate(ConfigDatabase& database, std::chrono::system_clock::time_point now);
+
+// All seven in order; false at the first step that fails, the later ones not run.
+bool RunSchemaUpgrades(ConfigDatabase& database, std::chrono::system_clock::time_point now);
+
+} // namespace zelmora

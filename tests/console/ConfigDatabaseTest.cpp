@@ -1,0 +1,337 @@
+#include "console/ConfigDatabase.h"
+#include "console/DatabaseError.h"
+#include "console/NewConfigFile.h"
+#include "console/SchemaUpgrades.h"
+
+#include "console/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace zelmora;
+using zelmora::test::TempFolder;
+
+namespace {
+
+std::string ReadFixture(const std::string& name)
+{
+    std::ifstream file(std::string(ZELMORA_FIXTURES) + "/console/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Makes a database file from SQL text, bypassing the program's own access rules.
+void MakeDatabase(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+    char* error = nullptr;
+    const int result = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string message = error != nullptr ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(result, SQLITE_OK) << message;
+}
+
+size_t ColumnCount(ConfigDatabase& database, const std::string& table)
+{
+    return database.Query("PRAGMA table_info('" + table + "')").size();
+}
+
+// Every table's definition and every row, as one text: equal dumps mean an unchanged file.
+std::string Dump(ConfigDatabase& database)
+{
+    std::string dump;
+    for (const auto& table : database.Query("SELECT name, sql FROM sqlite_master WHERE type='table' ORDER BY name")) {
+        dump += table.Text(1) + "\n";
+        if (table.Text(0) == "sqlite_sequence")
+            continue;
+        for (const auto& row : database.Query("SELECT * FROM \"" + table.Text(0) + "\"")) {
+            for (size_t column = 0; column < row.ColumnCount(); ++column)
+                dump += (row.IsNull(column) ? "<null>" : "'" + row.Text(column) + "'") + "|";
+            dump += "\n";
+        }
+    }
+    return dump;
+}
+
+// 2024-03-01 10:00 local time: the day before is a leap day.
+std::chrono::system_clock::time_point FirstOfMarch2024()
+{
+    std::tm day{};
+    day.tm_year = 124;
+    day.tm_mon = 2;
+    day.tm_mday = 1;
+    day.tm_hour = 10;
+    day.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&day));
+}
+
+class ConfigDatabaseTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    std::string path = folder.File("Config.a");
+};
+
+} // namespace
+
+TEST_F(ConfigDatabaseTest, MissingFileIsAnErrorAndNoFileAppears)
+{
+    ConfigDatabase database(path);
+    try {
+        database.Query("SELECT * FROM PBXInfo");
+        FAIL() << "no error";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("Cannot open file error: ", 0), 0u) << error.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    // The lock was released on the failure path.
+    std::atomic<bool> locked{false};
+    std::thread([&] {
+        locked = database.DatabaseLock().try_lock();
+        if (locked)
+            database.DatabaseLock().unlock();
+    }).join();
+    EXPECT_TRUE(locked);
+}
+
+TEST_F(ConfigDatabaseTest, FailuresCarryTheirPrefix)
+{
+    MakeDatabase(path, "CREATE TABLE t (a)");
+    ConfigDatabase database(path);
+    const auto messageOf = [&](auto action) {
+        try {
+            action();
+        } catch (const DatabaseError& error) {
+            return std::string(error.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(messageOf([&] { database.Query("SELECT * FROM missing"); }), "get data error: no such table: missing");
+    EXPECT_EQ(messageOf([&] { database.Execute("INSERT INTO missing VALUES (1)"); }),
+              "write data error: no such table: missing");
+    // One statement per call, and exactly one value per '?'.
+    EXPECT_EQ(messageOf([&] { database.Execute("DELETE FROM t; DROP TABLE t"); }).rfind("write data error: ", 0), 0u);
+    EXPECT_EQ(messageOf([&] { database.Execute("INSERT INTO t VALUES (?)"); }).rfind("write data error: ", 0), 0u);
+    EXPECT_EQ(ColumnCount(database, "t"), 1u);
+}
+
+TEST_F(ConfigDatabaseTest, QuotesInValuesAreStoredAsThemselvesAndWidenNothing)
+{
+    MakeNewConfigFile(path, "secret");
+    ConfigDatabase database(path);
+    const char* const texts[] = {"O'Brien", "x' OR '1'='1", "50%", "'; DROP TABLE DeviceLists; --"};
+    int number = 1000;
+    for (const char* text : texts) {
+        database.Execute("INSERT INTO DeviceLists (CustomerNO, CustomerPwd, UseState, UserName, NoteText, Volume) "
+                         "VALUES (?, ?, ?, ?, ?, ?)",
+                         {std::to_string(number++), "cHc=", SqlBool(true), text, text, 35});
+    }
+    for (const char* text : texts) {
+        const auto rows = database.Query("SELECT UserName, NoteText FROM DeviceLists WHERE UserName = ?", {text});
+        ASSERT_EQ(rows.size(), 1u) << text;
+        EXPECT_EQ(rows[0].Text(0), text);
+        EXPECT_EQ(rows[0].Text(1), text);
+    }
+    // A condition on the injection text matches only the row that holds it.
+    database.Execute("UPDATE DeviceLists SET NoteText = 'changed' WHERE UserName = ?", {"x' OR '1'='1"});
+    EXPECT_EQ(database.Query("SELECT * FROM DeviceLists WHERE NoteText = 'changed'").size(), 1u);
+    database.Execute("DELETE FROM DeviceLists WHERE CustomerNO = ?", {"x' OR '1'='1"});
+    EXPECT_EQ(database.Query("SELECT * FROM DeviceLists").size(), 4u);
+    EXPECT_EQ(database.Query("SELECT * FROM SysUserInfo").size(), 1u);
+}
+
+TEST_F(ConfigDatabaseTest, LockIsReentrantAndHeldFromOpenToClose)
+{
+    MakeNewConfigFile(path, "secret");
+    ConfigDatabase database(path);
+    const auto lockedElsewhere = [&] {
+        std::atomic<bool> locked{false};
+        std::thread([&] {
+            locked = database.DatabaseLock().try_lock();
+            if (locked)
+                database.DatabaseLock().unlock();
+        }).join();
+        return locked.load();
+    };
+    {
+        auto outer = database.Open();
+        outer.Execute("UPDATE GroupInfo SET Name = ? WHERE GroupID = ?", {"Hall", "01"});
+        // A page that reloads its grid while its own write still holds the lock.
+        EXPECT_EQ(database.Query("SELECT Name FROM GroupInfo WHERE GroupID = '01'")[0].Text(0), "Hall");
+        EXPECT_FALSE(lockedElsewhere());
+    }
+    EXPECT_TRUE(lockedElsewhere());
+}
+
+TEST_F(ConfigDatabaseTest, NewFileBringsTheRequiredRowsAndRefusesToReplaceOne)
+{
+    MakeNewConfigFile(path, "pa'ss");
+    ConfigDatabase database(path);
+
+    const auto users = database.Query("SELECT * FROM SysUserInfo");
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].Text(0), kAdministratorUserID);
+    EXPECT_EQ(users[0].Text(2), "cGEnc3M="); // Base64 of the password
+    EXPECT_EQ(users[0].Integer(3, -1), 0);
+    EXPECT_TRUE(users[0].Flag(4));
+
+    const auto groups = database.Query("SELECT * FROM GroupInfo");
+    ASSERT_EQ(groups.size(), 16u);
+    EXPECT_EQ(groups.front().Text(0), "01");
+    EXPECT_EQ(groups.back().Text(0), "16");
+    EXPECT_EQ(groups[0].ColumnCount(), 3u);
+
+    const auto pbx = database.Query("SELECT * FROM PBXInfo");
+    ASSERT_EQ(pbx.size(), 1u);
+    EXPECT_EQ(pbx[0].ColumnCount(), 13u);
+    EXPECT_EQ(pbx[0].Integer(1), 5060);
+    EXPECT_EQ(pbx[0].Integer(5), 120);
+    EXPECT_TRUE(pbx[0].Flag(12));
+
+    EXPECT_EQ(ColumnCount(database, "DeviceLists"), 15u);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    EXPECT_THROW(MakeNewConfigFile(path, "other"), std::runtime_error);
+    EXPECT_EQ(database.Query("SELECT UserPassword FROM SysUserInfo")[0].Text(0), "cGEnc3M=");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
+TEST_F(ConfigDatabaseTest, NewFilePassesEveryUpgradeGainingOnlyTheProgramsOwnTables)
+{
+    MakeNewConfigFile(path, "secret");
+    ConfigDatabase database(path);
+    const auto tables = [&] {
+        std::vector<std::string> names;
+        for (const auto& row : database.Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"))
+            names.push_back(row.Text(0));
+        return names;
+    };
+    auto before = tables();
+    ASSERT_TRUE(RunSchemaUpgrades(database, FirstOfMarch2024()));
+    before.insert(before.end(), {"AtaList", "BroadcastLog", "SystemLogs"});
+    std::sort(before.begin(), before.end());
+    EXPECT_EQ(tables(), before);
+    EXPECT_EQ(ColumnCount(database, "PlanToday"), 21u);
+}
+
+TEST_F(ConfigDatabaseTest, OldestLayoutIsBroughtUpToDateInOneRunAndASecondRunChangesNothing)
+{
+    MakeDatabase(path, ReadFixture("oldest-layout.sql"));
+    ConfigDatabase database(path);
+    ASSERT_TRUE(RunSchemaUpgrades(database, FirstOfMarch2024()));
+
+    EXPECT_EQ(ColumnCount(database, "DMZ"), 8u);
+    EXPECT_EQ(ColumnCount(database, "PlanDay"), 29u);
+    EXPECT_EQ(ColumnCount(database, "PlanMonthy"), 23u);
+    EXPECT_EQ(ColumnCount(database, "PlanNow"), 18u);
+    EXPECT_EQ(ColumnCount(database, "PlanOne"), 20u);
+    EXPECT_EQ(ColumnCount(database, "PlanToday"), 21u);
+    for (const char* table : {"AtaList", "SystemLogs", "BroadcastLog"})
+        EXPECT_TRUE(database.Query("SELECT * FROM " + std::string(table)).empty()) << table;
+
+    // A peer that existed before the upgrade keeps each station's own volume.
+    const auto peer = database.Query("SELECT * FROM DMZ");
+    ASSERT_EQ(peer.size(), 1u);
+    EXPECT_EQ(peer[0].Integer(6), 35);
+    EXPECT_EQ(peer[0].Text(7), "true");
+
+    const auto runDays = database.Query("SELECT RunDay FROM PlanMonthy ORDER BY LogID");
+    EXPECT_EQ(runDays[0].Text(0), "05");
+    EXPECT_EQ(runDays[1].Text(0), "15");
+
+    for (const auto& row : database.Query("SELECT PlanDate FROM PlanToday"))
+        EXPECT_EQ(row.Text(0), "2024/02/29");
+
+    const std::string upgraded = Dump(database);
+    ASSERT_TRUE(RunSchemaUpgrades(database, FirstOfMarch2024() + std::chrono::hours(24 * 40)));
+    EXPECT_EQ(Dump(database), upgraded);
+}
+
+TEST_F(ConfigDatabaseTest, DefaultsOfTheTablesTheProgramMakesReadBackAsText)
+{
+    MakeDatabase(path, ReadFixture("oldest-layout.sql"));
+    ConfigDatabase database(path);
+    ASSERT_TRUE(RunSchemaUpgrades(database, FirstOfMarch2024()));
+
+    database.Execute("INSERT INTO AtaList (CustomerNO, CustomerPwd) VALUES (?, ?)", {"801", "cHc="});
+    const auto ata = database.Query("SELECT *, typeof(UseState), typeof(DefaultVolume) FROM AtaList");
+    ASSERT_EQ(ata.size(), 1u);
+    EXPECT_EQ(ata[0].Text(2), "true");
+    EXPECT_EQ(ata[0].Integer(7), 5060);
+    EXPECT_EQ(ata[0].Integer(9), 5060);
+    EXPECT_EQ(ata[0].Integer(13), 5060);
+    EXPECT_EQ(ata[0].Integer(16), 35);
+    EXPECT_EQ(ata[0].Text(17), "true");
+    EXPECT_EQ(ata[0].Text(18), "text");
+    EXPECT_EQ(ata[0].Text(19), "text");
+
+    database.Execute("INSERT INTO DMZ (HostAddr, HostName, UseState, NoteText) VALUES (?, ?, ?, ?)",
+                     {"192.0.2.8", "Peer B", SqlBool(true), ""});
+    EXPECT_EQ(database.Query("SELECT DefaultVolume FROM DMZ WHERE HostAddr = '192.0.2.8'")[0].Text(0), "true");
+    database.Execute("INSERT INTO DeviceGroup (GroupID, CustomerNO) VALUES (?, ?)", {"01", "1001"});
+    EXPECT_TRUE(database.Query("SELECT UseState FROM DeviceGroup")[0].Flag(0));
+}
+
+TEST_F(ConfigDatabaseTest, UpgradeStepsOnPartlyUpgradedFiles)
+{
+    MakeDatabase(path, ReadFixture("oldest-layout.sql"));
+    ConfigDatabase database(path);
+    // PlanOne already has its second and third music; PlanNow has not.
+    database.Execute("ALTER TABLE PlanOne ADD PlanMusic2 VARCHAR");
+    database.Execute("ALTER TABLE PlanOne ADD PlanMusic3 VARCHAR");
+    EXPECT_TRUE(UpgradePlanMusicColumns(database));
+    EXPECT_EQ(ColumnCount(database, "PlanOne"), 20u);
+    EXPECT_EQ(ColumnCount(database, "PlanNow"), 18u);
+    EXPECT_TRUE(UpgradePlanMusicColumns(database));
+
+    // The tables the program makes keep their rows when they exist already.
+    ASSERT_TRUE(CreateSystemLogsTable(database));
+    database.Execute("INSERT INTO SystemLogs (UserName, ContentText) VALUES (?, ?)", {"admin", "kept"});
+    EXPECT_TRUE(CreateSystemLogsTable(database));
+    EXPECT_EQ(database.Query("SELECT ContentText FROM SystemLogs")[0].Text(0), "kept");
+}
+
+TEST_F(ConfigDatabaseTest, UpgradeFailures)
+{
+    MakeDatabase(path, ReadFixture("oldest-layout.sql"));
+    ConfigDatabase database(path);
+
+    // A schedule table with fewer columns than the old layout fails the step,
+    // but the other tables are still upgraded.
+    database.Execute("DROP TABLE PlanDay");
+    database.Execute("CREATE TABLE PlanDay (LogID INTEGER PRIMARY KEY AUTOINCREMENT, c2, c3, c4, c5, c6, c7, c8, c9, "
+                     "c10, c11, c12, c13, c14, c15, c16, c17, c18, c19, c20, c21, c22, c23, c24, c25, c26)");
+    EXPECT_FALSE(UpgradePlanMusicColumns(database));
+    EXPECT_EQ(ColumnCount(database, "PlanDay"), 26u);
+    EXPECT_EQ(ColumnCount(database, "PlanNow"), 18u);
+
+    // PlanToday not yet at 20 columns cannot gain its date.
+    TempFolder other;
+    ConfigDatabase oldest(other.File("Config.a"));
+    MakeDatabase(oldest.FilePath(), ReadFixture("oldest-layout.sql"));
+    EXPECT_FALSE(UpgradePlanTodayDate(oldest, FirstOfMarch2024()));
+
+    // Without DMZ the first step fails and the later steps do not run.
+    database.Execute("DROP TABLE DMZ");
+    EXPECT_FALSE(UpgradeDMZTable(database));
+    EXPECT_FALSE(RunSchemaUpgrades(database, FirstOfMarch2024()));
+    EXPECT_TRUE(database.Query("SELECT name FROM sqlite_master WHERE name='AtaList'").empty());
+
+    // A missing file fails every step and stays missing.
+    ConfigDatabase missing(folder.File("missing.a"));
+    EXPECT_FALSE(RunSchemaUpgrades(missing, FirstOfMarch2024()));
+    EXPECT_FALSE(PadPlanMonthyRunDay(missing));
+    EXPECT_FALSE(std::filesystem::exists(missing.FilePath()));
+}
