@@ -1,0 +1,350 @@
+#include "console/IniFile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zelmora {
+
+namespace {
+
+// One lock for every writer of every settings file of the process.
+std::mutex& WriterLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+std::string TrimBlanks(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string EncodeKey(const std::string& key)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (size_t i = 0; i < key.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(key[i]);
+        const bool atEnd = i == 0 || i + 1 == key.size();
+        if (byte < 0x20 || byte == 0x7F || byte == '%' || byte == '=' || byte == '[' || (atEnd && byte == ' ')) {
+            encoded += '%';
+            encoded += hex[byte >> 4];
+            encoded += hex[byte & 0x0F];
+        } else {
+            encoded += static_cast<char>(byte);
+        }
+    }
+    return encoded;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string DecodeKey(const std::string& key)
+{
+    std::string decoded;
+    for (size_t i = 0; i < key.size(); ++i) {
+        if (key[i] == '%' && i + 2 < key.size() && HexDigit(key[i + 1]) >= 0 && HexDigit(key[i + 2]) >= 0) {
+            decoded += static_cast<char>(HexDigit(key[i + 1]) * 16 + HexDigit(key[i + 2]));
+            i += 2;
+        } else {
+            decoded += key[i];
+        }
+    }
+    return decoded;
+}
+
+bool ValidSection(const std::string& section)
+{
+    for (const char c : section) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == ']')
+            return false;
+    }
+    return !section.empty();
+}
+
+bool ValidValue(const std::string& value)
+{
+    return value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+// The name of a "[name]" line; false for any other line.
+bool SectionHeader(const std::string& line, std::string& name)
+{
+    const std::string trimmed = TrimBlanks(line);
+    if (trimmed.empty() || trimmed.front() != '[')
+        return false;
+    const size_t close = trimmed.find(']');
+    name = TrimBlanks(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    return true;
+}
+
+// The raw key and value of a "key=value" line; false for any other line.
+bool KeyLine(const std::string& line, std::string& key, std::string& value)
+{
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos)
+        return false;
+    key = TrimBlanks(line.substr(0, equals));
+    value = TrimBlanks(line.substr(equals + 1));
+    return !key.empty();
+}
+
+std::vector<std::string> LoadLines(const std::string& filePath)
+{
+    std::vector<std::string> lines;
+    std::ifstream file(filePath, std::ios::binary);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (lines.empty() && line.rfind("\xEF\xBB\xBF", 0) == 0)
+            line.erase(0, 3);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+size_t FindSection(const std::vector<std::string>& lines, const std::string& section)
+{
+    std::string name;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (SectionHeader(lines[i], name) && SameName(name, section))
+            return i;
+    }
+    return kNone;
+}
+
+// The line just past the section's last line.
+size_t SectionEnd(const std::vector<std::string>& lines, size_t header)
+{
+    std::string name;
+    size_t end = header + 1;
+    while (end < lines.size() && !SectionHeader(lines[end], name))
+        ++end;
+    return end;
+}
+
+size_t FindKey(const std::vector<std::string>& lines, size_t header, const std::string& encodedKey)
+{
+    std::string key;
+    std::string value;
+    const size_t end = SectionEnd(lines, header);
+    for (size_t i = header + 1; i < end; ++i) {
+        if (KeyLine(lines[i], key, value) && SameName(key, encodedKey))
+            return i;
+    }
+    return kNone;
+}
+
+// Cut to at most `limit` bytes without splitting a UTF-8 character.
+std::string CutText(const std::string& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+bool ParseInteger(const std::string& text, int& result)
+{
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        uint32_t bits = 0;
+        const auto [stop, error] = std::from_chars(begin + 2, end, bits, 16);
+        if (error != std::errc() || stop != end)
+            return false;
+        result = static_cast<int>(bits);
+        return true;
+    }
+    const auto [stop, error] = std::from_chars(begin, end, result);
+    return error == std::errc() && stop == end && begin != end;
+}
+
+} // namespace
+
+IniFile::IniFile(std::string filePath) : m_filePath(std::move(filePath)) {}
+
+bool IniFile::Exists() const
+{
+    struct stat info {};
+    return stat(m_filePath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string IniFile::FindValue(const std::string& section, const std::string& key, bool& found) const
+{
+    found = false;
+    if (!ValidSection(section) || key.empty())
+        return std::string();
+    const auto lines = LoadLines(m_filePath);
+    const size_t header = FindSection(lines, section);
+    if (header == kNone)
+        return std::string();
+    const size_t line = FindKey(lines, header, EncodeKey(key));
+    if (line == kNone)
+        return std::string();
+    std::string rawKey;
+    std::string value;
+    KeyLine(lines[line], rawKey, value);
+    found = true;
+    return value;
+}
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key,
+                                const std::string& defaultValue) const
+{
+    bool found = false;
+    const std::string value = FindValue(section, key, found);
+    return found ? CutText(value, kMaxValueLength) : defaultValue;
+}
+
+int IniFile::ReadInteger(const std::string& section, const std::string& key, int defaultValue) const
+{
+    bool found = false;
+    const std::string value = FindValue(section, key, found);
+    int number = 0;
+    return found && ParseInteger(value, number) ? number : defaultValue;
+}
+
+bool IniFile::ReadBool(const std::string& section, const std::string& key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::ReadSection(const std::string& section) const
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (!ValidSection(section))
+        return entries;
+    const auto lines = LoadLines(m_filePath);
+    const size_t header = FindSection(lines, section);
+    if (header == kNone)
+        return entries;
+    std::string key;
+    std::string value;
+    const size_t end = SectionEnd(lines, header);
+    for (size_t i = header + 1; i < end; ++i) {
+        if (KeyLine(lines[i], key, value))
+            entries.emplace_back(DecodeKey(key), CutText(value, kMaxValueLength));
+    }
+    return entries;
+}
+
+bool IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    if (!ValidSection(section) || key.empty() || !ValidValue(value))
+        return false;
+    const std::string encodedKey = EncodeKey(key);
+    const std::string entry = encodedKey + "=" + value;
+
+    std::lock_guard guard(WriterLock());
+    auto lines = LoadLines(m_filePath);
+    const size_t header = FindSection(lines, section);
+    if (header == kNone) {
+        if (!lines.empty() && !TrimBlanks(lines.back()).empty())
+            lines.emplace_back();
+        lines.push_back("[" + section + "]");
+        lines.push_back(entry);
+    } else if (const size_t line = FindKey(lines, header, encodedKey); line != kNone) {
+        lines[line] = entry;
+    } else {
+        // After the section's last non-blank line, so blank separators stay below it.
+        size_t insertAt = SectionEnd(lines, header);
+        while (insertAt > header + 1 && TrimBlanks(lines[insertAt - 1]).empty())
+            --insertAt;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+    }
+    return ReplaceFile(lines);
+}
+
+bool IniFile::WriteInteger(const std::string& section, const std::string& key, int value)
+{
+    return WriteString(section, key, std::to_string(value));
+}
+
+bool IniFile::WriteBool(const std::string& section, const std::string& key, bool value)
+{
+    return WriteString(section, key, value ? "1" : "0");
+}
+
+bool IniFile::DeleteKey(const std::string& section, const std::string& key)
+{
+    if (!ValidSection(section) || key.empty())
+        return false;
+    std::lock_guard guard(WriterLock());
+    auto lines = LoadLines(m_filePath);
+    const size_t header = FindSection(lines, section);
+    if (header == kNone)
+        return true;
+    const size_t line = FindKey(lines, header, EncodeKey(key));
+    if (line == kNone)
+        return true;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(line));
+    return ReplaceFile(lines);
+}
+
+bool IniFile::ReplaceFile(const std::vector<std::string>& lines) const
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+
+    std::string temporary = m_filePath + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    struct stat existing {};
+    if (stat(m_filePath.c_str(), &existing) == 0)
+        fchmod(fd, existing.st_mode & 07777);
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t result = write(fd, text.data() + written, text.size() - written);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            break;
+        written += static_cast<size_t>(result);
+    }
+    const bool complete = written == text.size() && fsync(fd) == 0;
+    if (close(fd) != 0 || !complete || rename(temporary.c_str(), m_filePath.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace zelmora
