@@ -1,0 +1,66 @@
+#pragma once
+
+#include "console/SettingsRecords.h"
+
+#include <string>
+
+namespace zelmora {
+
+class CallSession;
+class ConfigDatabase;
+class SettingsFile;
+
+// What the engine threads (call sessions, registrar workers, the PBX client,
+// the schedule poller, the clock synchronisation, the sound-card capture)
+// use of the operator console. Every member may be called from any thread.
+class ConsoleServices {
+public:
+    virtual ~ConsoleServices() = default;
+
+    // The one SIP send routine: one datagram to the address and port, one
+    // send at a time. Nothing is sent for an empty address or text.
+    virtual void UdpSend(const std::string& remoteAddress, const std::string& message, int remotePort) = 0;
+
+    // "Config.a" with the database lock (m_dbLock) that every access holds.
+    virtual ConfigDatabase& GetConfigDatabase() = 0;
+    // "history.ini".
+    virtual SettingsFile& GetSettingsFile() = 0;
+
+    // A call session by seat; null for an empty seat or one out of range.
+    virtual CallSession* GetCallSession(int seat) = 0;
+
+    // Posts one of the WindowMessages to the main window; it is handled later on the window thread.
+    virtual void PostWindowMessage(int message) = 0;
+    // 0 English, 1 Traditional Chinese.
+    virtual int GetLanguage() const = 0;
+
+    // The PBX login and voice menu, as a copy.
+    virtual PBX_INFO GetPbxInfo() const = 0;
+    // The PBX client's registration state (PBX_REGISTERING ...) and, with it, the text shown beside it.
+    virtual void SetPbxRegisterState(int registerState, const std::string& registerText) = 0;
+
+    // The earthquake-alarm settings, as a copy (InProgress included).
+    virtual EARTHQUAKE_WARNING GetEarthquake() const = 0;
+    virtual bool GetEarthquakeInProgress() const = 0;
+    virtual void SetEarthquakeInProgress(bool inProgress) = 0;
+
+    // The clock-synchronisation settings, as a copy; the SNTP thread records its last success.
+    virtual SNTP_SETTINGS GetSntpSettings() const = 0;
+    virtual void SetSntpLastSyncTime(const std::string& lastSyncTime) = 0;
+
+    // The station the operator listens to on the station monitor (m_monitoredStation); "" none.
+    virtual std::string GetMonitoredStation() const = 0;
+    // The station sound list (m_stationSoundList), keyed by a station leg's
+    // UserInfo: the empty value removes the entry.
+    virtual void SetStationSound(const std::string& userInfo, const std::string& value) = 0;
+
+    // Input volume in tenths of a capture device; 10 when unknown. Called on
+    // the capture thread for every buffer: it never blocks.
+    virtual int GetMicrophoneVolume(const std::string& captureDevice) const = 0;
+    // Position of the device in the list of capture devices; -1 when the name is empty or absent.
+    virtual int GetCaptureDeviceIndex(const std::string& captureDevice) const = 0;
+    // The capture device of the operator's microphone broadcasts (m_defaultMicrophoneSource).
+    virtual std::string GetDefaultMicrophoneSource() const = 0;
+};
+
+} // namespace zelmora

@@ -1,0 +1,177 @@
+#include "console/ConsoleCore.h"
+#include "console/NewConfigFile.h"
+#include "console/WindowMessages.h"
+#include "console/WindowSink.h"
+
+#include "console/FakeConsoleServices.h"
+#include "console/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace zelmora;
+using zelmora::test::FakeConsoleServices;
+using zelmora::test::TempFolder;
+
+namespace {
+
+class RecordingSink : public WindowSink {
+public:
+    void PostWindowMessage(int message) override
+    {
+        std::lock_guard guard(m_lock);
+        m_posted.push_back(message);
+    }
+    std::vector<int> Posted() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_posted;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<int> m_posted;
+};
+
+class ConsoleCoreTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    RecordingSink sink;
+    ConsoleCore core{folder.Path() + "/", &sink};
+};
+
+} // namespace
+
+TEST_F(ConsoleCoreTest, RecordsStartWithTheirDefaults)
+{
+    const PBX_INFO pbx = core.GetPbxInfo();
+    EXPECT_EQ(pbx.ServerPort, 5060);
+    EXPECT_EQ(pbx.IntervalTime, 120);
+    EXPECT_TRUE(pbx.DefaultVolume);
+    EXPECT_EQ(pbx.Volume, 35);
+    EXPECT_EQ(pbx.RegisterState, PBX_UNREGISTERED);
+    EXPECT_EQ(core.GetLogin().UserGroup, kNobodyLoggedIn);
+    EXPECT_EQ(core.GetSntpSettings().Sync, 24);
+    EXPECT_FALSE(core.GetEarthquakeInProgress());
+    for (int slot = 0; slot < kQuickBroadcastSlotCount; ++slot)
+        EXPECT_FALSE(core.GetShortData(slot).IsUsed());
+    EXPECT_EQ(core.GetCallSession(0), nullptr);
+    EXPECT_EQ(core.GetCallSession(ConsoleCore::kCallSessionSlots), nullptr);
+    EXPECT_EQ(core.GetConfigDatabase().FilePath(), folder.Path() + "/Config.a");
+    EXPECT_EQ(core.GetSettingsFile().FilePath(), folder.Path() + "/history.ini");
+}
+
+TEST_F(ConsoleCoreTest, WritersKeepTheFieldsOthersOwn)
+{
+    core.SetPbxRegisterState(PBX_REGISTERED, "2024/03/01 10:00:00");
+    PBX_INFO saved;
+    saved.ServerIP = "192.0.2.1";
+    core.SetPbxInfo(saved); // the PBX page saves with the state reset
+    EXPECT_EQ(core.GetPbxInfo().ServerIP, "192.0.2.1");
+    EXPECT_EQ(core.GetPbxInfo().RegisterState, PBX_UNREGISTERED);
+
+    core.SetSntpLastSyncTime("2024/03/01 10:00:00");
+    core.SetSntpSettings(SNTP_SETTINGS{"a.example", "b.example", 6, false, ""});
+    EXPECT_EQ(core.GetSntpSettings().Server2, "b.example");
+    EXPECT_EQ(core.GetSntpSettings().LastSyncTime, "2024/03/01 10:00:00");
+
+    core.SetEarthquakeInProgress(true);
+    EARTHQUAKE_WARNING earthquake;
+    earthquake.GroupID = "05";
+    core.SetEarthquake(earthquake);
+    EXPECT_TRUE(core.GetEarthquake().InProgress);
+    EXPECT_EQ(core.GetEarthquake().GroupID, "05");
+}
+
+TEST_F(ConsoleCoreTest, StationSoundList)
+{
+    core.SetStationSound("1001", "-2");
+    core.SetStationSound("1002", "-2");
+    core.SetStationSound("1001", "");
+    EXPECT_EQ(core.GetStationSound("1001"), "");
+    EXPECT_EQ(core.GetStationSound("1002"), "-2");
+    core.SetStationSound("missing", "");
+    EXPECT_EQ(core.GetStationSound("missing"), "");
+}
+
+TEST_F(ConsoleCoreTest, MicrophoneVolumesAndCaptureDevices)
+{
+    EXPECT_EQ(core.GetMicrophoneVolume(""), 10);
+    EXPECT_EQ(core.GetMicrophoneVolume("USB"), 10);
+
+    // Stored names may be longer than the capture capabilities' names: a slot
+    // belongs to every name that its device contains, the first slot winning.
+    core.SetMicrophoneVolume("USB Audio Device (hw:1,0) front left", 14);
+    core.SetMicrophoneVolume("Line In (hw:0,0)", 6);
+    EXPECT_EQ(core.GetMicrophoneVolume("USB Audio Device"), 14);
+    EXPECT_EQ(core.GetMicrophoneVolume("hw:"), 14);
+    EXPECT_EQ(core.GetMicrophoneVolume("Line In"), 6);
+    EXPECT_EQ(core.GetMicrophoneVolume("Headset"), 10);
+    core.SetMicrophoneVolume("Line In", 20); // the slot of that device
+    EXPECT_EQ(core.GetMicrophoneVolume("Line In (hw:0,0)"), 20);
+    core.SetMicrophoneVolume("", 3);
+    EXPECT_EQ(core.GetMicrophoneInfo()[2].Device, "");
+
+    for (int i = 2; i < kMicrophoneInfoCount; ++i)
+        core.SetMicrophoneVolume("Device " + std::to_string(i), i);
+    core.SetMicrophoneVolume("One too many", 17); // every slot belongs to another device
+    EXPECT_EQ(core.GetMicrophoneVolume("One too many"), 10);
+    EXPECT_EQ(core.GetMicrophoneInfo()[9].Device, "Device 9");
+
+    core.SetCaptureDevices({"Line In", "USB Audio Device"});
+    EXPECT_EQ(core.GetCaptureDeviceIndex("USB Audio Device"), 1);
+    EXPECT_EQ(core.GetCaptureDeviceIndex("usb audio device"), -1);
+    EXPECT_EQ(core.GetCaptureDeviceIndex("USB"), -1);
+    EXPECT_EQ(core.GetCaptureDeviceIndex(""), -1);
+}
+
+TEST_F(ConsoleCoreTest, EngineThreadsReadWhileTheWindowWrites)
+{
+    constexpr int kRounds = 2000;
+    std::thread engine([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            EXPECT_EQ(core.GetMicrophoneVolume("Line In") % 2, 0);
+            const PBX_INFO pbx = core.GetPbxInfo();
+            EXPECT_EQ(pbx.ServerIP.size(), pbx.UserName.size());
+            core.SetStationSound("1001", "-2");
+            core.PostWindowMessage(WM_GROUP_BROADCAST_CONNECTED);
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        core.SetMicrophoneVolume("Line In (hw:0,0)", 2 * (i % 10));
+        PBX_INFO pbx;
+        pbx.ServerIP = std::string(static_cast<size_t>(i % 40), '1');
+        pbx.UserName = std::string(static_cast<size_t>(i % 40), 'u');
+        core.SetPbxInfo(pbx);
+        core.SetStationSound("1001", "");
+        core.SetMonitoredStation(std::to_string(i));
+    }
+    engine.join();
+    EXPECT_EQ(sink.Posted().size(), static_cast<size_t>(kRounds));
+}
+
+TEST_F(ConsoleCoreTest, WithoutAWindowMessagesAreDropped)
+{
+    ConsoleCore headless(folder.Path() + "/", nullptr);
+    headless.PostWindowMessage(WM_DEVICE_BROADCAST_FAILED);
+    headless.UdpSend("127.0.0.1", "OPTIONS sip:a SIP/2.0\r\n\r\n", 5060);
+}
+
+TEST(FakeConsoleServices, RecordsWhatTheEngineDoes)
+{
+    TempFolder folder;
+    MakeNewConfigFile(folder.File("Config.a"), "secret");
+    FakeConsoleServices fake(folder.Path());
+    ConsoleServices& console = fake;
+
+    console.UdpSend("127.0.0.1", "BYE", 5062);
+    console.PostWindowMessage(WM_DEVICE_BROADCAST_DISCONNECTED);
+    console.SetStationSound("1001", "-2");
+    ASSERT_EQ(fake.SentDatagrams().size(), 1u);
+    EXPECT_EQ(fake.SentDatagrams()[0].Port, 5062);
+    EXPECT_EQ(fake.PostedMessages(), std::vector<int>{WM_DEVICE_BROADCAST_DISCONNECTED});
+    EXPECT_EQ(fake.StationSounds().at("1001"), "-2");
+    EXPECT_EQ(console.GetConfigDatabase().Query("SELECT * FROM GroupInfo").size(), 16u);
+    EXPECT_EQ(console.GetMicrophoneVolume("any"), 10);
+}

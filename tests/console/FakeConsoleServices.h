@@ -1,0 +1,146 @@
+#pragma once
+
+#include "console/ConfigDatabase.h"
+#include "console/ConsoleServices.h"
+#include "console/SettingsFile.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zelmora::test {
+
+// A stand-in console for engine tests: it records what the engine sends and
+// posts, and serves settings that the test sets. The database and the
+// settings file live in the folder given (make "Config.a" there with
+// MakeNewConfigFile when the test needs one). Safe to use from any thread.
+class FakeConsoleServices : public ConsoleServices {
+public:
+    struct SentDatagram {
+        std::string Address;
+        std::string Message;
+        int Port = 0;
+    };
+
+    explicit FakeConsoleServices(const std::string& folder)
+        : m_database(folder + "/Config.a"), m_settings(folder + "/history.ini")
+    {
+    }
+
+    void UdpSend(const std::string& remoteAddress, const std::string& message, int remotePort) override
+    {
+        std::lock_guard guard(m_lock);
+        m_sent.push_back({remoteAddress, message, remotePort});
+    }
+    ConfigDatabase& GetConfigDatabase() override { return m_database; }
+    SettingsFile& GetSettingsFile() override { return m_settings; }
+    CallSession* GetCallSession(int seat) override
+    {
+        std::lock_guard guard(m_lock);
+        const auto found = m_sessions.find(seat);
+        return found == m_sessions.end() ? nullptr : found->second;
+    }
+    void PostWindowMessage(int message) override
+    {
+        std::lock_guard guard(m_lock);
+        m_posted.push_back(message);
+    }
+    int GetLanguage() const override { return Get(m_language); }
+    PBX_INFO GetPbxInfo() const override { return Get(m_pbxInfo); }
+    void SetPbxRegisterState(int registerState, const std::string& registerText) override
+    {
+        std::lock_guard guard(m_lock);
+        m_pbxInfo.RegisterState = registerState;
+        m_pbxInfo.RegisterText = registerText;
+    }
+    EARTHQUAKE_WARNING GetEarthquake() const override { return Get(m_earthquake); }
+    bool GetEarthquakeInProgress() const override { return GetEarthquake().InProgress; }
+    void SetEarthquakeInProgress(bool inProgress) override
+    {
+        std::lock_guard guard(m_lock);
+        m_earthquake.InProgress = inProgress;
+    }
+    SNTP_SETTINGS GetSntpSettings() const override { return Get(m_sntp); }
+    void SetSntpLastSyncTime(const std::string& lastSyncTime) override
+    {
+        std::lock_guard guard(m_lock);
+        m_sntp.LastSyncTime = lastSyncTime;
+    }
+    std::string GetMonitoredStation() const override { return Get(m_monitoredStation); }
+    void SetStationSound(const std::string& userInfo, const std::string& value) override
+    {
+        std::lock_guard guard(m_lock);
+        if (value.empty())
+            m_stationSounds.erase(userInfo);
+        else
+            m_stationSounds[userInfo] = value;
+    }
+    int GetMicrophoneVolume(const std::string& captureDevice) const override
+    {
+        std::lock_guard guard(m_lock);
+        const auto found = m_microphoneVolumes.find(captureDevice);
+        return found == m_microphoneVolumes.end() ? 10 : found->second;
+    }
+    int GetCaptureDeviceIndex(const std::string& captureDevice) const override
+    {
+        std::lock_guard guard(m_lock);
+        for (size_t i = 0; i < m_captureDevices.size(); ++i) {
+            if (!captureDevice.empty() && m_captureDevices[i] == captureDevice)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+    std::string GetDefaultMicrophoneSource() const override { return Get(m_defaultMicrophoneSource); }
+
+    // What the engine did.
+    std::vector<SentDatagram> SentDatagrams() const { return Get(m_sent); }
+    std::vector<int> PostedMessages() const { return Get(m_posted); }
+    std::map<std::string, std::string> StationSounds() const { return Get(m_stationSounds); }
+
+    // What the engine is to see.
+    void SetCallSession(int seat, CallSession* session) { Set(m_sessions[seat], session); }
+    void SetLanguage(int language) { Set(m_language, language); }
+    void SetPbxInfo(const PBX_INFO& pbxInfo) { Set(m_pbxInfo, pbxInfo); }
+    void SetEarthquake(const EARTHQUAKE_WARNING& earthquake) { Set(m_earthquake, earthquake); }
+    void SetSntpSettings(const SNTP_SETTINGS& sntp) { Set(m_sntp, sntp); }
+    void SetMonitoredStation(const std::string& customerNO) { Set(m_monitoredStation, customerNO); }
+    void SetMicrophoneVolume(const std::string& captureDevice, int volume)
+    {
+        Set(m_microphoneVolumes[captureDevice], volume);
+    }
+    void SetCaptureDevices(const std::vector<std::string>& devices) { Set(m_captureDevices, devices); }
+    void SetDefaultMicrophoneSource(const std::string& device) { Set(m_defaultMicrophoneSource, device); }
+
+private:
+    template <typename T>
+    T Get(const T& field) const
+    {
+        std::lock_guard guard(m_lock);
+        return field;
+    }
+    template <typename T>
+    void Set(T& field, const T& value)
+    {
+        std::lock_guard guard(m_lock);
+        field = value;
+    }
+
+    ConfigDatabase m_database;
+    SettingsFile m_settings;
+    mutable std::mutex m_lock;
+    std::vector<SentDatagram> m_sent;
+    std::vector<int> m_posted;
+    std::map<int, CallSession*> m_sessions;
+    int m_language = 0;
+    PBX_INFO m_pbxInfo;
+    EARTHQUAKE_WARNING m_earthquake;
+    SNTP_SETTINGS m_sntp;
+    std::string m_monitoredStation;
+    std::map<std::string, std::string> m_stationSounds;
+    std::map<std::string, int> m_microphoneVolumes;
+    std::vector<std::string> m_captureDevices;
+    std::string m_defaultMicrophoneSource;
+};
+
+} // namespace zelmora::test
