@@ -64,6 +64,18 @@ std::string Dump(ConfigDatabase& database)
     return dump;
 }
 
+// Whether another thread can take the database lock right now.
+bool FreeForOtherThreads(ConfigDatabase& database)
+{
+    std::atomic<bool> locked{false};
+    std::thread([&] {
+        locked = database.DatabaseLock().try_lock();
+        if (locked)
+            database.DatabaseLock().unlock();
+    }).join();
+    return locked;
+}
+
 // 2024-03-01 10:00 local time: the day before is a leap day.
 std::chrono::system_clock::time_point FirstOfMarch2024()
 {
@@ -95,13 +107,7 @@ TEST_F(ConfigDatabaseTest, MissingFileIsAnErrorAndNoFileAppears)
     }
     EXPECT_FALSE(std::filesystem::exists(path));
     // The lock was released on the failure path.
-    std::atomic<bool> locked{false};
-    std::thread([&] {
-        locked = database.DatabaseLock().try_lock();
-        if (locked)
-            database.DatabaseLock().unlock();
-    }).join();
-    EXPECT_TRUE(locked);
+    EXPECT_TRUE(FreeForOtherThreads(database));
 }
 
 TEST_F(ConfigDatabaseTest, FailuresCarryTheirPrefix)
@@ -154,23 +160,14 @@ TEST_F(ConfigDatabaseTest, LockIsReentrantAndHeldFromOpenToClose)
 {
     MakeNewConfigFile(path, "secret");
     ConfigDatabase database(path);
-    const auto lockedElsewhere = [&] {
-        std::atomic<bool> locked{false};
-        std::thread([&] {
-            locked = database.DatabaseLock().try_lock();
-            if (locked)
-                database.DatabaseLock().unlock();
-        }).join();
-        return locked.load();
-    };
     {
         auto outer = database.Open();
         outer.Execute("UPDATE GroupInfo SET Name = ? WHERE GroupID = ?", {"Hall", "01"});
         // A page that reloads its grid while its own write still holds the lock.
         EXPECT_EQ(database.Query("SELECT Name FROM GroupInfo WHERE GroupID = '01'")[0].Text(0), "Hall");
-        EXPECT_FALSE(lockedElsewhere());
+        EXPECT_FALSE(FreeForOtherThreads(database));
     }
-    EXPECT_TRUE(lockedElsewhere());
+    EXPECT_TRUE(FreeForOtherThreads(database));
 }
 
 TEST_F(ConfigDatabaseTest, NewFileBringsTheRequiredRowsAndRefusesToReplaceOne)
