@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -122,6 +123,17 @@ public:
     {
         std::unique_lock guard(m_lock);
         m_changed.wait_for(guard, std::chrono::seconds(5), [&] { return m_datagrams.size() >= count; });
+        return m_datagrams;
+    }
+
+    // Everything delivered once a datagram holding `bytes` has come (or after five seconds).
+    std::vector<Datagram> WaitForBytes(const std::string& bytes)
+    {
+        std::unique_lock guard(m_lock);
+        m_changed.wait_for(guard, std::chrono::seconds(5), [&] {
+            return std::any_of(m_datagrams.begin(), m_datagrams.end(),
+                               [&](const Datagram& datagram) { return datagram.bytes == bytes; });
+        });
         return m_datagrams;
     }
 
