@@ -2,7 +2,7 @@
 // in the folder (default: the program's folder) with one administrator
 // account. The password comes from ZELMORA_ADMIN_PASSWORD, or is made up and
 // shown once.
-#include "console/NewConfigFile.h"
+#include "config/NewConfigFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RandomBytes.h"
 

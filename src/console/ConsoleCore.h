@@ -1,9 +1,9 @@
 #pragma once
 
-#include "console/ConfigDatabase.h"
+#include "config/ConfigDatabase.h"
 #include "console/ConsoleServices.h"
 #include "console/MicrophoneVolumeTable.h"
-#include "console/SettingsFile.h"
+#include "config/SettingsFile.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/SettingsRecords.h"
+#include "config/SettingsRecords.h"
 
 #include <string>
 

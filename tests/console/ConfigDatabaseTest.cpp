@@ -1,7 +1,7 @@
-#include "console/ConfigDatabase.h"
-#include "console/DatabaseError.h"
-#include "console/NewConfigFile.h"
-#include "console/SchemaUpgrades.h"
+#include "config/ConfigDatabase.h"
+#include "config/DatabaseError.h"
+#include "config/NewConfigFile.h"
+#include "config/SchemaUpgrades.h"
 
 #include "console/TempFolder.h"
 

@@ -1,5 +1,5 @@
 #include "console/ConsoleCore.h"
-#include "console/NewConfigFile.h"
+#include "config/NewConfigFile.h"
 #include "console/WindowMessages.h"
 #include "console/WindowSink.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "console/ConfigDatabase.h"
+#include "config/ConfigDatabase.h"
 #include "console/ConsoleServices.h"
-#include "console/SettingsFile.h"
+#include "config/SettingsFile.h"
 
 #include <map>
 #include <mutex>

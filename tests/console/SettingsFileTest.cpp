@@ -1,4 +1,4 @@
-#include "console/SettingsFile.h"
+#include "config/SettingsFile.h"
 
 #include "console/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "console/ConfigDatabase.h"
+#include "config/ConfigDatabase.h"
 
 namespace zelmora {
 

@@ -1,4 +1,4 @@
-#include "console/IniFile.h"
+#include "config/IniFile.h"
 
 #include <cerrno>
 #include <charconv>

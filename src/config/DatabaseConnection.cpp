@@ -1,6 +1,6 @@
-#include "console/DatabaseConnection.h"
+#include "config/DatabaseConnection.h"
 
-#include "console/DatabaseError.h"
+#include "config/DatabaseError.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/DatabaseConnection.h"
+#include "config/DatabaseConnection.h"
 
 #include <mutex>
 #include <string>

@@ -1,4 +1,4 @@
-#include "console/DatabaseRow.h"
+#include "config/DatabaseRow.h"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
-#include "console/SchemaUpgrades.h"
+#include "config/SchemaUpgrades.h"
 
-#include "console/ConfigDatabase.h"
-#include "console/DatabaseError.h"
+#include "config/ConfigDatabase.h"
+#include "config/DatabaseError.h"
 #include "platform/DateTimeText.h"
 
 #include <ctime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/DatabaseRow.h"
-#include "console/SqlValue.h"
+#include "config/DatabaseRow.h"
+#include "config/SqlValue.h"
 
 #include <mutex>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/IniFile.h"
-#include "console/SettingsRecords.h"
+#include "config/IniFile.h"
+#include "config/SettingsRecords.h"
 
 #include <string>
 #include <utility>

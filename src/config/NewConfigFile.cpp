@@ -1,7 +1,7 @@
-#include "console/NewConfigFile.h"
+#include "config/NewConfigFile.h"
 
-#include "console/ConfigSchemaText.h"
-#include "console/DatabaseConnection.h"
+#include "config/ConfigSchemaText.h"
+#include "config/DatabaseConnection.h"
 #include "platform/Base64.h"
 
 #include <sqlite3.h>
