@@ -10,5 +10,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# Every suite once more under ThreadSanitizer: the engine is threads handing work to threads.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMORA_SANITIZE=thread
+cmake --build build-tsan -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan --output-on-failure -j "$jobs"
+
 # The parsers of datagrams from the network must survive arbitrary bytes.
 bash scripts/fuzz.sh "${ZELMORA_FUZZ_SECONDS:-30}"
