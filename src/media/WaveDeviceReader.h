@@ -30,6 +30,7 @@ constexpr int CAPTURE_BUFFER_COUNT = 10;
 class WaveDeviceReader {
 public:
     // The input volume in tenths (0 to 20, 10 = unchanged) for a device name.
+    // Called on the capture thread for every buffer, so it must be thread-safe.
     using VolumeLookup = std::function<int(const std::string& deviceName)>;
 
     explicit WaveDeviceReader(AudioBackend& backend = AlsaAudioBackend::Instance());

@@ -22,7 +22,7 @@ class ReportEventThread;
 // timer sets its pace event every 2 ms (SetPaceEvent) and each pass sends the
 // next packet when the microsecond clock has reached its due time.
 //
-// The payload comes from a 8 kHz 16-bit mono PCM wave file, converted when it
+// The payload comes from an 8 kHz 16-bit mono PCM wave file, converted when it
 // is loaded, or from a ready A-law buffer. The owner stops the player before
 // it loads or frees a payload; a lock keeps a pass and those changes apart.
 class WaveFileReader : private LoopThread {

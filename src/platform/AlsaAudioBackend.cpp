@@ -42,72 +42,62 @@ std::string HintText(void* hint, const char* id)
     return text;
 }
 
+struct PcmCloser {
+    void operator()(snd_pcm_t* pcm) const
+    {
+        snd_pcm_drop(pcm);
+        snd_pcm_close(pcm);
+    }
+};
+using PcmHandle = std::unique_ptr<snd_pcm_t, PcmCloser>;
+
+// Moves all `frames` through snd_pcm_readi or snd_pcm_writei. An overrun or
+// underrun (we were late, or a batch ended) and a suspend are recovered;
+// anything else ends the transfer.
+template <typename Samples, typename Transfer>
+int TransferAll(snd_pcm_t* pcm, Samples* samples, int frames, Transfer transfer)
+{
+    int done = 0;
+    while (done < frames) {
+        const snd_pcm_sframes_t moved = transfer(pcm, samples + done, static_cast<snd_pcm_uframes_t>(frames - done));
+        if (moved >= 0) {
+            done += static_cast<int>(moved);
+            continue;
+        }
+        const int recovered = snd_pcm_recover(pcm, static_cast<int>(moved), 1);
+        if (recovered < 0)
+            return done > 0 ? done : recovered;
+    }
+    return done;
+}
+
 class AlsaCaptureStream final : public AudioCaptureStream {
 public:
     explicit AlsaCaptureStream(snd_pcm_t* pcm) : m_pcm(pcm) {}
-    ~AlsaCaptureStream() override
-    {
-        snd_pcm_drop(m_pcm);
-        snd_pcm_close(m_pcm);
-    }
 
-    int Read(int16_t* samples, int frames) override
-    {
-        int done = 0;
-        while (done < frames) {
-            const snd_pcm_sframes_t got =
-                snd_pcm_readi(m_pcm, samples + done, static_cast<snd_pcm_uframes_t>(frames - done));
-            if (got >= 0) {
-                done += static_cast<int>(got);
-                continue;
-            }
-            // An overrun (we were late) or a suspend is recovered; the rest is fatal.
-            const int recovered = snd_pcm_recover(m_pcm, static_cast<int>(got), 1);
-            if (recovered < 0)
-                return done > 0 ? done : recovered;
-        }
-        return done;
-    }
+    int Read(int16_t* samples, int frames) override { return TransferAll(m_pcm.get(), samples, frames, snd_pcm_readi); }
 
 private:
-    snd_pcm_t* m_pcm;
+    PcmHandle m_pcm;
 };
 
 class AlsaPlaybackStream final : public AudioPlaybackStream {
 public:
     explicit AlsaPlaybackStream(snd_pcm_t* pcm) : m_pcm(pcm) {}
-    ~AlsaPlaybackStream() override
-    {
-        snd_pcm_drop(m_pcm);
-        snd_pcm_close(m_pcm);
-    }
 
     int Write(const int16_t* samples, int frames) override
     {
-        int done = 0;
-        while (done < frames) {
-            const snd_pcm_sframes_t put =
-                snd_pcm_writei(m_pcm, samples + done, static_cast<snd_pcm_uframes_t>(frames - done));
-            if (put >= 0) {
-                done += static_cast<int>(put);
-                continue;
-            }
-            // An underrun between two batches is expected; the stream restarts.
-            const int recovered = snd_pcm_recover(m_pcm, static_cast<int>(put), 1);
-            if (recovered < 0)
-                return done > 0 ? done : recovered;
-        }
-        return done;
+        return TransferAll(m_pcm.get(), samples, frames, snd_pcm_writei);
     }
 
     void Stop() override
     {
-        snd_pcm_drop(m_pcm);
-        snd_pcm_prepare(m_pcm);
+        snd_pcm_drop(m_pcm.get());
+        snd_pcm_prepare(m_pcm.get());
     }
 
 private:
-    snd_pcm_t* m_pcm;
+    PcmHandle m_pcm;
 };
 
 } // namespace
