@@ -1,0 +1,69 @@
+#include "media/HUdpThread.h"
+
+#include "media/SipSocketEventLog.h"
+#include "platform/DateTimeText.h"
+#include "platform/UdpSocket.h"
+#include "runtime/Reporter.h"
+
+#include <cstring>
+#include <exception>
+
+namespace zelmora {
+
+HUdpThread::HUdpThread(TUdpRecvEvent onUdpRecv) : OnUdpRecv(std::move(onUdpRecv)) {}
+
+HUdpThread::~HUdpThread()
+{
+    WaitFor();
+}
+
+void HUdpThread::Start()
+{
+    m_thread = std::thread([this] { Execute(); });
+}
+
+void HUdpThread::WaitFor()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void HUdpThread::SendErrorToSysLog(const std::string& time, const std::string& method, int line,
+                                   const std::string& message, int category) const
+{
+    WriteSipSocketEventLog(EventLogType::Error, "HUdpThread::SendErrorToSysLog", time, method, line, message,
+                           category);
+}
+
+void HUdpThread::Execute()
+{
+    while (!m_terminated) {
+        try {
+            ReceiveOne();
+        } catch (const std::exception& error) {
+            SendErrorToSysLog(ReportTimeText(), "HUdpThread::Execute", __LINE__, error.what(), CATEGORY_EXCEPTION);
+        }
+    }
+}
+
+void HUdpThread::ReceiveOne()
+{
+    std::memset(m_buffer, 0, sizeof m_buffer);
+    DatagramSender sender;
+    const long length = ReceiveDatagram(Socket, m_buffer, SIP_DATAGRAM_MAX, sender);
+    if (m_terminated || length <= 0)
+        return;
+    if (length > SIP_DATAGRAM_MAX) {
+        // Only the first 2048 bytes arrived; half a SIP message is worse than none.
+        WriteSipSocketEventLog(EventLogType::Warning, "HUdpThread::SendErrorToSysLog", ReportTimeText(),
+                               "HUdpThread::Execute", __LINE__,
+                               "Dropped a datagram of " + std::to_string(length) + " bytes from " + sender.address +
+                                   ":" + std::to_string(sender.port) + ": longer than 2048 bytes.",
+                               CATEGORY_REPORT);
+        return;
+    }
+    if (OnUdpRecv)
+        OnUdpRecv(sender.address, sender.port, m_buffer, static_cast<int>(length));
+}
+
+} // namespace zelmora

@@ -1,0 +1,146 @@
+#include "media/UDPSource.h"
+
+#include "platform/DateTimeText.h"
+#include "platform/DebugTrace.h"
+#include "platform/UdpSocket.h"
+#include "runtime/ReportErrorThread.h"
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace zelmora {
+namespace {
+
+void WriteSocketFailure(const char* operation, int error)
+{
+    WriteDebugOutput(std::string(operation) + std::strerror(error));
+}
+
+} // namespace
+
+int RtpTypeOfService(uint8_t precedence, uint8_t typeOfService)
+{
+    constexpr int kEcnBits = 0x03;
+    return (precedence | typeOfService) & ~kEcnBits;
+}
+
+UDPSource::~UDPSource()
+{
+    Close(true);
+}
+
+void UDPSource::Start()
+{
+    if (Socket != -1)
+        return;
+    try {
+        if (SetUp() && !m_thread.Start([this] { Execute(); }))
+            WriteDebugOutput("UDPSource: the receive thread could not be started.");
+    } catch (const std::exception& error) {
+        ReportException("UDPSource::Execute", __LINE__, error.what());
+    }
+}
+
+bool UDPSource::SetUp()
+{
+    const int socket = CreateUdpSocket();
+    if (socket == -1) {
+        WriteSocketFailure("socket err:", errno);
+        return false;
+    }
+    uint32_t address = 0;
+    if (!ParseIPv4Address(LocalIP, address)) {
+        WriteSocketFailure("bind err:", EINVAL);
+        CloseSocket(socket);
+        return false;
+    }
+    if (const int error = BindUdpSocket(socket, address, LocalPort); error != 0) {
+        WriteSocketFailure("bind err:", error);
+        CloseSocket(socket);
+        return false;
+    }
+    if (const int error = SetSocketOption(socket, SOL_SOCKET, SO_RCVBUF, RTP_SOCKET_BUFFER_SIZE); error != 0)
+        WriteSocketFailure("setsockopt SO_RCVBUF err:", error);
+    if (const int error = SetSocketOption(socket, SOL_SOCKET, SO_SNDBUF, RTP_SOCKET_BUFFER_SIZE); error != 0)
+        WriteSocketFailure("setsockopt SO_SNDBUF err:", error);
+    if (Precedence != 0 || TypeOfService != 0) {
+        const int typeOfService = RtpTypeOfService(Precedence, TypeOfService);
+        if (const int error = SetSocketOption(socket, IPPROTO_IP, IP_TOS, typeOfService); error != 0)
+            WriteSocketFailure("setsockopt IP_TOS err:", error);
+    }
+    Socket = socket;
+    return true;
+}
+
+void UDPSource::Execute()
+{
+    while (!m_terminated) {
+        try {
+            ReceiveOne();
+        } catch (const std::exception& error) {
+            ReportException("UDPSource::Execute", __LINE__, error.what());
+        }
+    }
+}
+
+void UDPSource::ReceiveOne()
+{
+    std::memset(m_buffer, 0, sizeof m_buffer);
+    DatagramSender sender;
+    const long length = ReceiveDatagram(Socket, m_buffer, sizeof m_buffer, sender);
+    // A datagram longer than the buffer arrived cut short: dropped.
+    if (m_terminated || length <= 0 || length > RTP_DATAGRAM_MAX || !RecvEnabled)
+        return;
+    const int count = static_cast<int>(length);
+    if (OnReadData)
+        OnReadData(sender.address, sender.port, m_buffer, count);
+    if (OnReadIndexedData)
+        OnReadIndexedData(Index, sender.address, sender.port, m_buffer, count);
+}
+
+int UDPSource::SendTo(const std::string& address, int port, const void* data, int length)
+{
+    int result = 0;
+    try {
+        if (length <= 0)
+            return WSAEMSGSIZE;
+        const int socket = Socket;
+        if (socket == -1)
+            return -1;
+        uint32_t remote = 0;
+        if (!ParseIPv4Address(address, remote) || port < 1 || port > 65535)
+            return WSANO_DATA;
+        if (!SendEnabled)
+            return 0;
+        const long sent = SendDatagram(socket, remote, static_cast<uint16_t>(port), data, static_cast<size_t>(length));
+        result = sent == length ? length : errno;
+    } catch (const std::exception& error) {
+        ReportException("UDPSource::SendTo", __LINE__, error.what());
+    }
+    return result;
+}
+
+void UDPSource::Close(bool wait)
+{
+    m_terminated = true;
+    const int socket = Socket;
+    if (socket != -1)
+        WakeBlockedReceive(socket);
+    if (!wait)
+        return;
+    m_thread.Join();
+    // Closed only after the reader has gone, so its descriptor cannot be reused under it.
+    if (Socket.exchange(-1) != -1)
+        CloseSocket(socket);
+}
+
+void UDPSource::ReportException(const char* method, int line, const char* message) const
+{
+    if (ErrorReporter != nullptr)
+        ErrorReporter->ReportErrorThreadSafe(ReportTimeText(), method, line, message);
+}
+
+} // namespace zelmora

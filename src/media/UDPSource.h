@@ -1,0 +1,91 @@
+#pragma once
+
+#include "media/UdpEvents.h"
+#include "platform/MediaThread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace zelmora {
+
+class ReportErrorThread;
+
+constexpr int RTP_SOCKET_BUFFER_SIZE = 20480;
+constexpr int RTP_DATAGRAM_MAX = 2048;
+// The type-of-service byte the session's settings give (precedence 7, low
+// delay 0x10) with the two ECN bits cleared: 0x17 would mark every packet
+// congestion-experienced.
+constexpr int RTP_IP_TOS = 0x14;
+
+// UDPSource::SendTo's refusals, numbered as the socket errors they stand for.
+constexpr int WSAEMSGSIZE = 10040;
+constexpr int WSANO_DATA = 11004;
+
+// The type-of-service value for a precedence and a type of service: their
+// bitwise OR, neither shifted, without the ECN bits.
+int RtpTypeOfService(uint8_t precedence, uint8_t typeOfService);
+
+// One call leg's RTP socket and its receive thread. The session creates one
+// per leg when its own thread starts, keeps it for its whole life and only
+// switches delivery and sending per call.
+//
+// Usage: construct, write the plain fields, then Start(); the fields are not
+// read again after that. Start opens the socket on the caller's thread, so
+// Socket is settled (open, or -1 after a failed set-up) when it returns;
+// set-up failures go to the debugger output. The receive thread then reads
+// every datagram and, while RecvEnabled, hands it to OnReadData and
+// OnReadIndexedData on that thread; the callbacks must return quickly.
+// Datagrams arriving while delivery is off are read and discarded.
+//
+// Senders may also send on Socket directly (wave-file and microphone audio)
+// while the thread runs; Socket stays valid until Close(true) or destruction.
+class UDPSource {
+public:
+    UDPSource() = default;
+    // Close(true).
+    ~UDPSource();
+    UDPSource(const UDPSource&) = delete;
+    UDPSource& operator=(const UDPSource&) = delete;
+
+    void Start();
+    void SetRecvEnabled(bool enabled) { RecvEnabled = enabled; }
+    void SetSendEnabled(bool enabled) { SendEnabled = enabled; }
+    bool GetSendEnabled() const { return SendEnabled; }
+
+    // One datagram with no flags. Returns, checked in this order: WSAEMSGSIZE
+    // for a length of 0 or less; -1 without a socket; WSANO_DATA for an
+    // address that is no IPv4 address (255.255.255.255 included) or a port
+    // outside 1 to 65535; 0 while sending is off (nothing sent); the length
+    // when the whole datagram went out; else the errno of the failed send.
+    int SendTo(const std::string& address, int port, const void* data, int length);
+    // Ends the receive loop, waking a blocked read. With wait the call
+    // returns after the thread has ended and the socket is closed; without,
+    // the destructor finishes the job.
+    void Close(bool wait);
+
+    TUdpRecvEvent OnReadData;
+    TUdpRecvIndexEvent OnReadIndexedData;
+    std::atomic<int> Socket{-1};
+    uint16_t LocalPort = 0;
+    std::string LocalIP;
+    uint8_t Precedence = 0;
+    uint8_t TypeOfService = 0;
+    int Index = -1;
+    // Where caught exceptions are reported; nothing is reported while null.
+    ReportErrorThread* ErrorReporter = nullptr;
+    std::atomic<bool> RecvEnabled{false};
+    std::atomic<bool> SendEnabled{false};
+
+private:
+    bool SetUp();
+    void Execute();
+    void ReceiveOne();
+    void ReportException(const char* method, int line, const char* message) const;
+
+    std::atomic<bool> m_terminated{false};
+    uint8_t m_buffer[RTP_DATAGRAM_MAX] = {};
+    MediaThread m_thread;
+};
+
+} // namespace zelmora

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <pthread.h>
+
+namespace zelmora {
+
+// A joinable thread for the media paths (one per RTP socket, so a server runs
+// about a thousand): a 256 KiB stack instead of the default 8 MiB, and
+// real-time round-robin scheduling when the system grants it. Without the
+// privilege the thread simply runs at normal priority.
+class MediaThread {
+public:
+    MediaThread() = default;
+    ~MediaThread();
+    MediaThread(const MediaThread&) = delete;
+    MediaThread& operator=(const MediaThread&) = delete;
+
+    // False when the thread could not be created. Only one body per object.
+    bool Start(std::function<void()> body);
+    // Waits for the body to return; does nothing when no thread runs, or
+    // when called on the thread itself.
+    void Join();
+
+private:
+    static void* Run(void* self);
+
+    std::function<void()> m_body;
+    pthread_t m_thread{};
+    bool m_joinable = false;
+};
+
+} // namespace zelmora

@@ -1,0 +1,96 @@
+#include "platform/UdpSocket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace zelmora {
+namespace {
+
+sockaddr_in MakeAddress(uint32_t address, uint16_t port)
+{
+    sockaddr_in socketAddress{};
+    socketAddress.sin_family = AF_INET;
+    socketAddress.sin_addr.s_addr = address;
+    socketAddress.sin_port = htons(port);
+    return socketAddress;
+}
+
+} // namespace
+
+bool ParseIPv4Address(const std::string& text, uint32_t& address)
+{
+    in_addr parsed{};
+    // inet_aton reads the same forms as inet_addr without folding failures into all-ones.
+    if (text.empty() || inet_aton(text.c_str(), &parsed) == 0 || parsed.s_addr == INADDR_NONE)
+        return false;
+    address = parsed.s_addr;
+    return true;
+}
+
+int CreateUdpSocket()
+{
+    return ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+}
+
+int BindUdpSocket(int socket, uint32_t address, uint16_t port)
+{
+    const sockaddr_in local = MakeAddress(address, port);
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+        return errno;
+    return 0;
+}
+
+int SetSocketOption(int socket, int level, int name, int value)
+{
+    if (::setsockopt(socket, level, name, &value, sizeof value) != 0)
+        return errno;
+    return 0;
+}
+
+uint16_t GetBoundPort(int socket)
+{
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return 0;
+    return ntohs(local.sin_port);
+}
+
+long SendDatagram(int socket, uint32_t address, uint16_t port, const void* data, size_t length)
+{
+    const sockaddr_in remote = MakeAddress(address, port);
+    return ::sendto(socket, data, length, 0, reinterpret_cast<const sockaddr*>(&remote), sizeof remote);
+}
+
+long ReceiveDatagram(int socket, uint8_t* buffer, size_t capacity, DatagramSender& sender)
+{
+    sockaddr_in remote{};
+    socklen_t remoteLength = sizeof remote;
+    // MSG_TRUNC makes the call return the datagram's real length.
+    const long length =
+        ::recvfrom(socket, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&remote), &remoteLength);
+    if (length > 0) {
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &remote.sin_addr, text, sizeof text);
+        sender.address = text;
+        sender.port = ntohs(remote.sin_port);
+    }
+    return length;
+}
+
+void WakeBlockedReceive(int socket)
+{
+    // On an unconnected UDP socket this reports ENOTCONN, yet it marks the
+    // socket shut and wakes every reader, which is all that is wanted here.
+    ::shutdown(socket, SHUT_RDWR);
+}
+
+void CloseSocket(int socket)
+{
+    ::close(socket);
+}
+
+} // namespace zelmora

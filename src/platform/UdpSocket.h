@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zelmora {
+
+// Thin stand-ins for the IPv4 UDP socket calls. A socket is a plain
+// descriptor (-1 for none) so that other threads can send on it while its
+// owner's thread reads it. Calls that can fail return 0 or the errno value,
+// or -1 with errno set where the system call returns a count.
+
+// The sender of a received datagram.
+struct DatagramSender {
+    std::string address; // dotted text
+    int port = 0;        // host order
+};
+
+// Dotted IPv4 text to a network-order address, accepting what inet_addr
+// accepts ("10.0.0.5", also the short and hexadecimal forms). An empty text,
+// a word and 255.255.255.255 are refused: inet_addr cannot tell the all-ones
+// address from a failure, and callers rely on that refusal.
+bool ParseIPv4Address(const std::string& text, uint32_t& address);
+
+// A new IPv4 UDP socket, or -1 with errno set.
+int CreateUdpSocket();
+// 0, or the errno of the failing bind.
+int BindUdpSocket(int socket, uint32_t address, uint16_t port);
+// 0, or the errno of the failing setsockopt.
+int SetSocketOption(int socket, int level, int name, int value);
+// The port the socket is bound to (the kernel's choice after binding port 0); 0 when unknown.
+uint16_t GetBoundPort(int socket);
+
+// Sends one datagram with no flags: the bytes sent, or -1 with errno set.
+long SendDatagram(int socket, uint32_t address, uint16_t port, const void* data, size_t length);
+
+// Reads one datagram, blocking, into at most `capacity` bytes. Returns the
+// datagram's full length, which exceeds `capacity` when the datagram did not
+// fit and was cut short, so that callers can drop it instead of reading a
+// truncated one; -1 on failure; 0 for an empty datagram and after
+// WakeBlockedReceive.
+long ReceiveDatagram(int socket, uint8_t* buffer, size_t capacity, DatagramSender& sender);
+
+// Ends a receive blocked on another thread, and makes every later one return
+// 0 at once. Closing the descriptor would not wake the reader on Linux.
+void WakeBlockedReceive(int socket);
+
+void CloseSocket(int socket);
+
+} // namespace zelmora

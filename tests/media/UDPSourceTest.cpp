@@ -1,0 +1,211 @@
+#include "media/UDPSource.h"
+
+#include "SocketTestHelpers.h"
+#include "runtime/ReportCapture.h"
+#include "runtime/ReportErrorInfo.h"
+#include "runtime/ReportErrorThread.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+using namespace zelmora;
+
+namespace {
+
+// A leg's RTP socket on 127.0.0.1 at a port the kernel chooses.
+void StartOnLoopback(UDPSource& source)
+{
+    source.LocalIP = "127.0.0.1";
+    source.LocalPort = 0;
+    source.Start();
+    ASSERT_NE(source.Socket, -1);
+}
+
+TUdpRecvEvent RecordInto(DeliveryLog& log)
+{
+    return [&log](const std::string& address, int port, const uint8_t* data, int length) {
+        log.Add({0, address, port, std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(length))});
+    };
+}
+
+} // namespace
+
+TEST(UDPSource, SendToResultCodes)
+{
+    LoopbackPeer peer;
+    UDPSource source;
+    const char payload[] = "rtp";
+    EXPECT_EQ(source.SendTo("127.0.0.1", peer.Port(), payload, 0), WSAEMSGSIZE);
+    EXPECT_EQ(source.SendTo("127.0.0.1", peer.Port(), payload, -3), WSAEMSGSIZE);
+    EXPECT_EQ(source.SendTo("127.0.0.1", peer.Port(), payload, 3), -1);
+
+    StartOnLoopback(source);
+    EXPECT_EQ(source.SendTo("127.0.0.1", peer.Port(), payload, 0), WSAEMSGSIZE);
+    EXPECT_EQ(source.SendTo("255.255.255.255", peer.Port(), payload, 3), WSANO_DATA);
+    EXPECT_EQ(source.SendTo("station", peer.Port(), payload, 3), WSANO_DATA);
+    EXPECT_EQ(source.SendTo("127.0.0.1", 0, payload, 3), WSANO_DATA);
+    EXPECT_EQ(source.SendTo("127.0.0.1", 70000, payload, 3), WSANO_DATA);
+    EXPECT_FALSE(source.GetSendEnabled());
+    EXPECT_EQ(source.SendTo("127.0.0.1", peer.Port(), "off", 3), 0);
+
+    source.SetSendEnabled(true);
+    EXPECT_TRUE(source.GetSendEnabled());
+    EXPECT_EQ(source.SendTo("127.0.0.1", peer.Port(), payload, 3), 3);
+    // The first datagram to arrive is the one sent while enabled.
+    EXPECT_EQ(peer.Receive(5000), "rtp");
+}
+
+TEST(UDPSource, PortInUseLeavesNoSocket)
+{
+    ReportCapture capture;
+    LoopbackPeer holder;
+    UDPSource source;
+    source.LocalIP = "127.0.0.1";
+    source.LocalPort = holder.Port();
+    source.SetSendEnabled(true);
+    source.Start();
+    EXPECT_EQ(source.Socket, -1);
+    EXPECT_EQ(source.SendTo("127.0.0.1", holder.Port(), "rtp", 3), -1);
+    const auto debug = capture.Debug();
+    ASSERT_EQ(debug.size(), 1u);
+    EXPECT_EQ(debug[0], std::string("bind err:") + std::strerror(EADDRINUSE));
+}
+
+TEST(UDPSource, TypeOfServiceIsTheOrWithoutTheEcnBits)
+{
+    EXPECT_EQ(RtpTypeOfService(7, 0x10), RTP_IP_TOS);
+    EXPECT_EQ(RtpTypeOfService(0x20, 0x08), 0x28);
+    EXPECT_EQ(RtpTypeOfService(0x03, 0), 0);
+
+    auto typeOfServiceOf = [](int socket) {
+        int value = -1;
+        socklen_t length = sizeof value;
+        getsockopt(socket, IPPROTO_IP, IP_TOS, &value, &length);
+        return value;
+    };
+    UDPSource marked;
+    marked.Precedence = 7;
+    marked.TypeOfService = 0x10;
+    StartOnLoopback(marked);
+    EXPECT_EQ(typeOfServiceOf(marked.Socket), 0x14);
+
+    UDPSource plain;
+    StartOnLoopback(plain);
+    EXPECT_EQ(typeOfServiceOf(plain.Socket), 0);
+}
+
+TEST(UDPSource, DeliversOnlyWhileEnabledAndNeverLater)
+{
+    LoopbackPeer peer;
+    DeliveryLog delivered;
+    UDPSource source;
+    source.OnReadData = RecordInto(delivered);
+    StartOnLoopback(source);
+    const uint16_t port = BoundPort(source.Socket);
+
+    peer.Send(port, "early");
+    ASSERT_TRUE(WaitUntilRead(source.Socket));
+    // Once this one is taken, "early" has certainly been judged while delivery was off.
+    peer.Send(port, "fence");
+    ASSERT_TRUE(WaitUntilRead(source.Socket));
+
+    source.SetRecvEnabled(true);
+    peer.Send(port, std::string(2049, 'X')); // too long: dropped
+    peer.Send(port, "");
+    peer.Send(port, "late");
+    const auto datagrams = delivered.WaitForBytes("late");
+    ASSERT_FALSE(datagrams.empty());
+    EXPECT_EQ(datagrams.back().bytes, "late");
+    EXPECT_EQ(datagrams.back().address, "127.0.0.1");
+    EXPECT_EQ(datagrams.back().port, peer.Port());
+    for (const auto& datagram : datagrams)
+        EXPECT_TRUE(datagram.bytes == "late" || datagram.bytes == "fence") << datagram.bytes.size();
+}
+
+TEST(UDPSource, IndexedDeliveryCarriesTheLegNumber)
+{
+    LoopbackPeer peer;
+    DeliveryLog delivered;
+    UDPSource unnumbered;
+    UDPSource numbered;
+    numbered.Index = 7;
+    for (UDPSource* source : {&unnumbered, &numbered}) {
+        source->OnReadIndexedData = [&delivered](int index, const std::string& address, int port, const uint8_t* data,
+                                                 int length) {
+            delivered.Add({index, address, port, std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(length))});
+        };
+        source->SetRecvEnabled(true);
+        StartOnLoopback(*source);
+    }
+    peer.Send(BoundPort(unnumbered.Socket), "a");
+    ASSERT_EQ(delivered.WaitFor(1).size(), 1u);
+    peer.Send(BoundPort(numbered.Socket), "b");
+    const auto datagrams = delivered.WaitFor(2);
+    ASSERT_EQ(datagrams.size(), 2u);
+    EXPECT_EQ(datagrams[0].index, -1);
+    EXPECT_EQ(datagrams[1].index, 7);
+    EXPECT_EQ(datagrams[1].bytes, "b");
+}
+
+TEST(UDPSource, DeliveryExceptionsGoToTheErrorReporter)
+{
+    ReportCapture capture;
+    ReportErrorInfo errorInfo;
+    errorInfo.SetSendToDebugOutput(true);
+    ReportErrorThread reporter;
+    reporter.SetInfo(&errorInfo);
+
+    LoopbackPeer peer;
+    DeliveryLog delivered;
+    UDPSource source;
+    source.ErrorReporter = &reporter;
+    source.OnReadData = [&delivered](const std::string& address, int port, const uint8_t* data, int length) {
+        const std::string bytes(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+        if (bytes == "boom")
+            throw std::runtime_error("relay failed");
+        delivered.Add({0, address, port, bytes});
+    };
+    source.SetRecvEnabled(true);
+    StartOnLoopback(source);
+    peer.Send(BoundPort(source.Socket), "boom");
+    peer.Send(BoundPort(source.Socket), "next");
+    ASSERT_EQ(delivered.WaitFor(1).size(), 1u);
+
+    const auto debug = capture.Debug();
+    ASSERT_EQ(debug.size(), 1u);
+    EXPECT_NE(debug[0].find(" fn:UDPSource::Execute LN:"), std::string::npos) << debug[0];
+    EXPECT_NE(debug[0].find(" relay failed"), std::string::npos) << debug[0];
+}
+
+// The one real-time check of the RTP thread: closing must not wait for a
+// datagram that never comes.
+TEST(UDPSource, CloseEndsABlockedRead)
+{
+    LoopbackPeer peer;
+    DeliveryLog delivered;
+    UDPSource source;
+    source.OnReadData = RecordInto(delivered);
+    source.SetRecvEnabled(true);
+    StartOnLoopback(source);
+    peer.Send(BoundPort(source.Socket), "rtp");
+    ASSERT_EQ(delivered.WaitFor(1).size(), 1u); // the thread is back in its read
+
+    const auto start = std::chrono::steady_clock::now();
+    source.Close(true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(source.Socket, -1);
+    EXPECT_EQ(source.SendTo("127.0.0.1", peer.Port(), "rtp", 3), -1);
+}
+
+TEST(UDPSource, CloseWithoutWaitLeavesTheRestToTheDestructor)
+{
+    auto source = std::make_unique<UDPSource>();
+    StartOnLoopback(*source);
+    source->Close(false);
+    source.reset();
+}

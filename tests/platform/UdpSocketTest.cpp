@@ -1,0 +1,49 @@
+#include "platform/UdpSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+using namespace zelmora;
+
+TEST(UdpSocket, ParseIPv4AddressAcceptsWhatInetAddrAccepts)
+{
+    const std::pair<const char*, const char*> accepted[] = {
+        {"10.0.0.5", "10.0.0.5"},
+        {"0.0.0.0", "0.0.0.0"},
+        {"10.5", "10.0.0.5"}, // the short form: the last part fills the rest
+        {"0x7f.0.0.1", "127.0.0.1"},
+    };
+    for (const auto& [text, dotted] : accepted) {
+        uint32_t address = 0;
+        EXPECT_TRUE(ParseIPv4Address(text, address)) << text;
+        EXPECT_EQ(address, inet_addr(dotted)) << text;
+    }
+    for (const char* refused : {"", "255.255.255.255", "0xffffffff", "station", "1.2.3.256", "1.2.3.4.5"}) {
+        uint32_t address = 42;
+        EXPECT_FALSE(ParseIPv4Address(refused, address)) << refused;
+        EXPECT_EQ(address, 42u) << refused;
+    }
+}
+
+TEST(UdpSocket, OversizedDatagramsReportTheirRealLength)
+{
+    const int receiver = CreateUdpSocket();
+    const int sender = CreateUdpSocket();
+    ASSERT_EQ(BindUdpSocket(receiver, htonl(INADDR_LOOPBACK), 0), 0);
+    const uint16_t port = GetBoundPort(receiver);
+    ASSERT_NE(port, 0);
+
+    const std::string big(3000, 'x');
+    ASSERT_EQ(SendDatagram(sender, htonl(INADDR_LOOPBACK), port, big.data(), big.size()), 3000);
+    uint8_t buffer[16] = {};
+    DatagramSender from;
+    EXPECT_EQ(ReceiveDatagram(receiver, buffer, sizeof buffer, from), 3000);
+    EXPECT_EQ(from.address, "127.0.0.1");
+    EXPECT_EQ(from.port, GetBoundPort(sender));
+
+    WakeBlockedReceive(receiver);
+    EXPECT_EQ(ReceiveDatagram(receiver, buffer, sizeof buffer, from), 0);
+    CloseSocket(receiver);
+    CloseSocket(sender);
+}
