@@ -22,20 +22,22 @@ std::vector<std::vector<uint8_t>> CaptureFrames(const std::string& device, size_
     std::mutex lock;
     std::condition_variable arrived;
     std::vector<std::vector<uint8_t>> frames;
-    WaveDeviceReader reader;
-    reader.DeviceID = test::AlsaDeviceIndex(device);
-    EXPECT_GE(reader.DeviceID, 0) << device;
-    reader.OnSendWaveData = [&](const uint8_t* data, int length) {
-        std::lock_guard guard(lock);
-        if (frames.size() < count)
-            frames.emplace_back(data, data + length);
-        arrived.notify_all();
-    };
-    reader.Started = true;
-    reader.Open();
-    EXPECT_EQ(reader.DeviceName, device);
-    std::unique_lock guard(lock);
-    EXPECT_TRUE(arrived.wait_for(guard, std::chrono::seconds(5), [&] { return frames.size() >= count; }));
+    {
+        WaveDeviceReader reader;
+        reader.DeviceID = test::AlsaDeviceIndex(device);
+        EXPECT_GE(reader.DeviceID, 0) << device;
+        reader.OnSendWaveData = [&](const uint8_t* data, int length) {
+            std::lock_guard guard(lock);
+            if (frames.size() < count)
+                frames.emplace_back(data, data + length);
+            arrived.notify_all();
+        };
+        reader.Started = true;
+        reader.Open();
+        EXPECT_EQ(reader.DeviceName, device);
+        std::unique_lock guard(lock);
+        EXPECT_TRUE(arrived.wait_for(guard, std::chrono::seconds(5), [&] { return frames.size() >= count; }));
+    } // the reader is closed and its thread joined here
     return frames;
 }
 

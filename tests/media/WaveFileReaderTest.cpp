@@ -304,9 +304,10 @@ TEST_F(WaveFileReaderTest, AnExceptionInThePassIsReportedAndThePacketSentAgain)
 // a one-second file arrive in about one second.
 TEST(WaveFileReaderRealTime, OneSecondFileTakesAboutOneSecond)
 {
-    WaveFileReader reader;
     std::atomic<int> sent{0};
     AutoResetEvent done;
+    // Declared after what its callbacks touch, so that it is joined first.
+    WaveFileReader reader;
     reader.OnSendWaveData = [&](const uint8_t*, int) { ++sent; };
     reader.OnWavePlayDone = [&] { done.Set(); };
     reader.SetInterval(20);

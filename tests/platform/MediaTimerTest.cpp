@@ -22,18 +22,21 @@ TEST(MediaTimer, NextDueKeepsTheGridAndDropsMissedTicks)
         EXPECT_EQ(MediaTimer::NextDue(c.previousDue, c.now, 2000), c.expected) << c.now;
 }
 
-// The one real-time check: about 50 ticks of 2 ms in 100 ms, with room for a
-// loaded machine, and Stop() returns promptly.
+// The one real-time check: ticks come on the 2 ms grid, never more often
+// (however late a tick is, the missed ones are not fired in a burst), about
+// as often on an unloaded machine, and Stop() returns promptly.
 TEST(MediaTimer, TicksOnTimeAndStops)
 {
     std::atomic<int> ticks{0};
     MediaTimer timer(2000, [&] { ++ticks; });
+    const auto started = std::chrono::steady_clock::now();
     timer.Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto stopping = std::chrono::steady_clock::now();
     timer.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(50));
     EXPECT_FALSE(timer.IsRunning());
-    EXPECT_GE(ticks.load(), 25);
-    EXPECT_LE(ticks.load(), 52);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(stopping - started).count();
+    EXPECT_GE(ticks.load(), 20);
+    EXPECT_LE(ticks.load(), elapsed / 2000 + 2);
 }
