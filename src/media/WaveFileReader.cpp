@@ -1,0 +1,273 @@
+#include "media/WaveFileReader.h"
+
+#include "platform/DateTimeText.h"
+#include "platform/DebugTrace.h"
+#include "platform/RealTimePriority.h"
+#include "platform/RiffWaveFile.h"
+#include "platform/ThreadIdText.h"
+#include "platform/TickCount.h"
+#include "runtime/ReportErrorThread.h"
+
+#include <climits>
+#include <exception>
+
+namespace zelmora {
+
+namespace {
+
+constexpr int kGranuleBytes = 160; // 10 ms of 16-bit PCM at 8000 samples/s
+// The adaptive schedule runs this far ahead once, at packet 10, so that the
+// stations' jitter buffers fill; and 2 us a packet until packet 1500.
+constexpr int64_t kAdaptiveLeadUs = 15'000;
+constexpr int64_t kAdaptiveTrimUs = 2;
+constexpr int64_t kAdaptiveLeadPacket = 10;
+constexpr int64_t kAdaptiveTrimEnd = 1500;
+
+void RaiseTo(std::atomic<int64_t>& maximum, int64_t value)
+{
+    if (value > maximum.load())
+        maximum = value;
+}
+
+// The A-law payload of an 8 kHz 16-bit mono PCM wave file; empty when the
+// file cannot be used. A tail shorter than 10 ms is dropped.
+std::vector<uint8_t> LoadALawPayload(const std::string& fileName, const G711Codec& codec)
+{
+    RiffWaveFile wave;
+    if (!wave.Load(fileName))
+        return {};
+    const WaveFormat& format = wave.Format();
+    if (format.FormatTag != 1 || format.Channels != 1 || format.SamplesPerSec != 8000 || format.BitsPerSample != 16)
+        return {};
+    const std::vector<uint8_t>& data = wave.Data();
+    if (data.size() < kGranuleBytes || data.size() > INT_MAX)
+        return {};
+
+    const size_t pcmBytes = data.size() / kGranuleBytes * kGranuleBytes;
+    std::vector<int16_t> samples(pcmBytes / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    std::vector<uint8_t> payload(samples.size());
+    int length = static_cast<int>(payload.size());
+    if (codec.Encode(samples.data(), static_cast<int>(pcmBytes), payload.data(), length) != 0)
+        return {};
+    payload.resize(static_cast<size_t>(length));
+    return payload;
+}
+
+} // namespace
+
+WaveFileReader::WaveFileReader(Clock clock)
+    : LoopThread(WaitTimeout), m_clock(std::move(clock)), m_startMicroseconds(MonotonicMicroseconds())
+{
+    Codec.Law = G711_ALAW;
+    m_waitStarted = GetMicroseconds();
+}
+
+WaveFileReader::~WaveFileReader()
+{
+    LoopThread::Stop();
+}
+
+void WaveFileReader::Resume()
+{
+    LoopThread::Start();
+}
+
+void WaveFileReader::SetPaceEvent()
+{
+    Wake();
+}
+
+int64_t WaveFileReader::GetMicroseconds() const
+{
+    return m_clock ? m_clock() : MonotonicMicroseconds() - m_startMicroseconds;
+}
+
+bool WaveFileReader::IsActive() const
+{
+    std::lock_guard guard(m_lock);
+    return Active;
+}
+
+void WaveFileReader::OnThreadStart()
+{
+    WriteDebugOutput("WaveFileReader Thread ID:" + CurrentThreadIdText());
+    RequestRealTimePriority();
+}
+
+void WaveFileReader::PrepaidPayload()
+{
+    try {
+        {
+            std::lock_guard guard(m_lock);
+            Payload.clear();
+            PacketIndex = 0;
+        }
+        InstallPayload(LoadALawPayload(FileName, Codec));
+    } catch (const std::exception& error) {
+        ReportException("WaveFileReader::PrepaidPayload", __LINE__, error.what());
+    }
+}
+
+void WaveFileReader::PrepaidPayload(const uint8_t* alaw, int length)
+{
+    try {
+        std::vector<uint8_t> payload;
+        if (alaw != nullptr && length > 0)
+            payload.assign(alaw, alaw + length);
+        InstallPayload(std::move(payload));
+    } catch (const std::exception& error) {
+        ReportException("WaveFileReader::PrepaidPayload", __LINE__, error.what());
+    }
+}
+
+void WaveFileReader::InstallPayload(std::vector<uint8_t> payload)
+{
+    std::lock_guard guard(m_lock);
+    Payload = std::move(payload);
+    PacketIndex = 0;
+    PacketSize = Interval / 10 * 80;
+    // An interval under 10 ms gives no whole packet; nothing is then played.
+    if (PacketSize <= 0)
+        PacketCount = 0;
+    else if (!Payload.empty())
+        PacketCount = static_cast<int>(Payload.size()) / PacketSize;
+}
+
+void WaveFileReader::SetInterval(int intervalMs)
+{
+    std::lock_guard guard(m_lock);
+    Interval = intervalMs;
+}
+
+void WaveFileReader::SetLoop(bool loop)
+{
+    std::lock_guard guard(m_lock);
+    Loop = loop;
+}
+
+void WaveFileReader::Start()
+{
+    bool nothingToPlay = false;
+    {
+        std::lock_guard guard(m_lock);
+        if (PacketIndex == PacketCount) {
+            Active = false;
+            nothingToPlay = true;
+        } else {
+            ResetMaxima();
+            PacketIndex = 0;
+            m_sentCount = 0;
+            Active = true;
+        }
+    }
+    if (nothingToPlay && OnWavePlayDone)
+        OnWavePlayDone();
+}
+
+void WaveFileReader::Stop()
+{
+    std::lock_guard guard(m_lock);
+    Active = false;
+    PacketIndex = 0;
+}
+
+void WaveFileReader::FreeResource()
+{
+    try {
+        std::lock_guard guard(m_lock);
+        Payload.clear();
+        Payload.shrink_to_fit();
+        // Rewound too, so that a Start without a new payload reports the end
+        // instead of waiting for packets that are gone.
+        PacketIndex = 0;
+        PacketSize = 0;
+        PacketCount = 0;
+    } catch (const std::exception& error) {
+        ReportException("WaveFileReader::FreeResource", __LINE__, error.what());
+    }
+}
+
+int64_t WaveFileReader::NextDueTime(int64_t sent, int64_t due, int64_t now, int64_t intervalUs, bool fixedPacing)
+{
+    if (fixedPacing)
+        return sent == 0 ? now + intervalUs : due + intervalUs;
+    if (sent == 0)
+        return now + intervalUs - kAdaptiveTrimUs;
+    if (sent == kAdaptiveLeadPacket)
+        return due + intervalUs - kAdaptiveLeadUs;
+    if (sent < kAdaptiveTrimEnd)
+        return due + intervalUs - kAdaptiveTrimUs;
+    return due + intervalUs;
+}
+
+void WaveFileReader::RunPass()
+{
+    const int64_t woken = GetMicroseconds();
+    bool playDone = false;
+    {
+        std::unique_lock guard(m_lock);
+        if (Active) {
+            RaiseTo(maxWatingTime, woken - m_waitStarted);
+            RaiseTo(maxWatingTime2, GetMicroseconds() - m_waitStarted);
+        }
+        try {
+            if (Active && PacketIndex < PacketCount) {
+                if (Payload.empty()) {
+                    // An earlier payload's count survived a failed load.
+                    Active = false;
+                    playDone = true;
+                } else if (m_sentCount == 0 || GetMicroseconds() >= m_dueTime) {
+                    if (PacketIndex == 0)
+                        ResetMaxima();
+                    m_dueTime = NextDueTime(m_sentCount, m_dueTime, GetMicroseconds(), int64_t{Interval} * 1000,
+                                            FixedPacing);
+                    const int64_t sendStarted = GetMicroseconds();
+                    if (OnSendWaveData)
+                        OnSendWaveData(Payload.data() + static_cast<size_t>(PacketIndex) * PacketSize, PacketSize);
+                    RaiseTo(maxSendTime, GetMicroseconds() - sendStarted);
+                    ++PacketIndex;
+                    ++m_sentCount;
+                    if (PacketIndex == PacketCount) {
+                        if (Loop) {
+                            PacketIndex = 0;
+                        } else {
+                            Active = false;
+                            playDone = true;
+                        }
+                    }
+                }
+            }
+        } catch (const std::exception& error) {
+            ReportException("WaveFileReader::Execute", __LINE__, error.what());
+        }
+        if (Active)
+            RaiseTo(fullRunTime, GetMicroseconds() - woken);
+    }
+    try {
+        if (playDone && OnWavePlayDone)
+            OnWavePlayDone();
+    } catch (const std::exception& error) {
+        ReportException("WaveFileReader::Execute", __LINE__, error.what());
+    }
+    m_waitStarted = GetMicroseconds();
+}
+
+void WaveFileReader::ResetMaxima()
+{
+    maxWatingTime = 0;
+    maxWatingTime2 = 0;
+    maxSendTime = 0;
+    fullRunTime = 0;
+}
+
+void WaveFileReader::ReportException(const char* function, int line, const std::string& message) const
+{
+    if (ErrorReporter != nullptr)
+        ErrorReporter->ReportErrorThreadSafe(ReportTimeText(), function, line, message);
+    else
+        WriteDebugOutput(std::string(function) + ": " + message);
+}
+
+} // namespace zelmora

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "media/G711Codec.h"
+#include "media/WaveEvents.h"
+#include "platform/LoopThread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zelmora {
+
+class ReportErrorThread;
+class ReportWarningThread;
+class ReportEventThread;
+
+// A player that hands an A-law payload to its owner as equal packets at a
+// fixed interval, on its own thread. It keeps no time by itself: the media
+// timer sets its pace event every 2 ms (SetPaceEvent) and each pass sends the
+// next packet when the microsecond clock has reached its due time.
+//
+// The payload comes from an 8 kHz 16-bit mono PCM wave file, converted when it
+// is loaded, or from a ready A-law buffer. The owner stops the player before
+// it loads or frees a payload; a lock keeps a pass and those changes apart.
+class WaveFileReader : private LoopThread {
+public:
+    // Microseconds on a monotonic clock.
+    using Clock = std::function<int64_t()>;
+
+    // Without a clock the reader counts microseconds since its construction.
+    explicit WaveFileReader(Clock clock = {});
+    ~WaveFileReader() override;
+
+    // Starts the thread (the reader is created suspended).
+    void Resume();
+    // Wakes the thread for one pass; the media timer calls it every 2 ms.
+    void SetPaceEvent();
+
+    void PrepaidPayload();
+    void PrepaidPayload(const uint8_t* alaw, int length);
+    void SetInterval(int intervalMs);
+    void SetLoop(bool loop);
+    void Start();
+    void Stop();
+    void FreeResource();
+    int64_t GetMicroseconds() const;
+    bool IsActive() const;
+
+    // One pass of the thread's loop: sends the next packet if it is due. The
+    // thread runs it after every pace event, or after WaitTimeout without
+    // one; a reader that was never resumed can be driven by calling it.
+    void RunPass() override;
+
+    // The due time of the next packet once packet `sent` (counted from 0
+    // since Start) goes out at `now`, `due` being the current due time.
+    static int64_t NextDueTime(int64_t sent, int64_t due, int64_t now, int64_t intervalUs, bool fixedPacing);
+
+    static constexpr int WaitTimeout = 10;
+
+    // Set by the owner before Resume.
+    TWaveDataEvent OnSendWaveData;
+    TWavePlayDoneEvent OnWavePlayDone;
+    ReportErrorThread* ErrorReporter = nullptr;
+    ReportWarningThread* WarningReporter = nullptr;
+    ReportEventThread* EventReporter = nullptr;
+    // The wave file for PrepaidPayload(); used on the owner's thread only.
+    std::string FileName;
+    // True: every packet exactly Interval after the previous one.
+    std::atomic<bool> FixedPacing{false};
+
+    // Longest wait for the pace event, the same plus the clock readings that
+    // follow it, longest OnSendWaveData call and longest pass after the wait,
+    // all in microseconds and all since the first packet of the play or loop.
+    std::atomic<int64_t> maxWatingTime{0};
+    std::atomic<int64_t> maxWatingTime2{0};
+    std::atomic<int64_t> maxSendTime{0};
+    std::atomic<int64_t> fullRunTime{0};
+
+private:
+    void OnThreadStart() override;
+    // Installs a new payload (empty when none was loaded) and works out the
+    // packets. Called with m_lock free.
+    void InstallPayload(std::vector<uint8_t> payload);
+    void ResetMaxima();
+    void ReportException(const char* function, int line, const std::string& message) const;
+
+    const Clock m_clock;
+    const int64_t m_startMicroseconds;
+    G711Codec Codec;
+
+    mutable std::mutex m_lock;
+    std::vector<uint8_t> Payload;
+    int PacketCount = 0;
+    int PacketSize = 0;
+    int PacketIndex = 0;
+    int Interval = 10;
+    bool Active = false;
+    bool Loop = false;
+    // Packets sent since Start; the schedule counts these, so that a loop
+    // goes on from the previous due time instead of starting afresh.
+    int64_t m_sentCount = 0;
+    int64_t m_dueTime = 0;
+    // When the thread began its last wait, for maxWatingTime.
+    int64_t m_waitStarted = 0;
+};
+
+} // namespace zelmora

@@ -1,0 +1,17 @@
+#include "platform/RealTimePriority.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+namespace zelmora {
+
+bool RequestRealTimePriority()
+{
+    // A middle priority: above every normal thread, below the kernel's own
+    // real-time helpers, so a runaway media thread cannot lock the machine up.
+    sched_param param{};
+    param.sched_priority = (sched_get_priority_min(SCHED_FIFO) + sched_get_priority_max(SCHED_FIFO)) / 2;
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+}
+
+} // namespace zelmora

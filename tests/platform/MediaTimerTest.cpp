@@ -1,0 +1,42 @@
+#include "platform/MediaTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace zelmora;
+
+TEST(MediaTimer, NextDueKeepsTheGridAndDropsMissedTicks)
+{
+    const struct {
+        int64_t previousDue, now, expected;
+    } cases[] = {
+        {1000, 1500, 3000},  // on time: one period on
+        {1000, 2999, 3000},  // late within the period: still the next tick
+        {1000, 3000, 5000},  // exactly one tick missed: it is dropped
+        {1000, 10'500, 11'000}, // several missed: back on the same grid
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MediaTimer::NextDue(c.previousDue, c.now, 2000), c.expected) << c.now;
+}
+
+// The one real-time check: ticks come on the 2 ms grid, never more often
+// (however late a tick is, the missed ones are not fired in a burst), about
+// as often on an unloaded machine, and Stop() returns promptly.
+TEST(MediaTimer, TicksOnTimeAndStops)
+{
+    std::atomic<int> ticks{0};
+    MediaTimer timer(2000, [&] { ++ticks; });
+    const auto started = std::chrono::steady_clock::now();
+    timer.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto stopping = std::chrono::steady_clock::now();
+    timer.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(50));
+    EXPECT_FALSE(timer.IsRunning());
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(stopping - started).count();
+    EXPECT_GE(ticks.load(), 20);
+    EXPECT_LE(ticks.load(), elapsed / 2000 + 2);
+}
