@@ -93,7 +93,7 @@ bool WaveFileReader::IsActive() const
 void WaveFileReader::OnThreadStart()
 {
     WriteDebugOutput("WaveFileReader Thread ID:" + CurrentThreadIdText());
-    RequestRealTimePriority();
+    RequestRealTimePriority(RealTimeRank::Pacing);
 }
 
 void WaveFileReader::PrepaidPayload()

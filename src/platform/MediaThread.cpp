@@ -1,20 +1,13 @@
 #include "platform/MediaThread.h"
 
+#include "platform/RealTimePriority.h"
+
 #include <sched.h>
 
 namespace zelmora {
 namespace {
 
 constexpr size_t kStackBytes = 256 * 1024;
-
-void RequestRealTimePriority()
-{
-    // The lowest real-time priority: above every normal thread, below the
-    // system's own real-time work. A refusal is expected without privilege.
-    sched_param parameters{};
-    parameters.sched_priority = sched_get_priority_min(SCHED_RR);
-    pthread_setschedparam(pthread_self(), SCHED_RR, &parameters);
-}
 
 } // namespace
 
@@ -46,7 +39,7 @@ void MediaThread::Join()
 
 void* MediaThread::Run(void* self)
 {
-    RequestRealTimePriority();
+    RequestRealTimePriority(RealTimeRank::Receive);
     static_cast<MediaThread*>(self)->m_body();
     return nullptr;
 }

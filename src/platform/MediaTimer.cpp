@@ -65,7 +65,7 @@ int64_t MediaTimer::NextDue(int64_t previousDue, int64_t now, int64_t period)
 
 void MediaTimer::Run()
 {
-    RequestRealTimePriority();
+    RequestRealTimePriority(RealTimeRank::Pacing);
     int64_t due = MonotonicMicroseconds() + m_period;
     while (!m_stop) {
         SleepUntil(due);
