@@ -37,9 +37,10 @@ TEST(ZoneTimeData, SecondsAreTruncatedMilliseconds)
 TEST(HZoneTimer, AdvancesTheClockUntilStopped)
 {
     ReportCapture capture;
+    // Taken before the clock starts counting, so the clock can never be ahead of it.
+    const auto started = std::chrono::steady_clock::now();
     ZoneTimeData clock;
     HZoneTimer timer(clock, nullptr);
-    const auto started = std::chrono::steady_clock::now();
     timer.Start();
     int64_t last = 0;
     while (clock.GetMilliseconds() < 50 && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
