@@ -1,0 +1,150 @@
+#include "sipstack/SipAddressHeader.h"
+
+#include "runtime/TextHelpers.h"
+#include "sipstack/SipParseError.h"
+#include "sipstack/SipText.h"
+
+namespace zelmora {
+
+namespace {
+
+std::string DropLineEnd(const std::string& line)
+{
+    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
+        return line.substr(0, line.size() - 2);
+    if (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        return line.substr(0, line.size() - 1);
+    return line;
+}
+
+} // namespace
+
+void SipAddressHeader::Parse(const std::string& line)
+{
+    SetRawText(line);
+    const std::string s = TrimText(ReadHeaderName(DropLineEnd(line)));
+    if (s.find(':') == std::string::npos)
+        throw SipParseError(Names.valueMessage);
+
+    const std::string head = TrimText(SplitFirst(s, ':').before);
+    if (!head.empty() && head.front() == '"') {
+        const std::string rest = ReadQuotedDisplayName(s);
+        if (!rest.empty() && rest.front() == '<')
+            ParseBracketedAddress(rest);
+        else
+            ParseBareAddress(rest);
+    } else if (head.find(' ') != std::string::npos && head.find('<') == std::string::npos) {
+        DisplayName = SplitFirst(head, ' ').before;
+        Quoted = 0;
+        const std::string rest = TrimText(SplitFirst(s, ' ').after);
+        if (!rest.empty() && rest.front() == '<')
+            ParseBracketedAddress(rest);
+        else
+            ParseBareAddress(rest);
+    } else if (head.find('<') != std::string::npos) {
+        DisplayName = SplitFirst(head, '<').before;
+        if (!DisplayName.empty() && DisplayName.back() == ' ')
+            DisplayName.pop_back();
+        Quoted = 0;
+        ParseBracketedAddress(TrimText(s.substr(s.find('<'))));
+    } else {
+        DisplayName.clear();
+        Quoted = 0;
+        ParseBareAddress(s);
+    }
+}
+
+// Strips "From:" / "f:" (or "To:" / "t:") and records which form was used; any
+// other text is a value handed over without its name.
+std::string SipAddressHeader::ReadHeaderName(const std::string& line)
+{
+    const TextSplit header = SplitFirst(line, ':');
+    const std::string name = LowerCase(TrimText(header.before));
+    if (header.found && name == Names.longName) {
+        Compact = 0;
+        return TrimText(header.after);
+    }
+    if (header.found && name == Names.compactName) {
+        Compact = 1;
+        return TrimText(header.after);
+    }
+    return line;
+}
+
+// The closing quote is sought in the whole value, so a display name may hold a
+// colon; an address must still follow it. Returns the trimmed text after it.
+std::string SipAddressHeader::ReadQuotedDisplayName(const std::string& value)
+{
+    const size_t close = value.find('"', 1);
+    if (close == std::string::npos)
+        throw SipParseError(Names.valueMessage);
+    const std::string rest = TrimText(value.substr(close + 1));
+    if (rest.find(':') == std::string::npos)
+        throw SipParseError(Names.valueMessage);
+    DisplayName = value.substr(1, close - 1);
+    Quoted = 1;
+    return rest;
+}
+
+void SipAddressHeader::ParseBareAddress(const std::string& address)
+{
+    Tag.clear();
+    Params.clear();
+    const TextSplit uri = SplitFirst(address, ';');
+    Uri.Parse(uri.found ? TrimText(uri.before) : address);
+    ReadHeaderParameters(uri.after);
+}
+
+void SipAddressHeader::ParseBracketedAddress(const std::string& address)
+{
+    const size_t close = address.find('>');
+    if (close == std::string::npos)
+        throw SipParseError(Names.uriMessage);
+    Uri.Parse(TrimText(address.substr(0, close + 1)));
+    std::string rest = TrimText(address.substr(close + 1));
+    if (!rest.empty() && rest.front() == ';')
+        rest.erase(0, 1);
+    ReadHeaderParameters(rest);
+}
+
+// "tag" (any case) sets the tag; other name=value items are kept as written;
+// items without '=' are dropped.
+void SipAddressHeader::ReadHeaderParameters(std::string list)
+{
+    while (!list.empty()) {
+        const TextSplit item = SplitFirst(list, ';');
+        list = item.after;
+        const std::string trimmed = TrimText(item.before);
+        const TextSplit pair = SplitFirst(trimmed, '=');
+        if (!pair.found)
+            continue;
+        if (LowerCase(TrimText(pair.before)) == "tag")
+            SetTag(TrimText(pair.after));
+        else
+            AddParam(trimmed);
+    }
+}
+
+void SipAddressHeader::Clear()
+{
+    Compact = 0;
+    Quoted = 0;
+    DisplayName.clear();
+    Tag.clear();
+    RawText.clear();
+    Params.clear();
+    Uri.Clear();
+}
+
+std::string SipAddressHeader::GetValue() const
+{
+    const std::string lower = LowerCase(RawText);
+    const std::string longPrefix = std::string(Names.longName) + ":";
+    const std::string compactPrefix = std::string(Names.compactName) + ":";
+    if (lower.compare(0, longPrefix.size(), longPrefix) == 0 ||
+        lower.compare(0, compactPrefix.size(), compactPrefix) == 0)
+        return SplitFirst(RawText, ':').after;
+    return RawText;
+}
+
+} // namespace zelmora

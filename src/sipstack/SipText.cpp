@@ -1,0 +1,92 @@
+#include "sipstack/SipText.h"
+
+#include "sipstack/SipParseError.h"
+
+#include <climits>
+
+namespace zelmora {
+
+namespace {
+
+bool IsTrimmed(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+} // namespace
+
+std::string TrimLeft(const std::string& text)
+{
+    size_t start = 0;
+    while (start < text.size() && IsTrimmed(text[start]))
+        ++start;
+    return text.substr(start);
+}
+
+std::string TrimRight(const std::string& text)
+{
+    size_t end = text.size();
+    while (end > 0 && IsTrimmed(text[end - 1]))
+        --end;
+    return text.substr(0, end);
+}
+
+std::string LowerCase(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string UpperCase(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string DropFinalCrLf(const std::string& text)
+{
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+        return text.substr(0, text.size() - 2);
+    return text;
+}
+
+int StrToInt(const std::string& text)
+{
+    size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    if (at == text.size())
+        throw SipParseError("'" + text + "' is not a valid integer value");
+    // Accumulate in 64 bits and stop as soon as the 32-bit range is left, so a
+    // long run of digits can never overflow.
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    long long value = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c < '0' || c > '9')
+            throw SipParseError("'" + text + "' is not a valid integer value");
+        value = value * 10 + (c - '0');
+        if (value > limit)
+            throw SipParseError("'" + text + "' is not a valid integer value");
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+TextSplit SplitFirst(const std::string& text, char separator)
+{
+    const size_t at = text.find(separator);
+    if (at == std::string::npos)
+        return {false, text, ""};
+    return {true, text.substr(0, at), text.substr(at + 1)};
+}
+
+} // namespace zelmora
