@@ -1,0 +1,12 @@
+#pragma once
+
+#include "runtime/ReportInfo.h"
+
+namespace zelmora {
+
+class ReportErrorInfo : public ReportInfo {
+public:
+    ReportErrorInfo() : ReportInfo("Err_", 4) {}
+};
+
+} // namespace zelmora
