@@ -2,10 +2,10 @@
 
 #include "platform/TickCount.h"
 #include "runtime/TextHelpers.h"
+#include "sipstack/SipParseError.h"
+#include "sipstack/SipText.h"
 
 #include <arpa/inet.h>
-
-#include <stdexcept>
 
 namespace zelmora {
 namespace {
@@ -13,21 +13,6 @@ namespace {
 // A body that fits a SIP datagram is accepted: offers that list many codecs
 // run well past a few hundred bytes.
 constexpr size_t kMaxBodyLength = 2048;
-
-// TEMPORARY until the shared integer conversion is merged.
-int32_t StrToInt(const std::string& text)
-{
-    size_t used = 0;
-    long long value = 0;
-    try {
-        value = std::stoll(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (text.empty() || used != text.size() || text[0] == ' ' || value < INT32_MIN || value > INT32_MAX)
-        throw std::invalid_argument("'" + text + "' is not a valid integer value");
-    return static_cast<int32_t>(value);
-}
 
 bool EqualsIgnoringCase(const std::string& text, char letter)
 {
@@ -90,7 +75,7 @@ uint16_t ToPort(const std::string& text)
 {
     const int32_t port = StrToInt(text);
     if (port < 0 || port > 65535)
-        throw std::invalid_argument("'" + text + "' is not a valid integer value");
+        throw SipParseError("'" + text + "' is not a valid integer value");
     return static_cast<uint16_t>(port);
 }
 

@@ -1,5 +1,6 @@
 #include "sipstack/AudioInformation.h"
 #include "sipstack/SDPPacket.h"
+#include "sipstack/SipParseError.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,7 @@ TEST(SDPPacket, UnreadableNumbersRaiseTheConversionError)
     for (const std::string& media : {"m=audio 4000 RTP/AVP 8  101", "m=audio x RTP/AVP 8", "m=audio 70000 RTP/AVP 8",
                                      "a=rtpmap:x telephone-event/8000"}) {
         SDPPacket packet;
-        EXPECT_THROW(packet.Decode(WithMedia({media})), std::exception) << media;
+        EXPECT_THROW(packet.Decode(WithMedia({media})), SipParseError) << media;
     }
 }
 
