@@ -126,6 +126,16 @@ TEST(SDPPacket, FailedDecodeKeepsWhatWasReadBefore)
     EXPECT_EQ(packet.MediaPort, 0);
 }
 
+TEST(SDPPacket, NulEndsTheBody)
+{
+    SDPPacket packet;
+    std::string body = Join(kOffer);
+    body += std::string(1, '\0') + "m=audio 4000 RTP/AVP 0\r\n";
+    ASSERT_EQ(packet.Decode(body), SDP_OK);
+    EXPECT_EQ(packet.MediaPort, 13050);
+    EXPECT_EQ(packet.PCMU, 0);
+}
+
 TEST(SDPPacket, FirstConnectionLineWins)
 {
     SDPPacket packet;
