@@ -17,13 +17,10 @@ namespace {
 // run well past a few hundred bytes.
 constexpr size_t kMaxBodyLength = 2048;
 
-bool EqualsIgnoringCase(const std::string& text, char letter)
+// Names the line by a letter, given in lower case; the line's may be either.
+bool IsNamed(const std::string& name, char letter)
 {
-    const char lower = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
-    if (text.size() != 1)
-        return false;
-    const char c = text[0];
-    return c == lower || c == static_cast<char>(lower - 'a' + 'A');
+    return LowerCase(name) == std::string(1, letter);
 }
 
 // The text from position `from` up to (not including) position `to`; "" when
@@ -102,7 +99,7 @@ std::vector<std::string>::iterator SDPPacket::FindLine(char letter)
 {
     return std::find_if(Lines.begin(), Lines.end(), [letter](const std::string& line) {
         const size_t equals = line.find('=');
-        return equals != std::string::npos && EqualsIgnoringCase(line.substr(0, equals), letter);
+        return equals != std::string::npos && IsNamed(line.substr(0, equals), letter);
     });
 }
 
