@@ -71,19 +71,15 @@ std::string SipAddressHeader::ReadHeaderName(const std::string& line)
     return line;
 }
 
-// The closing quote is sought in the whole value, so a display name may hold a
-// colon; an address must still follow it. Returns the trimmed text after it.
+// Returns the trimmed text after the closing quote.
 std::string SipAddressHeader::ReadQuotedDisplayName(const std::string& value)
 {
-    const size_t close = value.find('"', 1);
-    if (close == std::string::npos)
+    const TextSplit quoted = SplitQuotedDisplayName(value);
+    if (!quoted.found)
         throw SipParseError(Names.valueMessage);
-    const std::string rest = TrimText(value.substr(close + 1));
-    if (rest.find(':') == std::string::npos)
-        throw SipParseError(Names.valueMessage);
-    DisplayName = value.substr(1, close - 1);
+    DisplayName = quoted.before;
     Quoted = 1;
-    return rest;
+    return quoted.after;
 }
 
 void SipAddressHeader::ParseBareAddress(const std::string& address)
@@ -97,32 +93,22 @@ void SipAddressHeader::ParseBareAddress(const std::string& address)
 
 void SipAddressHeader::ParseBracketedAddress(const std::string& address)
 {
-    const size_t close = address.find('>');
-    if (close == std::string::npos)
+    const TextSplit bracketed = SplitBracketedAddress(address);
+    if (!bracketed.found)
         throw SipParseError(Names.uriMessage);
-    Uri.Parse(TrimText(address.substr(0, close + 1)));
-    std::string rest = TrimText(address.substr(close + 1));
-    if (!rest.empty() && rest.front() == ';')
-        rest.erase(0, 1);
-    ReadHeaderParameters(rest);
+    Uri.Parse(bracketed.before);
+    ReadHeaderParameters(bracketed.after);
 }
 
-// "tag" (any case) sets the tag; other name=value items are kept as written;
-// items without '=' are dropped.
-void SipAddressHeader::ReadHeaderParameters(std::string list)
+// "tag" (any case) sets the tag; other name=value items are kept as written.
+void SipAddressHeader::ReadHeaderParameters(const std::string& list)
 {
-    while (!list.empty()) {
-        const TextSplit item = SplitFirst(list, ';');
-        list = item.after;
-        const std::string trimmed = TrimText(item.before);
-        const TextSplit pair = SplitFirst(trimmed, '=');
-        if (!pair.found)
-            continue;
-        if (LowerCase(TrimText(pair.before)) == "tag")
-            SetTag(TrimText(pair.after));
+    ForEachHeaderParameter(list, [this](const std::string& name, const std::string& value, const std::string& item) {
+        if (name == "tag")
+            SetTag(value);
         else
-            AddParam(trimmed);
-    }
+            AddParam(item);
+    });
 }
 
 void SipAddressHeader::Clear()

@@ -61,7 +61,7 @@ private:
     std::string ReadQuotedDisplayName(const std::string& value);
     void ParseBareAddress(const std::string& address);
     void ParseBracketedAddress(const std::string& address);
-    void ReadHeaderParameters(std::string list);
+    void ReadHeaderParameters(const std::string& list);
 
     SipAddressHeaderNames Names;
 };

@@ -32,20 +32,15 @@ void SipRemotePartyIdValue::Parse(const std::string& line)
 
     const std::string prefix = TrimText(SplitFirst(work, ':').before);
     if (!prefix.empty() && prefix.front() == '"') {
-        // The closing quote is sought in the whole value, so the name may hold
-        // a colon; an address must still follow it.
-        const size_t close = work.find('"', 1);
-        if (close == std::string::npos)
+        const TextSplit quoted = SplitQuotedDisplayName(work);
+        if (!quoted.found)
             throw SipParseError(kValueMessage);
-        const std::string rest = TrimText(work.substr(close + 1));
-        if (rest.find(':') == std::string::npos)
-            throw SipParseError(kValueMessage);
-        Display = work.substr(1, close - 1);
+        Display = quoted.before;
         Quoted = true;
-        if (rest.front() == '<')
-            ParseBracketedUri(rest);
+        if (quoted.after.front() == '<')
+            ParseBracketedUri(quoted.after);
         else
-            ParseBareUri(rest);
+            ParseBareUri(quoted.after);
     } else if (prefix.find('<') != std::string::npos) {
         Display = SplitFirst(prefix, '<').before;
         if (!Display.empty() && Display.back() == ' ')
@@ -76,27 +71,16 @@ void SipRemotePartyIdValue::ParseBareUri(const std::string& uri)
 
 void SipRemotePartyIdValue::ParseBracketedUri(const std::string& text)
 {
-    const size_t close = text.find('>');
-    if (close == std::string::npos)
+    const TextSplit bracketed = SplitBracketedAddress(text);
+    if (!bracketed.found)
         throw SipParseError(kUriMessage);
-    Uri.Parse(TrimText(text.substr(0, close + 1)));
-    std::string rest = TrimText(text.substr(close + 1));
-    if (!rest.empty() && rest.front() == ';')
-        rest.erase(0, 1);
-    ReadParameters(rest);
+    Uri.Parse(bracketed.before);
+    ReadParameters(bracketed.after);
 }
 
-void SipRemotePartyIdValue::ReadParameters(std::string list)
+void SipRemotePartyIdValue::ReadParameters(const std::string& list)
 {
-    while (!list.empty()) {
-        const TextSplit piece = SplitFirst(list, ';');
-        list = piece.after;
-        const std::string item = TrimText(piece.before);
-        const TextSplit pair = SplitFirst(item, '=');
-        if (!pair.found)
-            continue;
-        const std::string name = LowerCase(TrimText(pair.before));
-        const std::string value = TrimText(pair.after);
+    ForEachHeaderParameter(list, [this](const std::string& name, const std::string& value, const std::string& item) {
         if (name == "screen")
             SetScreen(value);
         else if (name == "party")
@@ -107,7 +91,7 @@ void SipRemotePartyIdValue::ReadParameters(std::string list)
             SetPrivacy(value);
         else
             AddParam(item);
-    }
+    });
 }
 
 void SipRemotePartyIdValue::Clear()

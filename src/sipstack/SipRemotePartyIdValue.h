@@ -41,7 +41,7 @@ public:
 private:
     void ParseBareUri(const std::string& uri);
     void ParseBracketedUri(const std::string& text);
-    void ReadParameters(std::string list);
+    void ReadParameters(const std::string& list);
 
     std::string Display;
     bool Quoted = false;

@@ -1,5 +1,6 @@
 #include "sipstack/SipText.h"
 
+#include "runtime/TextHelpers.h"
 #include "sipstack/SipParseError.h"
 
 #include <climits>
@@ -87,6 +88,40 @@ TextSplit SplitFirst(const std::string& text, char separator)
     if (at == std::string::npos)
         return {false, text, ""};
     return {true, text.substr(0, at), text.substr(at + 1)};
+}
+
+TextSplit SplitBracketedAddress(const std::string& text)
+{
+    const size_t close = text.find('>');
+    if (close == std::string::npos)
+        return {false, "", ""};
+    std::string rest = TrimText(text.substr(close + 1));
+    if (!rest.empty() && rest.front() == ';')
+        rest.erase(0, 1);
+    return {true, TrimText(text.substr(0, close + 1)), rest};
+}
+
+TextSplit SplitQuotedDisplayName(const std::string& text)
+{
+    const size_t close = text.find('"', 1);
+    if (close == std::string::npos)
+        return {false, "", ""};
+    const std::string rest = TrimText(text.substr(close + 1));
+    if (rest.find(':') == std::string::npos)
+        return {false, "", ""};
+    return {true, text.substr(1, close - 1), rest};
+}
+
+void ForEachHeaderParameter(std::string list, const HeaderParameterVisitor& visit)
+{
+    while (!list.empty()) {
+        const TextSplit piece = SplitFirst(list, ';');
+        list = piece.after;
+        const std::string item = TrimText(piece.before);
+        const TextSplit pair = SplitFirst(item, '=');
+        if (pair.found)
+            visit(LowerCase(TrimText(pair.before)), TrimText(pair.after), item);
+    }
 }
 
 } // namespace zelmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace zelmora {
@@ -29,5 +30,22 @@ struct TextSplit {
     std::string after;
 };
 TextSplit SplitFirst(const std::string& text, char separator);
+
+// The pieces of a name-addr that the value classes share. Both report
+// found = false for a text they cannot split.
+// "<uri>;params": before is the text up to and including the first '>',
+// trimmed; after is the trimmed rest less one leading ';'.
+TextSplit SplitBracketedAddress(const std::string& text);
+// "\"name\" address": before is the name between the opening quote and the
+// next one, after is the trimmed text behind it, which must still hold the
+// address's ':'. The name itself may hold a colon.
+TextSplit SplitQuotedDisplayName(const std::string& text);
+
+// Walks the header parameters "a=1; B = 2; c" and calls visit with the name in
+// lower case, the trimmed value and the trimmed item for every item that holds
+// '='; items without '=' are dropped.
+using HeaderParameterVisitor =
+    std::function<void(const std::string& name, const std::string& value, const std::string& item)>;
+void ForEachHeaderParameter(std::string list, const HeaderParameterVisitor& visit);
 
 } // namespace zelmora
