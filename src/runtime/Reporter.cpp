@@ -40,8 +40,9 @@ bool IsFolder(const std::string& path)
     return std::filesystem::is_directory(path, ignored);
 }
 
-// The log files are read on Windows-minded tools too, so every line ends in
-// CR LF. A line feed that already has its CR (a SIP datagram) keeps just that one.
+// Every line feed in a log file is stored as CR LF. One that already has its
+// CR (a SIP datagram's line ends) keeps just that one, so datagrams are stored
+// as they travelled.
 std::string WithCrLfLineEnds(const std::string& line)
 {
     std::string text;
