@@ -33,7 +33,7 @@ void SipCredentialsHeader::Parse(const std::string& line)
     Scheme = TrimText(scheme.before);
     std::string rest = TrimText(scheme.after);
     while (!rest.empty()) {
-        const TextSplit piece = SplitFirst(rest, ',');
+        const TextSplit piece = SplitFirstOutsideQuotes(rest, ',');
         SetParameter(TrimText(piece.before));
         rest = piece.after;
     }

@@ -90,6 +90,18 @@ TextSplit SplitFirst(const std::string& text, char separator)
     return {true, text.substr(0, at), text.substr(at + 1)};
 }
 
+TextSplit SplitFirstOutsideQuotes(const std::string& text, char separator)
+{
+    bool quoted = false;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '"')
+            quoted = !quoted;
+        else if (text[at] == separator && !quoted)
+            return {true, text.substr(0, at), text.substr(at + 1)};
+    }
+    return {false, text, ""};
+}
+
 TextSplit SplitBracketedAddress(const std::string& text)
 {
     const size_t close = text.find('>');

@@ -30,6 +30,9 @@ struct TextSplit {
     std::string after;
 };
 TextSplit SplitFirst(const std::string& text, char separator);
+// The same, but a separator between double quotes does not count: digest
+// parameter lists split at commas outside quotes (qop="auth,auth-int").
+TextSplit SplitFirstOutsideQuotes(const std::string& text, char separator);
 
 // The pieces of a name-addr that the value classes share. Both report
 // found = false for a text they cannot split.

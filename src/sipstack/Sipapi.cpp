@@ -39,18 +39,6 @@ struct NamedField {
     std::string* field;
 };
 
-size_t FindCommaOutsideQuotes(const std::string& text)
-{
-    bool quoted = false;
-    for (size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == '"')
-            quoted = !quoted;
-        else if (text[at] == ',' && !quoted)
-            return at;
-    }
-    return std::string::npos;
-}
-
 std::string Unquoted(const std::string& value)
 {
     if (value.empty() || value.front() != '"' || value.back() != '"')
@@ -85,9 +73,9 @@ void ReadParameterList(std::string list, ParameterList kind, std::initializer_li
     if (kind == ParameterList::Semicolons && !list.empty() && list.front() == ';')
         list = TrimText(list.substr(1));
     while (!list.empty()) {
-        const size_t at = kind == ParameterList::Challenge ? FindCommaOutsideQuotes(list) : list.find(';');
-        const std::string item = TrimText(list.substr(0, at));
-        list = at == std::string::npos ? "" : TrimText(list.substr(at + 1));
+        const TextSplit next = kind == ParameterList::Challenge ? SplitFirstOutsideQuotes(list, ',') : SplitFirst(list, ';');
+        const std::string item = TrimText(next.before);
+        list = TrimText(next.after);
 
         const TextSplit pair = SplitFirst(item, '=');
         const std::string name = TrimText(pair.before);

@@ -62,17 +62,17 @@ TEST(SipCredentialsHeader, NamesInAnyCaseValuesKeepTheirs)
     EXPECT_EQ(header.GetUsername(), "Ab");
     EXPECT_EQ(header.GetRealm(), "ReAlm");
     EXPECT_EQ(header.GetNonce(), "x");
-    EXPECT_EQ(header.GetResponse(), ""); // a lone double quote is stored empty
-    EXPECT_EQ(header.GetUri(), "");      // "uri" without "=" is ignored
+    EXPECT_EQ(header.GetResponse(), ",uri"); // an unclosed quote runs to the end of the line
+    EXPECT_EQ(header.GetUri(), "");
 }
 
-TEST(SipCredentialsHeader, QuotedCommaCutsTheValue)
+TEST(SipCredentialsHeader, CommaInsideQuotesStaysInTheValue)
 {
     SipAuthorizationHeader header;
-    header.Parse("Authorization: Digest uri=\"sip:a,realm=cut\", nonce=\"n\"");
-    EXPECT_EQ(header.GetUri(), "sip:a");
-    EXPECT_EQ(header.GetRealm(), "cut");
-    EXPECT_EQ(header.GetNonce(), "n");
+    header.Parse("Authorization: Digest uri=\"sip:a,realm=cut\", nonce=\"n,m\"");
+    EXPECT_EQ(header.GetUri(), "sip:a,realm=cut");
+    EXPECT_EQ(header.GetRealm(), "");
+    EXPECT_EQ(header.GetNonce(), "n,m");
 }
 
 TEST(SipCredentialsHeader, SecondLineOverridesOnlyWhatItNames)
