@@ -1,0 +1,103 @@
+#include "registration/DigestCalc.h"
+
+#include "platform/RandomBytes.h"
+#include "platform/TickCount.h"
+#include "sipstack/Md5Digest.h"
+
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+namespace zelmora {
+namespace {
+
+bool EqualsIgnoringCase(const std::string& text, std::string_view lowerCase)
+{
+    if (text.size() != lowerCase.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = (text[i] >= 'A' && text[i] <= 'Z') ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        if (c != lowerCase[i])
+            return false;
+    }
+    return true;
+}
+
+std::string_view AsText(const Md5Hash& hash)
+{
+    return {reinterpret_cast<const char*>(hash.data()), hash.size()};
+}
+
+// Days counted from 1 January of the year 1 as day 1 (the serial day number
+// of 30 December 1899 is 693594), and milliseconds since local midnight.
+struct LocalDayAndTime {
+    int64_t dayNumber;
+    int64_t millisecondsToday;
+};
+
+LocalDayAndTime CurrentLocalDayAndTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    // The local date taken as if it were UTC gives whole days since 1970-01-01.
+    tm dateOnly{};
+    dateOnly.tm_year = local.tm_year;
+    dateOnly.tm_mon = local.tm_mon;
+    dateOnly.tm_mday = local.tm_mday;
+    const int64_t daysSince1970 = static_cast<int64_t>(timegm(&dateOnly)) / 86400;
+    constexpr int64_t kDaysFrom1899To1970 = 25569;
+    constexpr int64_t kSerialDayOf1899 = 693594;
+    const int64_t millisecondsToday =
+        ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * int64_t{1000} + now.tv_nsec / 1000000;
+    return {daysSince1970 + kDaysFrom1899To1970 + kSerialDayOf1899, millisecondsToday};
+}
+
+uint64_t RandomNumber()
+{
+    const std::string bytes = RandomBytes(sizeof(uint64_t));
+    uint64_t number = 0;
+    std::memcpy(&number, bytes.data(), sizeof number);
+    return number;
+}
+
+} // namespace
+
+std::string DigestCalcHA1(const std::string& algorithm, const std::string& userName, const std::string& realm,
+                          const std::string& password, const std::string& nonce, const std::string& cnonce)
+{
+    Md5Hash hash = Md5Digest({userName, ":", realm, ":", password});
+    if (EqualsIgnoringCase(algorithm, "md5-sess"))
+        hash = Md5Digest({AsText(hash), ":", nonce, ":", cnonce});
+    return Md5Text(hash);
+}
+
+std::string DigestCalcResponse(const std::string& ha1, const std::string& nonce, const std::string& nonceCount,
+                               const std::string& cnonce, const std::string& qop, const std::string& method,
+                               const std::string& digestUri, const std::string& entityHash)
+{
+    const std::string ha2 = EqualsIgnoringCase(qop, "auth-int")
+                                ? Md5Text(Md5Digest({method, ":", digestUri, ":", entityHash}))
+                                : Md5Text(Md5Digest({method, ":", digestUri}));
+    if (qop.empty())
+        return Md5Text(Md5Digest({ha1, ":", nonce, ":", ha2}));
+    return Md5Text(Md5Digest({ha1, ":", nonce, ":", nonceCount, ":", cnonce, ":", qop, ":", ha2}));
+}
+
+std::string DigestCalcNonce(const std::string& dateText, const std::string& timeText, const std::string& tickText,
+                            const std::string& randomText)
+{
+    return Md5Text(Md5Digest({dateText, ":", timeText, ":", tickText, ":", randomText}));
+}
+
+std::string NewDigestNonce()
+{
+    const LocalDayAndTime now = CurrentLocalDayAndTime();
+    const auto tickMs = static_cast<int32_t>(MonotonicMicroseconds() / 1000);
+    return DigestCalcNonce(std::to_string(now.dayNumber), std::to_string(now.millisecondsToday),
+                           std::to_string(tickMs), std::to_string(RandomNumber()));
+}
+
+} // namespace zelmora

@@ -1,0 +1,29 @@
+#pragma once
+
+// The sweeper of the digest nonce cache: every two seconds it removes the
+// nonces whose life is over. So a nonce lives from five to about seven seconds.
+
+#include "platform/LoopThread.h"
+
+namespace zelmora {
+
+class NonceKeyCache;
+
+class NonceKeyTimerThread final : public LoopThread {
+public:
+    static constexpr int TickMs = 2000;
+    static constexpr int ExecuteReportLine = 46;
+
+    explicit NonceKeyTimerThread(NonceKeyCache& nonceCache);
+    ~NonceKeyTimerThread() override;
+
+protected:
+    void RunPass() override;
+    // Written to the debugger output; the sweeping goes on.
+    void OnPassException(const std::exception& error) override;
+
+private:
+    NonceKeyCache& NonceCache;
+};
+
+} // namespace zelmora

@@ -1,0 +1,72 @@
+#include "sipstack/SipCredentialsHeader.h"
+
+#include "runtime/TextHelpers.h"
+#include "sipstack/SipHeaderLine.h"
+#include "sipstack/SipParseError.h"
+#include "sipstack/SipText.h"
+
+namespace zelmora {
+namespace {
+
+// Trimmed, then one leading and one trailing double quote removed.
+std::string Unquote(const std::string& value)
+{
+    std::string text = TrimText(value);
+    if (!text.empty() && text.front() == '"')
+        text.erase(0, 1);
+    if (!text.empty() && text.back() == '"')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+void SipCredentialsHeader::Parse(const std::string& line)
+{
+    std::string text = DropLineEnd(line);
+    if (const auto value = ValueAfterHeaderName(text, m_lowerName))
+        text = TrimText(*value);
+    const TextSplit scheme = SplitFirst(text, ' ');
+    if (!scheme.found)
+        throw SipParseError(m_noMechanismMessage);
+
+    Scheme = TrimText(scheme.before);
+    std::string rest = TrimText(scheme.after);
+    while (!rest.empty()) {
+        const TextSplit piece = SplitFirst(rest, ',');
+        SetParameter(TrimText(piece.before));
+        rest = piece.after;
+    }
+}
+
+void SipCredentialsHeader::SetParameter(const std::string& piece)
+{
+    const TextSplit pair = SplitFirst(piece, '=');
+    if (!pair.found)
+        return;
+    const std::string name = LowerCase(TrimText(pair.before));
+    const std::string value = Unquote(pair.after);
+    static constexpr struct {
+        const char* name;
+        std::string SipCredentialsHeader::*field;
+    } kParameters[] = {
+        {"username", &SipCredentialsHeader::Username}, {"realm", &SipCredentialsHeader::Realm},
+        {"nonce", &SipCredentialsHeader::Nonce},       {"uri", &SipCredentialsHeader::Uri},
+        {"response", &SipCredentialsHeader::Response}, {"algorithm", &SipCredentialsHeader::Algorithm},
+        {"cnonce", &SipCredentialsHeader::Cnonce},     {"opaque", &SipCredentialsHeader::Opaque},
+        {"qop", &SipCredentialsHeader::Qop},           {"nc", &SipCredentialsHeader::Nc},
+    };
+    for (const auto& parameter : kParameters) {
+        if (name == parameter.name)
+            this->*parameter.field = value;
+    }
+}
+
+void SipCredentialsHeader::Clear()
+{
+    for (std::string* field : {&Scheme, &Username, &Realm, &Nonce, &Uri, &Response, &Algorithm, &Cnonce, &Opaque,
+                               &Qop, &Nc})
+        field->clear();
+}
+
+} // namespace zelmora
