@@ -48,7 +48,7 @@ bool IsDottedIPv4(const std::string& text)
     return inet_pton(AF_INET, text.c_str(), &address) == 1 && address.s_addr != INADDR_NONE;
 }
 
-std::vector<std::string> SplitLines(const std::string& body)
+std::vector<std::string> SplitBodyLines(const std::string& body)
 {
     std::vector<std::string> lines;
     std::string line;
@@ -157,7 +157,7 @@ int32_t SDPPacket::Decode(const std::string& body)
     if (body.empty() || body.size() > kMaxBodyLength)
         return SDP_ERR_BODY;
     static_cast<_SDPPACKETS&>(*this) = _SDPPACKETS{};
-    Lines = SplitLines(body);
+    Lines = SplitBodyLines(body);
 
     Version = ValueOf('v');
     if (Version.empty())

@@ -5,6 +5,7 @@
 #include "platform/TickCount.h"
 #include "runtime/TextHelpers.h"
 #include "sipstack/Md5Digest.h"
+#include "sipstack/SipText.h"
 
 #include <arpa/inet.h>
 
@@ -21,23 +22,6 @@ uint64_t Pack(const SipUaDialogState::RtpPeer& peer)
 SipUaDialogState::RtpPeer Unpack(uint64_t packed)
 {
     return {(packed & kHasAddress) != 0, static_cast<uint32_t>(packed >> 16), static_cast<uint16_t>(packed)};
-}
-
-// Lines end at CR LF, CR or LF; a break at the very end adds no empty line.
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-    }
-    return lines;
 }
 
 } // namespace
