@@ -376,6 +376,8 @@ void CallRegisterSession::Send200ForRegister(const std::string& viaText, int ver
 {
     try {
         const auto now = m_wiring.Clock();
+        const std::string remoteAddress = DialogState.GetRemoteAddress();
+        const int remotePort = DialogState.GetRemotePort();
         std::string message = ResponseHead("SIP/2.0 200 OK", viaText);
         message += ExpiresLineFor200();
         if (RecvContact.URL.Host != "*" && RecvExpires.GetText() != "0" && RecvContact.Expires != "0")
@@ -384,7 +386,7 @@ void CallRegisterSession::Send200ForRegister(const std::string& viaText, int ver
         SendMessage(message);
         // An ATA account is answered and nothing is recorded for it.
         if (verifyResult == VERIFY_STATION_OK)
-            RecordContact(RecvAuthorization.GetUsername(), now);
+            RecordContact(RecvAuthorization.GetUsername(), remoteAddress, remotePort, now);
     } catch (const std::exception& error) {
         ReportError("CallRegisterSession::Send200ForRegister", Send200ReportLine, error.what());
     }
@@ -427,7 +429,8 @@ std::string CallRegisterSession::ExpiresLineFor200()
 // Writes or clears the station's contact columns. A station is behind an
 // address translation when its Contact names another address or port than
 // the one the REGISTER came from; the source is then recorded as well.
-void CallRegisterSession::RecordContact(const std::string& username, std::chrono::system_clock::time_point now)
+void CallRegisterSession::RecordContact(const std::string& username, const std::string& remoteAddress, int remotePort,
+                                        std::chrono::system_clock::time_point now)
 {
     const int32_t expires = RecvExpires.GetValue();
     const std::string expiresText = RecvExpires.GetText();
@@ -446,8 +449,6 @@ void CallRegisterSession::RecordContact(const std::string& username, std::chrono
         seconds = StrToInt(contactExpires);
     else if (expires != -1)
         seconds = expires;
-    const std::string remoteAddress = DialogState.GetRemoteAddress();
-    const int remotePort = DialogState.GetRemotePort();
     const int contactPort = RecvContact.URL.Port;
     const bool translated = host != remoteAddress || (contactPort != 0 && contactPort != remotePort);
     UpdateContactInfo(username, RecvContact.URL.User, host, contactPort,
@@ -497,11 +498,18 @@ void CallRegisterSession::UpdateContactInfo(const std::string& customerNO, const
     }
 }
 
-// Answers go to the address and port the REGISTER came from, whatever its Via and Contact say.
+// Answers go to the address and port the REGISTER came from, whatever its Via
+// and Contact say. The dialog is cleared before the answer goes out: the
+// peer's next REGISTER of the same dialog can arrive at once, and the
+// dispatcher must then hand it to an idle worker, not to this one, which
+// would drop it once it is idle again.
 void CallRegisterSession::SendMessage(const std::string& message)
 {
+    const std::string address = DialogState.GetRemoteAddress();
+    const int port = DialogState.GetRemotePort();
+    DialogState.Clear();
     if (m_wiring.OnSend)
-        m_wiring.OnSend(DialogState.GetRemoteAddress(), message, DialogState.GetRemotePort());
+        m_wiring.OnSend(address, message, port);
 }
 
 void CallRegisterSession::ClearRuntimeDataForCaller()

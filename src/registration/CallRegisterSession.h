@@ -156,7 +156,8 @@ private:
     std::string ResponseHead(const std::string& statusLine, const std::string& viaText) const;
     // The Expires line of the 200 ("" for none); rewrites RecvContact's expires parameter.
     std::string ExpiresLineFor200();
-    void RecordContact(const std::string& username, std::chrono::system_clock::time_point now);
+    void RecordContact(const std::string& username, const std::string& remoteAddress, int remotePort,
+                       std::chrono::system_clock::time_point now);
     void UpdateContactInfo(const std::string& customerNO, const std::string& userInfo, const std::string& host,
                            int hostPort, int receivePort, const std::string& receiveAddress,
                            const std::string& expiresText, std::chrono::system_clock::time_point time);

@@ -537,3 +537,21 @@ TEST_F(RegistrarTest, ReservationAndDialogLookUpAreSafeWhileWorkersAnswer)
     reader.join();
     EXPECT_EQ(sender.Count(), 20u);
 }
+
+// The answer to a 401 can arrive before the worker that sent it is idle again;
+// it must then go to another worker, not be routed to this one and dropped.
+TEST_F(RegistrarTest, DialogIsReleasedBeforeTheAnswerGoesOut)
+{
+    pool.reset();
+    std::vector<int> ownersWhileSending;
+    auto wiring = Wiring();
+    wiring.OnSend = [&](const std::string& address, const std::string& message, int port) {
+        ownersWhileSending.push_back(pool->FindIndexByCallIDForRegister("reg-1@10.0.0.9", "from-1"));
+        sender.Send(address, message, port);
+    };
+    pool = std::make_unique<RegisterSessionPool>(wiring, kWorkers);
+
+    RegisterWith(RegisterRequest{}, "secret1001");
+
+    EXPECT_THAT(ownersWhileSending, ElementsAre(-1, -1));
+}
