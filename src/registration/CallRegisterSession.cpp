@@ -10,6 +10,7 @@
 #include "runtime/ReportErrorThread.h"
 #include "runtime/TextHelpers.h"
 #include "sipstack/NonceKeyCache.h"
+#include "sipstack/SipLineText.h"
 #include "sipstack/SipText.h"
 
 #include <cstdio>

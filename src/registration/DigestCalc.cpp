@@ -3,6 +3,7 @@
 #include "platform/RandomBytes.h"
 #include "platform/TickCount.h"
 #include "sipstack/Md5Digest.h"
+#include "sipstack/SipText.h"
 
 #include <cstdint>
 #include <cstring>
@@ -11,18 +12,6 @@
 
 namespace zelmora {
 namespace {
-
-bool EqualsIgnoringCase(const std::string& text, std::string_view lowerCase)
-{
-    if (text.size() != lowerCase.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = (text[i] >= 'A' && text[i] <= 'Z') ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-        if (c != lowerCase[i])
-            return false;
-    }
-    return true;
-}
 
 std::string_view AsText(const Md5Hash& hash)
 {
@@ -69,7 +58,7 @@ std::string DigestCalcHA1(const std::string& algorithm, const std::string& userN
                           const std::string& password, const std::string& nonce, const std::string& cnonce)
 {
     Md5Hash hash = Md5Digest({userName, ":", realm, ":", password});
-    if (EqualsIgnoringCase(algorithm, "md5-sess"))
+    if (LowerCase(algorithm) == "md5-sess")
         hash = Md5Digest({AsText(hash), ":", nonce, ":", cnonce});
     return Md5Text(hash);
 }
@@ -78,7 +67,7 @@ std::string DigestCalcResponse(const std::string& ha1, const std::string& nonce,
                                const std::string& cnonce, const std::string& qop, const std::string& method,
                                const std::string& digestUri, const std::string& entityHash)
 {
-    const std::string ha2 = EqualsIgnoringCase(qop, "auth-int")
+    const std::string ha2 = LowerCase(qop) == "auth-int"
                                 ? Md5Text(Md5Digest({method, ":", digestUri, ":", entityHash}))
                                 : Md5Text(Md5Digest({method, ":", digestUri}));
     if (qop.empty())

@@ -2,10 +2,13 @@
 
 #include "platform/TickCount.h"
 #include "runtime/TextHelpers.h"
+#include "sipstack/SipLineText.h"
 #include "sipstack/SipParseError.h"
 #include "sipstack/SipText.h"
 
 #include <arpa/inet.h>
+
+#include <algorithm>
 
 namespace zelmora {
 namespace {
@@ -14,13 +17,10 @@ namespace {
 // run well past a few hundred bytes.
 constexpr size_t kMaxBodyLength = 2048;
 
-bool EqualsIgnoringCase(const std::string& text, char letter)
+// Names the line by a letter, given in lower case; the line's may be either.
+bool IsNamed(const std::string& name, char letter)
 {
-    const char lower = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
-    if (text.size() != 1)
-        return false;
-    const char c = text[0];
-    return c == lower || c == static_cast<char>(lower - 'a' + 'A');
+    return LowerCase(name) == std::string(1, letter);
 }
 
 // The text from position `from` up to (not including) position `to`; "" when
@@ -46,29 +46,6 @@ bool IsDottedIPv4(const std::string& text)
 {
     in_addr address{};
     return inet_pton(AF_INET, text.c_str(), &address) == 1 && address.s_addr != INADDR_NONE;
-}
-
-std::vector<std::string> SplitBodyLines(const std::string& body)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    bool lineOpen = false;
-    for (size_t i = 0; i < body.size() && body[i] != '\0'; ++i) {
-        const char c = body[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < body.size() && body[i + 1] == '\n')
-                ++i;
-            lines.push_back(line);
-            line.clear();
-            lineOpen = false;
-        } else {
-            line += c;
-            lineOpen = true;
-        }
-    }
-    if (lineOpen)
-        lines.push_back(line);
-    return lines;
 }
 
 uint16_t ToPort(const std::string& text)
@@ -117,39 +94,39 @@ void SDPPacket::Clear()
     Text.clear();
 }
 
-// The value of the first line named by the letter (either case): the text
-// after its first '='.
-std::string SDPPacket::ValueOf(char letter) const
+// The first line named by the letter (either case) before its first '='.
+std::vector<std::string>::iterator SDPPacket::FindLine(char letter)
 {
-    for (const std::string& line : Lines) {
+    return std::find_if(Lines.begin(), Lines.end(), [letter](const std::string& line) {
         const size_t equals = line.find('=');
-        if (equals != std::string::npos && EqualsIgnoringCase(line.substr(0, equals), letter))
-            return line.substr(equals + 1);
-    }
-    return "";
+        return equals != std::string::npos && IsNamed(line.substr(0, equals), letter);
+    });
+}
+
+// The text after the '=' of the letter's line; "" without such a line.
+std::string SDPPacket::ValueOf(char letter)
+{
+    const auto line = FindLine(letter);
+    return line == Lines.end() ? "" : line->substr(line->find('=') + 1);
 }
 
 // The field takes the value up to its first blank and the line keeps the
 // rest; a line left with nothing is removed, so the next look-up gives "".
 bool SDPPacket::ReadAndCut(char letter, std::string& field)
 {
-    for (auto line = Lines.begin(); line != Lines.end(); ++line) {
-        const size_t equals = line->find('=');
-        if (equals == std::string::npos || !EqualsIgnoringCase(line->substr(0, equals), letter))
-            continue;
-        const std::string value = line->substr(equals + 1);
-        const size_t blank = value.find(' ');
-        if (blank == std::string::npos)
-            return false;
-        field = value.substr(0, blank);
-        const std::string rest = value.substr(blank + 1);
-        if (rest.empty())
-            Lines.erase(line);
-        else
-            *line = line->substr(0, equals + 1) + rest;
-        return true;
-    }
-    return false;
+    const auto line = FindLine(letter);
+    if (line == Lines.end())
+        return false;
+    const size_t equals = line->find('=');
+    const TextSplit value = SplitFirst(line->substr(equals + 1), ' ');
+    if (!value.found)
+        return false;
+    field = value.before;
+    if (value.after.empty())
+        Lines.erase(line);
+    else
+        *line = line->substr(0, equals + 1) + value.after;
+    return true;
 }
 
 int32_t SDPPacket::Decode(const std::string& body)
@@ -157,7 +134,8 @@ int32_t SDPPacket::Decode(const std::string& body)
     if (body.empty() || body.size() > kMaxBodyLength)
         return SDP_ERR_BODY;
     static_cast<_SDPPACKETS&>(*this) = _SDPPACKETS{};
-    Lines = SplitBodyLines(body);
+    // A NUL ends the body.
+    Lines = SplitLines(body.substr(0, body.find('\0')));
 
     Version = ValueOf('v');
     if (Version.empty())

@@ -108,7 +108,8 @@ public:
     int32_t CurrentPayload = -1;    // Decode's working value: the payload type being read
 
 private:
-    std::string ValueOf(char letter) const;
+    std::vector<std::string>::iterator FindLine(char letter);
+    std::string ValueOf(char letter);
     bool ReadAndCut(char letter, std::string& field);
     void ReadMediaOrAttributeLine(const std::string& line);
     void ReadDynamicFormat(const std::string& line);

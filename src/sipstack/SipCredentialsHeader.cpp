@@ -1,7 +1,7 @@
 #include "sipstack/SipCredentialsHeader.h"
 
 #include "runtime/TextHelpers.h"
-#include "sipstack/SipHeaderLine.h"
+#include "sipstack/SipLineText.h"
 #include "sipstack/SipParseError.h"
 #include "sipstack/SipText.h"
 

@@ -1,7 +1,7 @@
 #include "sipstack/SipExpiresHeader.h"
 
 #include "runtime/TextHelpers.h"
-#include "sipstack/SipHeaderLine.h"
+#include "sipstack/SipLineText.h"
 #include "sipstack/SipText.h"
 #include "sipstack/Sipapi.h"
 

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace zelmora {
 
@@ -17,10 +16,6 @@ std::string UpperCase(const std::string& text);
 
 // Drops one final CR LF pair; any other ending stays.
 std::string DropFinalCrLf(const std::string& text);
-
-// The lines of a text; lines end at CR LF, CR or LF, and a break at the very
-// end adds no empty line.
-std::vector<std::string> SplitLines(const std::string& text);
 
 // Strict decimal conversion: an optional sign and at least one digit, nothing
 // else, within the signed 32-bit range. Anything else throws SipParseError

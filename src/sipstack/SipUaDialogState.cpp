@@ -5,7 +5,7 @@
 #include "platform/TickCount.h"
 #include "runtime/TextHelpers.h"
 #include "sipstack/Md5Digest.h"
-#include "sipstack/SipText.h"
+#include "sipstack/SipLineText.h"
 
 #include <arpa/inet.h>
 

@@ -7,6 +7,7 @@
 #include "runtime/ZoneTimeData.h"
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/NonceKeyTimerThread.h"
+#include "sipstack/SipLineText.h"
 #include "sipstack/SipText.h"
 #include "sipstack/Sipapi.h"
 

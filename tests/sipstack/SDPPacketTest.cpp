@@ -34,6 +34,16 @@ std::string WithMedia(const std::vector<std::string>& mediaLines)
     return Join(lines);
 }
 
+// Just what Encode requires.
+SDPPacket PacketReadyToEncode()
+{
+    SDPPacket packet;
+    packet.OriginAddress = "10.0.0.1";
+    packet.ConnAddress = "10.0.0.1";
+    packet.MediaPort = 4000;
+    return packet;
+}
+
 } // namespace
 
 TEST(SDPPacket, DecodesTheTypicalOfferWithEitherLineEnd)
@@ -126,6 +136,16 @@ TEST(SDPPacket, FailedDecodeKeepsWhatWasReadBefore)
     EXPECT_EQ(packet.MediaPort, 0);
 }
 
+TEST(SDPPacket, NulEndsTheBody)
+{
+    SDPPacket packet;
+    std::string body = Join(kOffer);
+    body += std::string(1, '\0') + "m=audio 4000 RTP/AVP 0\r\n";
+    ASSERT_EQ(packet.Decode(body), SDP_OK);
+    EXPECT_EQ(packet.MediaPort, 13050);
+    EXPECT_EQ(packet.PCMU, 0);
+}
+
 TEST(SDPPacket, FirstConnectionLineWins)
 {
     SDPPacket packet;
@@ -210,10 +230,7 @@ TEST(SDPPacket, TypicalOfferIsEncodedByteForByte)
 
 TEST(SDPPacket, EncodeFillsEmptyOriginNumbersFromTheTickCount)
 {
-    SDPPacket packet;
-    packet.OriginAddress = "10.0.0.1";
-    packet.ConnAddress = "10.0.0.1";
-    packet.MediaPort = 4000;
+    SDPPacket packet = PacketReadyToEncode();
     ASSERT_EQ(packet.Encode(), SDP_OK);
     SDPPacket decoded;
     ASSERT_EQ(decoded.Decode(packet.Text), SDP_OK);
@@ -243,12 +260,9 @@ TEST(SDPPacket, EncodeRefusesMissingAddressesAndPort)
 
 TEST(SDPPacket, EncodeOrdersCodecsAndTheirFormatLines)
 {
-    SDPPacket packet;
+    SDPPacket packet = PacketReadyToEncode();
     packet.OriginSessionId = "1";
     packet.OriginSessionVersion = "1";
-    packet.OriginAddress = "10.0.0.1";
-    packet.ConnAddress = "10.0.0.1";
-    packet.MediaPort = 4000;
     packet.PCMU = 1;
     packet.G729 = 1;
     packet.Red = 1;
@@ -267,10 +281,7 @@ TEST(SDPPacket, EncodeOrdersCodecsAndTheirFormatLines)
 
 TEST(SDPPacket, TelephoneEventFormatParametersRoundTrip)
 {
-    SDPPacket packet;
-    packet.OriginAddress = "10.0.0.1";
-    packet.ConnAddress = "10.0.0.1";
-    packet.MediaPort = 4000;
+    SDPPacket packet = PacketReadyToEncode();
     packet.PCMA = 1;
     packet.TelephoneEvent = 1;
     packet.TelephoneEventPayload = 101;

@@ -1,11 +1,16 @@
 #pragma once
 
-// Small steps shared by the header classes that read one header line.
+// Line handling shared by the header classes, the SDP body and the dialog state.
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zelmora {
+
+// The lines of a text: a line ends at CR LF, CR or LF; a break at the very
+// end adds no empty line.
+std::vector<std::string> SplitLines(const std::string& text);
 
 // The line without one line end: CR LF, else LF, else CR.
 std::string DropLineEnd(const std::string& line);

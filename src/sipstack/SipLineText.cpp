@@ -1,9 +1,25 @@
-#include "sipstack/SipHeaderLine.h"
+#include "sipstack/SipLineText.h"
 
 #include "runtime/TextHelpers.h"
 #include "sipstack/SipText.h"
 
 namespace zelmora {
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    }
+    return lines;
+}
 
 std::string DropLineEnd(const std::string& line)
 {
