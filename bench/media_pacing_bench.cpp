@@ -71,7 +71,7 @@ std::vector<int64_t> PacketLateness(const std::vector<Player>& players, int64_t 
 int main(int argc, char** argv)
 {
     // The same request the timer and the players make for themselves.
-    const bool realTime = RequestRealTimePriority();
+    const bool realTime = RequestRealTimePriority(RealTimeRank::Pacing);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const size_t packetsPerPlayer = static_cast<size_t>(seconds) * 1000 / kIntervalMs + 10;
 

@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""REGISTER load on the registrar, loopback only.
+
+Starts bench server (registrar_bench_server from the build folder) on
+127.0.0.1, then drives SIPp at rising rates of registrations; each
+registration is a REGISTER, its 401 and the REGISTER with credentials and its
+200. Reports, per rate, the failed registrations and the 99th-percentile
+answer time of the challenge and of the accepted REGISTER, and at the end the
+highest rate without a failed registration. Stops at the first failing rate or
+when the time budget is spent.
+
+    cmake -S . -B build -DZELMORA_BENCH=ON && cmake --build build --target registrar_bench_server
+    bench/registrar/run-registrar-bench.py [--build build] [--seconds 4]
+"""
+
+import argparse
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SCENARIO = os.path.join(ROOT, "tests", "fixtures", "sipp", "register.xml")
+STATIONS = 1000
+RATES = [50, 100, 200, 300, 400, 600, 800, 1200, 1600, 3200]
+BUDGET_SECONDS = 120
+
+
+def percentile(values, fraction):
+    if not values:
+        return float("nan")
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def read_response_times(folder):
+    """Response times in ms by rtd number, from SIPp's -trace_rtt file."""
+    times = {}
+    for path in glob.glob(os.path.join(folder, "*_rtt.csv")):
+        with open(path) as rtt:
+            for line in rtt:
+                fields = line.strip().split(";")
+                if len(fields) < 3 or not fields[2].isdigit():
+                    continue
+                times.setdefault(int(fields[2]), []).append(float(fields[1]))
+        os.remove(path)
+    return times
+
+
+def run_rate(port, rate, seconds, folder, users):
+    calls = rate * seconds
+    arguments = ["sipp", "127.0.0.1:%d" % port, "-sf", SCENARIO, "-inf", users, "-key", "expires", "600",
+                 "-i", "127.0.0.1", "-p", "0", "-r", str(rate), "-m", str(calls),
+                 "-timeout", "%ds" % (seconds + 20), "-timeout_error", "-nostdin",
+                 "-trace_rtt", "-rtt_freq", "1", "-trace_stat", "-fd", "1"]
+    started = time.monotonic()
+    with open(os.path.join(folder, "sipp.log"), "w") as log:
+        try:
+            status = subprocess.run(arguments, cwd=folder, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                    timeout=seconds + 30).returncode
+        except subprocess.TimeoutExpired:
+            status = -1
+    elapsed = time.monotonic() - started
+    failed = read_failed_calls(folder)
+    return status, failed, elapsed, read_response_times(folder)
+
+
+def read_failed_calls(folder):
+    """FailedCall(C) of the last line of SIPp's statistics file; -1 when unknown."""
+    failed = -1
+    for path in glob.glob(os.path.join(folder, "*_.csv")) + glob.glob(os.path.join(folder, "register_*[0-9].csv")):
+        with open(path) as stat:
+            lines = [line.rstrip("\n").split(";") for line in stat if line.strip()]
+        os.remove(path)
+        if len(lines) >= 2 and "FailedCall(C)" in lines[0]:
+            failed = int(lines[-1][lines[0].index("FailedCall(C)")])
+    return failed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--seconds", type=int, default=4, help="seconds of load per rate")
+    options = parser.parse_args()
+
+    server_program = os.path.join(options.build, "bench", "registrar", "registrar_bench_server")
+    server = subprocess.Popen([server_program, str(STATIONS)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True)
+    try:
+        port = int(server.stdout.readline().split()[1])
+        with tempfile.TemporaryDirectory(prefix="zelmora-bench-") as folder:
+            users = os.path.join(folder, "users.csv")
+            with open(users, "w") as csv:
+                csv.write("SEQUENTIAL\n")
+                for account in range(1000, 1000 + STATIONS):
+                    csv.write("%d;[authentication username=%d password=secret%d]\n" % (account, account, account))
+            best = None
+            deadline = time.monotonic() + BUDGET_SECONDS
+            print("%8s %8s %8s %10s %12s %12s" % ("rate/s", "calls", "failed", "achieved", "p99 401 ms",
+                                                  "p99 200 ms"))
+            for rate in RATES:
+                if time.monotonic() + options.seconds + 10 > deadline:
+                    print("time budget spent")
+                    break
+                status, failed, elapsed, times = run_rate(port, rate, options.seconds, folder, users)
+                calls = rate * options.seconds
+                done = len(times.get(2, []))
+                print("%8d %8d %8s %10.0f %12.2f %12.2f" % (rate, calls, failed if failed >= 0 else "?",
+                                                            done / elapsed if elapsed else 0,
+                                                            percentile(times.get(1, []), 0.99),
+                                                            percentile(times.get(2, []), 0.99)), flush=True)
+                if status != 0 or failed != 0:
+                    print("rate %d: SIPp status %d, see the failed registrations above" % (rate, status))
+                    break
+                best = (rate, percentile(times.get(1, []), 0.99), percentile(times.get(2, []), 0.99))
+            if best:
+                print("highest rate without a failed registration: %d registrations/s "
+                      "(p99 answer: 401 %.2f ms, 200 %.2f ms)" % best)
+            else:
+                print("no rate passed")
+    finally:
+        server.stdin.close()
+        print(server.stdout.read().strip())
+        server.wait(timeout=30)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,192 @@
+#pragma once
+
+// One registrar worker: it answers one REGISTER from a station or an ATA
+// account with a digest challenge (401) or, when the credentials match an
+// account, with a 200, and records a station's contact address in its
+// DeviceLists row. It keeps nothing between two REGISTERs: the answer to a
+// challenge usually reaches another worker, and the nonce cache alone links
+// the two.
+//
+// The dispatcher reserves an idle worker with ReserveIfIdle and then queues
+// the REGISTER on it. A worker returns to IDLE after every record it takes,
+// whatever happened while handling it.
+
+#include "media/UdpEvents.h"
+#include "platform/LoopThread.h"
+#include "runtime/CallState.h"
+#include "runtime/EventQueue.h"
+#include "sipstack/SipAuthorizationHeader.h"
+#include "sipstack/SipExpiresHeader.h"
+#include "sipstack/SipFromHeader.h"
+#include "sipstack/SipToHeader.h"
+#include "sipstack/SipUaDialogState.h"
+#include "sipstack/Sipapi.h"
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zelmora {
+
+class ConfigDatabase;
+class NonceKeyCache;
+class ReportErrorThread;
+
+inline constexpr int REGISTER_SESSION_COUNT = 100;
+inline constexpr int REGISTER_SESSION_ID_BASE = 2000;
+inline constexpr int VERIFY_STATION_OK = 0;
+inline constexpr int VERIFY_ATA_OK = -1;
+inline constexpr int VERIFY_FAILED = 4;
+inline constexpr int REGISTER_DEFAULT_EXPIRES = 3600;
+inline constexpr int REGISTER_EXPIRES_GRACE = 5;
+inline constexpr int CONTACT_DEFAULT_PORT = 5060;
+
+class CallRegisterSession final : public LoopThread {
+public:
+    using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
+    // What a worker uses of the rest of the system; the pointed-to objects
+    // are shared and outlive the worker.
+    struct Wiring {
+        TUdpSendEvent OnSend;                     // sends one SIP datagram; unassigned: nothing is sent
+        ConfigDatabase* Database = nullptr;       // "Config.a" and its lock; required
+        NonceKeyCache* NonceCache = nullptr;      // nonces issued in 401 challenges
+        ReportErrorThread* ErrorReporter = nullptr; // null: failures are not reported
+        WallClock Clock = std::chrono::system_clock::now; // the local time of tags and registration times
+    };
+
+    static constexpr int TickMs = 10;
+
+    // Line numbers of the failure reports.
+    static constexpr int ExecuteReportLine = 181;
+    static constexpr int StartLineReportLine = 209;
+    static constexpr int ViaReportLine = 227;
+    static constexpr int CompactViaReportLine = 240;
+    static constexpr int FromReportLine = 251;
+    static constexpr int ToReportLine = 262;
+    static constexpr int CallIdReportLine = 274;
+    static constexpr int CSeqReportLine = 285;
+    static constexpr int ContactReportLine = 296;
+    static constexpr int ExpiresReportLine = 318;
+    static constexpr int AuthorizationReportLine = 346;
+    static constexpr int RegisterReportLine = 433;
+    static constexpr int VerifyOpenReportLine = 459;
+    static constexpr int VerifyAtaListReportLine = 503;
+    static constexpr int VerifyDeviceListsReportLine = 509;
+    static constexpr int VerifyReportLine = 517;
+    static constexpr int UpdateOpenReportLine = 543;
+    static constexpr int UpdateWriteReportLine = 606;
+    static constexpr int UpdateReportLine = 613;
+    static constexpr int Send401ReportLine = 676;
+    static constexpr int Send200ReportLine = 825;
+
+    // `sessionID` is REGISTER_SESSION_ID_BASE plus the worker's index.
+    CallRegisterSession(int sessionID, Wiring wiring);
+    ~CallRegisterSession() override;
+
+    // Called by the dispatcher. Queues the record and wakes the worker; after
+    // Stop the record is dropped.
+    void DispatchNewMem(std::unique_ptr<CallSessionEventData> record);
+    int GetQueueCount() const;
+    // Reserves the worker for one REGISTER when it is IDLE, has nothing
+    // queued and is handling nothing: its state becomes REGISTING. The
+    // worker's own check of its state takes the same lock, so the two never
+    // disagree about which record the reservation was for.
+    bool ReserveIfIdle();
+
+    CALL_STATE GetState() const;
+    int GetSessionID() const { return SessionID; }
+    // Readable from any thread: the dispatcher matches Call-ID and tags.
+    const SipUaDialogState& GetDialogState() const { return DialogState; }
+
+    // The account check: VERIFY_STATION_OK, VERIFY_ATA_OK or VERIFY_FAILED.
+    int VerifyUser(const std::string& username, const std::string& realm, const std::string& nonce,
+                   const std::string& uri, const std::string& response, const std::string& algorithm,
+                   const std::string& method);
+
+    // The local tag of a dialog answered at `when`: the days since 30
+    // December 1899 with the fraction of the day, ".", and the SessionID.
+    static std::string MakeLocalTag(std::chrono::system_clock::time_point when, int sessionID);
+
+protected:
+    void OnThreadStart() override;
+    void RunPass() override;
+    void OnPassException(const std::exception& error) override;
+
+private:
+    // What a header line of the scan does with the line.
+    struct HeaderRule {
+        const char* prefix;
+        int reportLine;
+        void (CallRegisterSession::*apply)(const std::string& line, const std::string& value);
+    };
+    static const std::vector<HeaderRule>& HeaderRules();
+
+    std::deque<std::unique_ptr<CallSessionEventData>> TakeRecords();
+    void FinishHandling();
+    void HandleRecord(const CallSessionEventData& record);
+    bool IsRegisting() const;
+
+    void DecodeSipMessageForCaller(const std::string& remoteIP, int remotePort);
+    void ResetReceivedMessage();
+    void ScanHeaders();
+    void ApplyVia(const std::string& line, const std::string& value);
+    void ApplyFrom(const std::string& line, const std::string& value);
+    void ApplyTo(const std::string& line, const std::string& value);
+    void ApplyCallID(const std::string& line, const std::string& value);
+    void ApplyCSeq(const std::string& line, const std::string& value);
+    void ApplyContact(const std::string& line, const std::string& value);
+    void ApplyExpires(const std::string& line, const std::string& value);
+    void ApplyAuthorization(const std::string& line, const std::string& value);
+
+    void HandleRegister(const std::string& remoteIP, int remotePort);
+    void FillDialogState(const std::string& remoteIP, int remotePort);
+    int CheckCredentials();
+    int VerifyAccount(const char* table, const std::string& username, const std::string& realm,
+                      const std::string& nonce, const std::string& uri, const std::string& response,
+                      const std::string& algorithm, const std::string& method, bool& accountFound);
+
+    void Send401ForCaller(const std::string& viaText);
+    void Send200ForRegister(const std::string& viaText, int verifyResult);
+    // The status line, Via, From, To, Call-ID and CSeq lines of a response.
+    std::string ResponseHead(const std::string& statusLine, const std::string& viaText) const;
+    // The Expires line of the 200 ("" for none); rewrites RecvContact's expires parameter.
+    std::string ExpiresLineFor200();
+    void RecordContact(const std::string& username, const std::string& remoteAddress, int remotePort,
+                       std::chrono::system_clock::time_point now);
+    void UpdateContactInfo(const std::string& customerNO, const std::string& userInfo, const std::string& host,
+                           int hostPort, int receivePort, const std::string& receiveAddress,
+                           const std::string& expiresText, std::chrono::system_clock::time_point time);
+    void SendMessage(const std::string& message);
+
+    void ClearRuntimeDataForCaller();
+    void ReportError(const char* method, int line, const std::string& message) const;
+
+    const int SessionID;
+    const Wiring m_wiring;
+
+    zelmora::EventQueue EventQueue;
+    // Guards State and m_handling together with the reservation's look at the queue.
+    mutable std::mutex m_stateLock;
+    CALL_STATE State = IDLE;
+    bool m_handling = false;
+    SipUaDialogState DialogState;
+
+    // The message in hand; only the worker's thread touches these.
+    std::vector<std::string> SipLines;
+    Sip_Start_URL RecvStartLine;
+    SipFromHeader RecvFrom;
+    SipToHeader RecvTo;
+    Sip_CSeq RecvCSeq;
+    Sip_Contact_URL RecvContact;
+    SipAuthorizationHeader RecvAuthorization;
+    SipExpiresHeader RecvExpires;
+    std::string RecvCallID;
+    std::string RecvViaText;
+};
+
+} // namespace zelmora

@@ -1,0 +1,45 @@
+#pragma once
+
+// The registrar workers and the two searches by which REGISTERs reach them:
+// a REGISTER goes to the worker that is answering its dialog, else to an idle
+// worker chosen round-robin.
+
+#include "registration/CallRegisterSession.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zelmora {
+
+class RegisterSessionPool {
+public:
+    // Creates, wires and starts `count` workers; worker i gets the SessionID
+    // REGISTER_SESSION_ID_BASE + i.
+    explicit RegisterSessionPool(const CallRegisterSession::Wiring& wiring, int count = REGISTER_SESSION_COUNT);
+    // Stops and joins every worker.
+    ~RegisterSessionPool();
+    RegisterSessionPool(const RegisterSessionPool&) = delete;
+    RegisterSessionPool& operator=(const RegisterSessionPool&) = delete;
+
+    int GetCount() const { return static_cast<int>(m_registerSessions.size()); }
+    CallRegisterSession& GetSession(int index) { return *m_registerSessions.at(index); }
+
+    // Reserves the next idle worker from a moving start; -1 when none is idle.
+    int FindIdleHandleForRegister();
+    // The worker whose dialog has this Call-ID and the tag as its local or remote tag; -1 when none.
+    int FindIndexByCallIDForRegister(const std::string& callID, const std::string& tag) const;
+
+    // Queues one REGISTER datagram on the worker chosen by the two searches.
+    // False when no worker is idle (the REGISTER is then not queued).
+    bool DispatchRegister(const std::string& remoteIP, int remotePort, const std::string& message,
+                          const std::string& callID, const std::string& fromTag);
+
+private:
+    std::vector<std::unique_ptr<CallRegisterSession>> m_registerSessions;
+    std::mutex m_searchLock;
+    int m_nextRegisterIndex = 0;
+};
+
+} // namespace zelmora

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zelmora {
+
+// The state of one call leg, of a registrar worker and of the PBX client.
+// The names are also the texts of the session's log lines.
+enum CALL_STATE : uint8_t {
+    IDLE = 0,
+    CALL_OUT = 1,
+    INCOMING = 2,
+    PROCEEDING = 3,
+    PROGRESS = 4,
+    ALERTING = 5,
+    CALL_ERROR = 6,
+    CANCELLING = 7,
+    CANCELED = 8,
+    TERMINATED = 9,
+    CONNECTING = 10,
+    CONNECTED = 11,
+    DISCONNECTING = 12,
+    REGISTING = 13,
+};
+
+} // namespace zelmora

@@ -1,0 +1,557 @@
+#include "registration/CallRegisterSession.h"
+#include "registration/RegisterSessionPool.h"
+
+#include "registration/RegistrarTestDatabase.h"
+#include "registration/RegistrarTestSupport.h"
+#include "runtime/ReportCapture.h"
+#include "runtime/ReportErrorThread.h"
+#include "runtime/ZoneTimeData.h"
+#include "sipstack/NonceKeyCache.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+using namespace zelmora;
+using namespace zelmora::test;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+namespace {
+
+const std::string kStationIP = "10.0.0.9";
+const std::string kServerUri = "sip:192.168.1.10:3092";
+
+// One REGISTER as a station sends it; each field is a whole header line or "".
+struct RegisterRequest {
+    std::string user = "1001";
+    std::string requestUri = kServerUri;
+    std::vector<std::string> vias = {"Via: SIP/2.0/UDP 10.0.0.9:5062;rport;branch=z9hG4bK-1"};
+    std::string fromTag = "from-1";
+    std::string to = "To: <sip:1001@192.168.1.10>";
+    std::string callID = "reg-1@10.0.0.9";
+    int cseq = 1;
+    std::string contact = "Contact: <sip:1001@10.0.0.9:5062>";
+    std::string expires;
+    std::string authorization;
+
+    std::string From() const { return "From: \"Hall\" <sip:" + user + "@192.168.1.10>;tag=" + fromTag; }
+    std::string Text() const
+    {
+        std::string text = "REGISTER " + requestUri + " SIP/2.0\r\n";
+        for (const std::string& via : vias)
+            text += via + "\r\n";
+        text += From() + "\r\n" + to + "\r\nCall-ID: " + callID + "\r\nCSeq: " + std::to_string(cseq) +
+                " REGISTER\r\nMax-Forwards: 70\r\n";
+        for (const std::string* line : {&contact, &expires, &authorization}) {
+            if (!line->empty())
+                text += *line + "\r\n";
+        }
+        return text + "Content-Length: 0\r\n\r\n";
+    }
+};
+
+std::unique_ptr<CallSessionEventData> RequestRecord(const std::string& text, const std::string& key = "")
+{
+    auto record = std::make_unique<CallSessionEventData>();
+    record->SetEventType(SIP_REQUEST_EVENT);
+    record->SetRemoteIP(kStationIP);
+    record->SetRemotePort(5062);
+    record->SetSipMessage(text);
+    record->SetKey(key);
+    return record;
+}
+
+class RegistrarTest : public ::testing::Test {
+protected:
+    static constexpr int kWorkers = 3;
+
+    RegistrarTest()
+    {
+        errorInfo.SetSendToDebugOutput(true);
+        errorReporter.SetInfo(&errorInfo);
+        database.AddStation("1001", "secret1001");
+        database.AddStation("1002", "secret1002", false);
+        database.AddAtaAccount("1002", "ata1002");
+        database.AddAtaAccount("2001", "ata2001");
+        pool = std::make_unique<RegisterSessionPool>(Wiring(), kWorkers);
+    }
+    ~RegistrarTest() override { pool.reset(); }
+
+    CallRegisterSession::Wiring Wiring()
+    {
+        CallRegisterSession::Wiring wiring;
+        wiring.OnSend = [this](const std::string& address, const std::string& message, int port) {
+            sender.Send(address, message, port);
+        };
+        wiring.Database = &database.Database();
+        wiring.NonceCache = &nonceCache;
+        wiring.ErrorReporter = &errorReporter;
+        wiring.Clock = [this] { return now; };
+        return wiring;
+    }
+
+    // Every worker idle with nothing queued: the last REGISTER is fully handled.
+    void WaitUntilIdle()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (int index = 0; index < pool->GetCount(); ++index) {
+            auto& worker = pool->GetSession(index);
+            while ((worker.GetState() != IDLE || worker.GetQueueCount() != 0) &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+        }
+    }
+
+    // Hands one REGISTER to the pool as the dispatcher does and returns its answer.
+    RecordingSender::Datagram Exchange(const RegisterRequest& request, const std::string& sourceIP = kStationIP,
+                                       int sourcePort = 5062)
+    {
+        const size_t before = sender.Count();
+        EXPECT_TRUE(pool->DispatchRegister(sourceIP, sourcePort, request.Text(), request.callID, request.fromTag));
+        EXPECT_TRUE(sender.WaitForCount(before + 1));
+        WaitUntilIdle();
+        const auto sent = sender.Sent();
+        return sent.size() > before ? sent[before] : RecordingSender::Datagram{};
+    }
+
+    // The challenge, then the answer with credentials for the challenge's nonce.
+    RecordingSender::Datagram RegisterWith(RegisterRequest request, const std::string& password,
+                                           const std::string& sourceIP = kStationIP, int sourcePort = 5062)
+    {
+        const auto challenge = Exchange(request, sourceIP, sourcePort);
+        EXPECT_THAT(challenge.message, ::testing::StartsWith("SIP/2.0 401 Unauthorized\r\n"));
+        request.authorization = AuthorizationLine(request.user, password, QuotedParameter(challenge.message, "realm"),
+                                                  QuotedParameter(challenge.message, "nonce"), request.requestUri);
+        ++request.cseq;
+        return Exchange(request, sourceIP, sourcePort);
+    }
+
+    // An idle worker, reserved as the dispatcher does; waits while all are busy.
+    int ReserveWorker()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int index = pool->FindIdleHandleForRegister();
+        while (index < 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+            index = pool->FindIdleHandleForRegister();
+        }
+        return index;
+    }
+
+    std::vector<std::string> RegistrarErrors()
+    {
+        std::vector<std::string> errors;
+        for (const std::string& line : capture.Debug()) {
+            if (line.find("fn:CallRegisterSession::") != std::string::npos)
+                errors.push_back(line);
+        }
+        return errors;
+    }
+
+    static std::vector<std::string> Lines(const std::string& message)
+    {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = message.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(message.substr(start, end - start));
+        return lines;
+    }
+
+    ReportCapture capture;
+    ReportErrorInfo errorInfo;
+    ReportErrorThread errorReporter;
+    RegistrarTestDatabase database;
+    ZoneTimeData clock;
+    NonceKeyCache nonceCache{clock, nullptr};
+    RecordingSender sender;
+    std::chrono::system_clock::time_point now = LocalTime(2026, 12, 12, 16, 30, 0);
+    std::unique_ptr<RegisterSessionPool> pool;
+};
+
+} // namespace
+
+TEST(CallRegisterSessionTag, DayCountWithFractionThenSessionID)
+{
+    EXPECT_EQ(CallRegisterSession::MakeLocalTag(LocalTime(2026, 12, 12, 16, 30, 0), 2017), "46368.6875.2017");
+    EXPECT_EQ(CallRegisterSession::MakeLocalTag(LocalTime(1899, 12, 30, 0, 0, 0) + std::chrono::hours(24 * 25569),
+                                                2000),
+              "25569.2000");
+}
+
+TEST_F(RegistrarTest, ChallengeLayoutEchoesViasAndAddsTheWorkersTag)
+{
+    RegisterRequest request;
+    request.vias = {"Via: SIP/2.0/UDP 172.16.0.1:5060;branch=z9hG4bK-proxy;rport",
+                    "Via: SIP/2.0/UDP 10.0.0.9:5062;rport;branch=z9hG4bK-1"};
+    request.to = "To: <sip:1001@192.168.1.10>;tag=old";
+
+    const auto answer = Exchange(request, "10.0.0.77", 40000);
+
+    // The answer goes where the REGISTER came from, whatever Via and Contact say.
+    EXPECT_EQ(answer.address, "10.0.0.77");
+    EXPECT_EQ(answer.port, 40000);
+    const auto lines = Lines(answer.message);
+    ASSERT_EQ(lines.size(), 10u) << answer.message;
+    EXPECT_EQ(lines[0], "SIP/2.0 401 Unauthorized");
+    EXPECT_EQ(lines[1], "Via: SIP/2.0/UDP 172.16.0.1:5060;branch=z9hG4bK-proxy");
+    EXPECT_EQ(lines[2], "Via: SIP/2.0/UDP 10.0.0.9:5062;rport;branch=z9hG4bK-1");
+    EXPECT_EQ(lines[3], request.From());
+    EXPECT_EQ(lines[4], "To: <sip:1001@192.168.1.10>;tag=old;tag=46368.6875.2000");
+    EXPECT_EQ(lines[5], "Call-ID: reg-1@10.0.0.9");
+    EXPECT_EQ(lines[6], "CSeq: 1 REGISTER");
+    EXPECT_TRUE(std::regex_match(lines[7], std::regex(R"re(WWW-Authenticate: Digest realm="192\.168\.1\.10", nonce="[0-9a-f]{32}", algorithm=MD5)re")))
+        << lines[7];
+    EXPECT_EQ(lines[8], "Content-Length: 0");
+    EXPECT_EQ(lines[9], "");
+    // The nonce is in the cache for the sender's address only.
+    const std::string nonce = QuotedParameter(answer.message, "nonce");
+    EXPECT_TRUE(nonceCache.FindPubKey(nonce, "10.0.0.77"));
+    EXPECT_FALSE(nonceCache.FindPubKey(nonce, kStationIP));
+}
+
+TEST_F(RegistrarTest, AnswerToTheChallengeIsAcceptedByAnotherWorkerAndRecordsTheContact)
+{
+    RegisterRequest request;
+    request.expires = "Expires: 600";
+
+    const auto answer = RegisterWith(request, "secret1001");
+
+    const auto lines = Lines(answer.message);
+    ASSERT_EQ(lines.size(), 10u) << answer.message;
+    EXPECT_EQ(lines[0], "SIP/2.0 200 OK");
+    EXPECT_EQ(lines[3], "To: <sip:1001@192.168.1.10>;tag=46368.6875.2001"); // the second worker answered
+    EXPECT_EQ(lines[5], "CSeq: 2 REGISTER");
+    EXPECT_EQ(lines[6], "Expires: 600");
+    EXPECT_EQ(lines[7], "Contact: <sip:1001@10.0.0.9:5062>;expires=600");
+    EXPECT_EQ(lines[8], "Content-Length: 0");
+    EXPECT_EQ(database.ContactColumns("1001"), (std::map<std::string, std::string>{
+                                                   {"UserInfo", "1001"},
+                                                   {"HostInfo", "10.0.0.9"},
+                                                   {"HostPort", "5062"},
+                                                   {"RecvPort", "5060"},
+                                                   {"RecvAddr", ""},
+                                                   {"STime", "2026/12/12 16:30:00"},
+                                                   {"ETime", "2026/12/12 16:40:05"},
+                                                   {"LocalIP", "192.168.1.10"},
+                                                   {"LocalPort", "3092"},
+                                               }));
+    EXPECT_THAT(RegistrarErrors(), IsEmpty());
+}
+
+TEST_F(RegistrarTest, CredentialsCountOnlyFromTheChallengedAddressWhileTheNonceLives)
+{
+    RegisterRequest request;
+    const auto challenge = Exchange(request);
+    request.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10",
+                                              QuotedParameter(challenge.message, "nonce"), kServerUri);
+
+    EXPECT_THAT(Exchange(request, "10.0.0.10").message, ::testing::StartsWith("SIP/2.0 401"));
+    clock.SetElapsedMs(10'000);
+    nonceCache.PubKeyTimeOut();
+    EXPECT_THAT(Exchange(request).message, ::testing::StartsWith("SIP/2.0 401"));
+    EXPECT_EQ(database.ContactColumns("1001").at("HostInfo"), "");
+}
+
+TEST_F(RegistrarTest, VerifyUserPrefersTheStationRowAndFallsBackToAtaList)
+{
+    database.AddStation("3001", "secret3001");
+    database.Database().Execute("INSERT INTO AtaList (CustomerNO,CustomerPwd,UseState) VALUES ('3002','',NULL)");
+    const std::string nonce = "0123456789abcdef0123456789abcdef";
+    const auto response = [&](const std::string& user, const std::string& password) {
+        const std::string ha1 = DigestCalcHA1("MD5", user, "pa", password, nonce, "");
+        return DigestCalcResponse(ha1, nonce, "", "", "", "REGISTER", "sip:pa", "");
+    };
+    struct Case {
+        std::string user;
+        std::string response;
+        int expected;
+    };
+    const Case cases[] = {
+        {"1001", response("1001", "secret1001"), VERIFY_STATION_OK},
+        {"1001", response("1001", "wrong"), VERIFY_FAILED},
+        {"1001", [&] {
+             std::string upper = response("1001", "secret1001");
+             for (char& c : upper)
+                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+             return upper;
+         }(), VERIFY_FAILED},
+        // A disabled station row settles it: the ATA account of the same number is not asked.
+        {"1002", response("1002", "ata1002"), VERIFY_FAILED},
+        {"1002", response("1002", "secret1002"), VERIFY_FAILED},
+        {"2001", response("2001", "ata2001"), VERIFY_ATA_OK},
+        {"2001", response("2001", "secret1001"), VERIFY_FAILED},
+        {"3002", response("3002", ""), VERIFY_FAILED},
+        {"9999", response("9999", ""), VERIFY_FAILED},
+        {"x' OR '1'='1", response("x' OR '1'='1", "secret1001"), VERIFY_FAILED},
+    };
+    auto& worker = pool->GetSession(0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(worker.VerifyUser(c.user, "pa", nonce, "sip:pa", c.response, "MD5", "REGISTER"), c.expected)
+            << c.user << " " << c.response;
+    }
+    EXPECT_THAT(RegistrarErrors(), IsEmpty());
+}
+
+TEST_F(RegistrarTest, AtaAccountIsAnsweredAndNothingIsWritten)
+{
+    const std::string before = database.AccountTablesText();
+    RegisterRequest request;
+    request.user = "2001";
+    request.to = "To: <sip:2001@192.168.1.10>";
+    request.contact = "Contact: <sip:2001@10.0.0.9:5062>";
+
+    EXPECT_THAT(RegisterWith(request, "ata2001").message, ::testing::StartsWith("SIP/2.0 200 OK\r\n"));
+    EXPECT_EQ(database.AccountTablesText(), before);
+}
+
+TEST_F(RegistrarTest, HostileUserNameIsChallengedAndChangesNoTable)
+{
+    const std::string before = database.AccountTablesText();
+    RegisterRequest request;
+    request.user = "x' OR '1'='1";
+    request.contact = "Contact: <sip:x' OR '1'='1@10.0.0.9:5062>";
+
+    EXPECT_THAT(RegisterWith(request, "secret1001").message, ::testing::StartsWith("SIP/2.0 401"));
+    EXPECT_EQ(database.AccountTablesText(), before);
+    EXPECT_THAT(RegistrarErrors(), IsEmpty());
+}
+
+TEST_F(RegistrarTest, ExpiresHeaderAndContactParameterDecideAnswerAndRow)
+{
+    struct Case {
+        std::string expires;       // the Expires line
+        std::string contactParams; // behind the Contact URI
+        std::string expiresLine;   // in the 200, "" for none
+        std::string contactLine;   // in the 200, "" for none
+        std::string eTime;         // "" when the columns are emptied
+    };
+    const Case cases[] = {
+        {"Expires: 600", "", "Expires: 600", "Contact: <sip:1001@10.0.0.9:5062>;expires=600", "2026/12/12 16:40:05"},
+        {"", "", "Expires: 3600", "Contact: <sip:1001@10.0.0.9:5062>;expires=3600", "2026/12/12 17:30:05"},
+        {"", ";expires=120", "Expires: 120", "Contact: <sip:1001@10.0.0.9:5062>;expires=120", "2026/12/12 16:32:05"},
+        {"Expires: 600", ";expires=120", "Expires: 600", "Contact: <sip:1001@10.0.0.9:5062>;expires=600",
+         "2026/12/12 16:40:05"},
+        {"Expires: 0", "", "", "", ""},
+        {"", ";expires=0", "", "", ""},
+        {"Expires: 0", ";expires=0", "", "", ""},
+        // The answer removes the binding, yet the row keeps it for the parameter's time.
+        {"Expires: 0", ";expires=300", "", "", "2026/12/12 16:35:05"},
+    };
+    int callNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Expires line '" + c.expires + "', Contact parameters '" + c.contactParams + "'");
+        database.Database().Execute("UPDATE DeviceLists SET HostInfo='old',ETime='old' WHERE CustomerNO='1001'");
+        RegisterRequest request;
+        request.callID = "table-" + std::to_string(++callNumber);
+        request.expires = c.expires;
+        request.contact = "Contact: <sip:1001@10.0.0.9:5062>" + c.contactParams;
+
+        const std::string answer = RegisterWith(request, "secret1001").message;
+
+        const auto lines = Lines(answer);
+        ASSERT_GE(lines.size(), 8u) << answer;
+        std::vector<std::string> added(lines.begin() + 6, lines.end() - 2);
+        std::vector<std::string> expected;
+        for (const std::string* line : {&c.expiresLine, &c.contactLine}) {
+            if (!line->empty())
+                expected.push_back(*line);
+        }
+        EXPECT_EQ(added, expected) << answer;
+        const auto columns = database.ContactColumns("1001");
+        EXPECT_EQ(columns.at("ETime"), c.eTime);
+        EXPECT_EQ(columns.at("HostInfo"), c.eTime.empty() ? "" : "10.0.0.9");
+        if (c.eTime.empty()) {
+            for (const auto& [name, value] : columns)
+                EXPECT_EQ(value, "") << name;
+        }
+    }
+}
+
+TEST_F(RegistrarTest, StarContactRemovesTheRegistration)
+{
+    RegisterRequest request;
+    ASSERT_THAT(RegisterWith(request, "secret1001").message, ::testing::StartsWith("SIP/2.0 200"));
+    ASSERT_EQ(database.ContactColumns("1001").at("HostInfo"), "10.0.0.9");
+
+    request.callID = "remove-all";
+    request.contact = "Contact: *";
+    request.expires = "Expires: 0";
+    const auto lines = Lines(RegisterWith(request, "secret1001").message);
+
+    EXPECT_THAT(lines, Not(::testing::Contains(HasSubstr("Contact"))));
+    EXPECT_EQ(database.ContactColumns("1001").at("HostInfo"), "");
+    EXPECT_EQ(database.ContactColumns("1001").at("STime"), "");
+}
+
+TEST_F(RegistrarTest, AddressTranslationRecordsTheSourceAddressAndPort)
+{
+    struct Case {
+        std::string contact;
+        std::string sourceIP;
+        int sourcePort;
+        std::string userInfo;
+        std::string hostPort;
+        std::string recvAddr;
+        std::string recvPort;
+    };
+    const Case cases[] = {
+        {"<sip:1001@10.0.0.9:5062>", "10.0.0.9", 5062, "1001", "5062", "", "5060"},
+        {"<sip:1001@10.0.0.9>", "10.0.0.9", 40000, "1001", "5060", "", "5060"},
+        {"<sip:1001@10.0.0.9:5062>", "10.0.0.9", 40000, "1001", "5062", "10.0.0.9", "40000"},
+        {"<sip:1001@192.168.5.5:5062>", "10.0.0.9", 5062, "1001", "5062", "10.0.0.9", "5062"},
+        {"<sip:10.0.0.9:5070>", "10.0.0.9", 5070, "10.0.0.9-5070", "5070", "", "5060"},
+        {"<sip:10.0.0.9>", "10.0.0.9", 5060, "10.0.0.9-5060", "5060", "", "5060"},
+    };
+    int callNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contact + " from " + c.sourceIP + ":" + std::to_string(c.sourcePort));
+        RegisterRequest request;
+        request.callID = "nat-" + std::to_string(++callNumber);
+        request.contact = "Contact: " + c.contact;
+        ASSERT_THAT(RegisterWith(request, "secret1001", c.sourceIP, c.sourcePort).message,
+                    ::testing::StartsWith("SIP/2.0 200"));
+        const auto columns = database.ContactColumns("1001");
+        EXPECT_EQ(columns.at("UserInfo"), c.userInfo);
+        EXPECT_EQ(columns.at("HostPort"), c.hostPort);
+        EXPECT_EQ(columns.at("RecvAddr"), c.recvAddr);
+        EXPECT_EQ(columns.at("RecvPort"), c.recvPort);
+    }
+}
+
+TEST_F(RegistrarTest, RequestUriWithoutPortRecordsLocalPortZero)
+{
+    RegisterRequest request;
+    request.requestUri = "sip:pa.example";
+    ASSERT_THAT(RegisterWith(request, "secret1001").message, ::testing::StartsWith("SIP/2.0 200"));
+    EXPECT_EQ(database.ContactColumns("1001").at("LocalIP"), "pa.example");
+    EXPECT_EQ(database.ContactColumns("1001").at("LocalPort"), "0");
+}
+
+TEST_F(RegistrarTest, RecordForAnIdleWorkerIsDroppedUnanswered)
+{
+    auto& worker = pool->GetSession(0);
+    // Routed by its Call-ID to a worker that has finished with it: no reservation.
+    worker.DispatchNewMem(RequestRecord(RegisterRequest{}.Text(), "reg-1@10.0.0.9"));
+    // The worker cannot be reserved before it is done with that record.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!worker.ReserveIfIdle() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    RegisterRequest next;
+    next.callID = "next";
+    worker.DispatchNewMem(RequestRecord(next.Text(), next.callID));
+
+    ASSERT_TRUE(sender.WaitForCount(1));
+    WaitUntilIdle();
+    ASSERT_EQ(sender.Count(), 1u);
+    EXPECT_THAT(sender.Sent()[0].message, HasSubstr("Call-ID: next\r\n"));
+}
+
+// A malformed REGISTER must never leave its worker reserved: a burst of them
+// would otherwise take registration down for good.
+TEST_F(RegistrarTest, MalformedRegistersLeaveEveryWorkerIdle)
+{
+    const std::vector<std::string> malformed = {
+        "REGISTER sip:192.168.1.10 SIP/2.0\r\nFrom: no-colon\r\nTo: <sip:1001@x\r\nCSeq: x REGISTER\r\n"
+        "Contact: <sip:1001@10.0.0.9:notaport>\r\nExpires: soon\r\nAuthorization: Digest\r\n\r\n",
+        "REGISTER\r\n\r\n",
+        "",
+        "garbage",
+        "REGISTER sip:192.168.1.10:99999999999 SIP/2.0\r\nVia: x\r\nv:\r\nCall-ID:\r\n",
+    };
+    for (int round = 0; round < 10; ++round) {
+        for (const std::string& text : malformed) {
+            const int index = ReserveWorker();
+            ASSERT_GE(index, 0);
+            pool->GetSession(index).DispatchNewMem(RequestRecord(text));
+        }
+        WaitUntilIdle();
+    }
+    EXPECT_THAT(RegistrarErrors(), Not(IsEmpty()));
+
+    RegisterRequest request;
+    EXPECT_THAT(RegisterWith(request, "secret1001").message, ::testing::StartsWith("SIP/2.0 200"));
+}
+
+TEST_F(RegistrarTest, FailingSendStillFreesTheWorker)
+{
+    pool.reset();
+    auto wiring = Wiring();
+    wiring.OnSend = [](const std::string&, const std::string&, int) { throw std::runtime_error("socket gone"); };
+    pool = std::make_unique<RegisterSessionPool>(wiring, 1);
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RegisterRequest request;
+        request.callID = "attempt-" + std::to_string(attempt);
+        const int index = ReserveWorker();
+        ASSERT_GE(index, 0);
+        pool->GetSession(index).DispatchNewMem(RequestRecord(request.Text()));
+        WaitUntilIdle();
+    }
+    const auto errors = RegistrarErrors();
+    EXPECT_EQ(errors.size(), 3u);
+    for (const std::string& line : errors)
+        EXPECT_THAT(line, HasSubstr("fn:CallRegisterSession::Send401ForCaller LN:676 socket gone"));
+}
+
+TEST_F(RegistrarTest, UnreadableDatabaseMeansAChallengeAndAnUnwritableRowStillA200)
+{
+    RegisterRequest request;
+    const auto challenge = Exchange(request);
+    request.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10",
+                                              QuotedParameter(challenge.message, "nonce"), kServerUri);
+    ++request.cseq;
+    database.Database().Execute("ALTER TABLE DeviceLists RENAME TO DeviceListsAway");
+
+    EXPECT_THAT(Exchange(request).message, ::testing::StartsWith("SIP/2.0 401"));
+    EXPECT_THAT(RegistrarErrors(), ElementsAre(HasSubstr("fn:CallRegisterSession::VerifyUser LN:509 get data error: ")));
+
+    database.Database().Execute("ALTER TABLE DeviceListsAway RENAME TO DeviceLists");
+    database.Database().Execute(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON DeviceLists BEGIN SELECT RAISE(ABORT, 'read only'); END");
+    EXPECT_THAT(Exchange(request).message, ::testing::StartsWith("SIP/2.0 200"));
+    EXPECT_THAT(RegistrarErrors().back(),
+                HasSubstr("fn:CallRegisterSession::UpdateContactInfo LN:606 write data error: "));
+}
+
+TEST_F(RegistrarTest, ReservationAndDialogLookUpAreSafeWhileWorkersAnswer)
+{
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            pool->FindIndexByCallIDForRegister("load-7", "from-1");
+            for (int index = 0; index < pool->GetCount(); ++index)
+                (void)pool->GetSession(index).GetState();
+        }
+    });
+    for (int call = 0; call < 20; ++call) {
+        RegisterRequest request;
+        request.callID = "load-" + std::to_string(call);
+        Exchange(request);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(sender.Count(), 20u);
+}
+
+// The answer to a 401 can arrive before the worker that sent it is idle again;
+// it must then go to another worker, not be routed to this one and dropped.
+TEST_F(RegistrarTest, DialogIsReleasedBeforeTheAnswerGoesOut)
+{
+    pool.reset();
+    std::vector<int> ownersWhileSending;
+    auto wiring = Wiring();
+    wiring.OnSend = [&](const std::string& address, const std::string& message, int port) {
+        ownersWhileSending.push_back(pool->FindIndexByCallIDForRegister("reg-1@10.0.0.9", "from-1"));
+        sender.Send(address, message, port);
+    };
+    pool = std::make_unique<RegisterSessionPool>(wiring, kWorkers);
+
+    RegisterWith(RegisterRequest{}, "secret1001");
+
+    EXPECT_THAT(ownersWhileSending, ElementsAre(-1, -1));
+}

@@ -1,0 +1,72 @@
+#include "registration/RegistrarHarness.h"
+#include "registration/RegistrarTestDatabase.h"
+#include "registration/SippRun.h"
+
+#include "platform/DateTimeText.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace zelmora;
+using namespace zelmora::test;
+
+namespace {
+
+const std::string kSippFixtures = std::string(ZELMORA_FIXTURES) + "/sipp/";
+
+// A real SIP peer against the registrar on loopback: SIPp computes the
+// digest from the challenge itself.
+class RegistrarSippTest : public ::testing::Test {
+protected:
+    RegistrarSippTest() { database.AddStation("1001", "secret1001"); }
+
+    // One call of the scenario with the station file and registration time given; SIPp's exit status.
+    int RunScenario(const std::string& scenario, const std::string& users, int expires)
+    {
+        const std::string log = m_logs.File("sipp-" + std::to_string(++m_runs) + ".log");
+        const int status = RunSipp({"127.0.0.1:" + std::to_string(harness.Port()), "-sf", kSippFixtures + scenario,
+                                    "-inf", kSippFixtures + users, "-key", "expires", std::to_string(expires), "-i",
+                                    "127.0.0.1", "-p", "0", "-m", "1", "-timeout", "15s", "-timeout_error",
+                                    "-nostdin"},
+                                   log);
+        if (status != 0) {
+            std::ifstream output(log);
+            std::stringstream text;
+            text << output.rdbuf();
+            ADD_FAILURE() << scenario << " ended with " << status << ":\n" << text.str();
+        }
+        return status;
+    }
+
+    TempFolder m_logs;
+    int m_runs = 0;
+    RegistrarTestDatabase database;
+    RegistrarHarness harness{database.Database()};
+};
+
+} // namespace
+
+TEST_F(RegistrarSippTest, StationRegistersIsRefusedWithAWrongPasswordAndUnregisters)
+{
+    const std::string before = FormatDateTime("yyyy/mm/dd hh:nn:ss", std::chrono::system_clock::now());
+    ASSERT_EQ(RunScenario("register.xml", "station.csv", 600), 0);
+    auto columns = database.ContactColumns("1001");
+    EXPECT_EQ(columns.at("UserInfo"), "1001");
+    EXPECT_EQ(columns.at("HostInfo"), "127.0.0.1");
+    EXPECT_NE(columns.at("HostPort"), "");
+    EXPECT_EQ(columns.at("LocalIP"), "127.0.0.1");
+    EXPECT_EQ(columns.at("LocalPort"), std::to_string(harness.Port()));
+    // The same text format compares as time: the registration runs into the future.
+    EXPECT_GT(columns.at("ETime"), before);
+    EXPECT_GE(columns.at("STime"), before);
+
+    EXPECT_EQ(RunScenario("register-refused.xml", "station-wrong-password.csv", 600), 0);
+    EXPECT_EQ(database.ContactColumns("1001"), columns);
+
+    ASSERT_EQ(RunScenario("register.xml", "station.csv", 0), 0);
+    for (const auto& [name, value] : database.ContactColumns("1001"))
+        EXPECT_EQ(value, "") << name;
+    EXPECT_EQ(harness.Overloads(), 0);
+}

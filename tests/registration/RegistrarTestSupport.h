@@ -1,0 +1,91 @@
+#pragma once
+
+#include "registration/DigestCalc.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zelmora::test {
+
+// A stand-in for the SIP send routine: keeps every datagram and lets a test
+// wait for the next one.
+class RecordingSender {
+public:
+    struct Datagram {
+        std::string address;
+        std::string message;
+        int port = 0;
+    };
+
+    void Send(const std::string& address, const std::string& message, int port)
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_sent.push_back({address, message, port});
+        }
+        m_changed.notify_all();
+    }
+
+    // Waits until `count` datagrams have been sent; false after 5 s.
+    bool WaitForCount(size_t count)
+    {
+        std::unique_lock guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(5), [&] { return m_sent.size() >= count; });
+    }
+    std::vector<Datagram> Sent()
+    {
+        std::lock_guard guard(m_lock);
+        return m_sent;
+    }
+    size_t Count()
+    {
+        std::lock_guard guard(m_lock);
+        return m_sent.size();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Datagram> m_sent;
+};
+
+// A local date and time as the wall clock's time point.
+inline std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute, int second)
+{
+    tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(mktime(&local));
+}
+
+// The value of a quoted parameter of a challenge line ("" when absent).
+inline std::string QuotedParameter(const std::string& message, const std::string& name)
+{
+    const std::string start = name + "=\"";
+    const size_t at = message.find(start);
+    if (at == std::string::npos)
+        return "";
+    const size_t end = message.find('"', at + start.size());
+    return message.substr(at + start.size(), end - at - start.size());
+}
+
+// The Authorization line that answers a challenge the way a client without qop does.
+inline std::string AuthorizationLine(const std::string& user, const std::string& password, const std::string& realm,
+                                     const std::string& nonce, const std::string& uri)
+{
+    const std::string ha1 = DigestCalcHA1("MD5", user, realm, password, nonce, "");
+    const std::string response = DigestCalcResponse(ha1, nonce, "", "", "", "REGISTER", uri, "");
+    return "Authorization: Digest username=\"" + user + "\", realm=\"" + realm + "\", nonce=\"" + nonce +
+           "\", uri=\"" + uri + "\", response=\"" + response + "\", algorithm=MD5";
+}
+
+} // namespace zelmora::test
