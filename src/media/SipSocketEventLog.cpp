@@ -11,7 +11,7 @@ void WriteSipSocketEventLog(EventLogType type, const char* writerName, const std
                             const std::string& method, int line, const std::string& message, int category) noexcept
 {
     try {
-        const std::string entry = time + " fn:" + method + " LN:" + std::to_string(line) + " " + message;
+        const std::string entry = FunctionLineText(time, method, line, message);
         if (!WriteEventLog(type, category, entry))
             OutputDebugTrace(ReportTimeText(), writerName, __LINE__, "Could not report the event.");
     } catch (const std::exception& error) {

@@ -1,5 +1,7 @@
 #include "runtime/ReportErrorThread.h"
 
+#include "runtime/TextHelpers.h"
+
 namespace zelmora {
 
 ReportErrorThread::ReportErrorThread(WallClock clock)

@@ -1,5 +1,7 @@
 #include "runtime/ReportWarningThread.h"
 
+#include "runtime/TextHelpers.h"
+
 namespace zelmora {
 
 ReportWarningThread::ReportWarningThread(WallClock clock)

@@ -79,12 +79,6 @@ void AppendToFile(int file, const std::string& text)
 
 Reporter::Reporter(ReporterVariant variant, WallClock clock) : m_variant(variant), m_clock(std::move(clock)) {}
 
-std::string Reporter::FunctionLineText(const std::string& time, const std::string& function, int lineNumber,
-                                       const std::string& message)
-{
-    return time + " fn:" + function + " LN:" + std::to_string(lineNumber) + " " + message;
-}
-
 void Reporter::WriteLine(const char* entryPoint, const std::string& line)
 {
     std::lock_guard guard(m_lock);

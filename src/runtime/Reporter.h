@@ -50,9 +50,6 @@ protected:
     // Hands the finished line to the channels under the lock. `entryPoint`
     // names the caller's entry point in the trace of an escaped exception.
     void WriteLine(const char* entryPoint, const std::string& line);
-    // "<time> fn:<function> LN:<line> <message>", the shape of error and warning lines.
-    static std::string FunctionLineText(const std::string& time, const std::string& function, int lineNumber,
-                                        const std::string& message);
 
 private:
     void WriteToFile(const std::string& line);

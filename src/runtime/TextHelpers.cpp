@@ -132,10 +132,16 @@ std::string LeftString(const std::string& text, int n)
     return text.substr(0, static_cast<size_t>(n));
 }
 
+std::string FunctionLineText(const std::string& time, const std::string& functionName, int lineNumber,
+                             const std::string& message)
+{
+    return time + " fn:" + functionName + " LN:" + std::to_string(lineNumber) + " " + message;
+}
+
 void OutputDebugTrace(const std::string& time, const std::string& functionName, int lineNumber,
                       const std::string& message)
 {
-    WriteDebugOutput(time + " fn:" + functionName + " LN:" + std::to_string(lineNumber) + " " + message);
+    WriteDebugOutput(FunctionLineText(time, functionName, lineNumber, message));
 }
 
 } // namespace zelmora

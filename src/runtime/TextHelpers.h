@@ -54,6 +54,11 @@ std::string LeftString(const std::string& text, int n);
 // Every byte of code 32 or less removed from both ends.
 std::string TrimText(const std::string& text);
 
+// "<time> fn:<function> LN:<line> <message>": the shape of error and warning
+// lines, event-log entries and the last-resort trace.
+std::string FunctionLineText(const std::string& time, const std::string& functionName, int lineNumber,
+                             const std::string& message);
+
 // The last-resort trace: "<time> fn:<function> LN:<line> <message>" to the
 // debugger-output channel, with nothing after the message.
 void OutputDebugTrace(const std::string& time, const std::string& functionName, int lineNumber,

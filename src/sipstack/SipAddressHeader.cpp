@@ -1,23 +1,11 @@
 #include "sipstack/SipAddressHeader.h"
 
 #include "runtime/TextHelpers.h"
+#include "sipstack/SipLineText.h"
 #include "sipstack/SipParseError.h"
 #include "sipstack/SipText.h"
 
 namespace zelmora {
-
-namespace {
-
-std::string DropLineEnd(const std::string& line)
-{
-    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
-        return line.substr(0, line.size() - 2);
-    if (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        return line.substr(0, line.size() - 1);
-    return line;
-}
-
-} // namespace
 
 void SipAddressHeader::Parse(const std::string& line)
 {
