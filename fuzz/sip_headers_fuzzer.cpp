@@ -6,7 +6,7 @@
 #include "sipstack/SDPPacket.h"
 #include "sipstack/SipAuthorizationHeader.h"
 #include "sipstack/SipExpiresHeader.h"
-#include "sipstack/SipParseError.h"
+#include "Tolerate.h"
 #include "sipstack/SipProxyAuthorizationHeader.h"
 #include "sipstack/SipViaValue.h"
 
@@ -17,15 +17,6 @@
 using namespace zelmora;
 
 namespace {
-
-template <typename Call>
-void Tolerate(Call call)
-{
-    try {
-        call();
-    } catch (const SipParseError&) {
-    }
-}
 
 void ParseLine(const std::string& line)
 {

@@ -3,7 +3,7 @@
 // SipParseError; anything else (a crash, a read past a buffer, another
 // exception) is a finding.
 #include "sipstack/SipFromHeader.h"
-#include "sipstack/SipParseError.h"
+#include "Tolerate.h"
 #include "sipstack/SipRemotePartyIdValue.h"
 #include "sipstack/SipToHeader.h"
 #include "sipstack/Sipapi.h"
@@ -18,15 +18,6 @@
 using namespace zelmora;
 
 namespace {
-
-template <typename Call>
-void Tolerate(Call call)
-{
-    try {
-        call();
-    } catch (const SipParseError&) {
-    }
-}
 
 void ParseLine(const std::string& line)
 {
