@@ -3,10 +3,11 @@
 // the sessions hand them over. A parser may reject the input only with
 // SipParseError; anything else (a crash, a read past a buffer, another
 // exception) is a finding.
+#include "Tolerate.h"
+
 #include "sipstack/SDPPacket.h"
 #include "sipstack/SipAuthorizationHeader.h"
 #include "sipstack/SipExpiresHeader.h"
-#include "Tolerate.h"
 #include "sipstack/SipProxyAuthorizationHeader.h"
 #include "sipstack/SipViaValue.h"
 

@@ -2,8 +2,9 @@
 // line as the sessions hand them over. A parser may reject the input only with
 // SipParseError; anything else (a crash, a read past a buffer, another
 // exception) is a finding.
-#include "sipstack/SipFromHeader.h"
 #include "Tolerate.h"
+
+#include "sipstack/SipFromHeader.h"
 #include "sipstack/SipRemotePartyIdValue.h"
 #include "sipstack/SipToHeader.h"
 #include "sipstack/Sipapi.h"
