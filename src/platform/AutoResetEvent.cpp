@@ -22,10 +22,4 @@ bool AutoResetEvent::Wait(int timeoutMs)
     return signalled;
 }
 
-void AutoResetEvent::Reset()
-{
-    std::lock_guard guard(m_lock);
-    m_signalled = false;
-}
-
 } // namespace zelmora

@@ -12,7 +12,6 @@ public:
     void Set();
     // Waits up to timeoutMs; true when the event was signalled.
     bool Wait(int timeoutMs);
-    void Reset();
 
 private:
     std::mutex m_lock;
