@@ -3,7 +3,7 @@
 #include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
 
-#include "console/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

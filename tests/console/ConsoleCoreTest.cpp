@@ -4,7 +4,7 @@
 #include "console/WindowSink.h"
 
 #include "console/FakeConsoleServices.h"
-#include "console/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

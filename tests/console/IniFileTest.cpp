@@ -1,6 +1,6 @@
 #include "config/IniFile.h"
 
-#include "console/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

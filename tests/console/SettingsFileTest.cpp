@@ -1,6 +1,6 @@
 #include "config/SettingsFile.h"
 
-#include "console/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "config/ConfigDatabase.h"
 #include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
-#include "console/TempFolder.h"
+#include "support/TempFolder.h"
 #include "platform/Base64.h"
 
 #include <chrono>

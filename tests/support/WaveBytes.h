@@ -3,7 +3,7 @@
 // Builds RIFF wave files byte by byte, so that tests can make well-formed and
 // broken files alike.
 
-#include <gtest/gtest.h>
+#include "support/TempFolder.h"
 
 #include <cstdint>
 #include <fstream>
@@ -72,9 +72,12 @@ inline std::vector<uint8_t> PcmWave(const std::vector<int16_t>& samples,
     return RiffWave(chunks);
 }
 
+// Writes the bytes to `name` in a folder of this test process's own, so that
+// test programs running side by side never share a file.
 inline std::string WriteTempFile(const std::string& name, const std::vector<uint8_t>& bytes)
 {
-    const std::string path = ::testing::TempDir() + name;
+    static const TempFolder folder;
+    const std::string path = folder.File(name);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
