@@ -95,17 +95,7 @@ protected:
         return wiring;
     }
 
-    // Every worker idle with nothing queued: the last REGISTER is fully handled.
-    void WaitUntilIdle()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (int index = 0; index < pool->GetCount(); ++index) {
-            auto& worker = pool->GetSession(index);
-            while ((worker.GetState() != IDLE || worker.GetQueueCount() != 0) &&
-                   std::chrono::steady_clock::now() < deadline)
-                std::this_thread::yield();
-        }
-    }
+    void WaitUntilIdle() { WaitUntilPoolIdle(*pool); }
 
     // Hands one REGISTER to the pool as the dispatcher does and returns its answer.
     RecordingSender::Datagram Exchange(const RegisterRequest& request, const std::string& sourceIP = kStationIP,

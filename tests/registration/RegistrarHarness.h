@@ -2,6 +2,7 @@
 
 #include "media/UdpStack.h"
 #include "registration/RegisterSessionPool.h"
+#include "registration/RegistrarTestSupport.h"
 #include "runtime/HZoneTimer.h"
 #include "runtime/TextHelpers.h"
 #include "runtime/ZoneTimeData.h"
@@ -72,6 +73,8 @@ public:
         getsockname(m_udpStack->GetSocket(), reinterpret_cast<sockaddr*>(&local), &length);
         return ntohs(local.sin_port);
     }
+    // Returns once every REGISTER received so far is fully handled.
+    void WaitUntilIdle() { WaitUntilPoolIdle(*m_pool); }
     // REGISTERs refused because every worker was busy.
     int Overloads() const { return m_overloads; }
 

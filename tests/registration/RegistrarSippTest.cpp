@@ -31,6 +31,8 @@ protected:
                                     "127.0.0.1", "-p", "0", "-m", "1", "-timeout", "15s", "-timeout_error",
                                     "-nostdin"},
                                    log);
+        // SIPp ends on the last answer; the worker writes the row after it.
+        harness.WaitUntilIdle();
         if (status != 0) {
             std::ifstream output(log);
             std::stringstream text;

@@ -1,15 +1,30 @@
 #pragma once
 
 #include "registration/DigestCalc.h"
+#include "registration/RegisterSessionPool.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zelmora::test {
+
+// Waits, at most 5 s, until every worker is idle with nothing queued: the last
+// REGISTER is then fully handled, its row written after its answer went out.
+inline void WaitUntilPoolIdle(RegisterSessionPool& pool)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int index = 0; index < pool.GetCount(); ++index) {
+        auto& worker = pool.GetSession(index);
+        while ((worker.GetState() != IDLE || worker.GetQueueCount() != 0) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 // A stand-in for the SIP send routine: keeps every datagram and lets a test
 // wait for the next one.
