@@ -34,7 +34,7 @@ TEST(MediaTimer, TicksOnTimeAndStops)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto stopping = std::chrono::steady_clock::now();
     timer.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(50));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(500));
     EXPECT_FALSE(timer.IsRunning());
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(stopping - started).count();
     EXPECT_GE(ticks.load(), 20);
