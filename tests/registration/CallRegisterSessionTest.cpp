@@ -95,8 +95,6 @@ protected:
         return wiring;
     }
 
-    void WaitUntilIdle() { WaitUntilPoolIdle(*pool); }
-
     // Hands one REGISTER to the pool as the dispatcher does and returns its answer.
     RecordingSender::Datagram Exchange(const RegisterRequest& request, const std::string& sourceIP = kStationIP,
                                        int sourcePort = 5062)
@@ -104,7 +102,7 @@ protected:
         const size_t before = sender.Count();
         EXPECT_TRUE(pool->DispatchRegister(sourceIP, sourcePort, request.Text(), request.callID, request.fromTag));
         EXPECT_TRUE(sender.WaitForCount(before + 1));
-        WaitUntilIdle();
+        WaitUntilPoolIdle(*pool);
         const auto sent = sender.Sent();
         return sent.size() > before ? sent[before] : RecordingSender::Datagram{};
     }
@@ -436,7 +434,7 @@ TEST_F(RegistrarTest, RecordForAnIdleWorkerIsDroppedUnanswered)
     worker.DispatchNewMem(RequestRecord(next.Text(), next.callID));
 
     ASSERT_TRUE(sender.WaitForCount(1));
-    WaitUntilIdle();
+    WaitUntilPoolIdle(*pool);
     ASSERT_EQ(sender.Count(), 1u);
     EXPECT_THAT(sender.Sent()[0].message, HasSubstr("Call-ID: next\r\n"));
 }
@@ -459,7 +457,7 @@ TEST_F(RegistrarTest, MalformedRegistersLeaveEveryWorkerIdle)
             ASSERT_GE(index, 0);
             pool->GetSession(index).DispatchNewMem(RequestRecord(text));
         }
-        WaitUntilIdle();
+        WaitUntilPoolIdle(*pool);
     }
     EXPECT_THAT(RegistrarErrors(), Not(IsEmpty()));
 
@@ -480,7 +478,7 @@ TEST_F(RegistrarTest, FailingSendStillFreesTheWorker)
         const int index = ReserveWorker();
         ASSERT_GE(index, 0);
         pool->GetSession(index).DispatchNewMem(RequestRecord(request.Text()));
-        WaitUntilIdle();
+        WaitUntilPoolIdle(*pool);
     }
     const auto errors = RegistrarErrors();
     EXPECT_EQ(errors.size(), 3u);

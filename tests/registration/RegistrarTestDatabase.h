@@ -3,8 +3,8 @@
 #include "config/ConfigDatabase.h"
 #include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
-#include "support/TempFolder.h"
 #include "platform/Base64.h"
+#include "support/TempFolder.h"
 
 #include <chrono>
 #include <map>
