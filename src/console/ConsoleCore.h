@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/ConfigDatabase.h"
-#include "console/ConsoleServices.h"
+#include "config/ConsoleServices.h"
 #include "console/MicrophoneVolumeTable.h"
 #include "config/SettingsFile.h"
 

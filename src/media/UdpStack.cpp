@@ -106,9 +106,11 @@ bool UdpStack::SendTo(const std::string& address, int port, const void* data, in
         const long sent = SendDatagram(socket, remote, static_cast<uint16_t>(port), data, static_cast<size_t>(length));
         if (sent != length)
             return false;
-        WriteDebugOutput("Send To Addr: " + address + ":" + std::to_string(port));
-        WriteDebugOutput("Data:");
-        WriteDebugOutput(std::string(static_cast<const char*>(data), static_cast<size_t>(length)));
+        if (IsDebugOutputEnabled()) {
+            WriteDebugOutput("Send To Addr: " + address + ":" + std::to_string(port));
+            WriteDebugOutput("Data:");
+            WriteDebugOutput(std::string(static_cast<const char*>(data), static_cast<size_t>(length)));
+        }
         return true;
     } catch (const std::exception& error) {
         SendErrorToSysLog(ReportTimeText(), "UdpStack::SendTo", __LINE__, error.what(), CATEGORY_EXCEPTION);

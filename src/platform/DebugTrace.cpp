@@ -1,6 +1,9 @@
 #include "platform/DebugTrace.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace zelmora {
@@ -8,18 +11,38 @@ namespace {
 
 std::mutex g_sinkLock;
 DebugOutputSink g_sink;
+std::atomic<bool> g_hasSink{false};
+
+bool StandardErrorWanted()
+{
+    // Read once: the channel is chosen at start, as a debugger would be attached.
+    static const bool wanted = [] {
+        const char* value = std::getenv("ZELMORA_DEBUG_TRACE");
+        return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
+    return wanted;
+}
 
 } // namespace
 
+bool IsDebugOutputEnabled()
+{
+    return g_hasSink.load(std::memory_order_acquire) || StandardErrorWanted();
+}
+
 void WriteDebugOutput(const std::string& text)
 {
+    if (!IsDebugOutputEnabled())
+        return;
     std::lock_guard guard(g_sinkLock);
     if (g_sink) {
         g_sink(text);
         return;
     }
-    // The channel adds no line feed of its own; one per text keeps stderr readable.
-    std::fprintf(stderr, "%s\n", text.c_str());
+    if (StandardErrorWanted()) {
+        // The channel adds no line feed of its own; one per text keeps stderr readable.
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
 }
 
 DebugOutputSink SetDebugOutputSink(DebugOutputSink sink)
@@ -27,6 +50,7 @@ DebugOutputSink SetDebugOutputSink(DebugOutputSink sink)
     std::lock_guard guard(g_sinkLock);
     DebugOutputSink previous = std::move(g_sink);
     g_sink = std::move(sink);
+    g_hasSink.store(static_cast<bool>(g_sink), std::memory_order_release);
     return previous;
 }
 

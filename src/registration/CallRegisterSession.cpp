@@ -6,7 +6,7 @@
 #include "platform/DateTimeText.h"
 #include "platform/DebugTrace.h"
 #include "platform/ThreadIdText.h"
-#include "registration/DigestCalc.h"
+#include "sipstack/DigestCalc.h"
 #include "runtime/ReportErrorThread.h"
 #include "runtime/TextHelpers.h"
 #include "sipstack/NonceKeyCache.h"

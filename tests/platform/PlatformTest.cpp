@@ -113,6 +113,17 @@ TEST(DebugTrace, SinkCapturesTexts)
     EXPECT_EQ(captured, "hello");
 }
 
+TEST(DebugTrace, SilentWithoutSinkUnlessAskedForAtStart)
+{
+    if (std::getenv("ZELMORA_DEBUG_TRACE") != nullptr)
+        GTEST_SKIP() << "ZELMORA_DEBUG_TRACE is set for this run";
+    EXPECT_FALSE(IsDebugOutputEnabled());
+    auto previous = SetDebugOutputSink([](const std::string&) {});
+    EXPECT_TRUE(IsDebugOutputEnabled());
+    SetDebugOutputSink(previous);
+    EXPECT_FALSE(IsDebugOutputEnabled());
+}
+
 TEST(DateTimeText, TokensTable)
 {
     ::setenv("TZ", "UTC", 1);

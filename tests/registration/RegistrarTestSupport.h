@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registration/DigestCalc.h"
+#include "sipstack/DigestCalc.h"
 #include "registration/RegisterSessionPool.h"
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "registration/DigestCalc.h"
+#include "sipstack/DigestCalc.h"
 
 #include <gtest/gtest.h>
 
