@@ -65,16 +65,6 @@ public:
         pbx.UseState = true;
         m_console.SetPbxInfo(pbx);
 
-        m_udpStack->SetLocalIP(kLoopback);
-        m_udpStack->SetLocalPort(0);
-        m_udpStack->OnUdpRecv = [this](const std::string& address, int port, const uint8_t* data, int length) {
-            Receive(address, port, std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(length)));
-        };
-        if (!m_udpStack->Open())
-            throw std::runtime_error("PBX client harness: the SIP socket did not open");
-        m_misc.SetLocalIP(kLoopback);
-        m_misc.SetLocalPort(GetBoundPort(m_udpStack->GetSocket()));
-
         RegisterClient::Wiring wiring;
         wiring.OnSend = [this](const std::string& address, const std::string& message, int port) {
             m_udpStack->SendTo(address, port, message.data(), static_cast<int>(message.size()));
@@ -84,6 +74,17 @@ public:
         wiring.ZoneTime = &m_zoneTime;
         wiring.SipTimer = &m_timer;
         m_client = std::make_unique<RegisterClient>(REGISTER_CLIENT_ID_BASE + 5, wiring);
+
+        // The socket opens once the client exists: its receive thread hands datagrams to the client.
+        m_udpStack->SetLocalIP(kLoopback);
+        m_udpStack->SetLocalPort(0);
+        m_udpStack->OnUdpRecv = [this](const std::string& address, int port, const uint8_t* data, int length) {
+            Receive(address, port, std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(length)));
+        };
+        if (!m_udpStack->Open())
+            throw std::runtime_error("PBX client harness: the SIP socket did not open");
+        m_misc.SetLocalIP(kLoopback);
+        m_misc.SetLocalPort(GetBoundPort(m_udpStack->GetSocket()));
         m_clockThread.Start();
         m_timer.Start();
         m_client->Start();
