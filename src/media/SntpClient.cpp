@@ -150,11 +150,12 @@ std::optional<std::chrono::nanoseconds> SntpClient::AwaitReply(int socket, uint3
             continue;
         DatagramSender sender;
         const long length = ReceiveDatagram(socket, reply.data(), reply.size(), sender);
-        const uint64_t received = ToNtpTimestamp(m_clock());
         if (length < static_cast<long>(kPacketSize) || length > static_cast<long>(reply.size()))
             continue;
         if (sender.address != serverText || sender.port != port || !IsValidReply(reply.data(), transmitted))
             continue;
+        // The checks above take no measurable time: this is the arrival time.
+        const uint64_t received = ToNtpTimestamp(m_clock());
         return Offset(transmitted, ReadTimestamp(reply.data(), kReceiveOffset),
                       ReadTimestamp(reply.data(), kTransmitOffset), received);
     }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -24,7 +25,9 @@ const std::string kFormat = "yyyy/mm/dd hh:nn:ss";
 
 // The SNTP thread with the settings the test gives, asking responders on
 // loopback, and a stand-in that records every clock correction instead of
-// setting the clock. Its passes run on the test's thread.
+// setting the clock. Its wall clock starts at the real time and moves 10 ms
+// at every reading, so a reply arrives 10 ms after its request whatever the
+// machine's load. Its passes run on the test's thread.
 class SNTPthreadTest : public ::testing::Test {
 protected:
     SNTPthreadTest()
@@ -44,6 +47,7 @@ protected:
             corrections.push_back(offset);
             return refusal;
         };
+        wiring.Clock = [this] { return start + 10ms * readings++; };
         wiring.ServerPort = port;
         wiring.TimeoutMs = timeoutMs;
         return std::make_unique<SNTPthread>(wiring);
@@ -68,6 +72,8 @@ protected:
     }
     std::string LastSyncTime() { return console.GetSntpSettings().LastSyncTime; }
 
+    const std::chrono::system_clock::time_point start = std::chrono::system_clock::now();
+    std::atomic<int> readings{0};
     TempFolder folder;
     FakeConsoleServices console{folder.Path()};
     ReportCapture capture;
@@ -99,16 +105,14 @@ TEST_F(SNTPthreadTest, OffsetFromTheFourTimestampsIsWithinAMillisecond)
         SntpResponder responder("127.0.0.1", 0, shape);
         Settings("127.0.0.1", "");
         corrections.clear();
-        const std::string before = FormatDateTime(kFormat, std::chrono::system_clock::now());
+        readings = 0;
         MakeThread(responder.Port())->SyncPass();
-        const std::string after = FormatDateTime(kFormat, std::chrono::system_clock::now());
 
         ASSERT_EQ(Corrections().size(), 1U);
         const auto error = Corrections()[0] - offset;
         EXPECT_LT(std::chrono::abs(error), 1ms) << "measured " << Corrections()[0].count() << " ns";
-        // The time of the success, taken after the correction.
-        EXPECT_GE(LastSyncTime(), before);
-        EXPECT_LE(LastSyncTime(), after);
+        // The time of the success, read after the request (0 ms) and the reply (10 ms).
+        EXPECT_EQ(LastSyncTime(), FormatDateTime(kFormat, start + 20ms));
     }
 }
 

@@ -15,10 +15,14 @@
 
 namespace zelmora::test {
 
-// An SNTP server on a loopback address for the clock-synchronisation tests.
-// It answers each request with the server time "local time plus Offset",
-// shaped as the test says: a genuine reply, a silent server, or one of the
-// forgeries the client must refuse.
+// An SNTP server on a loopback address for the clock-synchronisation tests,
+// answering as the test says: a genuine reply, a silent server, or one of the
+// forgeries the client must refuse. Its clock runs Offset ahead of the
+// client's: it stamps the request received 2 ms and the reply sent 8 ms after
+// the client's transmit time, as if each way took 2 ms and the server held
+// the request 6 ms. So a client whose clock reads 10 ms later at the reply
+// than at the request measures exactly Offset, however the threads are
+// scheduled.
 class SntpResponder {
 public:
     struct Shape {
@@ -65,9 +69,8 @@ public:
     int Requests() const { return m_requests; }
 
 private:
-    // The server holds each request a few milliseconds between receiving and
-    // answering it, so that its two timestamps differ as a real server's do.
-    static constexpr auto kHold = std::chrono::milliseconds(4);
+    static constexpr auto kReceivedAfter = std::chrono::milliseconds(2);
+    static constexpr auto kSentAfter = std::chrono::milliseconds(8);
 
     void Serve()
     {
@@ -78,40 +81,43 @@ private:
                 continue;
             DatagramSender sender;
             const long length = ReceiveDatagram(m_socket, request.data(), request.size(), sender);
-            const uint64_t received = ServerTime();
             if (length < static_cast<long>(SntpClient::kPacketSize))
                 continue;
             ++m_requests;
             if (m_shape.Silent)
                 continue;
-            std::this_thread::sleep_for(kHold);
             uint32_t client = 0;
             ParseIPv4Address(sender.address, client);
             const uint64_t transmitTime = Read(request.data(), 40);
-            const auto forged = Reply(m_shape, transmitTime, received);
+            const auto forged = Reply(m_shape, transmitTime);
             SendDatagram(m_shape.FromAnotherPort ? m_otherSocket : m_socket, client,
                          static_cast<uint16_t>(sender.port), forged.data(), m_shape.Length);
             if (m_shape.ThenGenuine) {
-                const auto genuine = Reply(Shape{m_shape.Offset}, transmitTime, received);
+                const auto genuine = Reply(Shape{m_shape.Offset}, transmitTime);
                 SendDatagram(m_socket, client, static_cast<uint16_t>(sender.port), genuine.data(),
                              SntpClient::kPacketSize);
             }
         }
     }
 
-    uint64_t ServerTime() const
+    // The NTP timestamp `after` the client's transmit time, on the server's clock.
+    uint64_t ServerTime(uint64_t transmitTime, std::chrono::nanoseconds after) const
     {
-        return SntpClient::ToNtpTimestamp(std::chrono::system_clock::now() + m_shape.Offset);
+        constexpr int64_t kNanosecondsPerSecond = 1000000000;
+        const int64_t nanoseconds = (m_shape.Offset + after).count();
+        const int64_t units = (nanoseconds / kNanosecondsPerSecond) * (int64_t{1} << 32) +
+                              (nanoseconds % kNanosecondsPerSecond) * (int64_t{1} << 32) / kNanosecondsPerSecond;
+        return transmitTime + static_cast<uint64_t>(units);
     }
 
-    std::array<uint8_t, 64> Reply(const Shape& shape, uint64_t transmitTime, uint64_t received) const
+    std::array<uint8_t, 64> Reply(const Shape& shape, uint64_t transmitTime) const
     {
         std::array<uint8_t, 64> reply{};
         reply[0] = static_cast<uint8_t>(shape.Leap << 6 | 4 << 3 | shape.Mode);
         reply[1] = shape.Stratum;
         Write(reply.data(), 24, shape.EchoTransmitTime ? transmitTime : transmitTime + 1);
-        Write(reply.data(), 32, received);
-        Write(reply.data(), 40, shape.ZeroTransmitTime ? 0 : ServerTime());
+        Write(reply.data(), 32, ServerTime(transmitTime, kReceivedAfter));
+        Write(reply.data(), 40, shape.ZeroTransmitTime ? 0 : ServerTime(transmitTime, kSentAfter));
         return reply;
     }
 
