@@ -23,6 +23,12 @@ namespace {
 
 const std::string kFormat = "yyyy/mm/dd hh:nn:ss";
 
+const SntpResponder::Shape kSilent = [] {
+    SntpResponder::Shape shape;
+    shape.Silent = true;
+    return shape;
+}();
+
 // The SNTP thread with the settings the test gives, asking responders on
 // loopback, and a stand-in that records every clock correction instead of
 // setting the clock. Its wall clock starts at the real time and moves 10 ms
@@ -88,10 +94,8 @@ protected:
 // servers share the one SNTP port); null when that port is taken there.
 std::unique_ptr<SntpResponder> SilentTwin(const SntpResponder& responder)
 {
-    SntpResponder::Shape silent;
-    silent.Silent = true;
     try {
-        return std::make_unique<SntpResponder>("127.0.0.2", responder.Port(), silent);
+        return std::make_unique<SntpResponder>("127.0.0.2", responder.Port(), kSilent);
     } catch (const std::runtime_error&) {
         return nullptr;
     }
@@ -218,9 +222,7 @@ TEST_F(SNTPthreadTest, ServersAreAskedOnlyWhenSynchronisationIsOnAndDue)
 
 TEST_F(SNTPthreadTest, FailedAttemptsBackOffFrom15SecondsDoublingAndANewServerIsAskedAtOnce)
 {
-    SntpResponder::Shape silent;
-    silent.Silent = true;
-    SntpResponder server("127.0.0.1", 0, silent);
+    SntpResponder server("127.0.0.1", 0, kSilent);
     Settings("127.0.0.1", "");
     const auto thread = MakeThread(server.Port(), 20);
     // Tick by tick: the first attempt, 15 ticks of waiting, the second, 30 ticks, the third.
@@ -267,9 +269,7 @@ TEST_F(SNTPthreadTest, RefusedClockChangeIsReportedOnceAndNotTakenForASuccess)
 
 TEST_F(SNTPthreadTest, StopsPromptlyWhileWaitingForAReply)
 {
-    SntpResponder::Shape silent;
-    silent.Silent = true;
-    SntpResponder server("127.0.0.1", 0, silent);
+    SntpResponder server("127.0.0.1", 0, kSilent);
     Settings("127.0.0.1", "");
     // A wait far beyond the test program's time limit: only a stop that cuts it short lets the test end.
     const auto thread = MakeThread(server.Port(), 600000);

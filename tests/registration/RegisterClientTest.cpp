@@ -5,6 +5,8 @@
 #include "registration/CallRegisterSession.h"
 #include "registration/RegistrarTestSupport.h"
 #include "runtime/MiscellaneousInfo.h"
+#include "runtime/ReportCapture.h"
+#include "runtime/ReportEventThread.h"
 #include "runtime/SipTimer.h"
 #include "runtime/TextHelpers.h"
 #include "runtime/ZoneTimeData.h"
@@ -94,6 +96,9 @@ protected:
         wiring.ZoneTime = &zoneTime;
         wiring.SipTimer = &timer;
         wiring.Clock = [this] { return now; };
+        eventInfo.SetSendToDebugOutput(true);
+        eventReporter.SetInfo(&eventInfo);
+        wiring.EventReporter = &eventReporter;
         client = std::make_unique<RegisterClient>(kSessionID, wiring);
     }
 
@@ -132,6 +137,9 @@ protected:
 
     TempFolder folder;
     FakeConsoleServices console{folder.Path()};
+    ReportCapture capture;
+    ReportEventInfo eventInfo;
+    ReportEventThread eventReporter;
     ZoneTimeData zoneTime;
     MiscellaneousInfo misc;
     RecordingSender sender;
@@ -328,8 +336,7 @@ TEST_F(RegisterClientTest, ResponsesThatDoNotMatchTheRequestChangeNothing)
     otherTag.tag += "0";
     SentRegister otherCSeq = request;
     otherCSeq.cseq = "2";
-    const std::string otherCallID =
-        Response("SIP/2.0 200 OK", request).replace(Response("SIP/2.0 200 OK", request).find(request.callID), 1, "9");
+    const std::string accepted = Response("SIP/2.0 200 OK", request);
     struct Case {
         const char* name;
         std::string message;
@@ -338,14 +345,12 @@ TEST_F(RegisterClientTest, ResponsesThatDoNotMatchTheRequestChangeNothing)
     const std::vector<Case> cases = {
         {"another From tag", Response("SIP/2.0 200 OK", otherTag), kPbxAddress},
         {"another CSeq number", Response("SIP/2.0 200 OK", otherCSeq), kPbxAddress},
-        {"another Call-ID", otherCallID, kPbxAddress},
-        {"a 200 from another address", Response("SIP/2.0 200 OK", request), "127.0.0.66"},
+        {"another Call-ID", ReplaceString(accepted, request.callID, "9" + request.callID), kPbxAddress},
+        {"a 200 from another address", accepted, "127.0.0.66"},
         {"a 401 from another address", Response("SIP/2.0 401 Unauthorized", request, kChallenge), "127.0.0.66"},
         {"a 407", Response("SIP/2.0 407 Proxy Authentication Required", request), kPbxAddress},
         {"a provisional response", Response("SIP/2.0 100 Trying", request), kPbxAddress},
-        {"a malformed CSeq", Response("SIP/2.0 200 OK", request).replace(
-                                 Response("SIP/2.0 200 OK", request).find("CSeq: 1"), 7, "CSeq: x"),
-         kPbxAddress},
+        {"a malformed CSeq", ReplaceString(accepted, "CSeq: 1", "CSeq: x"), kPbxAddress},
         {"no status line", "garbage\r\n\r\n", kPbxAddress},
     };
     for (const Case& item : cases) {
@@ -406,6 +411,36 @@ TEST_F(RegisterClientTest, EveryRegistrationIsAFreshDialog)
     // The first registration's 200, arriving late, does not answer the second.
     Answer(Response("SIP/2.0 200 OK", first));
     EXPECT_EQ(RegisterState(), PBX_REGISTERING);
+}
+
+TEST_F(RegisterClientTest, EventLinesShowSeatStateAndPeer)
+{
+    StartRegistration();
+    Answer(Response("SIP/2.0 401 Unauthorized", Last(), kChallenge));
+    std::vector<std::string> lines;
+    for (const std::string& line : capture.Debug())
+        lines.push_back(line.substr(line.find("Seat:")));
+    const std::string startKey = lines.at(2).substr(lines.at(2).find("Key:") + 4);
+    const std::string stopKey = lines.at(4).substr(lines.at(4).find("Key:") + 4);
+    EXPECT_EQ(stopKey, startKey);
+    const std::vector<std::string> expected = {
+        "Seat:4005 Caller:IDLE            Flow:0000 Msg:REGISTER to PBX.",
+        "Seat:4005 Caller:REGISTING       Flow:0000 RIP:127.0.0.9       Msg:Send SIP:REGISTER sip:127.0.0.9:5060 "
+        "SIP/2.0",
+        "Seat:4005 Caller:REGISTING       Flow:0000 Msg:Caller TimerA Start.Key:" + startKey,
+        "Seat:4005 Caller:REGISTING       Flow:0000 RIP:127.0.0.9       Msg:Recv SIP:SIP/2.0 401 Unauthorized",
+        // While the challenge is answered the state reads CALL_ERROR.
+        "Seat:4005 Caller:CALL_ERROR      Flow:0000 Msg:Caller TimerA Stop.Key:" + stopKey,
+        "Seat:4005 Caller:CALL_ERROR      Flow:0000 RIP:127.0.0.9       Msg:Send SIP:REGISTER sip:127.0.0.9:5060 "
+        "SIP/2.0",
+    };
+    ASSERT_GE(lines.size(), expected.size() + 1);
+    for (size_t index = 0; index < expected.size(); ++index)
+        EXPECT_EQ(lines[index], expected[index]) << index;
+    EXPECT_TRUE(lines[expected.size()].starts_with("Seat:4005 Caller:REGISTING       Flow:0000 Msg:Caller TimerA "
+                                                   "Start.Key:"));
+    // Each line begins with the time of day to the millisecond.
+    EXPECT_EQ(capture.Debug().front().substr(0, 13), FormatDateTime("hh:nn:ss.zzz", now) + " ");
 }
 
 } // namespace
