@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace zelmora {
@@ -13,5 +14,13 @@ std::string FormatDateTime(const std::string& format, std::chrono::system_clock:
 
 // The date-and-time text handed to the reporters: "yyyy/m/d hh:nn:ss".
 std::string ReportTimeText(std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
+
+// A local date as its day number, counting 1 January of the year 1 as day 1
+// (30 December 1899 is day 693594), and the milliseconds since local midnight.
+struct LocalDayAndTime {
+    int64_t dayNumber = 0;
+    int64_t millisecondsToday = 0;
+};
+LocalDayAndTime ToLocalDayAndTime(std::chrono::system_clock::time_point when);
 
 } // namespace zelmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 namespace zelmora {
 
@@ -22,5 +23,14 @@ enum CALL_STATE : uint8_t {
     DISCONNECTING = 12,
     REGISTING = 13,
 };
+
+// The state's name as the event lines print it; "" for a value outside the list.
+inline const char* CallStateName(CALL_STATE state)
+{
+    static constexpr const char* kNames[] = {"IDLE",       "CALL_OUT",  "INCOMING",      "PROCEEDING", "PROGRESS",
+                                             "ALERTING",   "CALL_ERROR", "CANCELLING",   "CANCELED",   "TERMINATED",
+                                             "CONNECTING", "CONNECTED", "DISCONNECTING", "REGISTING"};
+    return state < std::size(kNames) ? kNames[state] : "";
+}
 
 } // namespace zelmora
