@@ -308,6 +308,10 @@ private:
     void StopSpeaker();
     void StopMicrophone();
     // Timers.
+    template <typename Timer>
+    void StartTimerEntry(Timer* timer, std::string& key, const std::string& suffix, int milliseconds);
+    template <typename Timer>
+    void StopTimerEntry(Timer* timer, std::string& key, const std::string& stopText);
     void StartCallerTimerA(int milliseconds);
     void StopCallerTimerA();
     void StartSpeakerConnTimer();

@@ -377,15 +377,6 @@ void CallSession::ReleaseStationLeg(int leg)
         m_wiring.Console->SetStationSound(UaInfo[index].UserInfo, "");
 }
 
-void CallSession::StartCalledTimerA(int leg)
-{
-    const auto index = static_cast<size_t>(leg);
-    TimerAKey[index] = MakeTimerKey("OUT" + std::to_string(leg));
-    if (m_wiring.TimerA != nullptr)
-        m_wiring.TimerA->AddTimer(m_wiring.Seat, TimerAKey[index], TimerAMs);
-    SendEvent("Called TimerA Start.Key:" + TimerAKey[index], leg);
-}
-
 // The tick count as an unsigned decimal followed by the owner's suffix.
 std::string CallSession::MakeTimerKey(const std::string& suffix) const
 {

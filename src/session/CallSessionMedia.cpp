@@ -144,77 +144,77 @@ void CallSession::StopMicrophone()
     SendEvent("Stop m_microphone.");
 }
 
+// Arms an entry of one of the console's timers under a fresh key of the session's seat.
+template <typename Timer>
+void CallSession::StartTimerEntry(Timer* timer, std::string& key, const std::string& suffix, int milliseconds)
+{
+    key = MakeTimerKey(suffix);
+    if (timer != nullptr)
+        timer->AddTimer(m_wiring.Seat, key, milliseconds);
+}
+
+// Deletes the entry of a running key, says so and forgets the key; nothing when none runs.
+template <typename Timer>
+void CallSession::StopTimerEntry(Timer* timer, std::string& key, const std::string& stopText)
+{
+    if (key.empty())
+        return;
+    if (timer != nullptr)
+        timer->DelTimer(m_wiring.Seat, key);
+    SendEvent(stopText + key);
+    key.clear();
+}
+
+void CallSession::StartCalledTimerA(int leg)
+{
+    std::string& key = TimerAKey[static_cast<size_t>(leg)];
+    StartTimerEntry(m_wiring.TimerA, key, "OUT" + std::to_string(leg), TimerAMs);
+    SendEvent("Called TimerA Start.Key:" + key, leg);
+}
+
 void CallSession::StartCallerTimerA(int milliseconds)
 {
-    CallerTimerAKey = MakeTimerKey("IN");
-    if (m_wiring.TimerA != nullptr)
-        m_wiring.TimerA->AddTimer(m_wiring.Seat, CallerTimerAKey, milliseconds);
+    StartTimerEntry(m_wiring.TimerA, CallerTimerAKey, "IN", milliseconds);
     SendEvent("Caller TimerA Start.Key:" + CallerTimerAKey);
 }
 
 void CallSession::StopCallerTimerA()
 {
-    if (CallerTimerAKey.empty())
-        return;
-    if (m_wiring.TimerA != nullptr)
-        m_wiring.TimerA->DelTimer(m_wiring.Seat, CallerTimerAKey);
-    SendEvent("Caller TimerA Stop.Key:" + CallerTimerAKey);
-    CallerTimerAKey.clear();
+    StopTimerEntry(m_wiring.TimerA, CallerTimerAKey, "Caller TimerA Stop.Key:");
 }
 
 void CallSession::StartSpeakerConnTimer()
 {
-    SpeakerConnTimerKey = MakeTimerKey("OUTSPK");
-    if (m_wiring.SpeakerConnTimer != nullptr)
-        m_wiring.SpeakerConnTimer->AddTimer(m_wiring.Seat, SpeakerConnTimerKey, SpeakerConnPollMs);
+    StartTimerEntry(m_wiring.SpeakerConnTimer, SpeakerConnTimerKey, "OUTSPK", SpeakerConnPollMs);
     SendEvent("SpeakerConn Timer Start.Key:" + SpeakerConnTimerKey + " Time:" + std::to_string(SpeakerConnPollMs));
 }
 
 void CallSession::StopSpeakerConnTimer()
 {
-    if (SpeakerConnTimerKey.empty())
-        return;
-    if (m_wiring.SpeakerConnTimer != nullptr)
-        m_wiring.SpeakerConnTimer->DelTimer(m_wiring.Seat, SpeakerConnTimerKey);
-    SendEvent("SpeakerConn Timer Stop.Key:" + SpeakerConnTimerKey);
-    SpeakerConnTimerKey.clear();
+    StopTimerEntry(m_wiring.SpeakerConnTimer, SpeakerConnTimerKey, "SpeakerConn Timer Stop.Key:");
 }
 
 void CallSession::StartMicrophoneTimer()
 {
     const int milliseconds = CustomerInfo.PlayMicrophoneTime * 1000;
-    MicrophoneTimerKey = MakeTimerKey("OUTMIC");
-    if (m_wiring.MicrophoneTimer != nullptr)
-        m_wiring.MicrophoneTimer->AddTimer(m_wiring.Seat, MicrophoneTimerKey, milliseconds);
+    StartTimerEntry(m_wiring.MicrophoneTimer, MicrophoneTimerKey, "OUTMIC", milliseconds);
     SendEvent("Microphone Play Timer Start.Key:" + MicrophoneTimerKey + " Time:" + std::to_string(milliseconds));
 }
 
 void CallSession::StopMicrophoneTimer()
 {
-    if (MicrophoneTimerKey.empty())
-        return;
-    if (m_wiring.MicrophoneTimer != nullptr)
-        m_wiring.MicrophoneTimer->DelTimer(m_wiring.Seat, MicrophoneTimerKey);
-    SendEvent("Microphone Play Timer Stop.Key:" + MicrophoneTimerKey);
-    MicrophoneTimerKey.clear();
+    StopTimerEntry(m_wiring.MicrophoneTimer, MicrophoneTimerKey, "Microphone Play Timer Stop.Key:");
 }
 
 void CallSession::StartCallerDigitalTimer(int milliseconds)
 {
-    DigitalTimerKey = MakeTimerKey("IN");
-    if (m_wiring.DigitalTimer != nullptr)
-        m_wiring.DigitalTimer->AddTimer(m_wiring.Seat, DigitalTimerKey, milliseconds);
+    StartTimerEntry(m_wiring.DigitalTimer, DigitalTimerKey, "IN", milliseconds);
     SendEvent("Caller Receive Digital TimerA Start. Key:" + DigitalTimerKey);
 }
 
 void CallSession::StopCallerDigitalTimer()
 {
-    if (DigitalTimerKey.empty())
-        return;
-    if (m_wiring.DigitalTimer != nullptr)
-        m_wiring.DigitalTimer->DelTimer(m_wiring.Seat, DigitalTimerKey);
-    SendEvent("Caller Receive Digital TimerA Stop. Key:" + DigitalTimerKey);
-    DigitalTimerKey.clear();
+    StopTimerEntry(m_wiring.DigitalTimer, DigitalTimerKey, "Caller Receive Digital TimerA Stop. Key:");
 }
 
 } // namespace zelmora

@@ -2,6 +2,8 @@
 #include "session/CallStateName.h"
 #include "session/SessionConstants.h"
 
+#include "SessionHarness.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -50,32 +52,6 @@ TEST(CallStateNameTest, EveryStateHasItsNameAndOtherValuesNone)
     EXPECT_STREQ("", CallStateName(255));
 }
 
-namespace {
-
-CallSessionCustomerInfo FilledInfo()
-{
-    CallSessionCustomerInfo info;
-    info.DirectGroupNames = "DG";
-    info.DirectStationNames = "DS";
-    info.DirectDateTime = "2026/12/13 10:00:00";
-    info.DirectFailedStations = "DF";
-    info.PlanTypeText = "Weekly";
-    info.PlanGroupNames = "PG";
-    info.PlanStationNames = "PS";
-    info.PlanDateTime = "2026/12/13 11:00:00";
-    info.PlanFailedStations = "PF";
-    info.IvrGroupNames = "IG";
-    info.IvrStationNames = "IS";
-    info.IvrDateTime = "2026/12/13 12:00:00";
-    info.IvrFailedStations = "IF";
-    info.Called.GroupNames = "CG";
-    info.Called.StationNames = "CS";
-    info.Called.CalloutDateTime = 46004.5;
-    info.Called.FailedStations = "CF";
-    return info;
-}
-
-} // namespace
 
 TEST(BroadcastKindTest, EachKindChoosesItsTypeTextAndColumns)
 {
@@ -100,7 +76,7 @@ TEST(BroadcastKindTest, EachKindChoosesItsTypeTextAndColumns)
         {9, "Extension Groups Broadcast", "分機群組廣播", "CG", "", 46004.5, "CF"},
         {10, "Extension Stations Broadcast", "分機單點廣播", "CS", "", 46004.5, "CF"},
     };
-    CallSessionCustomerInfo info = FilledInfo();
+    CallSessionCustomerInfo info = zelmora::test::FilledCustomerInfo();
     for (const Row& row : rows) {
         info.BroadcastKind = row.kind;
         for (int language : {0, 1}) {

@@ -5,39 +5,12 @@
 using namespace zelmora;
 using zelmora::test::SessionHarness;
 
-namespace {
-
-CallSessionCustomerInfo FilledInfo()
-{
-    CallSessionCustomerInfo info;
-    info.DirectGroupNames = "DG";
-    info.DirectStationNames = "DS";
-    info.DirectDateTime = "2026/12/13 10:00:00";
-    info.DirectFailedStations = "DF";
-    info.PlanTypeText = "Weekly";
-    info.PlanGroupNames = "PG";
-    info.PlanStationNames = "PS";
-    info.PlanDateTime = "2026/12/13 11:00:00";
-    info.PlanFailedStations = "PF";
-    info.IvrGroupNames = "IG";
-    info.IvrStationNames = "IS";
-    info.IvrDateTime = "2026/12/13 12:00:00";
-    info.IvrFailedStations = "IF";
-    info.Called.GroupNames = "CG";
-    info.Called.StationNames = "CS";
-    info.Called.CalloutDateTime = 46004.5;
-    info.Called.FailedStations = "CF";
-    return info;
-}
-
-} // namespace
-
 TEST(ResetTest, ClearCustomerInfoGivesTheFreshValuesAndTheIdleFlow)
 {
     SessionHarness harness;
     CallSession& session = *harness.session;
     session.UpdateCustomerInfo([](CallSessionCustomerInfo& info) {
-        info = FilledInfo();
+        info = zelmora::test::FilledCustomerInfo();
         info.BroadcastKind = 3;
         info.PlanLogID = 17;
         info.PlanKind = 5;

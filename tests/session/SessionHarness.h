@@ -105,6 +105,31 @@ struct TimerExpiries {
     }
 };
 
+// Every list, name and date of every kind set to a text of its own.
+inline CallSessionCustomerInfo FilledCustomerInfo()
+{
+    CallSessionCustomerInfo info;
+    info.DirectGroupNames = "DG";
+    info.DirectStationNames = "DS";
+    info.DirectDateTime = "2026/12/13 10:00:00";
+    info.DirectFailedStations = "DF";
+    info.PlanTypeText = "Weekly";
+    info.PlanGroupNames = "PG";
+    info.PlanStationNames = "PS";
+    info.PlanDateTime = "2026/12/13 11:00:00";
+    info.PlanFailedStations = "PF";
+    info.IvrGroupNames = "IG";
+    info.IvrStationNames = "IS";
+    info.IvrDateTime = "2026/12/13 12:00:00";
+    info.IvrFailedStations = "IF";
+    info.Called.GroupNames = "CG";
+    info.Called.StationNames = "CS";
+    info.Called.CalloutDateTime = 46004.5;
+    info.Called.FailedStations = "CF";
+    return info;
+}
+
+
 class SessionHarness {
 public:
     static constexpr uint32_t kTick = 5230125;
