@@ -159,6 +159,8 @@ std::unique_ptr<WaveFileReader> CallSession::MakePlayer(bool forCaller)
 // for the session's whole life.
 void CallSession::CloseMedia()
 {
+    if (!m_mediaOpen)
+        return;
     {
         std::lock_guard guard(m_playerLock);
         for (auto* player : {&CallerPlayer, &CalledPlayer}) {
@@ -260,12 +262,21 @@ void CallSession::HandleEventGuarded(const CallSessionEventData& record)
         Dispatch(record);
     } catch (const std::exception& error) {
         ReportError("CallSession::Execute", ExecuteLine, error.what());
-        ClearSequence();
+        ReturnToIdle();
     } catch (...) {
         ReportError("CallSession::Execute", ExecuteLine, "unknown exception");
-        ClearSequence();
+        ReturnToIdle();
     }
     RefreshShownInfo();
+}
+
+void CallSession::ReturnToIdle()
+{
+    try {
+        ClearSequence();
+    } catch (const std::exception& error) {
+        ReportError("CallSession::Execute", ExecuteLine, error.what());
+    }
 }
 
 void CallSession::OnPassException(const std::exception& error)
@@ -309,6 +320,8 @@ void CallSession::RefreshShownInfo()
     m_shown.CustomerInfo = CustomerInfo;
     m_shown.CallerDTMF = CallerDTMF;
     m_shown.CalledDTMF = CalledDTMF;
+    m_shown.CallerUaInfo = CallerUaInfo;
+    m_shown.CalledUaInfo = UaInfo;
 }
 
 CallSession::ShownInfo CallSession::GetShownInfo() const

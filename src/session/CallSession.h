@@ -107,6 +107,8 @@ public:
         CallSessionCustomerInfo CustomerInfo;
         std::string CallerDTMF;
         std::string CalledDTMF;
+        zelmora::UaInfo CallerUaInfo;
+        std::array<zelmora::UaInfo, MAX_CALLED_LEGS> CalledUaInfo;
     };
 
     // Failure report line numbers.
@@ -156,7 +158,8 @@ public:
 
     // True while the session thread is handling records it has taken.
     bool IsBusy() const { return m_busy; }
-    // The console's idle rule: flow FLOW_IDLE, every leg IDLE, nothing queued and nothing being handled.
+    // The console's idle rule: flow FLOW_IDLE, every leg IDLE, nothing queued
+    // and nothing being handled. For other threads than the session's own.
     bool IsIdle() const;
     // The schedule search's reservation, made only when the session is idle:
     // caller leg CALL_OUT, flow FLOW_PLAN_INVITING, PlanTargetID = the list.
@@ -203,7 +206,7 @@ public:
     void ClearRuntimeDataForCalled(int leg);
     void ClearRuntimeDataForCaller();
 
-    // Read-only views of the session's own data, for tests and the console's seat view.
+    // The session's own data, for its own thread and for tests; other threads use GetShownInfo.
     const CallSessionCustomerInfo& GetCustomerInfo() const { return CustomerInfo; }
     const DMZ_INFO& GetDmzInfo() const { return DmzInfo; }
     const zelmora::UaInfo& GetUaInfo(int leg) const { return UaInfo[static_cast<size_t>(leg)]; }
@@ -249,6 +252,7 @@ private:
     void HandleRecords(std::deque<std::unique_ptr<CallSessionEventData>> records);
     void HandleEventGuarded(const CallSessionEventData& record);
     void RefreshShownInfo();
+    void ReturnToIdle();
     void OpenMedia();
     void OpenCalledRtpSource(int leg);
     void OpenCallerRtpSource();
