@@ -79,9 +79,12 @@ void CallSession::Dispatch(const CallSessionEventData& record)
 }
 
 // The caller's key is looked at first: a station leg holding the same key
-// never sees the caller's expiry.
+// never sees the caller's expiry. An empty key names no entry (every key a
+// session arms has a tick count), so it reaches no leg.
 void CallSession::OnTimerADone(const std::string& key)
 {
+    if (key.empty())
+        return;
     if (key == CallerTimerAKey) {
         SendEvent("TimerA Done EVENT.Key:" + key);
         ProcessCallerSipTimerADone();
@@ -111,7 +114,8 @@ void CallSession::OnSipMessage(const CallSessionEventData& record, bool isReques
         DecodeSipMessageFromCaller(remoteIP, record.GetRemotePort());
         return;
     }
-    for (int leg = 0; leg < CalledLegCount(); ++leg) {
+    // A station leg without a dialog has no Call-ID to match.
+    for (int leg = 0; leg < CalledLegCount() && !callID.empty(); ++leg) {
         if (UaDialog[static_cast<size_t>(leg)]->GetCallID() != callID)
             continue;
         SipLines = SplitLines(message);

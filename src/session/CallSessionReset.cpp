@@ -46,7 +46,11 @@ void CallSession::ClearUaInboundInfo()
 
 void CallSession::ClearUaOutboundInfo(int leg)
 {
-    UaInfo.at(static_cast<size_t>(leg)) = zelmora::UaInfo{};
+    try {
+        UaInfo.at(static_cast<size_t>(leg)) = zelmora::UaInfo{};
+    } catch (const std::exception& error) {
+        ReportError("CallSession::ClearUaOutboundInfo", __LINE__, error.what());
+    }
 }
 
 // Frees one station leg. Its timer entries are not deleted: an expiry that

@@ -113,6 +113,19 @@ TEST(SipRoutingTest, ResponsesGoByCallIDOnly)
               harness.reports.Events());
 }
 
+TEST(SipRoutingTest, AMessageWithoutCallIDReachesNoIdleStationLeg)
+{
+    SessionHarness harness;
+    harness.session->SetLegState(CALLER_INDEX, CONNECTED);
+    harness.session->GetDialog(CALLER_INDEX).SetCallID("call-a");
+
+    harness.Handle(SIP_RESPONSE_EVENT, "", "10.2.0.5", 5060, Response(""));
+    harness.Handle(TIMER_A_DONE_EVENT, "");
+
+    EXPECT_TRUE(harness.reports.Events().empty());
+    EXPECT_TRUE(harness.reports.Errors().empty());
+}
+
 TEST(SipRoutingTest, ARequestMatchingNoLegIsDroppedWhenTheCallerIsBusy)
 {
     SessionHarness harness;
