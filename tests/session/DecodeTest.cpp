@@ -72,7 +72,8 @@ TEST_F(DecodeTest, RecordRouteOrderDependsOnTheMessageAndTheDecoder)
         std::string startLine;
         std::vector<std::string> routes;
     };
-    const std::string routeLines = "Record-Route: <sip:p1;lr>, <sip:p2;lr>" + kCrLf + "Record-Route: <sip:p3;lr>" + kCrLf;
+    const std::string routeLines =
+        "Record-Route: <sip:p1;lr>, <sip:p2;lr>" + kCrLf + "Record-Route: <sip:p3;lr>" + kCrLf;
     const Case cases[] = {
         {Target::CallerRequest, kInviteLine, {"sip:p1;lr", "sip:p2;lr", "sip:p3;lr"}},
         {Target::CallerResponse, kResponseLine, {"sip:p3;lr", "sip:p2;lr", "sip:p1;lr"}},

@@ -52,14 +52,20 @@ TEST(TimerRoutingTest, TheCallerKeyNeverReachesAStationLeg)
 {
     SessionHarness harness;
     CallSession& session = *harness.session;
-    Probe::CallerTimerAKey(session) = "77IN";
-    Probe::TimerAKey(session, 1) = "77IN";
+    Probe::StartCallerTimerA(session, 1000);
+    Probe::TimerAKey(session, 1) = session.GetCallerTimerAKey();
+    harness.ExpireTimers(1000);
+    ASSERT_EQ(1u, harness.timerAExpiries.fired.size());
+    EXPECT_EQ(2, harness.timerAExpiries.fired[0].first);
+    const std::string key = harness.timerAExpiries.fired[0].second;
+    EXPECT_EQ(kTick + "IN", key);
+    harness.reports.Clear();
 
-    harness.Handle(TIMER_A_DONE_EVENT, "77IN");
+    harness.Handle(TIMER_A_DONE_EVENT, key);
 
     EXPECT_EQ(1, Reached(harness, "CallSession::ProcessCallerSipTimerADone"));
     EXPECT_EQ(0, Reached(harness, "CallSession::ProcessCalledSipTimerADone"));
-    EXPECT_EQ(std::vector<std::string>{session.EventLine("TimerA Done EVENT.Key:77IN")}, harness.reports.Events());
+    EXPECT_EQ(std::vector<std::string>{session.EventLine("TimerA Done EVENT.Key:" + key)}, harness.reports.Events());
 }
 
 TEST(TimerRoutingTest, AStationKeyReachesOnlyItsLeg)

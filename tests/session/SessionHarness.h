@@ -247,7 +247,10 @@ struct CallSessionProbe {
     static std::string& MicrophoneTimerKey(CallSession& s) { return s.MicrophoneTimerKey; }
     static std::string& SpeakerConnTimerKey(CallSession& s) { return s.SpeakerConnTimerKey; }
     static CallSessionCustomerInfo& CustomerInfo(CallSession& s) { return s.CustomerInfo; }
-    static void SetSentRtpCount(CallSession& s, int leg, int count) { s.SentRtpCount[static_cast<size_t>(leg)] = count; }
+    static void SetSentRtpCount(CallSession& s, int leg, int count)
+    {
+        s.SentRtpCount[static_cast<size_t>(leg)] = count;
+    }
     static void StartMicrophoneTimer(CallSession& s) { s.StartMicrophoneTimer(); }
     static void StartCallerTimerA(CallSession& s, int milliseconds) { s.StartCallerTimerA(milliseconds); }
     // The leg's socket; -2 when the leg has no socket object.
