@@ -335,11 +335,6 @@ CALL_STATE CallSession::GetLegState(int leg) const
     return static_cast<CALL_STATE>(UaState.at(static_cast<size_t>(leg)).load());
 }
 
-void CallSession::SetLegState(int leg, CALL_STATE state)
-{
-    UaState.at(static_cast<size_t>(leg)) = state;
-}
-
 SipUaDialogState& CallSession::GetDialog(int leg) const
 {
     return *UaDialog.at(static_cast<size_t>(leg));

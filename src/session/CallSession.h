@@ -231,11 +231,6 @@ public:
     const std::string& GetRecvContentType() const { return RecvContentType; }
     const std::vector<std::string>& GetRecvBody() const { return RecvBody; }
 
-    // Test set-up of a leg as the broadcast set-ups leave it.
-    void SetLegState(int leg, CALL_STATE state);
-    void SetUaInfo(int leg, const zelmora::UaInfo& info) { UaInfo[static_cast<size_t>(leg)] = info; }
-    void SetFlow(int flow) { Flow = flow; }
-
     // Decoding (CallSessionDecode.cpp): fills the working fields from
     // SipLines, then runs the leg logic.
     void DecodeSipMessageFromCaller(const std::string& remoteIP, int remotePort);

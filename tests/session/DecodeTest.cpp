@@ -21,7 +21,7 @@ protected:
         CallSession& session = *harness.session;
         switch (target) {
         case Target::CallerRequest:
-            session.SetLegState(CALLER_INDEX, INCOMING);
+            CallSessionProbe::SetLegState(session, CALLER_INDEX, INCOMING);
             harness.Handle(SIP_REQUEST_EVENT, "c1", "10.1.1.9", 5060, datagram);
             break;
         case Target::CallerResponse:
@@ -30,7 +30,7 @@ protected:
             break;
         case Target::Station:
             session.GetDialog(CALLER_INDEX).SetCallID("");
-            session.SetLegState(CALLER_INDEX, IDLE);
+            CallSessionProbe::SetLegState(session, CALLER_INDEX, IDLE);
             harness.SetUpLeg(1, CONNECTED, "Hall", "c1");
             harness.Handle(SIP_RESPONSE_EVENT, "c1", "10.2.0.5", 5060, datagram);
             break;

@@ -89,7 +89,7 @@ TEST(SipRoutingTest, ANewRequestGoesToTheReservedCallerLeg)
     for (CALL_STATE reserved : {INCOMING, REGISTING}) {
         SessionHarness harness;
         CallSession& session = *harness.session;
-        session.SetLegState(CALLER_INDEX, reserved);
+        Probe::SetLegState(session, CALLER_INDEX, reserved);
 
         harness.Handle(SIP_REQUEST_EVENT, "new-call", "10.1.1.9", 5060, Invite("new-call"));
 
@@ -105,7 +105,7 @@ TEST(SipRoutingTest, ResponsesGoByCallIDOnly)
 {
     SessionHarness harness;
     CallSession& session = *harness.session;
-    session.SetLegState(CALLER_INDEX, INCOMING);
+    Probe::SetLegState(session, CALLER_INDEX, INCOMING);
     harness.SetUpLeg(1, CALL_OUT, "Hall", "leg-1");
 
     harness.Handle(SIP_RESPONSE_EVENT, "unknown", "10.2.0.5", 5060, Response("unknown"));
@@ -122,7 +122,7 @@ TEST(SipRoutingTest, ResponsesGoByCallIDOnly)
 TEST(SipRoutingTest, AMessageWithoutCallIDReachesNoIdleStationLeg)
 {
     SessionHarness harness;
-    harness.session->SetLegState(CALLER_INDEX, CONNECTED);
+    Probe::SetLegState(*harness.session, CALLER_INDEX, CONNECTED);
     harness.session->GetDialog(CALLER_INDEX).SetCallID("call-a");
 
     harness.Handle(SIP_RESPONSE_EVENT, "", "10.2.0.5", 5060, Response(""));
@@ -135,7 +135,7 @@ TEST(SipRoutingTest, AMessageWithoutCallIDReachesNoIdleStationLeg)
 TEST(SipRoutingTest, ARequestMatchingNoLegIsDroppedWhenTheCallerIsBusy)
 {
     SessionHarness harness;
-    harness.session->SetLegState(CALLER_INDEX, CONNECTED);
+    Probe::SetLegState(*harness.session, CALLER_INDEX, CONNECTED);
     harness.session->GetDialog(CALLER_INDEX).SetCallID("call-a");
 
     harness.Handle(SIP_REQUEST_EVENT, "call-b", "10.1.1.9", 5060, Invite("call-b"));
@@ -150,8 +150,8 @@ TEST(ClearSequenceTest, ReturnsEverythingToIdleWithoutSipOrLogRow)
     CallSession& session = *harness.session;
     harness.SetUpLeg(0, CONNECTED, "Lobby", "c0");
     harness.SetUpLeg(2, ALERTING, "Hall", "c2");
-    session.SetLegState(CALLER_INDEX, CALL_OUT);
-    session.SetFlow(FLOW_PLAN_PLAYING);
+    Probe::SetLegState(session, CALLER_INDEX, CALL_OUT);
+    Probe::SetFlow(session, FLOW_PLAN_PLAYING);
     Probe::CustomerInfo(session).PlanKind = 5;
     Probe::CustomerInfo(session).PlayMicrophoneTime = 30;
     Probe::StartMicrophoneTimer(session);
@@ -189,8 +189,8 @@ TEST(DisconnectSequenceTest, CancelsRingingLegsAndHangsUpConnectedOnes)
     Probe::SetSentRtpCount(session, 0, 250);
     Probe::ProgressKey(session, 2) = "40OUT2";
     harness.progressTimer.AddTimer(2, "40OUT2", 6000);
-    session.SetLegState(CALLER_INDEX, CONNECTED);
-    session.SetFlow(FLOW_IVR_LIVE);
+    Probe::SetLegState(session, CALLER_INDEX, CONNECTED);
+    Probe::SetFlow(session, FLOW_IVR_LIVE);
 
     harness.Handle(CALL_DISCONNECT_EVENT);
 
@@ -247,7 +247,7 @@ TEST(DisconnectSequenceTest, TheCallerSideDependsOnTheFlow)
     };
     for (const Case& c : cases) {
         SessionHarness harness;
-        harness.session->SetFlow(c.flow);
+        Probe::SetFlow(*harness.session, c.flow);
         harness.Handle(CALL_DISCONNECT_EVENT);
         EXPECT_EQ(c.bye, Reached(harness, "CallSession::SendByeToCaller")) << c.flow;
         EXPECT_EQ(c.busy, Reached(harness, "CallSession::SendErrorForInviteToCaller")) << c.flow;
@@ -274,7 +274,7 @@ TEST(DisconnectSequenceTest, DeletesTheConvertedFilesAndEndsAnAlarm)
     std::ofstream(info.PlanEndMusic) << "x";
     info.PlanKind = 5;
     harness.console.SetEarthquakeInProgress(true);
-    session.SetFlow(FLOW_PLAN_PLAYING);
+    Probe::SetFlow(session, FLOW_PLAN_PLAYING);
 
     harness.Handle(CALL_DISCONNECT_EVENT);
 
@@ -298,7 +298,7 @@ TEST(SpeakerConnPollTest, WaitsForRingingStationsThenStartsThePrompt)
 {
     SessionHarness harness;
     CallSession& session = *harness.session;
-    session.SetFlow(FLOW_DIRECT_INVITING);
+    Probe::SetFlow(session, FLOW_DIRECT_INVITING);
     Probe::CustomerInfo(session).InviteStartTime = 10;
     Probe::CustomerInfo(session).DirectPromptWave = "/tmp/prompt.wav";
     Probe::SpeakerConnTimerKey(session) = "1OUTSPK";
@@ -329,7 +329,7 @@ TEST(SpeakerConnPollTest, AScheduleFallsBackToItsOwnPromptMusic)
 {
     SessionHarness harness;
     CallSession& session = *harness.session;
-    session.SetFlow(FLOW_PLAN_INVITING);
+    Probe::SetFlow(session, FLOW_PLAN_INVITING);
     Probe::CustomerInfo(session).PlanPromptMusic = "/music/bell.wav";
     Probe::SpeakerConnTimerKey(session) = "k";
     harness.SetUpLeg(0, CONNECTED, "Lobby", "c0");
@@ -344,7 +344,7 @@ TEST(SpeakerConnPollTest, WithNobodyConnectedAfterTheWaitNothingHappens)
 {
     SessionHarness harness;
     CallSession& session = *harness.session;
-    session.SetFlow(FLOW_DIRECT_INVITING);
+    Probe::SetFlow(session, FLOW_DIRECT_INVITING);
     Probe::SpeakerConnTimerKey(session) = "k";
     harness.zone.SetElapsedMs(60'000);
 
@@ -359,7 +359,7 @@ TEST(MicrophoneTimerTest, TheScheduleKeyStartsTheEndMusicAndWritesTheRow)
 {
     SessionHarness harness;
     CallSession& session = *harness.session;
-    session.SetFlow(FLOW_PLAN_PLAYING);
+    Probe::SetFlow(session, FLOW_PLAN_PLAYING);
     Probe::CustomerInfo(session).PlanEndMusic = "/music/end.wav";
     Probe::CustomerInfo(session).PlayMicrophoneTime = 20;
     Probe::StartMicrophoneTimer(session);
@@ -383,14 +383,14 @@ TEST(DirectCallFreeTest, OnlyThePromptAndLiveFlowsEnd)
 {
     for (int flow : {FLOW_IDLE, FLOW_DIRECT_INVITING, FLOW_DIRECT_END_MUSIC, FLOW_PLAN_PLAYING}) {
         SessionHarness harness;
-        harness.session->SetFlow(flow);
+        Probe::SetFlow(*harness.session, flow);
         harness.Handle(DIRECT_CALL_FREE_EVENT);
         EXPECT_EQ(flow, harness.session->GetFlow());
         EXPECT_EQ(std::vector<std::string>{"DIRECT CALL FREE EVENT."}, harness.reports.Messages());
     }
     SessionHarness harness;
     CallSession& session = *harness.session;
-    session.SetFlow(FLOW_DIRECT_LIVE);
+    Probe::SetFlow(session, FLOW_DIRECT_LIVE);
     Probe::CustomerInfo(session).DirectEndWave = "/tmp/end.wav";
     harness.SetUpLeg(0, CONNECTED, "Lobby", "c0");
     harness.SetUpLeg(1, ALERTING, "Hall", "c1");
@@ -426,13 +426,13 @@ TEST(StartBroadcastTest, LogsTheBroadcastOfTheReservedFlow)
 {
     SessionHarness harness;
     CallSession& session = *harness.session;
-    session.SetFlow(FLOW_DIRECT_INVITING);
+    Probe::SetFlow(session, FLOW_DIRECT_INVITING);
     harness.Handle(START_BROADCAST_EVENT, "1,2", "/music/p.wav", -1);
     EXPECT_TRUE(harness.reports.HasMessage("Direct Broadcast Group: 1,2 PromptMusic: /music/p.wav Volume:-1"));
     EXPECT_EQ(1, Reached(harness, "CallSession::ProcessDirectBroadcast"));
 
     harness.reports.Clear();
-    session.SetFlow(FLOW_PLAN_INVITING);
+    Probe::SetFlow(session, FLOW_PLAN_INVITING);
     CallSessionCustomerInfo& info = Probe::CustomerInfo(session);
     info.PlanTargetID = "3";
     info.PlanPromptMusic = "a.wav";
@@ -456,7 +456,7 @@ TEST(StartBroadcastTest, LogsTheBroadcastOfTheReservedFlow)
     EXPECT_EQ(1, Reached(harness, "CallSession::ProcessPlanBroadcast"));
 
     harness.reports.Clear();
-    session.SetFlow(FLOW_IDLE);
+    Probe::SetFlow(session, FLOW_IDLE);
     harness.Handle(START_BROADCAST_EVENT, "1");
     EXPECT_TRUE(harness.reports.Events().empty());
     EXPECT_TRUE(harness.reports.Errors().empty());
@@ -479,7 +479,7 @@ TEST(SmallEventsTest, KeyPressesPlayerEndsAndUnusedCodes)
     // The caller's prompt counts only while the caller is connected.
     harness.Handle(CALLER_WAVE_PLAY_DONE_EVENT);
     EXPECT_EQ(0, Reached(harness, "CallSession::ProcessCallerWavePlayDone"));
-    harness.session->SetLegState(CALLER_INDEX, CONNECTED);
+    Probe::SetLegState(*harness.session, CALLER_INDEX, CONNECTED);
     harness.Handle(CALLER_WAVE_PLAY_DONE_EVENT);
     EXPECT_EQ(1, Reached(harness, "CallSession::ProcessCallerWavePlayDone"));
 
@@ -511,9 +511,9 @@ TEST(HandlerFailureTest, AnEscapedExceptionIsReportedAndTheSessionIsIdleAgain)
     CallSession::Wiring wiring = harness.MakeWiring(1);
     wiring.Console = &failing;
     CallSession session(wiring);
-    session.SetUaInfo(0, UaInfo{"Lobby"});
-    session.SetLegState(0, CONNECTED);
-    session.SetFlow(FLOW_DIRECT_LIVE);
+    Probe::SetUaInfo(session, 0, UaInfo{"Lobby"});
+    Probe::SetLegState(session, 0, CONNECTED);
+    Probe::SetFlow(session, FLOW_DIRECT_LIVE);
 
     CallSessionEventData record;
     record.SetEventType(CALL_DISCONNECT_EVENT);

@@ -17,7 +17,7 @@ std::string Blanks(size_t count)
 TEST(EventLineTest, PlainFormFillsBothStateNamesToFifteen)
 {
     SessionHarness harness(2);
-    harness.session->SetLegState(CALLER_INDEX, INCOMING);
+    CallSessionProbe::SetLegState(*harness.session, CALLER_INDEX, INCOMING);
     EXPECT_EQ("Seat:0002 Called:IDLE" + Blanks(11) + " Caller:INCOMING" + Blanks(7) + " Flow:0000 Msg:x",
               harness.session->EventLine("x"));
 }
@@ -26,7 +26,7 @@ TEST(EventLineTest, LegFormNamesTheLegAndItsStation)
 {
     SessionHarness harness(0, 4);
     harness.SetUpLeg(3, CONNECTED, "Lobby", "c3");
-    harness.session->SetFlow(FLOW_DIRECT_PROMPT_MUSIC);
+    CallSessionProbe::SetFlow(*harness.session, FLOW_DIRECT_PROMPT_MUSIC);
     EXPECT_EQ("Seat:0000 Called[3:Lobby]:CONNECTED Caller:IDLE Flow:1101 Msg:Called TimerA Start.Key:5230125OUT3",
               harness.session->EventLine("Called TimerA Start.Key:5230125OUT3", 3));
 }
@@ -35,8 +35,8 @@ TEST(EventLineTest, RemoteFormsFillTheAddressToFifteen)
 {
     SessionHarness harness(4, 2);
     harness.SetUpLeg(1, ALERTING, "Hall", "c1");
-    harness.session->SetLegState(0, DISCONNECTING);
-    harness.session->SetFlow(FLOW_P2P_INVITING);
+    CallSessionProbe::SetLegState(*harness.session, 0, DISCONNECTING);
+    CallSessionProbe::SetFlow(*harness.session, FLOW_P2P_INVITING);
     EXPECT_EQ("Seat:0004 Called:DISCONNECTING" + Blanks(2) + " Caller:IDLE" + Blanks(11) +
                   " Flow:0301 RIP:10.1.1.9" + Blanks(7) + " Msg:Recv SIP:ACK sip:1@x SIP/2.0",
               harness.session->EventLine("10.1.1.9", "Recv SIP:ACK sip:1@x SIP/2.0"));
@@ -48,7 +48,7 @@ TEST(EventLineTest, RemoteFormsFillTheAddressToFifteen)
 TEST(EventLineTest, AStateOutsideTheTableShowsNoName)
 {
     SessionHarness harness(1);
-    harness.session->SetLegState(0, static_cast<CALL_STATE>(42));
+    CallSessionProbe::SetLegState(*harness.session, 0, static_cast<CALL_STATE>(42));
     EXPECT_EQ("Seat:0001 Called:" + Blanks(15) + " Caller:IDLE" + Blanks(11) + " Flow:0000 Msg:m",
               harness.session->EventLine("m"));
 }

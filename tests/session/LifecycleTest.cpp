@@ -140,9 +140,9 @@ TEST(SessionLifecycleTest, ThePlanReservationTakesOnlyAnIdleSession)
 {
     SessionHarness harness;
     CallSession& session = *harness.session;
-    session.SetLegState(5, DISCONNECTING);
+    Probe::SetLegState(session, 5, DISCONNECTING);
     EXPECT_FALSE(session.ReserveForPlanBroadcast("1,2"));
-    session.SetLegState(5, IDLE);
+    Probe::SetLegState(session, 5, IDLE);
 
     EXPECT_TRUE(session.ReserveForPlanBroadcast("1,2"));
     EXPECT_EQ(CALL_OUT, session.GetLegState(CALLER_INDEX));
@@ -162,7 +162,7 @@ TEST(ConsoleSessionTableTest, TheScheduleSearchReservesTheNextIdleSessionAndTheC
     ConsoleCore console(folder.Path() + "/", nullptr);
     console.SetCallSession(0, busy.session.get());
     console.SetCallSession(1, idle.session.get());
-    busy.session->SetFlow(FLOW_DIRECT_LIVE);
+    Probe::SetFlow(*busy.session, FLOW_DIRECT_LIVE);
 
     EXPECT_EQ(1, console.FindIdleHandleForPlanBroadcast("7"));
     EXPECT_EQ("7", idle.session->GetCustomerInfo().PlanTargetID);

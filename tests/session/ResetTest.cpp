@@ -25,7 +25,7 @@ TEST(ResetTest, ClearCustomerInfoGivesTheFreshValuesAndTheIdleFlow)
         info.Caller.LeaveTime = 12;
         info.Called.LeaveTime = 13;
     });
-    session.SetFlow(FLOW_PLAN_PLAYING);
+    CallSessionProbe::SetFlow(session, FLOW_PLAN_PLAYING);
 
     session.ClearCustomerInfo();
 
@@ -69,7 +69,7 @@ TEST(ResetTest, LegResetsEmptyTheLeg)
     EXPECT_EQ(0, session.GetRetransCount(1));
 
     session.GetDialog(CALLER_INDEX).SetCallID("caller-1");
-    session.SetLegState(CALLER_INDEX, CONNECTED);
+    CallSessionProbe::SetLegState(session, CALLER_INDEX, CONNECTED);
     session.ClearRuntimeDataForCaller();
     EXPECT_EQ(IDLE, session.GetLegState(CALLER_INDEX));
     EXPECT_EQ("", session.GetDialog(CALLER_INDEX).GetCallID());
@@ -95,15 +95,15 @@ TEST(LegQueryTest, QueriesLookOnlyAtTheStationLegsInUse)
     for (const Case& c : cases) {
         SessionHarness harness(0, 3);
         for (size_t leg = 0; leg < c.legs.size(); ++leg)
-            harness.session->SetLegState(static_cast<int>(leg), c.legs[leg]);
+            CallSessionProbe::SetLegState(*harness.session, static_cast<int>(leg), c.legs[leg]);
         EXPECT_EQ(c.inviting, harness.session->HasCalledInviting());
         EXPECT_EQ(c.active, harness.session->HasCalledActive());
         EXPECT_EQ(c.connected, harness.session->HasCalledConnected());
     }
 
     SessionHarness harness(0, 3);
-    harness.session->SetLegState(3, CONNECTED);
-    harness.session->SetLegState(CALLER_INDEX, CONNECTED);
+    CallSessionProbe::SetLegState(*harness.session, 3, CONNECTED);
+    CallSessionProbe::SetLegState(*harness.session, CALLER_INDEX, CONNECTED);
     EXPECT_FALSE(harness.session->HasCalledActive());
     EXPECT_FALSE(harness.session->HasCalledConnected());
 }

@@ -28,6 +28,42 @@
 #include <utility>
 #include <vector>
 
+namespace zelmora {
+
+// The test's view of a session's private state.
+struct CallSessionProbe {
+    static std::string& CallerTimerAKey(CallSession& s) { return s.CallerTimerAKey; }
+    static std::string& TimerAKey(CallSession& s, int leg) { return s.TimerAKey[static_cast<size_t>(leg)]; }
+    static std::string& ProgressKey(CallSession& s, int leg) { return s.ProgressKey[static_cast<size_t>(leg)]; }
+    static std::string& SpeakerConnTimerKey(CallSession& s) { return s.SpeakerConnTimerKey; }
+    static CallSessionCustomerInfo& CustomerInfo(CallSession& s) { return s.CustomerInfo; }
+    static void SetSentRtpCount(CallSession& s, int leg, int count)
+    {
+        s.SentRtpCount[static_cast<size_t>(leg)] = count;
+    }
+    // A leg or the flow as a set-up or a reservation leaves it.
+    static void SetLegState(CallSession& s, int leg, CALL_STATE state)
+    {
+        s.UaState.at(static_cast<size_t>(leg)) = state;
+    }
+    static void SetFlow(CallSession& s, int flow) { s.Flow = flow; }
+    static void SetUaInfo(CallSession& s, int leg, const UaInfo& info)
+    {
+        s.UaInfo.at(static_cast<size_t>(leg)) = info;
+    }
+    static void StartMicrophoneTimer(CallSession& s) { s.StartMicrophoneTimer(); }
+    static void StartCallerTimerA(CallSession& s, int milliseconds) { s.StartCallerTimerA(milliseconds); }
+    // The leg's socket; -2 when the leg has no socket object.
+    static int SocketOf(CallSession& s, int leg)
+    {
+        const UDPSource* source =
+            leg == CALLER_INDEX ? s.CallerRtpSource.get() : s.RtpSource[static_cast<size_t>(leg)].get();
+        return source != nullptr ? source->Socket.load() : -2;
+    }
+};
+
+} // namespace zelmora
+
 namespace zelmora::test {
 
 // What reaches the debugger-output channel while it lives: the event
@@ -207,9 +243,9 @@ public:
         UaInfo info;
         info.UserInfo = userInfo;
         info.CustomerNO = userInfo;
-        session->SetUaInfo(leg, info);
+        CallSessionProbe::SetUaInfo(*session, leg, info);
         session->GetDialog(leg).SetCallID(callID);
-        session->SetLegState(leg, state);
+        CallSessionProbe::SetLegState(*session, leg, state);
     }
 
     TempFolder folder;
@@ -236,30 +272,3 @@ public:
 };
 
 } // namespace zelmora::test
-
-namespace zelmora {
-
-// The test's view of a session's private state.
-struct CallSessionProbe {
-    static std::string& CallerTimerAKey(CallSession& s) { return s.CallerTimerAKey; }
-    static std::string& TimerAKey(CallSession& s, int leg) { return s.TimerAKey[static_cast<size_t>(leg)]; }
-    static std::string& ProgressKey(CallSession& s, int leg) { return s.ProgressKey[static_cast<size_t>(leg)]; }
-    static std::string& MicrophoneTimerKey(CallSession& s) { return s.MicrophoneTimerKey; }
-    static std::string& SpeakerConnTimerKey(CallSession& s) { return s.SpeakerConnTimerKey; }
-    static CallSessionCustomerInfo& CustomerInfo(CallSession& s) { return s.CustomerInfo; }
-    static void SetSentRtpCount(CallSession& s, int leg, int count)
-    {
-        s.SentRtpCount[static_cast<size_t>(leg)] = count;
-    }
-    static void StartMicrophoneTimer(CallSession& s) { s.StartMicrophoneTimer(); }
-    static void StartCallerTimerA(CallSession& s, int milliseconds) { s.StartCallerTimerA(milliseconds); }
-    // The leg's socket; -2 when the leg has no socket object.
-    static int SocketOf(CallSession& s, int leg)
-    {
-        const UDPSource* source =
-            leg == CALLER_INDEX ? s.CallerRtpSource.get() : s.RtpSource[static_cast<size_t>(leg)].get();
-        return source != nullptr ? source->Socket.load() : -2;
-    }
-};
-
-} // namespace zelmora
