@@ -28,6 +28,13 @@ public:
 
     // A call session by seat; null for an empty seat or one out of range.
     virtual CallSession* GetCallSession(int seat) = 0;
+    // The schedule search (schedule poller): reserves an idle call session for
+    // a schedule broadcast to the target list and returns its seat; -1 when
+    // no session is idle.
+    virtual int FindIdleHandleForPlanBroadcast(const std::string& targetID) = 0;
+    // The engine half of the cut-off button, also run by the schedule poller
+    // before an earthquake alarm: queues CALL_DISCONNECT_EVENT on every call session.
+    virtual void CutOffAllBroadcasts() = 0;
 
     // Posts one of the WindowMessages to the main window; it is handled later on the window thread.
     virtual void PostWindowMessage(int message) = 0;

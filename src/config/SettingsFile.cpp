@@ -77,7 +77,7 @@ bool SettingsFile::WriteLog(bool on)
 
 int SettingsFile::ReadCalledLegCount() const
 {
-    return std::clamp(m_ini.ReadInteger(kSystem, "CalledLegCount", kMaxCalledLegCount), 1, kMaxCalledLegCount);
+    return std::clamp(m_ini.ReadInteger(kSystem, "CalledLegCount", MAX_CALLED_LEGS), 1, MAX_CALLED_LEGS);
 }
 
 LOGIN_INFO SettingsFile::ReadLogin() const

@@ -2,6 +2,7 @@
 
 #include "config/IniFile.h"
 #include "config/SettingsRecords.h"
+#include "runtime/MiscellaneousInfo.h"
 
 #include <string>
 #include <utility>
@@ -26,9 +27,6 @@ enum class MicrophonePage { Group, Device };
 // at once and return false when nothing was written.
 class SettingsFile {
 public:
-    // Station legs per session: [SYSTEM] CalledLegCount is limited to 1 .. this.
-    static constexpr int kMaxCalledLegCount = 200;
-
     // The file's full name; the program's folder is the one that holds it.
     explicit SettingsFile(std::string filePath);
 
@@ -40,6 +38,7 @@ public:
     bool WriteLanguage(int language);
     bool ReadLog() const;
     bool WriteLog(bool on);
+    // [SYSTEM] CalledLegCount, limited to 1 .. MAX_CALLED_LEGS.
     int ReadCalledLegCount() const;
 
     // [LOGIN]; UserGroup is always kNobodyLoggedIn.

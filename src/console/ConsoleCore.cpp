@@ -1,6 +1,8 @@
 #include "console/ConsoleCore.h"
 
 #include "console/WindowSink.h"
+#include "runtime/CallSessionEventData.h"
+#include "session/CallSession.h"
 
 #include <algorithm>
 
@@ -28,7 +30,43 @@ CallSession* ConsoleCore::GetCallSession(int seat)
 {
     if (seat < 0 || seat >= kCallSessionSlots)
         return nullptr;
+    std::lock_guard guard(m_sessionLock);
     return m_callSessions[static_cast<size_t>(seat)];
+}
+
+void ConsoleCore::SetCallSession(int seat, CallSession* session)
+{
+    if (seat < 0 || seat >= kCallSessionSlots)
+        return;
+    std::lock_guard guard(m_sessionLock);
+    m_callSessions[static_cast<size_t>(seat)] = session;
+}
+
+// Round-robin from a moving start, so that one seat does not carry every call.
+int ConsoleCore::FindIdleHandleForPlanBroadcast(const std::string& targetID)
+{
+    std::lock_guard guard(m_sessionLock);
+    for (int step = 0; step < kCallSessionSlots; ++step) {
+        const int seat = (m_sessionCursor + step) % kCallSessionSlots;
+        CallSession* session = m_callSessions[static_cast<size_t>(seat)];
+        if (session == nullptr || !session->ReserveForPlanBroadcast(targetID))
+            continue;
+        m_sessionCursor = (seat + 1) % kCallSessionSlots;
+        return seat;
+    }
+    return -1;
+}
+
+void ConsoleCore::CutOffAllBroadcasts()
+{
+    std::lock_guard guard(m_sessionLock);
+    for (CallSession* session : m_callSessions) {
+        if (session == nullptr)
+            continue;
+        auto record = std::make_unique<CallSessionEventData>();
+        record->SetEventType(CALL_DISCONNECT_EVENT);
+        session->DispatchNewMem(std::move(record));
+    }
 }
 
 CallRegisterSession* ConsoleCore::GetRegisterSession(int index)

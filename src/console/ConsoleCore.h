@@ -40,6 +40,8 @@ public:
     ConfigDatabase& GetConfigDatabase() override { return m_database; }
     SettingsFile& GetSettingsFile() override { return m_settings; }
     CallSession* GetCallSession(int seat) override;
+    int FindIdleHandleForPlanBroadcast(const std::string& targetID) override;
+    void CutOffAllBroadcasts() override;
     void PostWindowMessage(int message) override;
     int GetLanguage() const override { return m_language; }
     PBX_INFO GetPbxInfo() const override;
@@ -79,6 +81,8 @@ public:
 
     // The session tables, filled at stage two.
     std::mutex& SessionLock() { return m_sessionLock; }
+    // Enters a call session at its seat (null empties the seat); the owner keeps it alive while it is entered.
+    void SetCallSession(int seat, CallSession* session);
     CallRegisterSession* GetRegisterSession(int index);
     RegisterClient* GetRegisterClient() { return m_registerClient; }
 
@@ -90,6 +94,8 @@ private:
     std::mutex m_udpSendLock;
     std::mutex m_sessionLock;
     std::array<CallSession*, kCallSessionSlots> m_callSessions{};
+    // Where the next idle search starts, so that the sessions take turns.
+    int m_sessionCursor = 0;
     std::array<CallRegisterSession*, kRegisterSessionCount> m_registerSessions{};
     RegisterClient* m_registerClient = nullptr;
 

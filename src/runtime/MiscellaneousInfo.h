@@ -6,6 +6,10 @@
 
 namespace zelmora {
 
+// Capacity of every station-leg table of a call session; CalledLegCount is
+// at most this.
+inline constexpr int MAX_CALLED_LEGS = 200;
+
 // Engine parameters: filled by the console at start-up and shared by the call
 // sessions, the registrar workers, the PBX client and the schedule poller.
 // Only LocalIP changes later (from the system-parameter page) while engine

@@ -41,6 +41,17 @@ public:
         const auto found = m_sessions.find(seat);
         return found == m_sessions.end() ? nullptr : found->second;
     }
+    int FindIdleHandleForPlanBroadcast(const std::string& targetID) override
+    {
+        std::lock_guard guard(m_lock);
+        m_planReservations.push_back(targetID);
+        return m_idlePlanSeat;
+    }
+    void CutOffAllBroadcasts() override
+    {
+        std::lock_guard guard(m_lock);
+        ++m_cutOffs;
+    }
     void PostWindowMessage(int message) override
     {
         std::lock_guard guard(m_lock);
@@ -97,9 +108,13 @@ public:
     std::vector<SentDatagram> SentDatagrams() const { return Get(m_sent); }
     std::vector<int> PostedMessages() const { return Get(m_posted); }
     std::map<std::string, std::string> StationSounds() const { return Get(m_stationSounds); }
+    std::vector<std::string> PlanReservations() const { return Get(m_planReservations); }
+    int CutOffCount() const { return Get(m_cutOffs); }
 
     // What the engine is to see.
     void SetCallSession(int seat, CallSession* session) { Set(m_sessions[seat], session); }
+    // The seat that FindIdleHandleForPlanBroadcast answers; -1 (none idle) unless set.
+    void SetIdlePlanSeat(int seat) { Set(m_idlePlanSeat, seat); }
     void SetLanguage(int language) { Set(m_language, language); }
     void SetPbxInfo(const PBX_INFO& pbxInfo) { Set(m_pbxInfo, pbxInfo); }
     void SetEarthquake(const EARTHQUAKE_WARNING& earthquake) { Set(m_earthquake, earthquake); }
@@ -132,6 +147,9 @@ private:
     std::vector<SentDatagram> m_sent;
     std::vector<int> m_posted;
     std::map<int, CallSession*> m_sessions;
+    std::vector<std::string> m_planReservations;
+    int m_idlePlanSeat = -1;
+    int m_cutOffs = 0;
     int m_language = 0;
     PBX_INFO m_pbxInfo;
     EARTHQUAKE_WARNING m_earthquake;

@@ -1,0 +1,125 @@
+#include "session/CallSession.h"
+
+#include "media/RTPPacket.h"
+#include "sipstack/SipUaDialogState.h"
+
+namespace zelmora {
+namespace {
+
+bool IsInvitingState(int state)
+{
+    return state == CALL_OUT || state == PROCEEDING || state == PROGRESS || state == ALERTING;
+}
+
+} // namespace
+
+void CallSession::ResetLegTables()
+{
+    for (auto& state : UaState)
+        state = IDLE;
+    for (auto& key : TimerAKey)
+        key.clear();
+    for (auto& key : ProgressKey)
+        key.clear();
+    RetransCount.fill(0);
+}
+
+// Every broadcast field back to the value a fresh session has, the peer host
+// too, and last the flow. Timers, players, legs and converted files are the
+// callers' to stop and delete.
+void CallSession::ClearCustomerInfo()
+{
+    CustomerInfo = CallSessionCustomerInfo{};
+    ClearDmzInfo();
+    Flow = FLOW_IDLE;
+}
+
+void CallSession::ClearDmzInfo()
+{
+    DmzInfo = DMZ_INFO{};
+}
+
+void CallSession::ClearUaInboundInfo()
+{
+    CallerUaInfo = zelmora::UaInfo{};
+}
+
+void CallSession::ClearUaOutboundInfo(int leg)
+{
+    try {
+        UaInfo.at(static_cast<size_t>(leg)) = zelmora::UaInfo{};
+    } catch (const std::exception& error) {
+        ReportError("CallSession::ClearUaOutboundInfo", __LINE__, error.what());
+    }
+}
+
+// Frees one station leg. Its timer entries are not deleted: an expiry that
+// comes later no longer matches the emptied keys. The session-wide
+// microphone-schedule key stays: one station leaving does not end the schedule.
+void CallSession::ClearRuntimeDataForCalled(int leg)
+{
+    try {
+        const auto index = static_cast<size_t>(leg);
+        UaDialog.at(index)->Clear();
+        ClearUaOutboundInfo(leg);
+        SentRtpCount[index] = 0;
+        CalledDTMF.clear();
+        RetransCount[index] = 0;
+        TimerAKey[index].clear();
+        ProgressKey[index].clear();
+        UaState[index] = IDLE;
+    } catch (const std::exception& error) {
+        ReportError("CallSession::ClearRuntimeDataForCalled", ClearRuntimeDataForCalledLine, error.what());
+    }
+}
+
+// Frees the caller leg. The digit timer's key is emptied without deleting its entry.
+void CallSession::ClearRuntimeDataForCaller()
+{
+    try {
+        UaDialog[CALLER_INDEX]->Clear();
+        ClearUaInboundInfo();
+        CallerDTMF.clear();
+        RetransCount[CALLER_INDEX] = 0;
+        CallerTimerAKey.clear();
+        DigitalTimerKey.clear();
+        RtpPacket[CALLER_INDEX]->InitRTPPacket();
+        UaState[CALLER_INDEX] = IDLE;
+    } catch (const std::exception& error) {
+        ReportError("CallSession::ClearRuntimeDataForCaller", ClearRuntimeDataForCallerLine, error.what());
+    }
+}
+
+bool CallSession::IsLegInviting(int leg) const
+{
+    return IsInvitingState(UaState[static_cast<size_t>(leg)]);
+}
+
+bool CallSession::HasCalledInviting() const
+{
+    for (int leg = 0; leg < CalledLegCount(); ++leg) {
+        if (IsLegInviting(leg))
+            return true;
+    }
+    return false;
+}
+
+bool CallSession::HasCalledActive() const
+{
+    for (int leg = 0; leg < CalledLegCount(); ++leg) {
+        if (IsLegInviting(leg) || UaState[static_cast<size_t>(leg)] == CONNECTED)
+            return true;
+    }
+    return false;
+}
+
+bool CallSession::HasCalledConnected() const
+{
+    for (int leg = 0; leg < CalledLegCount(); ++leg) {
+        if (UaState[static_cast<size_t>(leg)] == CONNECTED)
+            return true;
+    }
+    return false;
+}
+
+} // namespace zelmora

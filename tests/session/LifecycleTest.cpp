@@ -1,0 +1,176 @@
+#include "console/ConsoleCore.h"
+
+#include "SessionHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+using namespace zelmora;
+using zelmora::test::SessionHarness;
+
+namespace {
+
+using Probe = CallSessionProbe;
+
+bool CanBind(int port)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return bound;
+}
+
+// The ports a seat-0 session binds: the caller's and one per station leg.
+std::vector<int> SessionPorts(int callerBase, int calledBase, int legs)
+{
+    std::vector<int> ports{CallerRtpPort(callerBase, 0)};
+    for (int leg = 0; leg < legs; ++leg)
+        ports.push_back(CalledRtpPort(calledBase, 0, leg));
+    return ports;
+}
+
+bool AllBindable(const std::vector<int>& ports)
+{
+    for (int port : ports) {
+        if (!CanBind(port))
+            return false;
+    }
+    return true;
+}
+
+// A free block of ports for the whole plan of one seat, so that parallel
+// test programs do not meet on the fixed default ports.
+std::pair<int, int> FreeBases(int legs)
+{
+    std::mt19937 random(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr)));
+    std::uniform_int_distribution<int> block(0, 199);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int callerBase = 20000 + 200 * block(random);
+        const int calledBase = callerBase + 10;
+        if (AllBindable(SessionPorts(callerBase, calledBase, legs)))
+            return {callerBase, calledBase};
+    }
+    return {0, 0};
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::unique_ptr<CallSessionEventData> Record(int eventType)
+{
+    auto record = std::make_unique<CallSessionEventData>();
+    record->SetEventType(eventType);
+    return record;
+}
+
+} // namespace
+
+TEST(SessionLifecycleTest, TwoHundredLegsStartAndStopCleanly)
+{
+    SessionHarness harness(0, MAX_CALLED_LEGS);
+    const auto [callerBase, calledBase] = FreeBases(MAX_CALLED_LEGS);
+    ASSERT_NE(0, callerBase) << "no free block of ports found";
+    harness.misc.SetCallerRtpPortBase(callerBase);
+    harness.misc.SetCalledRtpPortBase(calledBase);
+    CallSession& session = *harness.session;
+
+    session.Resume();
+    EXPECT_GE(Probe::SocketOf(session, CALLER_INDEX), 0);
+    for (int leg = 0; leg < MAX_CALLED_LEGS; ++leg)
+        EXPECT_GE(Probe::SocketOf(session, leg), 0) << leg;
+
+    // The media timer paces the players while the session runs and stops.
+    std::atomic<bool> pacing{true};
+    std::thread mediaTimer([&] {
+        while (pacing) {
+            session.PacePlayers();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+
+    // The thread takes queued records and handles them.
+    session.DispatchNewMem(Record(CALL_CLEAR_EVENT));
+    EXPECT_TRUE(WaitFor([&] { return harness.reports.HasMessage("Call Clear EVENT."); }));
+    EXPECT_TRUE(WaitFor([&] { return session.IsIdle(); }));
+
+    session.Terminate();
+    pacing = false;
+    mediaTimer.join();
+
+    EXPECT_FALSE(session.HasSockets());
+    EXPECT_TRUE(AllBindable(SessionPorts(callerBase, calledBase, MAX_CALLED_LEGS)));
+    session.DispatchNewMem(Record(CALL_CLEAR_EVENT));
+    EXPECT_EQ(0, session.GetQueueCount());
+    session.Terminate();
+}
+
+TEST(SessionLifecycleTest, ASessionThatIsHandlingARecordIsNotIdle)
+{
+    SessionHarness harness;
+    CallSession& session = *harness.session;
+    EXPECT_TRUE(session.IsIdle());
+    session.DispatchNewMem(Record(NULL_EVENT));
+    EXPECT_EQ(1, session.GetQueueCount());
+    EXPECT_FALSE(session.IsIdle());
+    EXPECT_FALSE(session.ReserveForPlanBroadcast("1"));
+}
+
+TEST(SessionLifecycleTest, ThePlanReservationTakesOnlyAnIdleSession)
+{
+    SessionHarness harness;
+    CallSession& session = *harness.session;
+    Probe::SetLegState(session, 5, DISCONNECTING);
+    EXPECT_FALSE(session.ReserveForPlanBroadcast("1,2"));
+    Probe::SetLegState(session, 5, IDLE);
+
+    EXPECT_TRUE(session.ReserveForPlanBroadcast("1,2"));
+    EXPECT_EQ(CALL_OUT, session.GetLegState(CALLER_INDEX));
+    EXPECT_EQ(FLOW_PLAN_INVITING, session.GetFlow());
+    EXPECT_EQ("1,2", session.GetShownInfo().CustomerInfo.PlanTargetID);
+    EXPECT_FALSE(session.ReserveForPlanBroadcast("3"));
+
+    session.UpdateCustomerInfo([](CallSessionCustomerInfo& info) { info.PlanKind = 4; });
+    EXPECT_EQ(4, session.GetShownInfo().CustomerInfo.PlanKind);
+}
+
+TEST(ConsoleSessionTableTest, TheScheduleSearchReservesTheNextIdleSessionAndTheCutOffReachesAll)
+{
+    SessionHarness busy(0);
+    SessionHarness idle(1);
+    zelmora::test::TempFolder folder;
+    ConsoleCore console(folder.Path() + "/", nullptr);
+    console.SetCallSession(0, busy.session.get());
+    console.SetCallSession(1, idle.session.get());
+    Probe::SetFlow(*busy.session, FLOW_DIRECT_LIVE);
+
+    EXPECT_EQ(1, console.FindIdleHandleForPlanBroadcast("7"));
+    EXPECT_EQ("7", idle.session->GetCustomerInfo().PlanTargetID);
+    EXPECT_EQ(-1, console.FindIdleHandleForPlanBroadcast("8"));
+
+    console.CutOffAllBroadcasts();
+    EXPECT_EQ(1, busy.session->GetQueueCount());
+    EXPECT_EQ(1, idle.session->GetQueueCount());
+    console.SetCallSession(0, nullptr);
+    console.SetCallSession(1, nullptr);
+}

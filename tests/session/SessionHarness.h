@@ -1,0 +1,274 @@
+#pragma once
+
+// A call session wired for tests: no thread, no sockets, no sound card. A
+// test hands records to HandleEvent on its own thread and reads what the
+// session did: event lines and error reports, sent datagrams, console calls,
+// timer entries (made to expire by moving the clock and scanning), sleeps.
+
+#include "console/FakeConsoleServices.h"
+#include "support/FakeAudioBackend.h"
+#include "support/TempFolder.h"
+
+#include "platform/DebugTrace.h"
+#include "media/UDPSource.h"
+#include "runtime/CommonTimerA.h"
+#include "runtime/MiscellaneousInfo.h"
+#include "runtime/ReportErrorInfo.h"
+#include "runtime/ReportErrorThread.h"
+#include "runtime/ReportEventInfo.h"
+#include "runtime/ReportEventThread.h"
+#include "runtime/SipTimer.h"
+#include "runtime/ZoneTimeData.h"
+#include "session/CallSession.h"
+#include "sipstack/SipUaDialogState.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zelmora {
+
+// The test's view of a session's private state.
+struct CallSessionProbe {
+    static std::string& CallerTimerAKey(CallSession& s) { return s.CallerTimerAKey; }
+    static std::string& TimerAKey(CallSession& s, int leg) { return s.TimerAKey[static_cast<size_t>(leg)]; }
+    static std::string& ProgressKey(CallSession& s, int leg) { return s.ProgressKey[static_cast<size_t>(leg)]; }
+    static std::string& SpeakerConnTimerKey(CallSession& s) { return s.SpeakerConnTimerKey; }
+    static CallSessionCustomerInfo& CustomerInfo(CallSession& s) { return s.CustomerInfo; }
+    static void SetSentRtpCount(CallSession& s, int leg, int count)
+    {
+        s.SentRtpCount[static_cast<size_t>(leg)] = count;
+    }
+    // A leg or the flow as a set-up or a reservation leaves it.
+    static void SetLegState(CallSession& s, int leg, CALL_STATE state)
+    {
+        s.UaState.at(static_cast<size_t>(leg)) = state;
+    }
+    static void SetFlow(CallSession& s, int flow) { s.Flow = flow; }
+    static void SetUaInfo(CallSession& s, int leg, const UaInfo& info)
+    {
+        s.UaInfo.at(static_cast<size_t>(leg)) = info;
+    }
+    static void StartMicrophoneTimer(CallSession& s) { s.StartMicrophoneTimer(); }
+    static void StartCallerTimerA(CallSession& s, int milliseconds) { s.StartCallerTimerA(milliseconds); }
+    // The leg's socket; -2 when the leg has no socket object.
+    static int SocketOf(CallSession& s, int leg)
+    {
+        const UDPSource* source =
+            leg == CALLER_INDEX ? s.CallerRtpSource.get() : s.RtpSource[static_cast<size_t>(leg)].get();
+        return source != nullptr ? source->Socket.load() : -2;
+    }
+};
+
+} // namespace zelmora
+
+namespace zelmora::test {
+
+// What reaches the debugger-output channel while it lives: the event
+// reporter's lines and the error reporter's lines.
+class ReportLines {
+public:
+    ReportLines()
+    {
+        SetDebugOutputSink([this](const std::string& text) {
+            std::lock_guard guard(m_lock);
+            m_lines.push_back(text);
+        });
+    }
+    ~ReportLines() { SetDebugOutputSink({}); }
+
+    // Event lines from "Seat:" on (the time of day in front is dropped).
+    std::vector<std::string> Events() const
+    {
+        std::vector<std::string> events;
+        for (const std::string& line : All()) {
+            const size_t seat = line.find("Seat:");
+            if (seat != std::string::npos && line.find(" fn:") == std::string::npos)
+                events.push_back(line.substr(seat));
+        }
+        return events;
+    }
+    // The messages of the event lines (after "Msg:").
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> messages;
+        for (const std::string& event : Events())
+            messages.push_back(event.substr(event.find(" Msg:") + 5));
+        return messages;
+    }
+    std::vector<std::string> Errors() const
+    {
+        std::vector<std::string> errors;
+        for (const std::string& line : All()) {
+            if (line.find(" fn:") != std::string::npos)
+                errors.push_back(line);
+        }
+        return errors;
+    }
+    bool HasMessage(const std::string& message) const
+    {
+        for (const std::string& text : Messages()) {
+            if (text == message)
+                return true;
+        }
+        return false;
+    }
+    void Clear()
+    {
+        std::lock_guard guard(m_lock);
+        m_lines.clear();
+    }
+
+private:
+    std::vector<std::string> All() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_lines;
+    }
+
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_lines;
+};
+
+// A timer whose expiries the test collects by moving the clock and scanning.
+struct TimerExpiries {
+    std::vector<std::pair<int, std::string>> fired;
+    TOnTimeEvent Callback()
+    {
+        return [this](int32_t index, const std::string& key) { fired.emplace_back(index, key); };
+    }
+};
+
+// Every list, name and date of every kind set to a text of its own.
+inline CallSessionCustomerInfo FilledCustomerInfo()
+{
+    CallSessionCustomerInfo info;
+    info.DirectGroupNames = "DG";
+    info.DirectStationNames = "DS";
+    info.DirectDateTime = "2026/12/13 10:00:00";
+    info.DirectFailedStations = "DF";
+    info.PlanTypeText = "Weekly";
+    info.PlanGroupNames = "PG";
+    info.PlanStationNames = "PS";
+    info.PlanDateTime = "2026/12/13 11:00:00";
+    info.PlanFailedStations = "PF";
+    info.IvrGroupNames = "IG";
+    info.IvrStationNames = "IS";
+    info.IvrDateTime = "2026/12/13 12:00:00";
+    info.IvrFailedStations = "IF";
+    info.Called.GroupNames = "CG";
+    info.Called.StationNames = "CS";
+    info.Called.CalloutDateTime = 46004.5;
+    info.Called.FailedStations = "CF";
+    return info;
+}
+
+
+class SessionHarness {
+public:
+    static constexpr uint32_t kTick = 5230125;
+
+    explicit SessionHarness(int seat = 2, int calledLegCount = 3)
+        : console(folder.Path()),
+          timerA(10, zone, nullptr, timerAExpiries.Callback()),
+          progressTimer(10, zone, nullptr, progressExpiries.Callback()),
+          microphoneTimer(10, zone, nullptr, microphoneExpiries.Callback()),
+          speakerConnTimer(10, zone, nullptr, speakerConnExpiries.Callback()),
+          digitalTimer(10, zone, nullptr, {})
+    {
+        misc.SetCalledLegCount(calledLegCount);
+        misc.SetCallerRtpPortBase(CALLER_RTP_PORT_BASE);
+        misc.SetCalledRtpPortBase(CALLED_RTP_PORT_BASE);
+        eventInfo.SetSendToDebugOutput(true);
+        errorInfo.SetSendToDebugOutput(true);
+        eventReporter.SetInfo(&eventInfo);
+        errorReporter.SetInfo(&errorInfo);
+        session = std::make_unique<CallSession>(MakeWiring(seat));
+    }
+
+    CallSession::Wiring MakeWiring(int seat)
+    {
+        CallSession::Wiring wiring;
+        wiring.OnSend = [this](const std::string& address, const std::string& message, int port) {
+            console.UdpSend(address, message, port);
+        };
+        wiring.Seat = seat;
+        wiring.TimerA = &timerA;
+        wiring.DigitalTimer = &digitalTimer;
+        wiring.CallProgressTimer = &progressTimer;
+        wiring.MicrophoneTimer = &microphoneTimer;
+        wiring.SpeakerConnTimer = &speakerConnTimer;
+        wiring.ZoneTime = &zone;
+        wiring.MiscInfo = &misc;
+        wiring.ErrorReporter = &errorReporter;
+        wiring.EventReporter = &eventReporter;
+        wiring.Console = &console;
+        wiring.Audio = &audio;
+        wiring.Sleep = [this](int milliseconds) { sleeps.push_back(milliseconds); };
+        wiring.Tick = [] { return kTick; };
+        return wiring;
+    }
+
+    void Handle(int eventType, const std::string& key = "", const std::string& remoteIP = "", int remotePort = -1,
+                const std::string& sipMessage = "", const std::string& customerNO = "")
+    {
+        CallSessionEventData record;
+        record.SetEventType(eventType);
+        record.SetKey(key);
+        record.SetRemoteIP(remoteIP);
+        record.SetRemotePort(remotePort);
+        record.SetSipMessage(sipMessage);
+        record.SetCustomerNO(customerNO);
+        session->HandleEvent(record);
+    }
+
+    // Moves the clock on and collects what fell due on every session timer.
+    // A scan pass does not reach every entry when several fall due at once,
+    // so each timer gets as many passes as the thread would make meanwhile.
+    void ExpireTimers(int64_t milliseconds)
+    {
+        zone.SetElapsedMs(zone.GetMilliseconds() + milliseconds);
+        for (KeyedTimer* timer : std::initializer_list<KeyedTimer*>{&timerA, &progressTimer, &microphoneTimer,
+                                                                    &speakerConnTimer, &digitalTimer}) {
+            for (int pass = 0; pass < 4; ++pass)
+                timer->ScanOnce();
+        }
+    }
+
+    // A station leg as a set-up leaves it: identity, dialog Call-ID and state.
+    void SetUpLeg(int leg, CALL_STATE state, const std::string& userInfo, const std::string& callID)
+    {
+        UaInfo info;
+        info.UserInfo = userInfo;
+        info.CustomerNO = userInfo;
+        CallSessionProbe::SetUaInfo(*session, leg, info);
+        session->GetDialog(leg).SetCallID(callID);
+        CallSessionProbe::SetLegState(*session, leg, state);
+    }
+
+    TempFolder folder;
+    FakeConsoleServices console;
+    FakeAudioBackend audio;
+    ZoneTimeData zone;
+    MiscellaneousInfo misc;
+    ReportLines reports;
+    ReportEventInfo eventInfo;
+    ReportErrorInfo errorInfo;
+    ReportEventThread eventReporter;
+    ReportErrorThread errorReporter;
+    TimerExpiries timerAExpiries;
+    TimerExpiries progressExpiries;
+    TimerExpiries microphoneExpiries;
+    TimerExpiries speakerConnExpiries;
+    SipTimer timerA;
+    SipTimer progressTimer;
+    SipTimer microphoneTimer;
+    SipTimer speakerConnTimer;
+    CommonTimerA digitalTimer;
+    std::vector<int> sleeps;
+    std::unique_ptr<CallSession> session;
+};
+
+} // namespace zelmora::test
