@@ -390,6 +390,31 @@ private:
     void CallerWavePlayDoneEvent();
     void ReportNotBuilt(const char* method) const;
 
+    // Station legs: requests (CallSessionStationRequests.cpp), answers,
+    // refusal and hang-up (CallSessionStationLegs.cpp), timer expiries
+    // (CallSessionTimers.cpp).
+    void SendTextToCalled(int leg, const char* method, const std::string& startLine,
+                          const std::function<std::string()>& rest);
+    std::string EchoVia(const std::string& viaText, int leg) const;
+    std::string MakeOfferForCalled(int leg);
+    void ProcessCalledProvisional(int leg, CALL_STATE newState);
+    void ProcessCalledBye(int leg);
+    void ProcessCalled200ForInvite(int leg);
+    void ProcessCalled200Crossing(int leg);
+    void StartCalledMedia(int leg);
+    void StartStationPrompt(int leg);
+    void TakeCalledDialogData(int leg);
+    void StopCalledTimerA(int leg);
+    void StopCalledProgressTimer(int leg);
+    void RenewCalledProgressTimer(int leg);
+    void StartCalledTimerA(int leg, int milliseconds);
+    void AddFailedStation(int leg);
+    void OnLastStationGone(int statusCode, const std::string& reason);
+    void HangUpCaller();
+    void EndConsoleOrPlanBroadcast();
+    void PostBroadcastMessage(int groupMessage, int deviceMessage);
+    void ResendToCalled(int leg, void (CallSession::*send)(int));
+
     const Wiring m_wiring;
     AudioBackend& m_audio;
 
