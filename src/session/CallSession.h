@@ -393,8 +393,8 @@ private:
     // Station legs: requests (CallSessionStationRequests.cpp), answers,
     // refusal and hang-up (CallSessionStationLegs.cpp), timer expiries
     // (CallSessionTimers.cpp).
-    void SendTextToCalled(int leg, const char* method, const std::string& startLine,
-                          const std::function<std::string()>& rest);
+    void SendSipText(int leg, const char* method, const std::string& startLine,
+                     const std::function<std::string()>& rest);
     std::string EchoVia(const std::string& viaText, int leg) const;
     std::string MakeOfferForCalled(int leg);
     void ProcessCalledProvisional(int leg, CALL_STATE newState);

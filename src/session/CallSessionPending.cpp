@@ -71,11 +71,6 @@ void CallSession::SendByeToCaller()
     ReportNotBuilt("CallSession::SendByeToCaller");
 }
 
-void CallSession::SendErrorForInviteToCaller(int, const std::string&)
-{
-    ReportNotBuilt("CallSession::SendErrorForInviteToCaller");
-}
-
 // Until the audio relay is built the legs' sockets deliver nothing: they are
 // opened with delivery and sending off and nothing switches them on.
 void CallSession::UdpReadDataFromCalled(int, const std::string&, int, const uint8_t*, int) {}

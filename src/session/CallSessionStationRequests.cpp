@@ -110,15 +110,19 @@ const AudioInformation& DefaultAudioInformation()
 
 } // namespace
 
-// The event line names the start line before anything else is built; a
-// failure while building or handing over sends nothing and is reported.
-void CallSession::SendTextToCalled(int leg, const char* method, const std::string& startLine,
-                                   const std::function<std::string()>& rest)
+// One text to a station leg or, with CALLER_INDEX, to the caller. The event
+// line names the start line before anything else is built; a failure while
+// building or handing over sends nothing and is reported.
+void CallSession::SendSipText(int leg, const char* method, const std::string& startLine,
+                              const std::function<std::string()>& rest)
 {
     try {
         const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
         const std::string address = dialog.GetRemoteAddress();
-        SendEvent(leg, address, "Send SIP:" + startLine);
+        if (leg == CALLER_INDEX)
+            SendEvent(address, "Send SIP:" + startLine);
+        else
+            SendEvent(leg, address, "Send SIP:" + startLine);
         const std::string text = Line(startLine) + rest();
         if (m_wiring.OnSend)
             m_wiring.OnSend(address, text, dialog.GetRemotePort());
@@ -171,7 +175,7 @@ void CallSession::SendInviteToCalled(int leg)
     const char* method = "CallSession::SendInviteToCalled";
     try {
         const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-        SendTextToCalled(leg, method, "INVITE " + OutOfDialogUri(dialog) + " SIP/2.0", [&] {
+        SendSipText(leg, method, "INVITE " + OutOfDialogUri(dialog) + " SIP/2.0", [&] {
             const std::string body = MakeOfferForCalled(leg);
             return FromLine(dialog) + ToLine(dialog) + Line("Contact:" + dialog.GetLocalUri()) +
                    CSeqLine(dialog.GetLocalCSeq(), "INVITE") + ViaLine(dialog) + CallIdLine(dialog) +
@@ -191,7 +195,7 @@ void CallSession::SendCancelToCalled(int leg)
     const char* method = "CallSession::SendCancelToCalled";
     try {
         const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-        SendTextToCalled(leg, method, "CANCEL " + BracketUri(dialog) + " SIP/2.0", [&] {
+        SendSipText(leg, method, "CANCEL " + BracketUri(dialog) + " SIP/2.0", [&] {
             return FromLine(dialog) + ToLine(dialog) + CallIdLine(dialog) + Line("Max-Forwards: 32") +
                    CSeqLine(dialog.GetLocalCSeq(), "CANCEL") + ViaLine(dialog) + Line("Content-Length: 0") + kCrLf;
         });
@@ -205,7 +209,7 @@ void CallSession::SendAckFor487ToCalled(int leg)
     const char* method = "CallSession::SendAckFor487ToCalled";
     try {
         const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-        SendTextToCalled(leg, method, "ACK " + BracketUri(dialog) + " SIP/2.0", [&] { return ErrorAckRest(dialog); });
+        SendSipText(leg, method, "ACK " + BracketUri(dialog) + " SIP/2.0", [&] { return ErrorAckRest(dialog); });
     } catch (const std::exception& error) {
         ReportError(method, __LINE__, error.what());
     }
@@ -216,7 +220,7 @@ void CallSession::SendAckForErrorToCalled(int leg)
     const char* method = "CallSession::SendAckForErrorToCalled";
     try {
         const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-        SendTextToCalled(leg, method, "ACK " + BracketUri(dialog) + " SIP/2.0", [&] { return ErrorAckRest(dialog); });
+        SendSipText(leg, method, "ACK " + BracketUri(dialog) + " SIP/2.0", [&] { return ErrorAckRest(dialog); });
     } catch (const std::exception& error) {
         ReportError(method, __LINE__, error.what());
     }
@@ -227,7 +231,7 @@ void CallSession::SendAckFor200ToCalled(int leg)
     const char* method = "CallSession::SendAckFor200ToCalled";
     try {
         const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-        SendTextToCalled(leg, method, "ACK " + DialogUri(dialog) + " SIP/2.0",
+        SendSipText(leg, method, "ACK " + DialogUri(dialog) + " SIP/2.0",
                          [&] { return InDialogRest(dialog, "ACK"); });
     } catch (const std::exception& error) {
         ReportError(method, __LINE__, error.what());
@@ -239,7 +243,7 @@ void CallSession::SendByeToCalled(int leg)
     const char* method = "CallSession::SendByeToCalled";
     try {
         const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-        SendTextToCalled(leg, method, "BYE " + DialogUri(dialog) + " SIP/2.0",
+        SendSipText(leg, method, "BYE " + DialogUri(dialog) + " SIP/2.0",
                          [&] { return InDialogRest(dialog, "BYE"); });
     } catch (const std::exception& error) {
         ReportError(method, __LINE__, error.what());
@@ -251,7 +255,7 @@ void CallSession::Send200ForByeToCalled(const std::string& viaText, int leg)
     const char* method = "CallSession::Send200ForByeToCalled";
     try {
         const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-        SendTextToCalled(leg, method, "SIP/2.0 200 OK", [&] {
+        SendSipText(leg, method, "SIP/2.0 200 OK", [&] {
             return EchoVia(viaText, leg) + Line("From:" + dialog.GetRemoteUri()) +
                    Line("To:" + dialog.GetLocalUri() + ";tag=" + dialog.GetLocalTag()) +
                    CSeqLine(dialog.GetRemoteCSeq(), "BYE") + CallIdLine(dialog) + Line("Content-Length: 0") + kCrLf;
@@ -266,7 +270,7 @@ void CallSession::SetVolumeMessageToCalled(int leg, int volume)
     const char* method = "CallSession::SetVolumeMessageToCalled";
     try {
         const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-        SendTextToCalled(leg, method, "MESSAGE " + OutOfDialogUri(dialog) + " SIP/2.0", [&] {
+        SendSipText(leg, method, "MESSAGE " + OutOfDialogUri(dialog) + " SIP/2.0", [&] {
             const std::string body = "Volume=" + std::to_string(volume);
             return FromLine(dialog) + ToLine(dialog) + Line("Contact:" + dialog.GetLocalUri()) +
                    CSeqLine(dialog.GetLocalCSeq(), "MESSAGE") + ViaLine(dialog) + CallIdLine(dialog) +
@@ -276,6 +280,18 @@ void CallSession::SetVolumeMessageToCalled(int leg, int volume)
     } catch (const std::exception& error) {
         ReportError(method, __LINE__, error.what());
     }
+}
+
+// A final error answer to the caller's INVITE.
+void CallSession::SendErrorForInviteToCaller(int statusCode, const std::string& reason)
+{
+    const char* method = "CallSession::SendErrorForInviteToCaller";
+    const SipUaDialogState& caller = *UaDialog[CALLER_INDEX];
+    SendSipText(CALLER_INDEX, method, "SIP/2.0 " + std::to_string(statusCode) + " " + reason, [&] {
+        return EchoVia(caller.GetViaSet(), CALLER_INDEX) + Line("From:" + caller.GetRemoteUri()) +
+               Line("To:" + caller.GetLocalUri() + ";tag=" + caller.GetLocalTag()) + CallIdLine(caller) +
+               CSeqLine(caller.GetRemoteCSeq(), "INVITE") + Line("Content-Length: 0") + kCrLf;
+    });
 }
 
 } // namespace zelmora

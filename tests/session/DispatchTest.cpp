@@ -264,7 +264,7 @@ TEST(DisconnectSequenceTest, TheCallerSideDependsOnTheFlow)
         Probe::SetFlow(*harness.session, c.flow);
         harness.Handle(CALL_DISCONNECT_EVENT);
         EXPECT_EQ(c.bye, Reached(harness, "CallSession::SendByeToCaller")) << c.flow;
-        EXPECT_EQ(c.busy, Reached(harness, "CallSession::SendErrorForInviteToCaller")) << c.flow;
+        EXPECT_EQ(c.busy, SentCount(harness, "SIP/2.0 486 Busy Here.\r\n")) << c.flow;
         EXPECT_EQ(c.logRows, Reached(harness, "CallSession::WriteBroadcastLog")) << c.flow;
         EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow()) << c.flow;
     }
