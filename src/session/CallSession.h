@@ -10,8 +10,10 @@
 // lines and reports), CallSessionDispatch.cpp (the event table, the clear
 // and disconnect sequences), CallSessionDecode.cpp (the two SIP decoders),
 // CallSessionReset.cpp (resets and leg-state queries), CallSessionMedia.cpp
-// (players, sockets, timers), CallSessionPending.cpp (routines of the
-// broadcast work that are still to be built).
+// (players, sockets, timers), CallSessionStationRequests.cpp (the texts sent
+// to stations), CallSessionStationLegs.cpp (stations' answers, refusals and
+// hang-ups), CallSessionTimers.cpp (retransmission and answer time-outs),
+// CallSessionPending.cpp (routines of the broadcast work that are still to be built).
 //
 // Ownership: the session owns every dialog, socket, codec, packet, player
 // and sound device it uses; its owner constructs it, calls Resume and, at
