@@ -395,11 +395,12 @@ private:
     // Station legs: requests (CallSessionStationRequests.cpp), answers,
     // refusal and hang-up (CallSessionStationLegs.cpp), timer expiries
     // (CallSessionTimers.cpp).
-    void SendSipText(int leg, const char* method, const std::string& startLine,
-                     const std::function<std::string()>& rest);
+    using SipTextPart = std::function<std::string(const SipUaDialogState& dialog)>;
+    void SendSipText(int leg, const char* method, const SipTextPart& startLine, const SipTextPart& rest);
     std::string EchoVia(const std::string& viaText, int leg) const;
     std::string MakeOfferForCalled(int leg);
     void ProcessCalledProvisional(int leg, CALL_STATE newState);
+    void RelayRingingToCaller();
     void ProcessCalledBye(int leg);
     void ProcessCalled200ForInvite(int leg);
     void ProcessCalled200Crossing(int leg);
@@ -408,6 +409,8 @@ private:
     void TakeCalledDialogData(int leg);
     void StopCalledTimerA(int leg);
     void StopCalledProgressTimer(int leg);
+    void StopCalledTimerEntry(SipTimer* timer, int leg, std::string& key, const std::string& stopText);
+    void HangUpStation(int leg);
     void RenewCalledProgressTimer(int leg);
     void StartCalledTimerA(int leg, int milliseconds);
     void AddFailedStation(int leg);

@@ -366,12 +366,7 @@ void CallSession::ReleaseStationLeg(int leg)
                   " Count:" + std::to_string(SentRtpCount[index].load()),
               leg);
     StopCalledRtpPort(leg);
-    StartCalledTimerA(leg);
-    RetransCount[index] = 0;
-    dialog.IncLocalCSeq();
-    dialog.NewBranch();
-    SendByeToCalled(leg);
-    UaState[index] = DISCONNECTING;
+    HangUpStation(leg);
     if (m_wiring.Console != nullptr)
         m_wiring.Console->SetStationSound(UaInfo[index].UserInfo, "");
 }

@@ -106,15 +106,11 @@ void CallSession::ProcessCalledRS_100(int leg)
     }
 }
 
-// A dial-in peer or ATA caller still waiting hears the ringing.
 void CallSession::ProcessCalledRS_180(int leg)
 {
     try {
         ProcessCalledProvisional(leg, ALERTING);
-        if (Flow == FLOW_P2P_INVITING && UaState[CALLER_INDEX] == PROCEEDING) {
-            Send180ToCaller();
-            UaState[CALLER_INDEX] = ALERTING;
-        }
+        RelayRingingToCaller();
     } catch (const std::exception& error) {
         ReportError("CallSession::ProcessCalledRS_180", __LINE__, error.what());
     }
@@ -125,13 +121,19 @@ void CallSession::ProcessCalledRS_183(int leg)
     try {
         UaState[static_cast<size_t>(leg)] = PROGRESS;
         ProcessCalledProvisional(leg, PROGRESS);
-        if (Flow == FLOW_P2P_INVITING && UaState[CALLER_INDEX] == PROCEEDING) {
-            Send180ToCaller();
-            UaState[CALLER_INDEX] = ALERTING;
-        }
+        RelayRingingToCaller();
     } catch (const std::exception& error) {
         ReportError("CallSession::ProcessCalledRS_183", __LINE__, error.what());
     }
+}
+
+// A dial-in peer or ATA caller still waiting hears the ringing.
+void CallSession::RelayRingingToCaller()
+{
+    if (Flow != FLOW_P2P_INVITING || UaState[CALLER_INDEX] != PROCEEDING)
+        return;
+    Send180ToCaller();
+    UaState[CALLER_INDEX] = ALERTING;
 }
 
 void CallSession::ProcessCalledRS_200(int leg)
@@ -199,19 +201,26 @@ void CallSession::ProcessCalled200ForInvite(int leg)
 // rather than leaving the loudspeaker off-hook with nobody talking to it.
 void CallSession::ProcessCalled200Crossing(int leg)
 {
-    const auto index = static_cast<size_t>(leg);
-    SipUaDialogState& dialog = *UaDialog[index];
+    SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
     StopCalledTimerA(leg);
     TakeCalledDialogData(leg);
     AppendRemoteTag(dialog);
     dialog.NewBranch();
     SendAckFor200ToCalled(leg);
+    HangUpStation(leg);
+}
+
+// The BYE in a transaction of its own, Timer A waiting for its 200.
+void CallSession::HangUpStation(int leg)
+{
+    const auto index = static_cast<size_t>(leg);
+    SipUaDialogState& dialog = *UaDialog.at(index);
+    StartCalledTimerA(leg);
     RetransCount[index] = 0;
     dialog.IncLocalCSeq();
     dialog.NewBranch();
     SendByeToCalled(leg);
     UaState[index] = DISCONNECTING;
-    StartCalledTimerA(leg, TimerAMs);
 }
 
 // The station's audio goes where its answer says, and only when it takes PCMA;
@@ -377,23 +386,22 @@ void CallSession::TakeCalledDialogData(int leg)
 
 void CallSession::StopCalledTimerA(int leg)
 {
-    std::string& key = TimerAKey.at(static_cast<size_t>(leg));
-    if (key.empty())
-        return;
-    if (m_wiring.TimerA != nullptr)
-        m_wiring.TimerA->DelTimer(m_wiring.Seat, key);
-    SendEvent("Called TimerA Stop.Key:" + key, leg);
-    key.clear();
+    StopCalledTimerEntry(m_wiring.TimerA, leg, TimerAKey.at(static_cast<size_t>(leg)), "Called TimerA Stop.Key:");
 }
 
 void CallSession::StopCalledProgressTimer(int leg)
 {
-    std::string& key = ProgressKey.at(static_cast<size_t>(leg));
+    StopCalledTimerEntry(m_wiring.CallProgressTimer, leg, ProgressKey.at(static_cast<size_t>(leg)),
+                         "Called Progress Timer Stop.Key:");
+}
+
+void CallSession::StopCalledTimerEntry(SipTimer* timer, int leg, std::string& key, const std::string& stopText)
+{
     if (key.empty())
         return;
-    if (m_wiring.CallProgressTimer != nullptr)
-        m_wiring.CallProgressTimer->DelTimer(m_wiring.Seat, key);
-    SendEvent("Called Progress Timer Stop.Key:" + key, leg);
+    if (timer != nullptr)
+        timer->DelTimer(m_wiring.Seat, key);
+    SendEvent(stopText + key, leg);
     key.clear();
 }
 

@@ -88,6 +88,11 @@ std::string RouteLines(const SipUaDialogState& dialog)
 }
 
 // ACK for an error answer and ACK for a 487 are one text.
+std::string ErrorAckStart(const SipUaDialogState& dialog)
+{
+    return "ACK " + BracketUri(dialog) + " SIP/2.0";
+}
+
 std::string ErrorAckRest(const SipUaDialogState& dialog)
 {
     return FromLine(dialog) + ToLine(dialog) + CSeqLine(dialog.GetLocalCSeq(), "ACK") + ViaLine(dialog) +
@@ -113,17 +118,17 @@ const AudioInformation& DefaultAudioInformation()
 // One text to a station leg or, with CALLER_INDEX, to the caller. The event
 // line names the start line before anything else is built; a failure while
 // building or handing over sends nothing and is reported.
-void CallSession::SendSipText(int leg, const char* method, const std::string& startLine,
-                              const std::function<std::string()>& rest)
+void CallSession::SendSipText(int leg, const char* method, const SipTextPart& startLine, const SipTextPart& rest)
 {
     try {
         const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
         const std::string address = dialog.GetRemoteAddress();
+        const std::string start = startLine(dialog);
         if (leg == CALLER_INDEX)
-            SendEvent(address, "Send SIP:" + startLine);
+            SendEvent(address, "Send SIP:" + start);
         else
-            SendEvent(leg, address, "Send SIP:" + startLine);
-        const std::string text = Line(startLine) + rest();
+            SendEvent(leg, address, "Send SIP:" + start);
+        const std::string text = Line(start) + rest(dialog);
         if (m_wiring.OnSend)
             m_wiring.OnSend(address, text, dialog.GetRemotePort());
     } catch (const std::exception& error) {
@@ -172,10 +177,10 @@ std::string CallSession::MakeOfferForCalled(int leg)
 
 void CallSession::SendInviteToCalled(int leg)
 {
-    const char* method = "CallSession::SendInviteToCalled";
-    try {
-        const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-        SendSipText(leg, method, "INVITE " + OutOfDialogUri(dialog) + " SIP/2.0", [&] {
+    SendSipText(
+        leg, "CallSession::SendInviteToCalled",
+        [](const SipUaDialogState& dialog) { return "INVITE " + OutOfDialogUri(dialog) + " SIP/2.0"; },
+        [&](const SipUaDialogState& dialog) {
             const std::string body = MakeOfferForCalled(leg);
             return FromLine(dialog) + ToLine(dialog) + Line("Contact:" + dialog.GetLocalUri()) +
                    CSeqLine(dialog.GetLocalCSeq(), "INVITE") + ViaLine(dialog) + CallIdLine(dialog) +
@@ -185,113 +190,81 @@ void CallSession::SendInviteToCalled(int leg)
                    Line("Supported: replaces") + Line("Content-Type: application/sdp") +
                    Line("Content-Length: " + std::to_string(body.size())) + kCrLf + body;
         });
-    } catch (const std::exception& error) {
-        ReportError(method, __LINE__, error.what());
-    }
 }
 
 void CallSession::SendCancelToCalled(int leg)
 {
-    const char* method = "CallSession::SendCancelToCalled";
-    try {
-        const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-        SendSipText(leg, method, "CANCEL " + BracketUri(dialog) + " SIP/2.0", [&] {
+    SendSipText(
+        leg, "CallSession::SendCancelToCalled",
+        [](const SipUaDialogState& dialog) { return "CANCEL " + BracketUri(dialog) + " SIP/2.0"; },
+        [](const SipUaDialogState& dialog) {
             return FromLine(dialog) + ToLine(dialog) + CallIdLine(dialog) + Line("Max-Forwards: 32") +
                    CSeqLine(dialog.GetLocalCSeq(), "CANCEL") + ViaLine(dialog) + Line("Content-Length: 0") + kCrLf;
         });
-    } catch (const std::exception& error) {
-        ReportError(method, __LINE__, error.what());
-    }
 }
 
 void CallSession::SendAckFor487ToCalled(int leg)
 {
-    const char* method = "CallSession::SendAckFor487ToCalled";
-    try {
-        const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-        SendSipText(leg, method, "ACK " + BracketUri(dialog) + " SIP/2.0", [&] { return ErrorAckRest(dialog); });
-    } catch (const std::exception& error) {
-        ReportError(method, __LINE__, error.what());
-    }
+    SendSipText(leg, "CallSession::SendAckFor487ToCalled", ErrorAckStart, ErrorAckRest);
 }
 
 void CallSession::SendAckForErrorToCalled(int leg)
 {
-    const char* method = "CallSession::SendAckForErrorToCalled";
-    try {
-        const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-        SendSipText(leg, method, "ACK " + BracketUri(dialog) + " SIP/2.0", [&] { return ErrorAckRest(dialog); });
-    } catch (const std::exception& error) {
-        ReportError(method, __LINE__, error.what());
-    }
+    SendSipText(leg, "CallSession::SendAckForErrorToCalled", ErrorAckStart, ErrorAckRest);
 }
 
 void CallSession::SendAckFor200ToCalled(int leg)
 {
-    const char* method = "CallSession::SendAckFor200ToCalled";
-    try {
-        const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-        SendSipText(leg, method, "ACK " + DialogUri(dialog) + " SIP/2.0",
-                         [&] { return InDialogRest(dialog, "ACK"); });
-    } catch (const std::exception& error) {
-        ReportError(method, __LINE__, error.what());
-    }
+    SendSipText(
+        leg, "CallSession::SendAckFor200ToCalled",
+        [](const SipUaDialogState& dialog) { return "ACK " + DialogUri(dialog) + " SIP/2.0"; },
+        [](const SipUaDialogState& dialog) { return InDialogRest(dialog, "ACK"); });
 }
 
 void CallSession::SendByeToCalled(int leg)
 {
-    const char* method = "CallSession::SendByeToCalled";
-    try {
-        const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-        SendSipText(leg, method, "BYE " + DialogUri(dialog) + " SIP/2.0",
-                         [&] { return InDialogRest(dialog, "BYE"); });
-    } catch (const std::exception& error) {
-        ReportError(method, __LINE__, error.what());
-    }
+    SendSipText(
+        leg, "CallSession::SendByeToCalled",
+        [](const SipUaDialogState& dialog) { return "BYE " + DialogUri(dialog) + " SIP/2.0"; },
+        [](const SipUaDialogState& dialog) { return InDialogRest(dialog, "BYE"); });
 }
 
 void CallSession::Send200ForByeToCalled(const std::string& viaText, int leg)
 {
-    const char* method = "CallSession::Send200ForByeToCalled";
-    try {
-        const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-        SendSipText(leg, method, "SIP/2.0 200 OK", [&] {
+    SendSipText(
+        leg, "CallSession::Send200ForByeToCalled", [](const SipUaDialogState&) { return std::string("SIP/2.0 200 OK"); },
+        [&](const SipUaDialogState& dialog) {
             return EchoVia(viaText, leg) + Line("From:" + dialog.GetRemoteUri()) +
                    Line("To:" + dialog.GetLocalUri() + ";tag=" + dialog.GetLocalTag()) +
                    CSeqLine(dialog.GetRemoteCSeq(), "BYE") + CallIdLine(dialog) + Line("Content-Length: 0") + kCrLf;
         });
-    } catch (const std::exception& error) {
-        ReportError(method, __LINE__, error.what());
-    }
 }
 
 void CallSession::SetVolumeMessageToCalled(int leg, int volume)
 {
-    const char* method = "CallSession::SetVolumeMessageToCalled";
-    try {
-        const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-        SendSipText(leg, method, "MESSAGE " + OutOfDialogUri(dialog) + " SIP/2.0", [&] {
-            const std::string body = "Volume=" + std::to_string(volume);
+    const std::string body = "Volume=" + std::to_string(volume);
+    SendSipText(
+        leg, "CallSession::SetVolumeMessageToCalled",
+        [](const SipUaDialogState& dialog) { return "MESSAGE " + OutOfDialogUri(dialog) + " SIP/2.0"; },
+        [&](const SipUaDialogState& dialog) {
             return FromLine(dialog) + ToLine(dialog) + Line("Contact:" + dialog.GetLocalUri()) +
                    CSeqLine(dialog.GetLocalCSeq(), "MESSAGE") + ViaLine(dialog) + CallIdLine(dialog) +
                    Line("Max-Forwards: 32") + Line("Content-Type: text/plain") +
                    Line("Content-Length: " + std::to_string(body.size())) + kCrLf + body;
         });
-    } catch (const std::exception& error) {
-        ReportError(method, __LINE__, error.what());
-    }
 }
 
 // A final error answer to the caller's INVITE.
 void CallSession::SendErrorForInviteToCaller(int statusCode, const std::string& reason)
 {
-    const char* method = "CallSession::SendErrorForInviteToCaller";
-    const SipUaDialogState& caller = *UaDialog[CALLER_INDEX];
-    SendSipText(CALLER_INDEX, method, "SIP/2.0 " + std::to_string(statusCode) + " " + reason, [&] {
-        return EchoVia(caller.GetViaSet(), CALLER_INDEX) + Line("From:" + caller.GetRemoteUri()) +
-               Line("To:" + caller.GetLocalUri() + ";tag=" + caller.GetLocalTag()) + CallIdLine(caller) +
-               CSeqLine(caller.GetRemoteCSeq(), "INVITE") + Line("Content-Length: 0") + kCrLf;
-    });
+    SendSipText(
+        CALLER_INDEX, "CallSession::SendErrorForInviteToCaller",
+        [&](const SipUaDialogState&) { return "SIP/2.0 " + std::to_string(statusCode) + " " + reason; },
+        [&](const SipUaDialogState& caller) {
+            return EchoVia(caller.GetViaSet(), CALLER_INDEX) + Line("From:" + caller.GetRemoteUri()) +
+                   Line("To:" + caller.GetLocalUri() + ";tag=" + caller.GetLocalTag()) + CallIdLine(caller) +
+                   CSeqLine(caller.GetRemoteCSeq(), "INVITE") + Line("Content-Length: 0") + kCrLf;
+        });
 }
 
 } // namespace zelmora

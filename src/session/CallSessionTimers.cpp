@@ -44,16 +44,12 @@ void CallSession::ProcessCalledSipTimerADone(int leg)
                 OnLastStationGone(503, "Server Time-out");
             break;
         case CANCELLING:
-            if (exhausted)
-                ClearRuntimeDataForCalled(leg);
-            else
-                ResendToCalled(leg, &CallSession::SendCancelToCalled);
-            break;
         case DISCONNECTING:
             if (exhausted)
                 ClearRuntimeDataForCalled(leg);
             else
-                ResendToCalled(leg, &CallSession::SendByeToCalled);
+                ResendToCalled(leg, UaState[index] == CANCELLING ? &CallSession::SendCancelToCalled
+                                                                 : &CallSession::SendByeToCalled);
             break;
         case CANCELED:
             ClearRuntimeDataForCalled(leg);

@@ -52,6 +52,22 @@ inline StationAnswer Answer200WithPcma(const std::string& address = "10.2.0.5", 
     return answer;
 }
 
+// A dial-in caller whose INVITE still waits for its final answer.
+inline void CallerWaits(SessionHarness& harness, CALL_STATE state, int flow)
+{
+    SipUaDialogState& caller = harness.session->GetDialog(CALLER_INDEX);
+    caller.SetCallID("caller-1");
+    caller.SetViaSet("10.1.1.9:5060;branch=z9hG4bKc");
+    caller.SetRemoteUri(" <sip:801@10.1.1.9>;tag=abc");
+    caller.SetLocalUri(" <sip:100@10.0.0.1>");
+    caller.SetLocalTag("ct");
+    caller.SetRemoteCSeq(1);
+    caller.SetRemoteAddress("10.1.1.9");
+    caller.SetRemotePort(5060);
+    CallSessionProbe::SetLegState(*harness.session, CALLER_INDEX, state);
+    CallSessionProbe::SetFlow(*harness.session, flow);
+}
+
 // The messages sent so far that begin with the text.
 inline std::vector<std::string> SentStarting(const SessionHarness& harness, const std::string& start)
 {

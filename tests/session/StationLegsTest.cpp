@@ -44,21 +44,6 @@ protected:
         Answer(leg, Answer200WithPcma());
         ASSERT_EQ(CONNECTED, Session().GetLegState(leg));
     }
-    // A dial-in caller whose INVITE still waits for its final answer.
-    void CallerWaits(int flow)
-    {
-        SipUaDialogState& caller = Session().GetDialog(CALLER_INDEX);
-        caller.SetCallID("caller-1");
-        caller.SetViaSet("10.1.1.9:5060;branch=z9hG4bKc");
-        caller.SetRemoteUri(" <sip:801@10.1.1.9>;tag=abc");
-        caller.SetLocalUri(" <sip:100@10.0.0.1>");
-        caller.SetLocalTag("ct");
-        caller.SetRemoteCSeq(1);
-        caller.SetRemoteAddress("10.1.1.9");
-        caller.SetRemotePort(5060);
-        Probe::SetLegState(Session(), CALLER_INDEX, PROCEEDING);
-        Probe::SetFlow(Session(), flow);
-    }
     int Reached(const std::string& method)
     {
         int count = 0;
@@ -235,7 +220,7 @@ TEST_F(StationLegsTest, TheLastRefusalOfAConsoleBroadcastPostsFailedOnce)
 
 TEST_F(StationLegsTest, TheLastStationGoneAnswersAWaitingCaller)
 {
-    CallerWaits(FLOW_P2P_INVITING);
+    CallerWaits(harness, PROCEEDING, FLOW_P2P_INVITING);
     Invite(0);
     Answer(0, Code(486, "Busy Here"));
     EXPECT_EQ(CALL_ERROR, Session().GetLegState(CALLER_INDEX));

@@ -51,17 +51,6 @@ protected:
         ringing.reason = "Ringing";
         Answer(harness, leg, ringing);
     }
-    // A dial-in caller whose INVITE still waits for its final answer.
-    void CallerWaits()
-    {
-        SipUaDialogState& caller = Session().GetDialog(CALLER_INDEX);
-        caller.SetCallID("caller-1");
-        caller.SetViaSet("10.1.1.9:5060;branch=z9hG4bKc");
-        caller.SetRemoteAddress("10.1.1.9");
-        caller.SetRemotePort(5060);
-        Probe::SetLegState(Session(), CALLER_INDEX, ALERTING);
-        Probe::SetFlow(Session(), FLOW_P2P_INVITING);
-    }
 
     SessionHarness harness{2, 2};
     size_t m_timerADone = 0;
@@ -118,7 +107,7 @@ TEST_F(StationTimersTest, AGivenUpStationJoinsTheFailureListWhileOthersGoOn)
 // The last station given up while a dial-in caller waits: 503 to the caller.
 TEST_F(StationTimersTest, TheLastInviteGivenUpAnswersTheCaller503)
 {
-    CallerWaits();
+    CallerWaits(harness, ALERTING, FLOW_P2P_INVITING);
     Probe::InviteStation(Session(), 0);
     Run(4000);
     const auto answers = SentStarting(harness, "SIP/2.0 ");
@@ -132,7 +121,7 @@ TEST_F(StationTimersTest, TheLastInviteGivenUpAnswersTheCaller503)
 // cancelled and named as failed; being the last, the caller gets 480.
 TEST_F(StationTimersTest, ARingingStationThatNeverAnswersIsCancelled)
 {
-    CallerWaits();
+    CallerWaits(harness, ALERTING, FLOW_P2P_INVITING);
     Ring(0);
     Run(5999);
     EXPECT_EQ(ALERTING, Session().GetLegState(0));
