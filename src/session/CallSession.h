@@ -10,8 +10,10 @@
 // lines and reports), CallSessionDispatch.cpp (the event table, the clear
 // and disconnect sequences), CallSessionDecode.cpp (the two SIP decoders),
 // CallSessionReset.cpp (resets and leg-state queries), CallSessionMedia.cpp
-// (players, sockets, timers), CallSessionPending.cpp (routines of the
-// broadcast work that are still to be built).
+// (players, sockets, timers), CallSessionStationRequests.cpp (the texts sent
+// to stations), CallSessionStationLegs.cpp (stations' answers, refusals and
+// hang-ups), CallSessionTimers.cpp (retransmission and answer time-outs),
+// CallSessionPending.cpp (routines of the broadcast work that are still to be built).
 //
 // Ownership: the session owns every dialog, socket, codec, packet, player
 // and sound device it uses; its owner constructs it, calls Resume and, at
@@ -389,6 +391,34 @@ private:
     void CalledWavePlayDoneEvent();
     void CallerWavePlayDoneEvent();
     void ReportNotBuilt(const char* method) const;
+
+    // Station legs: requests (CallSessionStationRequests.cpp), answers,
+    // refusal and hang-up (CallSessionStationLegs.cpp), timer expiries
+    // (CallSessionTimers.cpp).
+    using SipTextPart = std::function<std::string(const SipUaDialogState& dialog)>;
+    void SendSipText(int leg, const char* method, const SipTextPart& startLine, const SipTextPart& rest);
+    std::string EchoVia(const std::string& viaText, int leg) const;
+    std::string MakeOfferForCalled(int leg);
+    void ProcessCalledProvisional(int leg, CALL_STATE newState);
+    void RelayRingingToCaller();
+    void ProcessCalledBye(int leg);
+    void ProcessCalled200ForInvite(int leg);
+    void ProcessCalled200Crossing(int leg);
+    void StartCalledMedia(int leg);
+    void StartStationPrompt(int leg);
+    void TakeCalledDialogData(int leg);
+    void StopCalledTimerA(int leg);
+    void StopCalledProgressTimer(int leg);
+    void StopCalledTimerEntry(SipTimer* timer, int leg, std::string& key, const std::string& stopText);
+    void HangUpStation(int leg);
+    void RenewCalledProgressTimer(int leg);
+    void StartCalledTimerA(int leg, int milliseconds);
+    void AddFailedStation(int leg);
+    void OnLastStationGone(int statusCode, const std::string& reason);
+    void HangUpCaller();
+    void EndConsoleOrPlanBroadcast();
+    void PostBroadcastMessage(int groupMessage, int deviceMessage);
+    void ResendToCalled(int leg, void (CallSession::*send)(int));
 
     const Wiring m_wiring;
     AudioBackend& m_audio;
