@@ -23,6 +23,8 @@ public:
         std::lock_guard guard(m_lock);
         m_posted.push_back(message);
     }
+    void ShowInformation(const std::string&) override {}
+    void ResetBroadcastPages() override {}
     std::vector<int> Posted() const
     {
         std::lock_guard guard(m_lock);

@@ -160,17 +160,18 @@ TEST(ConsoleSessionTableTest, TheScheduleSearchReservesTheNextIdleSessionAndTheC
     SessionHarness idle(1);
     zelmora::test::TempFolder folder;
     ConsoleCore console(folder.Path() + "/", nullptr);
-    console.SetCallSession(0, busy.session.get());
-    console.SetCallSession(1, idle.session.get());
-    Probe::SetFlow(*busy.session, FLOW_DIRECT_LIVE);
+    console.GetMiscInfo().SetSessionCount(2);
+    CallSession& busySession = *busy.session;
+    CallSession& idleSession = *idle.session;
+    console.SetCallSession(0, std::move(busy.session));
+    console.SetCallSession(1, std::move(idle.session));
+    Probe::SetFlow(busySession, FLOW_DIRECT_LIVE);
 
     EXPECT_EQ(1, console.FindIdleHandleForPlanBroadcast("7"));
-    EXPECT_EQ("7", idle.session->GetCustomerInfo().PlanTargetID);
+    EXPECT_EQ("7", idleSession.GetCustomerInfo().PlanTargetID);
     EXPECT_EQ(-1, console.FindIdleHandleForPlanBroadcast("8"));
 
     console.CutOffAllBroadcasts();
-    EXPECT_EQ(1, busy.session->GetQueueCount());
-    EXPECT_EQ(1, idle.session->GetQueueCount());
-    console.SetCallSession(0, nullptr);
-    console.SetCallSession(1, nullptr);
+    EXPECT_EQ(1, busySession.GetQueueCount());
+    EXPECT_EQ(1, idleSession.GetQueueCount());
 }
