@@ -140,8 +140,12 @@ TEST_F(DispatchTest, ResponsesReachThePbxClientOnlyInItsDialogAndNeverA487)
     pbx.ServerIP = "127.0.0.9";
     pbx.ServerPort = 5070;
     pbx.UserName = "2001";
-    pbx.UserPassword = "pbx-secret";
     pbx.UseState = true;
+    tables.core.SetPbxInfo(pbx);
+    tables.core.RegisterTimerTimer();
+    client.ProcessEvents();
+    EXPECT_TRUE(sent.empty()) << "no password, no registration";
+    pbx.UserPassword = "pbx-secret";
     tables.core.SetPbxInfo(pbx);
 
     tables.core.RegisterTimerTimer();
