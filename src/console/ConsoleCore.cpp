@@ -30,6 +30,11 @@ ConsoleCore::ConsoleCore(const std::string& programFolder, WindowSink* windowSin
 
 ConsoleCore::~ConsoleCore()
 {
+    StopEngine();
+}
+
+void ConsoleCore::StopEngine()
+{
     {
         std::lock_guard guard(m_udpSendLock);
         m_udpStack.reset();

@@ -40,9 +40,7 @@ public:
     // `programFolder` ends in '/' and holds "Config.a" and "history.ini";
     // `windowSink` receives posted window messages and may be null (no window).
     ConsoleCore(const std::string& programFolder, WindowSink* windowSink);
-    // Closes the SIP socket first, so no datagram reaches an engine thread
-    // that is stopping, then stops the PBX client, the registrar workers and
-    // the sessions.
+    // Stops the engine (StopEngine).
     ~ConsoleCore() override;
     ConsoleCore(const ConsoleCore&) = delete;
     ConsoleCore& operator=(const ConsoleCore&) = delete;
@@ -110,6 +108,11 @@ public:
     bool OpenSipSocket(const std::string& localIP, int localPort);
     // The SIP socket's bound port; -1 while it is closed.
     int GetSipSocketPort() const;
+    // Closes the SIP socket first, so that no datagram reaches an engine
+    // thread that is stopping, then stops the PBX client, the registrar
+    // workers and the sessions. The timers that call back into the core are
+    // stopped by their owner after this. Safe to call more than once.
+    void StopEngine();
 
     // Session tables. Every search reserves what it returns; -1: none idle.
     int FindIdleHandleForInvite(const std::string& callID, const std::string& fromTag);
