@@ -10,6 +10,7 @@
 #include "console/ConsoleCore.h"
 #include "console/RecordingWindowSink.h"
 #include "support/FakeAudioBackend.h"
+#include "support/PortProbe.h"
 #include "support/TempFolder.h"
 
 #include "config/NewConfigFile.h"
@@ -27,8 +28,6 @@
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/NonceKeyTimerThread.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -183,18 +182,6 @@ private:
         wiring.Console = &core;
         wiring.Audio = &audio;
         return wiring;
-    }
-
-    static bool CanBind(int port)
-    {
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(fd);
-        return bound;
     }
 
     // A free block for every session's RTP ports, so that parallel test

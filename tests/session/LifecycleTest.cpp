@@ -1,6 +1,7 @@
 #include "console/ConsoleCore.h"
 
 #include "SessionHarness.h"
+#include "support/PortProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,12 @@
 #include <thread>
 
 using namespace zelmora;
+using zelmora::test::CanBind;
 using zelmora::test::SessionHarness;
 
 namespace {
 
 using Probe = CallSessionProbe;
-
-bool CanBind(int port)
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return bound;
-}
 
 // The ports a seat-0 session binds: the caller's and one per station leg.
 std::vector<int> SessionPorts(int callerBase, int calledBase, int legs)
