@@ -217,7 +217,9 @@ void ConsoleCore::DeocdeMESSAGE(const ReceivedDatagram& datagram)
             level = TrimText(line.substr(prefix.size()));
         }
     }
-    if (userInfo.empty() || level.empty() || !IsStationAddress(userInfo, datagram.remoteIP))
+    // The address check reads every session's legs: only for a station that has an entry.
+    if (userInfo.empty() || level.empty() || GetStationSound(userInfo).empty() ||
+        !IsStationAddress(userInfo, datagram.remoteIP))
         return;
     std::lock_guard guard(m_stationSoundLock);
     const auto entry = m_stationSoundList.find(userInfo);

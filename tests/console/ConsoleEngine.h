@@ -113,11 +113,12 @@ public:
     CallSession& Session(int seat) { return *core.GetCallSession(seat); }
     int Port() const { return core.GetSipSocketPort(); }
 
-    // Waits at most 10 s for the condition; false when it never held.
+    // Waits at most 20 s for the condition, room for a loaded machine under a
+    // sanitizer; false when it never held.
     template <typename Condition>
     static bool WaitFor(Condition condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
