@@ -32,10 +32,15 @@ class WindowSink;
 //
 // The settings records are kept behind one lock and handed out as copies,
 // so a page may replace a text while an engine thread reads the record.
+//
+// The class is split into units by concern: ConsoleCore.cpp (records, the
+// engine's parts, sending), ConsoleCoreTables.cpp (idle searches, dialog
+// look-ups, cut-off), ConsoleCoreDispatch.cpp (the receive routine and the
+// station sound reports), ConsoleCoreTimers.cpp (timer callbacks and the
+// periodic engine tasks).
 class ConsoleCore : public ConsoleServices {
 public:
     static constexpr int kCallSessionSlots = 900;
-    static constexpr int kRegisterSessionCount = 100;
 
     // `programFolder` ends in '/' and holds "Config.a" and "history.ini";
     // `windowSink` receives posted window messages and may be null (no window).
