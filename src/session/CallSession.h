@@ -37,6 +37,7 @@
 #include "sipstack/SipProxyAuthorizationHeader.h"
 #include "sipstack/SipRemotePartyIdValue.h"
 #include "sipstack/SipToHeader.h"
+#include "sipstack/SipUaDialogState.h"
 #include "sipstack/Sipapi.h"
 
 #include <array>
@@ -166,6 +167,25 @@ public:
     // The schedule search's reservation, made only when the session is idle:
     // caller leg CALL_OUT, flow FLOW_PLAN_INVITING, PlanTargetID = the list.
     bool ReserveForPlanBroadcast(const std::string& targetID);
+    // The INVITE search's reservation, made only when the session is idle:
+    // caller leg INCOMING, its dialog holding the Call-ID and the caller's
+    // From tag as its local tag, so the INVITE's retransmissions find it.
+    bool ReserveForInvite(const std::string& callID, const std::string& fromTag)
+    {
+        return ReserveIfIdle(INCOMING, FLOW_IDLE, [&] {
+            UaDialog[CALLER_INDEX]->SetCallID(callID);
+            UaDialog[CALLER_INDEX]->SetLocalTag(fromTag);
+        });
+    }
+    // The console microphone pages' reservation: caller leg CALL_OUT, flow
+    // FLOW_DIRECT_INVITING, DirectTargetID = the list, BroadcastKind = the kind.
+    bool ReserveForDirectBroadcast(const std::string& targetList, int kind)
+    {
+        return ReserveIfIdle(CALL_OUT, FLOW_DIRECT_INVITING, [&] {
+            CustomerInfo.DirectTargetID = targetList;
+            CustomerInfo.BroadcastKind = kind;
+        });
+    }
     // The reserving console or poller writes its broadcast fields through this
     // before it queues START_BROADCAST_EVENT; it waits while a record is handled.
     void UpdateCustomerInfo(const std::function<void(CallSessionCustomerInfo&)>& write);
@@ -241,6 +261,25 @@ public:
 private:
     // Tests reach the keys, the working lines and the sockets through it.
     friend struct CallSessionProbe;
+
+    // One reservation: under the handling lock and only while idle, the
+    // caller leg state, the flow and what `write` fills, in one step.
+    template <typename Write>
+    bool ReserveIfIdle(CALL_STATE callerState, int flow, const Write& write)
+    {
+        std::unique_lock guard(m_handlingLock, std::try_to_lock);
+        if (!guard.owns_lock() || m_busy || EventQueue.Size() != 0 || Flow != FLOW_IDLE)
+            return false;
+        for (const auto& state : UaState) {
+            if (state != IDLE)
+                return false;
+        }
+        write();
+        UaState[CALLER_INDEX] = callerState;
+        Flow = flow;
+        RefreshShownInfo();
+        return true;
+    }
 
     // Thread.
     void RunPass() override;
