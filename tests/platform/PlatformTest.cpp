@@ -14,7 +14,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <future>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 using namespace zelmora;
 using namespace std::chrono;
@@ -74,6 +78,59 @@ TEST(LoopThread, WakeRunsAPassAndAnExceptionDoesNotEndTheLoop)
     }
     EXPECT_GE(thread.passes, 2);
     EXPECT_EQ(thread.failures, 1);
+}
+
+namespace {
+
+// Runs a test's action on every pass.
+class ActionThread : public LoopThread {
+public:
+    explicit ActionThread(std::function<void(ActionThread&)> action) : LoopThread(1), m_action(std::move(action)) {}
+    ~ActionThread() override { Stop(); }
+
+protected:
+    void RunPass() override { m_action(*this); }
+
+private:
+    std::function<void(ActionThread&)> m_action;
+};
+
+} // namespace
+
+TEST(LoopThread, StopAndDeleteFromItsOwnPass)
+{
+    // Stopped inside a pass: the owner's later delete joins it.
+    std::promise<void> stopped;
+    auto selfStopping = std::make_unique<ActionThread>([&](ActionThread& thread) {
+        if (!thread.StopRequested()) {
+            thread.Stop();
+            stopped.set_value();
+        }
+    });
+    selfStopping->Start();
+    ASSERT_EQ(stopped.get_future().wait_for(seconds(10)), std::future_status::ready) << "the pass never ran";
+    selfStopping.reset();
+
+    // Deleted inside a pass: the loop ends without the object.
+    std::promise<void> deleted;
+    auto* selfDeleting = new ActionThread([&](ActionThread& thread) {
+        delete &thread;
+        deleted.set_value();
+    });
+    selfDeleting->Start();
+    ASSERT_EQ(deleted.get_future().wait_for(seconds(10)), std::future_status::ready) << "the pass never ran";
+}
+
+TEST(LoopThread, ConcurrentStopsJoinOnce)
+{
+    for (int round = 0; round < 50; ++round) {
+        ActionThread thread([](ActionThread&) {});
+        thread.Start();
+        std::thread other([&] { thread.Stop(); });
+        thread.Stop();
+        other.join();
+        EXPECT_FALSE(thread.IsRunning());
+    }
 }
 
 TEST(TickCount, IsMonotonic)
