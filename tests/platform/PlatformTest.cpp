@@ -6,6 +6,7 @@
 #include "platform/LoopThread.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RandomBytes.h"
+#include "platform/RepeatLimiter.h"
 #include "platform/TickCount.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,21 @@ TEST(LoopThread, ConcurrentStopsJoinOnce)
         other.join();
         EXPECT_FALSE(thread.IsRunning());
     }
+}
+
+TEST(RepeatLimiter, WritesTheFirstThenOneAMinuteWithTheCount)
+{
+    int64_t now = 0;
+    RepeatLimiter limiter(60'000, [&] { return now; });
+    EXPECT_EQ(limiter.Admit("dropped"), "dropped");
+    for (now = 1; now < 60'000; now += 1000)
+        EXPECT_EQ(limiter.Admit("dropped"), std::nullopt) << now;
+    now = 60'000;
+    EXPECT_EQ(limiter.Admit("dropped"), "dropped (60 more of this kind were not written.)");
+    now = 60'001;
+    EXPECT_EQ(limiter.Admit("dropped"), std::nullopt);
+    now = 500'000; // a quiet spell: the next one goes at once, with the one held back
+    EXPECT_EQ(limiter.Admit("dropped"), "dropped (1 more of this kind were not written.)");
 }
 
 TEST(TickCount, IsMonotonic)
