@@ -6,11 +6,14 @@
 #include "platform/MediaTimer.h"
 #include "runtime/ReportErrorInfo.h"
 #include "runtime/ReportErrorThread.h"
+#include "support/BoundedRun.h"
 #include "support/WaveBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <thread>
 #include <stdexcept>
 
 using namespace zelmora;
@@ -298,6 +301,72 @@ TEST_F(WaveFileReaderTest, AnExceptionInThePassIsReportedAndThePacketSentAgain)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("fn:WaveFileReader::Execute"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("send failed"), std::string::npos) << lines[0];
+}
+
+TEST_F(WaveFileReaderTest, AFailingSendIsReportedOnceThenCounted)
+{
+    ReportErrorInfo info;
+    info.SetSendToDebugOutput(true);
+    ReportErrorThread errors;
+    errors.SetInfo(&info);
+    reader.ErrorReporter = &errors;
+    std::vector<std::string> lines;
+    const DebugOutputSink previous = SetDebugOutputSink([&](const std::string& line) { lines.push_back(line); });
+    reader.OnSendWaveData = [](const uint8_t*, int) { throw std::runtime_error("socket gone"); };
+    LoadPackets(2);
+    reader.Start();
+    PlayToEnd(1000);
+    SetDebugOutputSink(previous);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("socket gone"), std::string::npos) << lines[0];
+}
+
+// The callbacks run without the player's lock: they may ask the player
+// anything, and stopping never waits for a send in progress.
+TEST_F(WaveFileReaderTest, CallbacksMayUseThePlayerAndStopDoesNotWaitForThem)
+{
+    bool activeDuringSend = false;
+    bool activeAtEnd = true;
+    reader.OnSendWaveData = [&](const uint8_t*, int) { activeDuringSend = reader.IsActive(); };
+    reader.OnWavePlayDone = [&] { activeAtEnd = reader.IsActive(); };
+    LoadPackets(1);
+    reader.Start();
+    RunWithin(std::chrono::seconds(10), "a pass whose callbacks ask the player", [&] { PlayToEnd(10); });
+    EXPECT_TRUE(activeDuringSend);
+    EXPECT_FALSE(activeAtEnd);
+
+    std::promise<void> sending;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    reader.OnSendWaveData = [&](const uint8_t*, int) {
+        sending.set_value();
+        released.wait();
+    };
+    reader.Stop();
+    reader.Start();
+    std::thread pass([&] { reader.RunPass(); });
+    sending.get_future().wait();
+    RunWithin(std::chrono::seconds(10), "Stop during a send", [&] { reader.Stop(); });
+    release.set_value();
+    pass.join();
+    EXPECT_FALSE(reader.IsActive());
+}
+
+TEST_F(WaveFileReaderTest, AFinishedPlayPlaysAgainAfterStop)
+{
+    LoadPackets(2);
+    reader.Start();
+    PlayToEnd();
+    ASSERT_EQ(packets.size(), 2u);
+    reader.Start(); // nothing left to play: the end is reported at once
+    EXPECT_EQ(playDone, 2);
+    reader.Stop();
+    playDone = 0;
+    reader.Start();
+    PlayToEnd();
+    ASSERT_EQ(packets.size(), 4u);
+    EXPECT_EQ(packets[2].bytes.front(), 0);
+    EXPECT_EQ(playDone, 1);
 }
 
 // The one real-time check: paced by the real media timer, the 50 packets of
