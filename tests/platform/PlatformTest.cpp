@@ -115,8 +115,9 @@ TEST(LoopThread, StopAndDeleteFromItsOwnPass)
     // Deleted inside a pass: the loop ends without the object.
     std::promise<void> deleted;
     auto* selfDeleting = new ActionThread([&](ActionThread& thread) {
+        std::promise<void>* done = &deleted; // this closure goes with the thread object
         delete &thread;
-        deleted.set_value();
+        done->set_value();
     });
     selfDeleting->Start();
     ASSERT_EQ(deleted.get_future().wait_for(seconds(10)), std::future_status::ready) << "the pass never ran";
