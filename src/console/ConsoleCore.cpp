@@ -1,6 +1,11 @@
 #include "console/ConsoleCore.h"
 
 #include "console/WindowSink.h"
+#include "platform/DateTimeText.h"
+#include "platform/EventLog.h"
+#include "runtime/ReportErrorThread.h"
+#include "runtime/Reporter.h"
+#include "runtime/TextHelpers.h"
 
 #include <algorithm>
 
@@ -16,12 +21,32 @@ ConsoleCore::ConsoleCore(const std::string& programFolder, WindowSink* windowSin
 {
 }
 
-void ConsoleCore::UdpSend(const std::string& remoteAddress, const std::string& message, int /*remotePort*/)
+void ConsoleCore::UdpSend(const std::string& remoteAddress, const std::string& message, int remotePort)
 {
-    if (remoteAddress.empty() || message.empty() || message.size() > kSipDatagramMax)
+    if (remoteAddress.empty() || message.empty())
         return;
+    if (message.size() > kSipDatagramMax) {
+        ReportRefusedSend(remoteAddress, remotePort, message.size());
+        return;
+    }
     std::lock_guard guard(m_udpSendLock);
     // The SIP socket is opened at start-up stage two; until it exists nothing is sent.
+}
+
+void ConsoleCore::ReportRefusedSend(const std::string& remoteAddress, int remotePort, size_t length)
+{
+    // The text may carry what a peer sent (a long Via or URI), so a peer
+    // could make every answer too long: the first refusal, then a count.
+    const auto entry = m_refusedSends.Admit("Refused a SIP message of " + std::to_string(length) + " bytes to " +
+                                            remoteAddress + ":" + std::to_string(remotePort) +
+                                            ": longer than 2048 bytes.");
+    if (!entry)
+        return;
+    if (ReportErrorThread* reporter = m_errorReporter)
+        reporter->ReportErrorThreadSafe(ReportTimeText(), "TMainForm::UdpSend", __LINE__, *entry);
+    else
+        WriteEventLog(EventLogType::Error, CATEGORY_EXCEPTION,
+                      FunctionLineText(ReportTimeText(), "TMainForm::UdpSend", __LINE__, *entry));
 }
 
 CallSession* ConsoleCore::GetCallSession(int seat)

@@ -4,6 +4,7 @@
 #include "config/ConsoleServices.h"
 #include "console/MicrophoneVolumeTable.h"
 #include "config/SettingsFile.h"
+#include "platform/RepeatLimiter.h"
 
 #include <array>
 #include <atomic>
@@ -15,6 +16,7 @@
 namespace zelmora {
 
 class CallRegisterSession;
+class ReportErrorThread;
 class RegisterClient;
 class WindowSink;
 
@@ -57,6 +59,8 @@ public:
 
     // Written by start-up and the pages.
     void SetLanguage(int language) { m_language = language; }
+    // Where the console's own failures go; the event log until one is set.
+    void SetErrorReporter(ReportErrorThread* reporter) { m_errorReporter = reporter; }
     // Replaces the whole record, registration state included (the PBX page saves with PBX_UNREGISTERED).
     void SetPbxInfo(const PBX_INFO& pbxInfo);
     // Every field but InProgress, which only the alarm broadcast sets and clears.
@@ -83,11 +87,15 @@ public:
     RegisterClient* GetRegisterClient() { return m_registerClient; }
 
 private:
+    void ReportRefusedSend(const std::string& remoteAddress, int remotePort, size_t length);
+
     ConfigDatabase m_database;
     SettingsFile m_settings;
     WindowSink* const m_windowSink;
 
     std::mutex m_udpSendLock;
+    std::atomic<ReportErrorThread*> m_errorReporter{nullptr};
+    RepeatLimiter m_refusedSends;
     std::mutex m_sessionLock;
     std::array<CallSession*, kCallSessionSlots> m_callSessions{};
     std::array<CallRegisterSession*, kRegisterSessionCount> m_registerSessions{};
