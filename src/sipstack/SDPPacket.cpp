@@ -30,11 +30,6 @@ std::string Between(const std::string& text, size_t from, size_t to)
     return to > from && from < text.size() ? text.substr(from, to - from) : std::string();
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 bool Holds(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -185,7 +180,7 @@ int32_t SDPPacket::Decode(const std::string& body)
     Email = ValueOf('e');
     Phone = ValueOf('p');
 
-    std::erase_if(Lines, [](const std::string& line) { return !StartsWith(line, "a=") && !StartsWith(line, "m="); });
+    std::erase_if(Lines, [](const std::string& line) { return !line.starts_with("a=") && !line.starts_with("m="); });
     for (const std::string& line : Lines)
         ReadMediaOrAttributeLine(line);
     return SDP_OK;
@@ -206,9 +201,9 @@ void SDPPacket::ReadMediaOrAttributeLine(const std::string& line)
     } else if (TelephoneEventPayload != 0 && Holds(line, "a=fmtp:" + std::to_string(TelephoneEventPayload))) {
         const size_t blank = line.find(' ');
         TelephoneEventFmtp = blank == std::string::npos ? std::string() : line.substr(blank + 1);
-    } else if (StartsWith(line, "a=rtpmap:")) {
+    } else if (line.starts_with("a=rtpmap:")) {
         ReadDynamicFormat(line);
-    } else if (StartsWith(line, "m=audio ") && Holds(line, " RTP/AVP ")) {
+    } else if (line.starts_with("m=audio ") && Holds(line, " RTP/AVP ")) {
         ReadMediaLine(line);
     }
 }
