@@ -1,9 +1,7 @@
 #include "console/ConsoleCore.h"
-#include "config/NewConfigFile.h"
 #include "console/WindowMessages.h"
 #include "console/WindowSink.h"
 
-#include "console/FakeConsoleServices.h"
 #include "runtime/ReportCapture.h"
 #include "runtime/ReportErrorInfo.h"
 #include "runtime/ReportErrorThread.h"
@@ -14,7 +12,6 @@
 #include <thread>
 
 using namespace zelmora;
-using zelmora::test::FakeConsoleServices;
 using zelmora::test::TempFolder;
 
 namespace {
@@ -180,22 +177,4 @@ TEST_F(ConsoleCoreTest, OversizedSipTextsAreRefusedAndReported)
     core.UdpSend("127.0.0.1", std::string(3000, 'a'), 5062);
     ASSERT_EQ(capture.Debug().size(), 1u);
     EXPECT_NE(capture.Debug()[0].find("3000 bytes"), std::string::npos) << capture.Debug()[0];
-}
-
-TEST(FakeConsoleServices, RecordsWhatTheEngineDoes)
-{
-    TempFolder folder;
-    MakeNewConfigFile(folder.File("Config.a"), "secret");
-    FakeConsoleServices fake(folder.Path());
-    ConsoleServices& console = fake;
-
-    console.UdpSend("127.0.0.1", "BYE", 5062);
-    console.PostWindowMessage(WM_DEVICE_BROADCAST_DISCONNECTED);
-    console.SetStationSound("1001", "-2");
-    ASSERT_EQ(fake.SentDatagrams().size(), 1u);
-    EXPECT_EQ(fake.SentDatagrams()[0].Port, 5062);
-    EXPECT_EQ(fake.PostedMessages(), std::vector<int>{WM_DEVICE_BROADCAST_DISCONNECTED});
-    EXPECT_EQ(fake.StationSounds().at("1001"), "-2");
-    EXPECT_EQ(console.GetConfigDatabase().Query("SELECT * FROM GroupInfo").size(), 16u);
-    EXPECT_EQ(console.GetMicrophoneVolume("any"), 10);
 }

@@ -32,6 +32,8 @@ class WaveFileReaderTest : public ::testing::Test {
 protected:
     WaveFileReaderTest() : reader([this] { return now; })
     {
+        info.SetSendToDebugOutput(true);
+        errors.SetInfo(&info);
         reader.OnSendWaveData = [this](const uint8_t* data, int length) {
             packets.push_back({now, std::vector<uint8_t>(data, data + length)});
         };
@@ -75,10 +77,31 @@ protected:
         ASSERT_EQ(packets.size(), index + 1) << "packet " << index << " did not go out on time";
     }
 
+    ~WaveFileReaderTest() override
+    {
+        if (m_capturing)
+            SetDebugOutputSink(m_previousSink);
+    }
+
+    // Sends the reader's error reports to `reported` for the rest of the test.
+    void CaptureReports()
+    {
+        reader.ErrorReporter = &errors;
+        m_previousSink = SetDebugOutputSink([this](const std::string& line) { reported.push_back(line); });
+        m_capturing = true;
+    }
+
     int64_t now = 1'000'000;
+    ReportErrorInfo info;
+    ReportErrorThread errors;
+    std::vector<std::string> reported;
     WaveFileReader reader;
     std::vector<Packet> packets;
     int playDone = 0;
+
+private:
+    bool m_capturing = false;
+    DebugOutputSink m_previousSink;
 };
 
 std::vector<int16_t> Ramp(size_t count)
@@ -273,14 +296,7 @@ TEST_F(WaveFileReaderTest, StopRewindsAndStartPlaysFromTheFirstPacket)
 
 TEST_F(WaveFileReaderTest, AnExceptionInThePassIsReportedAndThePacketSentAgain)
 {
-    ReportErrorInfo info;
-    info.SetSendToDebugOutput(true);
-    ReportErrorThread errors;
-    errors.SetInfo(&info);
-    reader.ErrorReporter = &errors;
-    std::vector<std::string> lines;
-    const DebugOutputSink previous = SetDebugOutputSink([&](const std::string& line) { lines.push_back(line); });
-
+    CaptureReports();
     bool failOnce = true;
     reader.OnSendWaveData = [&](const uint8_t* data, int) {
         if (failOnce) {
@@ -293,32 +309,24 @@ TEST_F(WaveFileReaderTest, AnExceptionInThePassIsReportedAndThePacketSentAgain)
     LoadPackets(2);
     reader.Start();
     PlayToEnd();
-    SetDebugOutputSink(previous);
 
     ASSERT_EQ(packets.size(), 2u);
     EXPECT_EQ(packets[0].bytes.front(), 0);
     EXPECT_EQ(playDone, 1);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("fn:WaveFileReader::Execute"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("send failed"), std::string::npos) << lines[0];
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("fn:WaveFileReader::Execute"), std::string::npos) << reported[0];
+    EXPECT_NE(reported[0].find("send failed"), std::string::npos) << reported[0];
 }
 
 TEST_F(WaveFileReaderTest, AFailingSendIsReportedOnceThenCounted)
 {
-    ReportErrorInfo info;
-    info.SetSendToDebugOutput(true);
-    ReportErrorThread errors;
-    errors.SetInfo(&info);
-    reader.ErrorReporter = &errors;
-    std::vector<std::string> lines;
-    const DebugOutputSink previous = SetDebugOutputSink([&](const std::string& line) { lines.push_back(line); });
+    CaptureReports();
     reader.OnSendWaveData = [](const uint8_t*, int) { throw std::runtime_error("socket gone"); };
     LoadPackets(2);
     reader.Start();
     PlayToEnd(1000);
-    SetDebugOutputSink(previous);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("socket gone"), std::string::npos) << lines[0];
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("socket gone"), std::string::npos) << reported[0];
 }
 
 // The callbacks run without the player's lock: they may ask the player
