@@ -4,6 +4,7 @@
 #include "platform/DebugTrace.h"
 #include "platform/HostAddresses.h"
 #include "platform/LoopThread.h"
+#include "platform/MediaThread.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RandomBytes.h"
 #include "platform/RepeatLimiter.h"
@@ -133,6 +134,26 @@ TEST(LoopThread, ConcurrentStopsJoinOnce)
         other.join();
         EXPECT_FALSE(thread.IsRunning());
     }
+}
+
+TEST(MediaThread, JoinFromAnyThreadOnce)
+{
+    for (int round = 0; round < 50; ++round) {
+        MediaThread thread;
+        ASSERT_TRUE(thread.Start([] {}));
+        std::thread other([&] { thread.Join(); });
+        thread.Join();
+        other.join();
+    }
+    // Joined from its own body: released, and the owner's join returns.
+    std::promise<void> joined;
+    MediaThread self;
+    ASSERT_TRUE(self.Start([&] {
+        self.Join();
+        joined.set_value();
+    }));
+    ASSERT_EQ(joined.get_future().wait_for(seconds(10)), std::future_status::ready);
+    self.Join();
 }
 
 TEST(RepeatLimiter, WritesTheFirstThenOneAMinuteWithTheCount)
