@@ -24,9 +24,9 @@ namespace zelmora {
 //   after this pass; the thread is joined by the next Stop() from another
 //   thread, or by the destructor.
 // - The owner deletes the object from any other thread. Deleting it from its
-//   own pass is safe as well: the thread is then released instead of joined,
-//   and the loop ends without touching the object again. The pass that
-//   deletes it must not touch it afterwards either.
+//   own pass is safe as well, once Start() has returned: the thread is then
+//   released instead of joined, and the loop ends without touching the object
+//   again. The pass that deletes it must not touch it afterwards either.
 class LoopThread {
 public:
     explicit LoopThread(int tickMs);

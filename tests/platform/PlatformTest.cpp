@@ -115,12 +115,16 @@ TEST(LoopThread, StopAndDeleteFromItsOwnPass)
 
     // Deleted inside a pass: the loop ends without the object.
     std::promise<void> deleted;
+    std::promise<void> started;
+    std::shared_future<void> hasStarted = started.get_future().share();
     auto* selfDeleting = new ActionThread([&](ActionThread& thread) {
+        hasStarted.wait(); // Start must have returned before the object may go
         std::promise<void>* done = &deleted; // this closure goes with the thread object
         delete &thread;
         done->set_value();
     });
     selfDeleting->Start();
+    started.set_value();
     ASSERT_EQ(deleted.get_future().wait_for(seconds(10)), std::future_status::ready) << "the pass never ran";
 }
 
