@@ -6,6 +6,7 @@
 #include "console/MicrophoneVolumeTable.h"
 #include "runtime/MiscellaneousInfo.h"
 #include "runtime/ZoneTimeData.h"
+#include "platform/RepeatLimiter.h"
 
 #include <array>
 #include <atomic>
@@ -200,6 +201,8 @@ private:
     // Timers (ConsoleCoreTimers.cpp).
     void QueueTimerEvent(int index, int eventType, const std::string& key, const char* method);
 
+    void ReportRefusedSend(const std::string& remoteAddress, int remotePort, size_t length);
+
     ConfigDatabase m_database;
     SettingsFile m_settings;
     WindowSink* const m_windowSink;
@@ -213,6 +216,7 @@ private:
     // Every send runs under it; the socket is replaced and closed under it too.
     std::mutex m_udpSendLock;
     std::unique_ptr<UdpStack> m_udpStack;
+    RepeatLimiter m_refusedSends;
 
     // Guards the idle searches, the look-ups and the cut-off over the sessions.
     std::mutex m_sessionLock;
