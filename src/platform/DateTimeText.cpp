@@ -83,6 +83,25 @@ std::string FormatDateTime(const std::string& format, std::chrono::system_clock:
     return out;
 }
 
+LocalDayCount DaysSince1899(std::chrono::system_clock::time_point when)
+{
+    constexpr int64_t kDaysFrom1899To1970 = 25569;
+    const auto wholeSeconds = std::chrono::floor<std::chrono::seconds>(when);
+    const time_t seconds = std::chrono::system_clock::to_time_t(wholeSeconds);
+    tm local{};
+    localtime_r(&seconds, &local);
+    // The local date taken as if it were UTC gives whole days since 1970-01-01.
+    tm dateOnly{};
+    dateOnly.tm_year = local.tm_year;
+    dateOnly.tm_mon = local.tm_mon;
+    dateOnly.tm_mday = local.tm_mday;
+    LocalDayCount count;
+    count.days = static_cast<int64_t>(timegm(&dateOnly)) / 86400 + kDaysFrom1899To1970;
+    count.sinceMidnight = std::chrono::seconds((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) +
+                          std::chrono::duration_cast<std::chrono::microseconds>(when - wholeSeconds);
+    return count;
+}
+
 std::string ReportTimeText(std::chrono::system_clock::time_point when)
 {
     return FormatDateTime("yyyy/m/d hh:nn:ss", when);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace zelmora {
@@ -10,6 +11,15 @@ namespace zelmora {
 // z, zzz (milliseconds). Text in double quotes is copied as it stands; any
 // other character is copied too.
 std::string FormatDateTime(const std::string& format, std::chrono::system_clock::time_point when);
+
+// A local date and time as whole days since 30 December 1899 (that day is
+// day 0, 1 January 1970 is day 25569) and the time since local midnight: the
+// day count of dialog tags and digest nonces.
+struct LocalDayCount {
+    int64_t days = 0;
+    std::chrono::microseconds sinceMidnight{0};
+};
+LocalDayCount DaysSince1899(std::chrono::system_clock::time_point when);
 
 // The date-and-time text handed to the reporters: "yyyy/m/d hh:nn:ss".
 std::string ReportTimeText(std::chrono::system_clock::time_point when = std::chrono::system_clock::now());

@@ -1,5 +1,6 @@
 #include "sipstack/DigestCalc.h"
 
+#include "platform/DateTimeText.h"
 #include "platform/RandomBytes.h"
 #include "platform/TickCount.h"
 #include "sipstack/Md5Digest.h"
@@ -7,7 +8,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <string_view>
 
 namespace zelmora {
@@ -16,32 +16,6 @@ namespace {
 std::string_view AsText(const Md5Hash& hash)
 {
     return {reinterpret_cast<const char*>(hash.data()), hash.size()};
-}
-
-// Days counted from 1 January of the year 1 as day 1 (the serial day number
-// of 30 December 1899 is 693594), and milliseconds since local midnight.
-struct LocalDayAndTime {
-    int64_t dayNumber;
-    int64_t millisecondsToday;
-};
-
-LocalDayAndTime CurrentLocalDayAndTime()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    // The local date taken as if it were UTC gives whole days since 1970-01-01.
-    tm dateOnly{};
-    dateOnly.tm_year = local.tm_year;
-    dateOnly.tm_mon = local.tm_mon;
-    dateOnly.tm_mday = local.tm_mday;
-    const int64_t daysSince1970 = static_cast<int64_t>(timegm(&dateOnly)) / 86400;
-    constexpr int64_t kDaysFrom1899To1970 = 25569;
-    constexpr int64_t kSerialDayOf1899 = 693594;
-    const int64_t millisecondsToday =
-        ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * int64_t{1000} + now.tv_nsec / 1000000;
-    return {daysSince1970 + kDaysFrom1899To1970 + kSerialDayOf1899, millisecondsToday};
 }
 
 uint64_t RandomNumber()
@@ -83,9 +57,12 @@ std::string DigestCalcNonce(const std::string& dateText, const std::string& time
 
 std::string NewDigestNonce()
 {
-    const LocalDayAndTime now = CurrentLocalDayAndTime();
+    // The day number counts 1 January of the year 1 as day 1.
+    constexpr int64_t kSerialDayOf1899 = 693594;
+    const LocalDayCount now = DaysSince1899(std::chrono::system_clock::now());
+    const auto millisecondsToday = std::chrono::duration_cast<std::chrono::milliseconds>(now.sinceMidnight).count();
     const auto tickMs = static_cast<int32_t>(MonotonicMicroseconds() / 1000);
-    return DigestCalcNonce(std::to_string(now.dayNumber), std::to_string(now.millisecondsToday),
+    return DigestCalcNonce(std::to_string(now.days + kSerialDayOf1899), std::to_string(millisecondsToday),
                            std::to_string(tickMs), std::to_string(RandomNumber()));
 }
 
