@@ -33,7 +33,7 @@ CallSession* ConsoleCore::GetCallSession(int seat)
 
 CallRegisterSession* ConsoleCore::GetRegisterSession(int index)
 {
-    if (index < 0 || index >= kRegisterSessionCount)
+    if (index < 0 || index >= REGISTER_SESSION_COUNT)
         return nullptr;
     return m_registerSessions[static_cast<size_t>(index)];
 }

@@ -4,6 +4,7 @@
 #include "config/ConsoleServices.h"
 #include "console/MicrophoneVolumeTable.h"
 #include "config/SettingsFile.h"
+#include "registration/RegisterSessionConstants.h"
 
 #include <array>
 #include <atomic>
@@ -27,7 +28,6 @@ class WindowSink;
 class ConsoleCore : public ConsoleServices {
 public:
     static constexpr int kCallSessionSlots = 900;
-    static constexpr int kRegisterSessionCount = 100;
 
     // `programFolder` ends in '/' and holds "Config.a" and "history.ini";
     // `windowSink` receives posted window messages and may be null (no window).
@@ -90,7 +90,7 @@ private:
     std::mutex m_udpSendLock;
     std::mutex m_sessionLock;
     std::array<CallSession*, kCallSessionSlots> m_callSessions{};
-    std::array<CallRegisterSession*, kRegisterSessionCount> m_registerSessions{};
+    std::array<CallRegisterSession*, REGISTER_SESSION_COUNT> m_registerSessions{};
     RegisterClient* m_registerClient = nullptr;
 
     std::atomic<int> m_language{0};

@@ -78,22 +78,19 @@ protected:
         database.AddStation("1002", "secret1002", false);
         database.AddAtaAccount("1002", "ata1002");
         database.AddAtaAccount("2001", "ata2001");
-        pool = std::make_unique<RegisterSessionPool>(Wiring(), kWorkers);
+        SendThrough([this](const std::string& address, const std::string& message, int port) {
+            sender.Send(address, message, port);
+        });
+        pool = MakePool(kWorkers);
     }
     ~RegistrarTest() override { pool.reset(); }
 
-    CallRegisterSession::Wiring Wiring()
+    std::unique_ptr<RegisterSessionPool> MakePool(int workers)
     {
-        CallRegisterSession::Wiring wiring;
-        wiring.OnSend = [this](const std::string& address, const std::string& message, int port) {
-            sender.Send(address, message, port);
-        };
-        wiring.Database = &database.Database();
-        wiring.NonceCache = &nonceCache;
-        wiring.ErrorReporter = &errorReporter;
-        wiring.Clock = [this] { return now; };
-        return wiring;
+        return std::make_unique<RegisterSessionPool>(database.Console(), nonceCache, &errorReporter,
+                                                     [this] { return now; }, workers);
     }
+    void SendThrough(FakeConsoleServices::SendRoutine send) { database.Console().SetUdpSendRoutine(std::move(send)); }
 
     // Hands one REGISTER to the pool as the dispatcher does and returns its answer.
     RecordingSender::Datagram Exchange(const RegisterRequest& request, const std::string& sourceIP = kStationIP,
@@ -176,8 +173,6 @@ TEST_F(RegistrarTest, ChallengeLayoutEchoesViasAndAddsTheWorkersTag)
     RegisterRequest request;
     request.vias = {"Via: SIP/2.0/UDP 172.16.0.1:5060;branch=z9hG4bK-proxy;rport",
                     "Via: SIP/2.0/UDP 10.0.0.9:5062;rport;branch=z9hG4bK-1"};
-    request.to = "To: <sip:1001@192.168.1.10>;tag=old";
-
     const auto answer = Exchange(request, "10.0.0.77", 40000);
 
     // The answer goes where the REGISTER came from, whatever Via and Contact say.
@@ -186,10 +181,11 @@ TEST_F(RegistrarTest, ChallengeLayoutEchoesViasAndAddsTheWorkersTag)
     const auto lines = Lines(answer.message);
     ASSERT_EQ(lines.size(), 10u) << answer.message;
     EXPECT_EQ(lines[0], "SIP/2.0 401 Unauthorized");
-    EXPECT_EQ(lines[1], "Via: SIP/2.0/UDP 172.16.0.1:5060;branch=z9hG4bK-proxy");
+    // The topmost Via asked for the source (rport): it gets address and port.
+    EXPECT_EQ(lines[1], "Via: SIP/2.0/UDP 172.16.0.1:5060;received=10.0.0.77;branch=z9hG4bK-proxy;rport=40000");
     EXPECT_EQ(lines[2], "Via: SIP/2.0/UDP 10.0.0.9:5062;rport;branch=z9hG4bK-1");
     EXPECT_EQ(lines[3], request.From());
-    EXPECT_EQ(lines[4], "To: <sip:1001@192.168.1.10>;tag=old;tag=46368.6875.2000");
+    EXPECT_EQ(lines[4], "To: <sip:1001@192.168.1.10>;tag=46368.6875.2000");
     EXPECT_EQ(lines[5], "Call-ID: reg-1@10.0.0.9");
     EXPECT_EQ(lines[6], "CSeq: 1 REGISTER");
     EXPECT_TRUE(std::regex_match(lines[7], std::regex(R"re(WWW-Authenticate: Digest realm="192\.168\.1\.10", nonce="[0-9a-f]{32}", algorithm=MD5)re")))
@@ -468,9 +464,8 @@ TEST_F(RegistrarTest, MalformedRegistersLeaveEveryWorkerIdle)
 TEST_F(RegistrarTest, FailingSendStillFreesTheWorker)
 {
     pool.reset();
-    auto wiring = Wiring();
-    wiring.OnSend = [](const std::string&, const std::string&, int) { throw std::runtime_error("socket gone"); };
-    pool = std::make_unique<RegisterSessionPool>(wiring, 1);
+    SendThrough([](const std::string&, const std::string&, int) { throw std::runtime_error("socket gone"); });
+    pool = MakePool(1);
 
     for (int attempt = 0; attempt < 3; ++attempt) {
         RegisterRequest request;
@@ -486,7 +481,8 @@ TEST_F(RegistrarTest, FailingSendStillFreesTheWorker)
         EXPECT_THAT(line, HasSubstr("fn:CallRegisterSession::Send401ForCaller LN:676 socket gone"));
 }
 
-TEST_F(RegistrarTest, UnreadableDatabaseMeansAChallengeAndAnUnwritableRowStillA200)
+// A 200 would tell the station it can be paged; without its row it cannot.
+TEST_F(RegistrarTest, UnreadableDatabaseMeansAChallengeAndAnUnwritableRowA500)
 {
     RegisterRequest request;
     const auto challenge = Exchange(request);
@@ -501,9 +497,17 @@ TEST_F(RegistrarTest, UnreadableDatabaseMeansAChallengeAndAnUnwritableRowStillA2
     database.Database().Execute("ALTER TABLE DeviceListsAway RENAME TO DeviceLists");
     database.Database().Execute(
         "CREATE TRIGGER refuse BEFORE UPDATE ON DeviceLists BEGIN SELECT RAISE(ABORT, 'read only'); END");
-    EXPECT_THAT(Exchange(request).message, ::testing::StartsWith("SIP/2.0 200"));
+    const auto lines = Lines(Exchange(request).message);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "SIP/2.0 500 Server Internal Error");
+    EXPECT_EQ(lines[5], "CSeq: 2 REGISTER");
+    EXPECT_EQ(lines[6], "Content-Length: 0");
     EXPECT_THAT(RegistrarErrors().back(),
                 HasSubstr("fn:CallRegisterSession::UpdateContactInfo LN:606 write data error: "));
+
+    database.Database().Execute("DROP TRIGGER refuse");
+    EXPECT_THAT(Exchange(request).message, ::testing::StartsWith("SIP/2.0 200"));
+    EXPECT_EQ(database.ContactColumns("1001").at("HostInfo"), "10.0.0.9");
 }
 
 TEST_F(RegistrarTest, ReservationAndDialogLookUpAreSafeWhileWorkersAnswer)
@@ -532,12 +536,11 @@ TEST_F(RegistrarTest, DialogIsReleasedBeforeTheAnswerGoesOut)
 {
     pool.reset();
     std::vector<int> ownersWhileSending;
-    auto wiring = Wiring();
-    wiring.OnSend = [&](const std::string& address, const std::string& message, int port) {
+    SendThrough([&](const std::string& address, const std::string& message, int port) {
         ownersWhileSending.push_back(pool->FindIndexByCallIDForRegister("reg-1@10.0.0.9", "from-1"));
         sender.Send(address, message, port);
-    };
-    pool = std::make_unique<RegisterSessionPool>(wiring, kWorkers);
+    });
+    pool = MakePool(kWorkers);
 
     RegisterWith(RegisterRequest{}, "secret1001");
 

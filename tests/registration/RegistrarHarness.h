@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/FakeConsoleServices.h"
 #include "media/UdpStack.h"
 #include "registration/RegisterSessionPool.h"
 #include "registration/RegistrarTestSupport.h"
@@ -27,24 +28,25 @@ namespace zelmora::test {
 // The registrar as a peer on the network sees it, until the console's
 // dispatch exists: a SIP socket on 127.0.0.1 at a port the kernel chose, the
 // pool of workers, the nonce cache with its sweeper and the clock that ages
-// the nonces. Every REGISTER goes to the worker that holds its Call-ID and
-// tag, else to an idle one; everything else is ignored.
+// the nonces. The stand-in console's send routine is this socket. Every
+// REGISTER goes to the worker that holds its Call-ID and tag, else to an
+// idle one; everything else is ignored.
 class RegistrarHarness {
 public:
-    explicit RegistrarHarness(ConfigDatabase& database, ReportErrorThread* errorReporter = nullptr,
+    explicit RegistrarHarness(FakeConsoleServices& console, ReportErrorThread* errorReporter = nullptr,
                               int workers = REGISTER_SESSION_COUNT)
-        : m_clockThread(m_clock, errorReporter), m_nonceCache(m_clock, errorReporter), m_sweeper(m_nonceCache)
+        : m_console(console),
+          m_clockThread(m_clock, errorReporter),
+          m_nonceCache(m_clock, errorReporter),
+          m_sweeper(m_nonceCache)
     {
         m_clockThread.Start();
         m_sweeper.Start();
-        CallRegisterSession::Wiring wiring;
-        wiring.OnSend = [this](const std::string& address, const std::string& message, int port) {
+        m_console.SetUdpSendRoutine([this](const std::string& address, const std::string& message, int port) {
             Send(address, message, port);
-        };
-        wiring.Database = &database;
-        wiring.NonceCache = &m_nonceCache;
-        wiring.ErrorReporter = errorReporter;
-        m_pool = std::make_unique<RegisterSessionPool>(wiring, workers);
+        });
+        m_pool = std::make_unique<RegisterSessionPool>(m_console, m_nonceCache, errorReporter,
+                                                       std::chrono::system_clock::now, workers);
 
         m_udpStack = std::make_unique<UdpStack>();
         m_udpStack->SetLocalIP("127.0.0.1");
@@ -64,6 +66,7 @@ public:
             m_udpStack.reset();
         }
         m_pool.reset();
+        m_console.SetUdpSendRoutine(nullptr);
     }
 
     int Port() const
@@ -87,9 +90,13 @@ private:
         std::string callID;
         std::string fromTag;
         for (const std::string& line : lines) {
-            if (line.starts_with("Call-ID:") || line.starts_with("i:"))
-                callID = TrimText(SplitFirst(line, ':').after);
-            else if (line.starts_with("From:") || line.starts_with("f:"))
+            if (line.empty())
+                break;
+            if (const auto value = ValueAfterHeaderName(line, "call-id"); value)
+                callID = TrimText(*value);
+            else if (const auto compact = ValueAfterHeaderName(line, "i"); compact)
+                callID = TrimText(*compact);
+            else if (ValueAfterHeaderName(line, "from") || ValueAfterHeaderName(line, "f"))
                 fromTag = TrimText(GetTagValue(line));
         }
         if (callID.empty() || fromTag.empty())
@@ -105,6 +112,7 @@ private:
             m_udpStack->SendTo(address, port, message.data(), static_cast<int>(message.size()));
     }
 
+    FakeConsoleServices& m_console;
     ZoneTimeData m_clock;
     HZoneTimer m_clockThread;
     NonceKeyCache m_nonceCache;
