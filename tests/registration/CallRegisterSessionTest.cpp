@@ -38,6 +38,9 @@ struct RegisterRequest {
     std::string contact = "Contact: <sip:1001@10.0.0.9:5062>";
     std::string expires;
     std::string authorization;
+    // Header names as written on the wire: each pair replaces a name at the
+    // start of a line ("From:" -> "f:"); an empty replacement drops the line.
+    std::vector<std::pair<std::string, std::string>> renames;
 
     std::string From() const { return "From: \"Hall\" <sip:" + user + "@192.168.1.10>;tag=" + fromTag; }
     std::string Text() const
@@ -51,7 +54,21 @@ struct RegisterRequest {
             if (!line->empty())
                 text += *line + "\r\n";
         }
-        return text + "Content-Length: 0\r\n\r\n";
+        return Renamed(text + "Content-Length: 0\r\n\r\n");
+    }
+    std::string Renamed(std::string text) const
+    {
+        for (const auto& [name, replacement] : renames) {
+            const size_t at = text.find("\r\n" + name);
+            if (at == std::string::npos)
+                continue;
+            const size_t start = at + 2;
+            if (replacement.empty())
+                text.erase(start, text.find("\r\n", start) + 2 - start);
+            else
+                text.replace(start, name.size(), replacement);
+        }
+        return text;
     }
 };
 
@@ -112,6 +129,19 @@ protected:
         EXPECT_THAT(challenge.message, ::testing::StartsWith("SIP/2.0 401 Unauthorized\r\n"));
         request.authorization = AuthorizationLine(request.user, password, QuotedParameter(challenge.message, "realm"),
                                                   QuotedParameter(challenge.message, "nonce"), request.requestUri);
+        ++request.cseq;
+        return Exchange(request, sourceIP, sourcePort);
+    }
+
+    // The last answer to a REGISTER: a challenge is answered with credentials.
+    RecordingSender::Datagram FinalAnswer(RegisterRequest request, const std::string& password,
+                                          const std::string& sourceIP, int sourcePort)
+    {
+        const auto first = Exchange(request, sourceIP, sourcePort);
+        if (!first.message.starts_with("SIP/2.0 401"))
+            return first;
+        request.authorization = AuthorizationLine(request.user, password, QuotedParameter(first.message, "realm"),
+                                                  QuotedParameter(first.message, "nonce"), request.requestUri);
         ++request.cseq;
         return Exchange(request, sourceIP, sourcePort);
     }
@@ -545,4 +575,82 @@ TEST_F(RegistrarTest, DialogIsReleasedBeforeTheAnswerGoesOut)
     RegisterWith(RegisterRequest{}, "secret1001");
 
     EXPECT_THAT(ownersWhileSending, ElementsAre(-1, -1));
+}
+
+// What arrives on the wire beyond the tidy form: header names in any case and
+// compact, headers missing, expiries out of range, a Via asking for its
+// source port, a To that has its tag already.
+TEST_F(RegistrarTest, WireCasesAreAnsweredAsTheProtocolSays)
+{
+    struct Case {
+        std::string name;
+        std::function<void(RegisterRequest&)> change;
+        std::vector<std::string> expectedLines; // the status line first, then lines the answer holds
+        std::string eTime;                      // of the station's row afterwards; "" for none written
+        std::string sourceIP = kStationIP;
+        int sourcePort = 5062;
+    };
+    const std::string registered = "2026/12/12 17:30:05";
+    const std::string longest = "2026/12/12 18:30:05";
+    const std::vector<Case> cases = {
+        {"header names in any letter case",
+         [](RegisterRequest& r) {
+             r.expires = "Expires: 600";
+             r.renames = {{"Via:", "VIA:"},          {"From:", "from:"},     {"To:", "tO:"},
+                          {"Call-ID:", "Call-Id:"},  {"CSeq:", "cseq:"},     {"Contact:", "CONTACT:"},
+                          {"Expires:", "expires:"}, {"Authorization:", "AUTHORIZATION:"}};
+         },
+         {"SIP/2.0 200 OK", "Call-ID: reg-1@10.0.0.9", "CSeq: 2 REGISTER", "Expires: 600",
+          "Contact: <sip:1001@10.0.0.9:5062>;expires=600"},
+         "2026/12/12 16:40:05"},
+        {"compact forms",
+         [](RegisterRequest& r) {
+             r.renames = {{"Via:", "v:"}, {"From:", "f:"}, {"To:", "t:"}, {"Call-ID:", "i:"}, {"Contact:", "m:"}};
+         },
+         {"SIP/2.0 200 OK", "Call-ID: reg-1@10.0.0.9", "Contact: <sip:1001@10.0.0.9:5062>;expires=3600"},
+         registered},
+        {"no From", [](RegisterRequest& r) { r.renames = {{"From:", ""}}; }, {"SIP/2.0 400 Bad Request"}, ""},
+        {"no To", [](RegisterRequest& r) { r.renames = {{"To:", ""}}; },
+         {"SIP/2.0 400 Bad Request", "Call-ID: reg-1@10.0.0.9"}, ""},
+        {"no Call-ID", [](RegisterRequest& r) { r.renames = {{"Call-ID:", ""}}; },
+         {"SIP/2.0 400 Bad Request", "CSeq: 1 REGISTER"}, ""},
+        {"no CSeq", [](RegisterRequest& r) { r.renames = {{"CSeq:", ""}}; }, {"SIP/2.0 400 Bad Request"}, ""},
+        {"expiry that overflows with the grace added", [](RegisterRequest& r) { r.expires = "Expires: 2147483647"; },
+         {"SIP/2.0 200 OK", "Expires: 7200", "Contact: <sip:1001@10.0.0.9:5062>;expires=7200"}, longest},
+        {"expiry beyond 32 bits", [](RegisterRequest& r) { r.expires = "Expires: 99999999999"; },
+         {"SIP/2.0 200 OK", "Expires: 7200", "Contact: <sip:1001@10.0.0.9:5062>;expires=7200"}, longest},
+        {"long Contact expiry", [](RegisterRequest& r) { r.contact += ";expires=86400"; },
+         {"SIP/2.0 200 OK", "Expires: 7200", "Contact: <sip:1001@10.0.0.9:5062>;expires=7200"}, longest},
+        {"negative Contact expiry", [](RegisterRequest& r) { r.contact += ";expires=-60"; },
+         {"SIP/2.0 400 Bad Request"}, ""},
+        {"Contact expiry that is no number", [](RegisterRequest& r) { r.contact += ";expires=soon"; },
+         {"SIP/2.0 400 Bad Request"}, ""},
+        {"negative Expires", [](RegisterRequest& r) { r.expires = "Expires: -1"; }, {"SIP/2.0 400 Bad Request"}, ""},
+        {"Via with its rport filled in",
+         [](RegisterRequest& r) { r.vias = {"Via: SIP/2.0/UDP 10.0.0.9:5062;branch=z9hG4bK-1;rport=5062"}; },
+         {"SIP/2.0 200 OK", "Via: SIP/2.0/UDP 10.0.0.9:5062;branch=z9hG4bK-1;rport=5062"}, registered},
+        {"Via asking for rport behind an address translation", [](RegisterRequest&) {},
+         {"SIP/2.0 200 OK", "Via: SIP/2.0/UDP 10.0.0.9:5062;received=192.0.2.7;branch=z9hG4bK-1;rport=40000"},
+         registered, "192.0.2.7", 40000},
+        {"To with a tag", [](RegisterRequest& r) { r.to = "To: <sip:1001@192.168.1.10>;tag=abc"; },
+         {"SIP/2.0 200 OK", "To: <sip:1001@192.168.1.10>;tag=abc"}, registered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.Database().Execute("UPDATE DeviceLists SET HostInfo='',ETime='' WHERE CustomerNO='1001'");
+        RegisterRequest request;
+        c.change(request);
+
+        const std::string answer = FinalAnswer(request, "secret1001", c.sourceIP, c.sourcePort).message;
+
+        const auto lines = Lines(answer);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], c.expectedLines[0]) << answer;
+        for (const std::string& expected : c.expectedLines)
+            EXPECT_THAT(lines, ::testing::Contains(expected)) << answer;
+        // The headers end only where the answer ends.
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), ""), 1) << answer;
+        EXPECT_EQ(lines.back(), "") << answer;
+        EXPECT_EQ(database.ContactColumns("1001").at("ETime"), c.eTime);
+    }
 }
