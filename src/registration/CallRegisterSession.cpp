@@ -15,8 +15,9 @@
 #include "sipstack/SipText.h"
 #include "sipstack/SipViaValue.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <optional>
 
 namespace zelmora {
 namespace {

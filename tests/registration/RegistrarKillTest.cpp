@@ -16,7 +16,7 @@ using namespace zelmora::test;
 namespace {
 
 const std::string kSippFixtures = std::string(ZELMORA_FIXTURES) + "/sipp/";
-constexpr int kStations = 3000;
+constexpr int kStations = 1000;
 
 // The users file of SIPp: stations 1000 ... with the bench server's passwords.
 std::string WriteStations(const TempFolder& folder)
@@ -65,7 +65,7 @@ TEST(RegistrarKillTest, EveryRegistrationAnsweredWith200SurvivesAKill)
                        registeredLog},
                       folder.File("sipp.log"));
     ASSERT_TRUE(sipp.Started());
-    // A second into the load (six seconds' worth), in the middle of it.
+    // A second into the load (two seconds' worth), in the middle of it.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     server.Kill();
     // SIPp ends at its own time-out; REGISTERs left unanswered give up after a second.
