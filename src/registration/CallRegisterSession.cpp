@@ -349,7 +349,7 @@ bool CallRegisterSession::LimitExpiry()
         return true;
     if (!IsDigitString(contactExpires))
         return false;
-    // Leading zeros and any length: only the digit count matters for the limit.
+    // Leading zeros do not count; more than nine digits are past the limit anyway.
     const size_t firstDigit = std::min(contactExpires.find_first_not_of('0'), contactExpires.size() - 1);
     const std::string digits = contactExpires.substr(firstDigit);
     if (digits.size() > 9 || StrToInt(digits) > REGISTER_MAX_EXPIRES)
