@@ -379,28 +379,38 @@ int CallRegisterSession::VerifyUser(const std::string& username, const std::stri
                                     const std::string& method)
 {
     try {
-        KeptDatabaseConnection& connection = m_console.GetConfigDatabase().GetKeptConnection();
-        connection.Open();
-        DatabaseRows accounts;
-        try {
-            accounts = connection.Query("select CustomerPwd,UseState from DeviceLists WHERE CustomerNO=?", {username});
-        } catch (const DatabaseError& error) {
-            ReportError("CallRegisterSession::VerifyUser", VerifyDeviceListsReportLine, error.what());
-            return VERIFY_FAILED;
+        DatabaseRows stations;
+        DatabaseRows ataAccounts;
+        {
+            // One hold of the lock for both reads (every extra take is a wait
+            // when many workers want the database), and none for the digests.
+            ConfigDatabase& database = m_console.GetConfigDatabase();
+            const std::lock_guard guard(database.DatabaseLock());
+            KeptDatabaseConnection& connection = database.GetKeptConnection();
+            connection.Open();
+            try {
+                stations =
+                    connection.Query("select CustomerPwd,UseState from DeviceLists WHERE CustomerNO=?", {username});
+            } catch (const DatabaseError& error) {
+                ReportError("CallRegisterSession::VerifyUser", VerifyDeviceListsReportLine, error.what());
+                return VERIFY_FAILED;
+            }
+            try {
+                if (stations.size() != 1)
+                    ataAccounts =
+                        connection.Query("select CustomerPwd,UseState from AtaList WHERE CustomerNO=?", {username});
+            } catch (const DatabaseError& error) {
+                ReportError("CallRegisterSession::VerifyUser", VerifyAtaListReportLine, error.what());
+                return VERIFY_FAILED;
+            }
         }
-        if (accounts.size() == 1) {
-            return CredentialsMatch(accounts[0], username, realm, nonce, uri, response, algorithm, method)
+        if (stations.size() == 1) {
+            return CredentialsMatch(stations[0], username, realm, nonce, uri, response, algorithm, method)
                        ? VERIFY_STATION_OK
                        : VERIFY_FAILED;
         }
-        try {
-            accounts = connection.Query("select CustomerPwd,UseState from AtaList WHERE CustomerNO=?", {username});
-        } catch (const DatabaseError& error) {
-            ReportError("CallRegisterSession::VerifyUser", VerifyAtaListReportLine, error.what());
-            return VERIFY_FAILED;
-        }
-        if (accounts.size() == 1 &&
-            CredentialsMatch(accounts[0], username, realm, nonce, uri, response, algorithm, method))
+        if (ataAccounts.size() == 1 &&
+            CredentialsMatch(ataAccounts[0], username, realm, nonce, uri, response, algorithm, method))
             return VERIFY_ATA_OK;
     } catch (const DatabaseError& error) {
         ReportError("CallRegisterSession::VerifyUser", VerifyOpenReportLine, error.what());
@@ -566,7 +576,9 @@ bool CallRegisterSession::UpdateContactInfo(const std::string& customerNO, const
                       RecvStartLine.RequestURI.Port,
                       customerNO};
         }
-        KeptDatabaseConnection& connection = m_console.GetConfigDatabase().GetKeptConnection();
+        ConfigDatabase& database = m_console.GetConfigDatabase();
+        const std::lock_guard guard(database.DatabaseLock());
+        KeptDatabaseConnection& connection = database.GetKeptConnection();
         connection.Open();
         try {
             connection.Execute(sql, values);
