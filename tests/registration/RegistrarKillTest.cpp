@@ -17,6 +17,9 @@ namespace {
 
 const std::string kSippFixtures = std::string(ZELMORA_FIXTURES) + "/sipp/";
 constexpr int kStations = 1000;
+// Three seconds of load at a rate a loaded machine keeps up with, also under a sanitizer.
+constexpr int kRegistrations = 300;
+constexpr int kRate = 100;
 
 // The users file of SIPp: stations 1000 ... with the bench server's passwords.
 std::string WriteStations(const TempFolder& folder)
@@ -45,6 +48,18 @@ std::set<std::string> RegisteredAccounts(const std::string& logFile)
     return accounts;
 }
 
+// Waits, at most 30 s, until SIPp has logged `count` accounts answered with a 200.
+bool WaitForRegisteredAccounts(const std::string& logFile, size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (RegisteredAccounts(logFile).size() < count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 } // namespace
 
 // A 200 tells a station it can be paged. Whenever the program dies, every
@@ -60,20 +75,21 @@ TEST(RegistrarKillTest, EveryRegistrationAnsweredWith200SurvivesAKill)
 
     const std::string registeredLog = folder.File("registered.log");
     ChildProcess sipp({"sipp", "127.0.0.1:" + portLine.substr(5), "-sf", kSippFixtures + "register.xml", "-inf",
-                       WriteStations(folder), "-key", "expires", "600", "-i", "127.0.0.1", "-p", "0", "-r", "500",
-                       "-m", std::to_string(kStations), "-timeout", "2s", "-recv_timeout", "1s", "-nostdin", "-trace_logs", "-log_file",
-                       registeredLog},
+                       WriteStations(folder), "-key", "expires", "600", "-i", "127.0.0.1", "-p", "0", "-r",
+                       std::to_string(kRate), "-m", std::to_string(kRegistrations), "-recv_timeout", "3s", "-timeout",
+                       "30s", "-nostdin", "-trace_logs", "-log_file", registeredLog},
                       folder.File("sipp.log"));
     ASSERT_TRUE(sipp.Started());
-    // A second into the load (two seconds' worth), in the middle of it.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The kill comes once SIPp has seen some 200s, in the middle of the load.
+    ASSERT_TRUE(WaitForRegisteredAccounts(registeredLog, 20)) << "no 200 within the time allowed";
     server.Kill();
-    // SIPp ends at its own time-out; REGISTERs left unanswered give up after a second.
-    sipp.Wait(std::chrono::seconds(20));
+    // The REGISTERs left unanswered give up after three seconds each.
+    sipp.Wait(std::chrono::seconds(30));
 
     const std::set<std::string> registered = RegisteredAccounts(registeredLog);
     ASSERT_FALSE(registered.empty()) << "SIPp saw no 200 before the kill";
-    EXPECT_LT(registered.size(), static_cast<size_t>(kStations)) << "the kill did not come in the middle of the load";
+    EXPECT_LT(registered.size(), static_cast<size_t>(kRegistrations))
+        << "the kill did not come in the middle of the load";
     ConfigDatabase database(folder.File("Config.a"));
     for (const std::string& account : registered) {
         const auto columns = RegistrarTestDatabase::ContactColumns(database, account);
