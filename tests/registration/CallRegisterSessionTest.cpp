@@ -654,3 +654,19 @@ TEST_F(RegistrarTest, WireCasesAreAnsweredAsTheProtocolSays)
         EXPECT_EQ(database.ContactColumns("1001").at("ETime"), c.eTime);
     }
 }
+
+// The registrar keeps its connection open, yet an account changed on a page
+// counts from the station's next REGISTER.
+TEST_F(RegistrarTest, AccountChangedElsewhereCountsAtTheNextRegister)
+{
+    RegisterRequest request;
+    ASSERT_THAT(RegisterWith(request, "secret1001").message, ::testing::StartsWith("SIP/2.0 200"));
+
+    database.Database().Execute("UPDATE DeviceLists SET UseState='false' WHERE CustomerNO='1001'");
+    EXPECT_THAT(RegisterWith(request, "secret1001").message, ::testing::StartsWith("SIP/2.0 401"));
+
+    database.Database().Execute("UPDATE DeviceLists SET UseState='true',CustomerPwd=? WHERE CustomerNO='1001'",
+                                {Base64Encode("changed1001")});
+    EXPECT_THAT(RegisterWith(request, "secret1001").message, ::testing::StartsWith("SIP/2.0 401"));
+    EXPECT_THAT(RegisterWith(request, "changed1001").message, ::testing::StartsWith("SIP/2.0 200"));
+}
