@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """REGISTER load on the registrar, loopback only.
 
-Starts bench server (registrar_bench_server from the build folder) on
-127.0.0.1, then drives SIPp at rising rates of registrations; each
-registration is a REGISTER, its 401 and the REGISTER with credentials and its
-200. Reports, per rate, the failed registrations and the 99th-percentile
-answer time of the challenge and of the accepted REGISTER, and at the end the
-highest rate without a failed registration. Stops at the first failing rate or
-when the time budget is spent.
+Starts the bench server (registrar_bench_server from the build folder) on
+127.0.0.1 with the number of stations asked for, then drives SIPp at rising
+rates of registrations; each registration is a REGISTER, its 401 and the
+REGISTER with credentials and its 200. Reports, per rate, the failed
+registrations and the 99th-percentile answer time of the challenge and of the
+accepted REGISTER, and at the end the highest rate without a failed
+registration. Stops at the first failing rate (unless --all) or when the time
+budget is spent. For a run on two cores: taskset -c 0,1 bench/registrar/...
 
     cmake -S . -B build -DZELMORA_BENCH=ON && cmake --build build --target registrar_bench_server
-    bench/registrar/run-registrar-bench.py [--build build] [--seconds 4]
+    bench/registrar/run-registrar-bench.py [--build build] [--stations 10000] [--seconds 5] [--rates 1000,8000]
 """
 
 import argparse
@@ -23,9 +24,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCENARIO = os.path.join(ROOT, "tests", "fixtures", "sipp", "register.xml")
-STATIONS = 1000
-RATES = [50, 100, 200, 300, 400, 600, 800, 1200, 1600, 3200]
-BUDGET_SECONDS = 120
+RATES = [500, 1000, 2000, 4000, 8000, 12000, 16000]
+BUDGET_SECONDS = 300
 
 
 def percentile(values, fraction):
@@ -63,30 +63,49 @@ def run_rate(port, rate, seconds, folder, users):
         except subprocess.TimeoutExpired:
             status = -1
     elapsed = time.monotonic() - started
-    failed = read_failed_calls(folder)
+    # A registration that did not end with its 200 failed, also when SIPp
+    # gave up waiting for it.
+    successful = read_successful_calls(folder)
+    failed = calls - successful if successful >= 0 else -1
     return status, failed, elapsed, read_response_times(folder)
 
 
-def read_failed_calls(folder):
-    """FailedCall(C) of the last line of SIPp's statistics file; -1 when unknown."""
-    failed = -1
+def read_successful_calls(folder):
+    """SuccessfulCall(C) of the last line of SIPp's statistics file; -1 when unknown."""
+    successful = -1
     for path in glob.glob(os.path.join(folder, "*_.csv")) + glob.glob(os.path.join(folder, "register_*[0-9].csv")):
         with open(path) as stat:
             lines = [line.rstrip("\n").split(";") for line in stat if line.strip()]
         os.remove(path)
-        if len(lines) >= 2 and "FailedCall(C)" in lines[0]:
-            failed = int(lines[-1][lines[0].index("FailedCall(C)")])
-    return failed
+        if len(lines) >= 2 and "SuccessfulCall(C)" in lines[0]:
+            successful = int(lines[-1][lines[0].index("SuccessfulCall(C)")])
+    return successful
+
+
+def find_server(build):
+    for folder in (os.path.join("tests", "registration"), os.path.join("bench", "registrar")):
+        program = os.path.join(build, folder, "registrar_bench_server")
+        if os.path.exists(program):
+            return program
+    sys.exit("no registrar_bench_server in %s" % build)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
-    parser.add_argument("--seconds", type=int, default=4, help="seconds of load per rate")
+    parser.add_argument("--server", help="the server program (default: the one in the build folder)")
+    parser.add_argument("--stations", type=int, default=1000)
+    parser.add_argument("--seconds", type=int, default=5, help="seconds of load per rate")
+    parser.add_argument("--rates", default=",".join(str(rate) for rate in RATES),
+                        help="registrations per second, comma-separated")
+    parser.add_argument("--all", action="store_true", help="go on after a failing rate")
     options = parser.parse_args()
+    rates = [int(rate) for rate in options.rates.split(",")]
 
-    server_program = os.path.join(options.build, "bench", "registrar", "registrar_bench_server")
-    server = subprocess.Popen([server_program, str(STATIONS)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    server_program = options.server or find_server(options.build)
+    print("server %s, %d stations, %d s per rate, %d CPUs" % (server_program, options.stations, options.seconds,
+                                                              len(os.sched_getaffinity(0))))
+    server = subprocess.Popen([server_program, str(options.stations)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True)
     try:
         port = int(server.stdout.readline().split()[1])
@@ -94,13 +113,13 @@ def main():
             users = os.path.join(folder, "users.csv")
             with open(users, "w") as csv:
                 csv.write("SEQUENTIAL\n")
-                for account in range(1000, 1000 + STATIONS):
+                for account in range(1000, 1000 + options.stations):
                     csv.write("%d;[authentication username=%d password=secret%d]\n" % (account, account, account))
             best = None
             deadline = time.monotonic() + BUDGET_SECONDS
             print("%8s %8s %8s %10s %12s %12s" % ("rate/s", "calls", "failed", "achieved", "p99 401 ms",
                                                   "p99 200 ms"))
-            for rate in RATES:
+            for rate in rates:
                 if time.monotonic() + options.seconds + 10 > deadline:
                     print("time budget spent")
                     break
@@ -113,6 +132,8 @@ def main():
                                                             percentile(times.get(2, []), 0.99)), flush=True)
                 if status != 0 or failed != 0:
                     print("rate %d: SIPp status %d, see the failed registrations above" % (rate, status))
+                    if options.all:
+                        continue
                     break
                 best = (rate, percentile(times.get(1, []), 0.99), percentile(times.get(2, []), 0.99))
             if best:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/DatabaseConnection.h"
+#include "config/KeptDatabaseConnection.h"
 
 #include <mutex>
 #include <string>
@@ -11,7 +12,8 @@ namespace zelmora {
 // The configuration database "Config.a" and the lock around every access to
 // it (the console's m_dbLock). Every access opens the file, runs and closes
 // it under the lock; a routine that needs several statements in one go keeps
-// one connection from Open() for as long as it needs.
+// one connection from Open() for as long as it needs. The registrar, whose
+// load needs it, shares one connection that stays open (GetKeptConnection).
 class ConfigDatabase {
 public:
     explicit ConfigDatabase(std::string filePath);
@@ -29,9 +31,14 @@ public:
     DatabaseRows Query(const std::string& sql, const std::vector<SqlValue>& values = {});
     void Execute(const std::string& sql, const std::vector<SqlValue>& values = {});
 
+    // The connection kept open, with its prepared statements; it takes the
+    // same lock for every call.
+    KeptDatabaseConnection& GetKeptConnection() { return m_keptConnection; }
+
 private:
     const std::string m_filePath;
     std::recursive_mutex m_dbLock;
+    KeptDatabaseConnection m_keptConnection{m_filePath, m_dbLock};
 };
 
 } // namespace zelmora

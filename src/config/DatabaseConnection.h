@@ -32,6 +32,10 @@ public:
     // Runs one statement that changes the file. Throws DatabaseError("write data error: ...").
     void Execute(const std::string& sql, const std::vector<SqlValue>& values = {});
 
+    // Opens the file for reading and writing, never creating it. Throws
+    // DatabaseError("Cannot open file error: ...").
+    static sqlite3* OpenFile(const std::string& filePath);
+
 private:
     DatabaseRows Run(const std::string& sql, const std::vector<SqlValue>& values, const std::string& failurePrefix);
 

@@ -83,8 +83,9 @@ std::string FormatDateTime(const std::string& format, std::chrono::system_clock:
     return out;
 }
 
-LocalDayAndTime ToLocalDayAndTime(std::chrono::system_clock::time_point when)
+LocalDayCount DaysSince1899(std::chrono::system_clock::time_point when)
 {
+    constexpr int64_t kDaysFrom1899To1970 = 25569;
     const auto wholeSeconds = std::chrono::floor<std::chrono::seconds>(when);
     const time_t seconds = std::chrono::system_clock::to_time_t(wholeSeconds);
     tm local{};
@@ -94,14 +95,11 @@ LocalDayAndTime ToLocalDayAndTime(std::chrono::system_clock::time_point when)
     dateOnly.tm_year = local.tm_year;
     dateOnly.tm_mon = local.tm_mon;
     dateOnly.tm_mday = local.tm_mday;
-    constexpr int64_t kDayNumberOf1970 = 25569 + 693594;
-    const int64_t millisecondsOfSecond =
-        std::chrono::duration_cast<std::chrono::milliseconds>(when - wholeSeconds).count();
-    LocalDayAndTime result;
-    result.dayNumber = static_cast<int64_t>(timegm(&dateOnly)) / 86400 + kDayNumberOf1970;
-    result.millisecondsToday =
-        ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * int64_t{1000} + millisecondsOfSecond;
-    return result;
+    LocalDayCount count;
+    count.days = static_cast<int64_t>(timegm(&dateOnly)) / 86400 + kDaysFrom1899To1970;
+    count.sinceMidnight = std::chrono::seconds((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) +
+                          std::chrono::duration_cast<std::chrono::microseconds>(when - wholeSeconds);
+    return count;
 }
 
 std::string ReportTimeText(std::chrono::system_clock::time_point when)

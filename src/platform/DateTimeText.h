@@ -12,15 +12,21 @@ namespace zelmora {
 // other character is copied too.
 std::string FormatDateTime(const std::string& format, std::chrono::system_clock::time_point when);
 
+// A local date and time as whole days since 30 December 1899 (that day is
+// day 0, 1 January 1970 is day 25569) and the time since local midnight: the
+// day count of dialog tags and digest nonces.
+struct LocalDayCount {
+    int64_t days = 0;
+    std::chrono::microseconds sinceMidnight{0};
+};
+LocalDayCount DaysSince1899(std::chrono::system_clock::time_point when);
+// Added to that count, the day number that counts 1 January of the year 1 as
+// day 1 (30 December 1899 is day 693594): the form of digest nonces and the
+// PBX client's Call-IDs.
+inline constexpr int64_t kSerialDayOf1899 = 693594;
+
 // The date-and-time text handed to the reporters: "yyyy/m/d hh:nn:ss".
 std::string ReportTimeText(std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
 
-// A local date as its day number, counting 1 January of the year 1 as day 1
-// (30 December 1899 is day 693594), and the milliseconds since local midnight.
-struct LocalDayAndTime {
-    int64_t dayNumber = 0;
-    int64_t millisecondsToday = 0;
-};
-LocalDayAndTime ToLocalDayAndTime(std::chrono::system_clock::time_point when);
 
 } // namespace zelmora

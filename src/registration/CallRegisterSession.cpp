@@ -1,6 +1,7 @@
 #include "registration/CallRegisterSession.h"
 
 #include "config/ConfigDatabase.h"
+#include "config/ConsoleServices.h"
 #include "config/DatabaseError.h"
 #include "platform/Base64.h"
 #include "platform/DateTimeText.h"
@@ -12,19 +13,20 @@
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/SipLineText.h"
 #include "sipstack/SipText.h"
+#include "sipstack/SipViaValue.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <optional>
 
 namespace zelmora {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
+constexpr const char* kContentLengthEnd = "Content-Length: 0\r\n\r\n";
 constexpr const char* kRegisterTimeFormat = "yyyy/mm/dd hh:nn:ss";
 // The sent-protocol "SIP/2.0/UDP" in front of a Via value.
 constexpr size_t kSentProtocolLength = 11;
-// Days from 30 December 1899 to 1 January 1970.
-constexpr int64_t kDaysFrom1899To1970 = 25569;
 
 // The account's password matches the credentials; a disabled account never does.
 bool CredentialsMatch(const DatabaseRow& account, const std::string& username, const std::string& realm,
@@ -42,8 +44,14 @@ bool CredentialsMatch(const DatabaseRow& account, const std::string& username, c
 
 } // namespace
 
-CallRegisterSession::CallRegisterSession(int sessionID, Wiring wiring)
-    : LoopThread(TickMs), SessionID(sessionID), m_wiring(std::move(wiring))
+CallRegisterSession::CallRegisterSession(int sessionID, ConsoleServices& console, NonceKeyCache& nonceCache,
+                                         ReportErrorThread* errorReporter, WallClock clock)
+    : LoopThread(IdleTickMs),
+      SessionID(sessionID),
+      m_console(console),
+      m_nonceCache(nonceCache),
+      m_errorReporter(errorReporter),
+      m_clock(std::move(clock))
 {
 }
 
@@ -86,20 +94,10 @@ bool CallRegisterSession::IsRegisting() const
 
 std::string CallRegisterSession::MakeLocalTag(std::chrono::system_clock::time_point when, int sessionID)
 {
-    const auto wholeSeconds = std::chrono::floor<std::chrono::seconds>(when);
-    const time_t seconds = std::chrono::system_clock::to_time_t(wholeSeconds);
-    const double fraction = std::chrono::duration<double>(when - wholeSeconds).count();
-    tm local{};
-    localtime_r(&seconds, &local);
-    // The local date taken as if it were UTC gives whole days since 1970-01-01.
-    tm dateOnly{};
-    dateOnly.tm_year = local.tm_year;
-    dateOnly.tm_mon = local.tm_mon;
-    dateOnly.tm_mday = local.tm_mday;
-    const int64_t days = static_cast<int64_t>(timegm(&dateOnly)) / 86400 + kDaysFrom1899To1970;
-    const double secondsToday = (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec + fraction;
+    const LocalDayCount count = DaysSince1899(when);
+    const double dayFraction = std::chrono::duration<double, std::ratio<86400>>(count.sinceMidnight).count();
     char dayCount[40];
-    std::snprintf(dayCount, sizeof dayCount, "%.15g", static_cast<double>(days) + secondsToday / 86400.0);
+    std::snprintf(dayCount, sizeof dayCount, "%.15g", static_cast<double>(count.days) + dayFraction);
     return std::string(dayCount) + "." + std::to_string(sessionID);
 }
 
@@ -194,30 +192,32 @@ void CallRegisterSession::ResetReceivedMessage()
     RecvTo.Clear();
     RecvAuthorization.Clear();
     RecvExpires.Clear();
+    m_hasExpires = false;
 }
 
 const std::vector<CallRegisterSession::HeaderRule>& CallRegisterSession::HeaderRules()
 {
     static const std::vector<HeaderRule> rules = {
-        {"Via:", ViaReportLine, &CallRegisterSession::ApplyVia},
-        {"v:", CompactViaReportLine, &CallRegisterSession::ApplyVia},
-        {"From:", FromReportLine, &CallRegisterSession::ApplyFrom},
-        {"f:", FromReportLine, &CallRegisterSession::ApplyFrom},
-        {"To:", ToReportLine, &CallRegisterSession::ApplyTo},
-        {"t:", ToReportLine, &CallRegisterSession::ApplyTo},
-        {"Call-ID:", CallIdReportLine, &CallRegisterSession::ApplyCallID},
-        {"i:", CallIdReportLine, &CallRegisterSession::ApplyCallID},
-        {"CSeq:", CSeqReportLine, &CallRegisterSession::ApplyCSeq},
-        {"Contact:", ContactReportLine, &CallRegisterSession::ApplyContact},
-        {"m:", ContactReportLine, &CallRegisterSession::ApplyContact},
-        {"Expires:", ExpiresReportLine, &CallRegisterSession::ApplyExpires},
-        {"Authorization:", AuthorizationReportLine, &CallRegisterSession::ApplyAuthorization},
+        {"via", ViaReportLine, &CallRegisterSession::ApplyVia},
+        {"v", CompactViaReportLine, &CallRegisterSession::ApplyVia},
+        {"from", FromReportLine, &CallRegisterSession::ApplyFrom},
+        {"f", FromReportLine, &CallRegisterSession::ApplyFrom},
+        {"to", ToReportLine, &CallRegisterSession::ApplyTo},
+        {"t", ToReportLine, &CallRegisterSession::ApplyTo},
+        {"call-id", CallIdReportLine, &CallRegisterSession::ApplyCallID},
+        {"i", CallIdReportLine, &CallRegisterSession::ApplyCallID},
+        {"cseq", CSeqReportLine, &CallRegisterSession::ApplyCSeq},
+        {"contact", ContactReportLine, &CallRegisterSession::ApplyContact},
+        {"m", ContactReportLine, &CallRegisterSession::ApplyContact},
+        {"expires", ExpiresReportLine, &CallRegisterSession::ApplyExpires},
+        {"authorization", AuthorizationReportLine, &CallRegisterSession::ApplyAuthorization},
     };
     return rules;
 }
 
-// Header names are matched exactly, case and all. A line that cannot be read
-// is reported and leaves its field as reset; the scan goes on.
+// Header names are matched in any letter case, long and compact forms alike.
+// A line that cannot be read is reported and leaves its field as reset; the
+// scan goes on.
 void CallRegisterSession::ScanHeaders()
 {
     for (size_t index = 1; index < SipLines.size(); ++index) {
@@ -225,10 +225,11 @@ void CallRegisterSession::ScanHeaders()
         if (line.empty())
             break;
         for (const HeaderRule& rule : HeaderRules()) {
-            if (!line.starts_with(rule.prefix))
+            const std::optional<std::string> value = ValueAfterHeaderName(line, rule.lowerName);
+            if (!value)
                 continue;
             try {
-                (this->*rule.apply)(line, line.substr(std::char_traits<char>::length(rule.prefix)));
+                (this->*rule.apply)(line, *value);
             } catch (const std::exception& error) {
                 ReportError("CallRegisterSession::DecodeSipMessageForCaller", rule.reportLine, error.what());
             }
@@ -245,14 +246,19 @@ void CallRegisterSession::ApplyVia(const std::string&, const std::string& value)
     RecvViaText = TrimText(sentBy) + kCrLf + RecvViaText;
 }
 
+// Each header is read into a fresh value and kept only when it reads whole.
 void CallRegisterSession::ApplyFrom(const std::string& line, const std::string&)
 {
-    RecvFrom.Parse(line);
+    SipFromHeader from;
+    from.Parse(line);
+    RecvFrom = from;
 }
 
 void CallRegisterSession::ApplyTo(const std::string& line, const std::string&)
 {
-    RecvTo.Parse(line);
+    SipToHeader to;
+    to.Parse(line);
+    RecvTo = to;
 }
 
 void CallRegisterSession::ApplyCallID(const std::string&, const std::string& value)
@@ -260,29 +266,51 @@ void CallRegisterSession::ApplyCallID(const std::string&, const std::string& val
     RecvCallID = TrimText(value);
 }
 
-void CallRegisterSession::ApplyCSeq(const std::string& line, const std::string&)
+// The line decoders know the header by its usual spelling only.
+void CallRegisterSession::ApplyCSeq(const std::string&, const std::string& value)
 {
-    DecodeSipH_CSeq(line, RecvCSeq);
+    Sip_CSeq cseq;
+    DecodeSipH_CSeq("CSeq:" + value, cseq);
+    RecvCSeq = cseq;
 }
 
-void CallRegisterSession::ApplyContact(const std::string& line, const std::string&)
+void CallRegisterSession::ApplyContact(const std::string&, const std::string& value)
 {
-    DecodeSipH_Contact(line, RecvContact);
+    Sip_Contact_URL contact;
+    DecodeSipH_Contact("Contact:" + value, contact);
+    RecvContact = contact;
 }
 
-void CallRegisterSession::ApplyExpires(const std::string& line, const std::string&)
+// A number too large for the reader is a very long expiry: it is cut to the
+// longest granted anyway.
+void CallRegisterSession::ApplyExpires(const std::string&, const std::string& value)
 {
-    RecvExpires.Parse(line);
+    SipExpiresHeader expires;
+    try {
+        expires.Parse(value);
+    } catch (const std::exception&) {
+        if (!IsDigitString(RemoveBlanks(TrimText(value))))
+            throw;
+        expires.Parse(std::to_string(REGISTER_MAX_EXPIRES));
+    }
+    RecvExpires = expires;
+    m_hasExpires = true;
 }
 
 void CallRegisterSession::ApplyAuthorization(const std::string& line, const std::string&)
 {
-    RecvAuthorization.Parse(line);
+    SipAuthorizationHeader authorization;
+    authorization.Parse(line);
+    RecvAuthorization = authorization;
 }
 
 void CallRegisterSession::HandleRegister(const std::string& remoteIP, int remotePort)
 {
     FillDialogState(remoteIP, remotePort);
+    if (!HasRequiredHeaders() || !LimitExpiry()) {
+        SendBadRequest(RecvViaText);
+        return;
+    }
     const int verifyResult = CheckCredentials();
     if (verifyResult == VERIFY_FAILED)
         Send401ForCaller(RecvViaText);
@@ -295,13 +323,38 @@ void CallRegisterSession::FillDialogState(const std::string& remoteIP, int remot
     DialogState.SetRemoteTarget(EncodeSipURL(RecvContact.URL));
     DialogState.SetRemoteCSeq(RecvCSeq.Number);
     DialogState.SetCallID(RecvCallID);
-    DialogState.SetLocalTag(MakeLocalTag(m_wiring.Clock(), SessionID));
+    DialogState.SetLocalTag(MakeLocalTag(m_clock(), SessionID));
     DialogState.SetLocalCSeq(0);
     DialogState.SetRemoteTag(RecvFrom.GetTag());
     DialogState.SetRemoteUri(RecvFrom.GetValue());
     DialogState.SetLocalUri(RecvTo.GetValue());
     DialogState.SetRemoteAddress(remoteIP);
     DialogState.SetRemotePort(static_cast<uint16_t>(remotePort));
+}
+
+bool CallRegisterSession::HasRequiredHeaders() const
+{
+    return !RecvFrom.GetRawText().empty() && !RecvTo.GetRawText().empty() && !RecvCallID.empty() &&
+           RecvCSeq.Method != SIP_METHOD_NONE;
+}
+
+bool CallRegisterSession::LimitExpiry()
+{
+    if (m_hasExpires && RecvExpires.GetValue() < 0)
+        return false;
+    if (RecvExpires.GetValue() > REGISTER_MAX_EXPIRES)
+        RecvExpires.Parse(std::to_string(REGISTER_MAX_EXPIRES));
+    std::string& contactExpires = RecvContact.Expires;
+    if (contactExpires.empty())
+        return true;
+    if (!IsDigitString(contactExpires))
+        return false;
+    // Leading zeros do not count; more than nine digits are past the limit anyway.
+    const size_t firstDigit = std::min(contactExpires.find_first_not_of('0'), contactExpires.size() - 1);
+    const std::string digits = contactExpires.substr(firstDigit);
+    if (digits.size() > 9 || StrToInt(digits) > REGISTER_MAX_EXPIRES)
+        contactExpires = std::to_string(REGISTER_MAX_EXPIRES);
+    return true;
 }
 
 // Credentials count only with a nonce that this server issued to the
@@ -311,7 +364,7 @@ int CallRegisterSession::CheckCredentials()
     const std::string nonce = RecvAuthorization.GetNonce();
     if (nonce.empty() || RecvAuthorization.GetResponse().empty())
         return VERIFY_FAILED;
-    if (m_wiring.NonceCache == nullptr || !m_wiring.NonceCache->FindPubKey(nonce, DialogState.GetRemoteAddress()))
+    if (!m_nonceCache.FindPubKey(nonce, DialogState.GetRemoteAddress()))
         return VERIFY_FAILED;
     return VerifyUser(RecvAuthorization.GetUsername(), RecvAuthorization.GetRealm(), nonce,
                       RecvAuthorization.GetUri(), RecvAuthorization.GetResponse(), RecvAuthorization.GetAlgorithm(),
@@ -326,27 +379,38 @@ int CallRegisterSession::VerifyUser(const std::string& username, const std::stri
                                     const std::string& method)
 {
     try {
-        DatabaseConnection connection = m_wiring.Database->Open();
-        DatabaseRows accounts;
-        try {
-            accounts = connection.Query("select CustomerPwd,UseState from DeviceLists WHERE CustomerNO=?", {username});
-        } catch (const DatabaseError& error) {
-            ReportError("CallRegisterSession::VerifyUser", VerifyDeviceListsReportLine, error.what());
-            return VERIFY_FAILED;
+        DatabaseRows stations;
+        DatabaseRows ataAccounts;
+        {
+            // One hold of the lock for both reads (every extra take is a wait
+            // when many workers want the database), and none for the digests.
+            ConfigDatabase& database = m_console.GetConfigDatabase();
+            const std::lock_guard guard(database.DatabaseLock());
+            KeptDatabaseConnection& connection = database.GetKeptConnection();
+            connection.Open();
+            try {
+                stations =
+                    connection.Query("select CustomerPwd,UseState from DeviceLists WHERE CustomerNO=?", {username});
+            } catch (const DatabaseError& error) {
+                ReportError("CallRegisterSession::VerifyUser", VerifyDeviceListsReportLine, error.what());
+                return VERIFY_FAILED;
+            }
+            try {
+                if (stations.size() != 1)
+                    ataAccounts =
+                        connection.Query("select CustomerPwd,UseState from AtaList WHERE CustomerNO=?", {username});
+            } catch (const DatabaseError& error) {
+                ReportError("CallRegisterSession::VerifyUser", VerifyAtaListReportLine, error.what());
+                return VERIFY_FAILED;
+            }
         }
-        if (accounts.size() == 1) {
-            return CredentialsMatch(accounts[0], username, realm, nonce, uri, response, algorithm, method)
+        if (stations.size() == 1) {
+            return CredentialsMatch(stations[0], username, realm, nonce, uri, response, algorithm, method)
                        ? VERIFY_STATION_OK
                        : VERIFY_FAILED;
         }
-        try {
-            accounts = connection.Query("select CustomerPwd,UseState from AtaList WHERE CustomerNO=?", {username});
-        } catch (const DatabaseError& error) {
-            ReportError("CallRegisterSession::VerifyUser", VerifyAtaListReportLine, error.what());
-            return VERIFY_FAILED;
-        }
-        if (accounts.size() == 1 &&
-            CredentialsMatch(accounts[0], username, realm, nonce, uri, response, algorithm, method))
+        if (ataAccounts.size() == 1 &&
+            CredentialsMatch(ataAccounts[0], username, realm, nonce, uri, response, algorithm, method))
             return VERIFY_ATA_OK;
     } catch (const DatabaseError& error) {
         ReportError("CallRegisterSession::VerifyUser", VerifyOpenReportLine, error.what());
@@ -363,52 +427,79 @@ void CallRegisterSession::Send401ForCaller(const std::string& viaText)
         const std::string nonce = NewDigestNonce();
         message += "WWW-Authenticate: Digest realm=\"" + RecvStartLine.RequestURI.Host + "\", nonce=\"" + nonce +
                    "\", algorithm=MD5" + kCrLf;
-        message += std::string("Content-Length: 0") + kCrLf + kCrLf;
+        message += kContentLengthEnd;
         // Recorded before the challenge goes out, so the answer can never come first.
-        if (m_wiring.NonceCache != nullptr)
-            m_wiring.NonceCache->AddPubKey(nonce, DialogState.GetRemoteAddress());
+        m_nonceCache.AddPubKey(nonce, DialogState.GetRemoteAddress());
         SendMessage(message);
     } catch (const std::exception& error) {
         ReportError("CallRegisterSession::Send401ForCaller", Send401ReportLine, error.what());
     }
 }
 
+// The 200 tells the station it is registered, so it goes out only once the
+// row says so; a row that cannot be written gets a 500 and the station tries
+// again.
 void CallRegisterSession::Send200ForRegister(const std::string& viaText, int verifyResult)
 {
     try {
-        const auto now = m_wiring.Clock();
-        const std::string remoteAddress = DialogState.GetRemoteAddress();
-        const int remotePort = DialogState.GetRemotePort();
+        const auto now = m_clock();
         std::string message = ResponseHead("SIP/2.0 200 OK", viaText);
         message += ExpiresLineFor200();
         if (RecvContact.URL.Host != "*" && RecvExpires.GetText() != "0" && RecvContact.Expires != "0")
             message += EncodeSipH_Contact(RecvContact);
-        message += std::string("Content-Length: 0") + kCrLf + kCrLf;
-        SendMessage(message);
+        message += kContentLengthEnd;
         // An ATA account is answered and nothing is recorded for it.
-        if (verifyResult == VERIFY_STATION_OK)
-            RecordContact(RecvAuthorization.GetUsername(), remoteAddress, remotePort, now);
+        const bool stored = verifyResult != VERIFY_STATION_OK ||
+                            RecordContact(RecvAuthorization.GetUsername(), DialogState.GetRemoteAddress(),
+                                          DialogState.GetRemotePort(), now);
+        SendMessage(stored ? message : ResponseHead("SIP/2.0 500 Server Internal Error", viaText) + kContentLengthEnd);
     } catch (const std::exception& error) {
         ReportError("CallRegisterSession::Send200ForRegister", Send200ReportLine, error.what());
     }
 }
 
-// The Via lines come back in the order received; only the topmost loses ";rport".
+void CallRegisterSession::SendBadRequest(const std::string& viaText)
+{
+    SendMessage(ResponseHead("SIP/2.0 400 Bad Request", viaText) + kContentLengthEnd);
+}
+
+// The Via lines come back in the order received, the topmost with the
+// packet's source written in when it asked for it (rport). A To that has a
+// tag already keeps it alone.
 std::string CallRegisterSession::ResponseHead(const std::string& statusLine, const std::string& viaText) const
 {
     std::string head = statusLine + kCrLf;
     const std::vector<std::string> viaLines = SplitLines(viaText);
     for (size_t index = viaLines.size(); index-- > 0;) {
-        std::string via = viaLines[index];
-        if (index + 1 == viaLines.size() && via.find("rport") != std::string::npos)
-            via = RemoveString(via, ";rport");
-        head += "Via: SIP/2.0/UDP " + via + kCrLf;
+        if (index + 1 == viaLines.size())
+            head += TopViaLine(viaLines[index]);
+        else
+            head += "Via: SIP/2.0/UDP " + viaLines[index] + kCrLf;
     }
-    head += RecvFrom.GetRawText() + kCrLf;
-    head += RecvTo.GetRawText() + ";tag=" + DialogState.GetLocalTag() + kCrLf;
-    head += "Call-ID: " + DialogState.GetCallID() + kCrLf;
-    head += "CSeq: " + std::to_string(DialogState.GetRemoteCSeq()) + " REGISTER" + kCrLf;
+    if (!RecvFrom.GetRawText().empty())
+        head += RecvFrom.GetRawText() + kCrLf;
+    if (!RecvTo.GetRawText().empty()) {
+        head += RecvTo.GetRawText();
+        if (RecvTo.GetTag().empty())
+            head += ";tag=" + DialogState.GetLocalTag();
+        head += kCrLf;
+    }
+    if (!RecvCallID.empty())
+        head += "Call-ID: " + RecvCallID + kCrLf;
+    if (RecvCSeq.Method != SIP_METHOD_NONE)
+        head += "CSeq: " + std::to_string(RecvCSeq.Number) + " REGISTER" + kCrLf;
     return head;
+}
+
+// A top Via that cannot be read is copied as it came: the peer still finds
+// its transaction by the branch.
+std::string CallRegisterSession::TopViaLine(const std::string& value) const
+{
+    try {
+        return SipViaValue::RewriteTopVia(value, DialogState.GetRemoteAddress(), DialogState.GetRemotePort());
+    } catch (const std::exception&) {
+        return "Via: SIP/2.0/UDP " + value + kCrLf;
+    }
 }
 
 // The Expires header wins over the Contact's expires parameter when it is
@@ -430,7 +521,7 @@ std::string CallRegisterSession::ExpiresLineFor200()
 // Writes or clears the station's contact columns. A station is behind an
 // address translation when its Contact names another address or port than
 // the one the REGISTER came from; the source is then recorded as well.
-void CallRegisterSession::RecordContact(const std::string& username, const std::string& remoteAddress, int remotePort,
+bool CallRegisterSession::RecordContact(const std::string& username, const std::string& remoteAddress, int remotePort,
                                         std::chrono::system_clock::time_point now)
 {
     const int32_t expires = RecvExpires.GetValue();
@@ -439,12 +530,10 @@ void CallRegisterSession::RecordContact(const std::string& username, const std::
     const std::string& host = RecvContact.URL.Host;
     const bool removal = host == "*" || (expiresText == "0" && (contactExpires == "0" || contactExpires.empty())) ||
                          (expires == -1 && contactExpires == "0");
-    if (removal) {
-        UpdateContactInfo(username, "", "*", 0, 0, "", "", now);
-        return;
-    }
+    if (removal)
+        return UpdateContactInfo(username, "", "*", 0, 0, "", "", now);
     if (host.empty())
-        return;
+        return true;
     int64_t seconds = REGISTER_DEFAULT_EXPIRES;
     if (!contactExpires.empty() && contactExpires != "0")
         seconds = StrToInt(contactExpires);
@@ -452,13 +541,14 @@ void CallRegisterSession::RecordContact(const std::string& username, const std::
         seconds = expires;
     const int contactPort = RecvContact.URL.Port;
     const bool translated = host != remoteAddress || (contactPort != 0 && contactPort != remotePort);
-    UpdateContactInfo(username, RecvContact.URL.User, host, contactPort,
-                      translated ? remotePort : CONTACT_DEFAULT_PORT, translated ? remoteAddress : "",
-                      std::to_string(seconds + REGISTER_EXPIRES_GRACE), now);
+    return UpdateContactInfo(username, RecvContact.URL.User, host, contactPort,
+                             translated ? remotePort : CONTACT_DEFAULT_PORT, translated ? remoteAddress : "",
+                             std::to_string(seconds + REGISTER_EXPIRES_GRACE), now);
 }
 
 // Host "*" empties the nine columns; the other arguments then do not matter.
-void CallRegisterSession::UpdateContactInfo(const std::string& customerNO, const std::string& userInfo,
+// True once the change is committed.
+bool CallRegisterSession::UpdateContactInfo(const std::string& customerNO, const std::string& userInfo,
                                             const std::string& host, int hostPort, int receivePort,
                                             const std::string& receiveAddress, const std::string& expiresText,
                                             std::chrono::system_clock::time_point time)
@@ -486,9 +576,13 @@ void CallRegisterSession::UpdateContactInfo(const std::string& customerNO, const
                       RecvStartLine.RequestURI.Port,
                       customerNO};
         }
-        DatabaseConnection connection = m_wiring.Database->Open();
+        ConfigDatabase& database = m_console.GetConfigDatabase();
+        const std::lock_guard guard(database.DatabaseLock());
+        KeptDatabaseConnection& connection = database.GetKeptConnection();
+        connection.Open();
         try {
             connection.Execute(sql, values);
+            return true;
         } catch (const DatabaseError& error) {
             ReportError("CallRegisterSession::UpdateContactInfo", UpdateWriteReportLine, error.what());
         }
@@ -497,6 +591,7 @@ void CallRegisterSession::UpdateContactInfo(const std::string& customerNO, const
     } catch (const std::exception& error) {
         ReportError("CallRegisterSession::UpdateContactInfo", UpdateReportLine, error.what());
     }
+    return false;
 }
 
 // Answers go to the address and port the REGISTER came from, whatever its Via
@@ -509,8 +604,7 @@ void CallRegisterSession::SendMessage(const std::string& message)
     const std::string address = DialogState.GetRemoteAddress();
     const int port = DialogState.GetRemotePort();
     DialogState.Clear();
-    if (m_wiring.OnSend)
-        m_wiring.OnSend(address, message, port);
+    m_console.UdpSend(address, message, port);
 }
 
 void CallRegisterSession::ClearRuntimeDataForCaller()
@@ -522,8 +616,8 @@ void CallRegisterSession::ClearRuntimeDataForCaller()
 
 void CallRegisterSession::ReportError(const char* method, int line, const std::string& message) const
 {
-    if (m_wiring.ErrorReporter != nullptr)
-        m_wiring.ErrorReporter->ReportErrorThreadSafe(ReportTimeText(m_wiring.Clock()), method, line, message);
+    if (m_errorReporter != nullptr)
+        m_errorReporter->ReportErrorThreadSafe(ReportTimeText(m_clock()), method, line, message);
 }
 
 } // namespace zelmora

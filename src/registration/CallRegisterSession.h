@@ -10,9 +10,14 @@
 // The dispatcher reserves an idle worker with ReserveIfIdle and then queues
 // the REGISTER on it. A worker returns to IDLE after every record it takes,
 // whatever happened while handling it.
+//
+// A 200 goes out only after the station's row is committed; when the row
+// cannot be written the station gets "500 Server Internal Error" and
+// registers again. A REGISTER without From, To, Call-ID or CSeq, or with a
+// negative or unreadable expiry, gets "400 Bad Request".
 
-#include "media/UdpEvents.h"
 #include "platform/LoopThread.h"
+#include "registration/RegisterSessionConstants.h"
 #include "runtime/CallState.h"
 #include "runtime/EventQueue.h"
 #include "sipstack/SipAuthorizationHeader.h"
@@ -32,34 +37,27 @@
 
 namespace zelmora {
 
-class ConfigDatabase;
+class ConsoleServices;
 class NonceKeyCache;
 class ReportErrorThread;
 
-inline constexpr int REGISTER_SESSION_COUNT = 100;
-inline constexpr int REGISTER_SESSION_ID_BASE = 2000;
 inline constexpr int VERIFY_STATION_OK = 0;
 inline constexpr int VERIFY_ATA_OK = -1;
 inline constexpr int VERIFY_FAILED = 4;
 inline constexpr int REGISTER_DEFAULT_EXPIRES = 3600;
 inline constexpr int REGISTER_EXPIRES_GRACE = 5;
 inline constexpr int CONTACT_DEFAULT_PORT = 5060;
+// The longest registration granted; a longer expiry asked for is cut to it
+// (and the 200 says so).
+inline constexpr int REGISTER_MAX_EXPIRES = 7200;
 
 class CallRegisterSession final : public LoopThread {
 public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
-    // What a worker uses of the rest of the system; the pointed-to objects
-    // are shared and outlive the worker.
-    struct Wiring {
-        TUdpSendEvent OnSend;                     // sends one SIP datagram; unassigned: nothing is sent
-        ConfigDatabase* Database = nullptr;       // "Config.a" and its lock; required
-        NonceKeyCache* NonceCache = nullptr;      // nonces issued in 401 challenges
-        ReportErrorThread* ErrorReporter = nullptr; // null: failures are not reported
-        WallClock Clock = std::chrono::system_clock::now; // the local time of tags and registration times
-    };
-
-    static constexpr int TickMs = 10;
+    // Records arrive with a wake-up, so the loop's tick only bounds how long
+    // an idle worker sleeps.
+    static constexpr int IdleTickMs = 1000;
 
     // Line numbers of the failure reports.
     static constexpr int ExecuteReportLine = 181;
@@ -84,8 +82,13 @@ public:
     static constexpr int Send401ReportLine = 676;
     static constexpr int Send200ReportLine = 825;
 
-    // `sessionID` is REGISTER_SESSION_ID_BASE plus the worker's index.
-    CallRegisterSession(int sessionID, Wiring wiring);
+    // `sessionID` is REGISTER_SESSION_ID_BASE plus the worker's index. The
+    // console sends the answers (UdpSend) and holds "Config.a"; the nonce
+    // cache is shared by every worker; `errorReporter` may be null (failures
+    // are then not reported); `clock` gives the local time of tags and
+    // registration times. All of them outlive the worker.
+    CallRegisterSession(int sessionID, ConsoleServices& console, NonceKeyCache& nonceCache,
+                        ReportErrorThread* errorReporter, WallClock clock = std::chrono::system_clock::now);
     ~CallRegisterSession() override;
 
     // Called by the dispatcher. Queues the record and wakes the worker; after
@@ -120,7 +123,7 @@ protected:
 private:
     // What a header line of the scan does with the line.
     struct HeaderRule {
-        const char* prefix;
+        const char* lowerName;
         int reportLine;
         void (CallRegisterSession::*apply)(const std::string& line, const std::string& value);
     };
@@ -145,6 +148,10 @@ private:
 
     void HandleRegister(const std::string& remoteIP, int remotePort);
     void FillDialogState(const std::string& remoteIP, int remotePort);
+    bool HasRequiredHeaders() const;
+    // Cuts both expiries to REGISTER_MAX_EXPIRES; false when either is
+    // negative or the Contact's is no number.
+    bool LimitExpiry();
     int CheckCredentials();
     int VerifyAccount(const char* table, const std::string& username, const std::string& realm,
                       const std::string& nonce, const std::string& uri, const std::string& response,
@@ -152,13 +159,17 @@ private:
 
     void Send401ForCaller(const std::string& viaText);
     void Send200ForRegister(const std::string& viaText, int verifyResult);
-    // The status line, Via, From, To, Call-ID and CSeq lines of a response.
+    void SendBadRequest(const std::string& viaText);
+    // The status line, Via, From, To, Call-ID and CSeq lines of a response;
+    // a header the request lacked is left out.
     std::string ResponseHead(const std::string& statusLine, const std::string& viaText) const;
+    std::string TopViaLine(const std::string& value) const;
     // The Expires line of the 200 ("" for none); rewrites RecvContact's expires parameter.
     std::string ExpiresLineFor200();
-    void RecordContact(const std::string& username, const std::string& remoteAddress, int remotePort,
+    // True when the row needed no change or the change is committed.
+    bool RecordContact(const std::string& username, const std::string& remoteAddress, int remotePort,
                        std::chrono::system_clock::time_point now);
-    void UpdateContactInfo(const std::string& customerNO, const std::string& userInfo, const std::string& host,
+    bool UpdateContactInfo(const std::string& customerNO, const std::string& userInfo, const std::string& host,
                            int hostPort, int receivePort, const std::string& receiveAddress,
                            const std::string& expiresText, std::chrono::system_clock::time_point time);
     void SendMessage(const std::string& message);
@@ -167,7 +178,10 @@ private:
     void ReportError(const char* method, int line, const std::string& message) const;
 
     const int SessionID;
-    const Wiring m_wiring;
+    ConsoleServices& m_console;
+    NonceKeyCache& m_nonceCache;
+    ReportErrorThread* const m_errorReporter;
+    const WallClock m_clock;
 
     zelmora::EventQueue EventQueue;
     // Guards State and m_handling together with the reservation's look at the queue.
@@ -185,6 +199,7 @@ private:
     Sip_Contact_URL RecvContact;
     SipAuthorizationHeader RecvAuthorization;
     SipExpiresHeader RecvExpires;
+    bool m_hasExpires = false; // an Expires line was read (its value may be -1)
     std::string RecvCallID;
     std::string RecvViaText;
 };

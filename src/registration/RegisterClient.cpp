@@ -145,9 +145,11 @@ void RegisterClient::StartRegistration()
     DialogState.SetLocalTag(CallRegisterSession::MakeLocalTag(startTime, SessionID));
     // The Call-ID carries the start time to the whole second, as it reads
     // when written as a date-and-time text.
-    const LocalDayAndTime start = ToLocalDayAndTime(std::chrono::floor<std::chrono::seconds>(startTime));
-    DialogState.SetCallID(std::to_string(startSeconds) + "-" + std::to_string(start.millisecondsToday) + "-" +
-                          std::to_string(start.dayNumber) + "-" + std::to_string(SessionID) + "@" + localIP);
+    const LocalDayCount start = DaysSince1899(std::chrono::floor<std::chrono::seconds>(startTime));
+    const auto millisecondsToday = std::chrono::duration_cast<std::chrono::milliseconds>(start.sinceMidnight).count();
+    DialogState.SetCallID(std::to_string(startSeconds) + "-" + std::to_string(millisecondsToday) + "-" +
+                          std::to_string(start.days + kSerialDayOf1899) + "-" + std::to_string(SessionID) + "@" +
+                          localIP);
     DialogState.SetRemoteUri(" <sip:" + pbx.UserName + "@" + pbx.ServerIP + ":" + std::to_string(pbx.ServerPort) +
                              ">");
     DialogState.SetLocalUri(" <sip:" + pbx.UserName + "@" + localIP + ":" +

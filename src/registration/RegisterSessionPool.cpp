@@ -2,10 +2,14 @@
 
 namespace zelmora {
 
-RegisterSessionPool::RegisterSessionPool(const CallRegisterSession::Wiring& wiring, int count)
+RegisterSessionPool::RegisterSessionPool(ConsoleServices& console, NonceKeyCache& nonceCache,
+                                         ReportErrorThread* errorReporter, CallRegisterSession::WallClock clock,
+                                         int count)
+    : m_callIDOfWorker(static_cast<size_t>(count))
 {
     for (int index = 0; index < count; ++index) {
-        m_registerSessions.push_back(std::make_unique<CallRegisterSession>(REGISTER_SESSION_ID_BASE + index, wiring));
+        m_registerSessions.push_back(std::make_unique<CallRegisterSession>(REGISTER_SESSION_ID_BASE + index, console,
+                                                                           nonceCache, errorReporter, clock));
         m_registerSessions.back()->Start();
     }
 }
@@ -19,6 +23,11 @@ RegisterSessionPool::~RegisterSessionPool()
 int RegisterSessionPool::FindIdleHandleForRegister()
 {
     const std::lock_guard guard(m_searchLock);
+    return ReserveIdleLocked();
+}
+
+int RegisterSessionPool::ReserveIdleLocked()
+{
     const int count = GetCount();
     for (int step = 0; step < count; ++step) {
         const int index = (m_nextRegisterIndex + step) % count;
@@ -30,13 +39,20 @@ int RegisterSessionPool::FindIdleHandleForRegister()
     return -1;
 }
 
-int RegisterSessionPool::FindIndexByCallIDForRegister(const std::string& callID, const std::string& tag) const
+// The index only names the candidate; the worker's own dialog decides.
+int RegisterSessionPool::FindIndexByCallIDForRegister(const std::string& callID, const std::string& tag)
 {
-    for (int index = 0; index < GetCount(); ++index) {
-        const SipUaDialogState& dialog = m_registerSessions[index]->GetDialogState();
-        if (dialog.GetCallID() == callID && (dialog.GetLocalTag() == tag || dialog.GetRemoteTag() == tag))
-            return index;
+    int index = -1;
+    {
+        const std::lock_guard guard(m_searchLock);
+        const auto found = m_workerByCallID.find(callID);
+        if (found == m_workerByCallID.end())
+            return -1;
+        index = found->second;
     }
+    const SipUaDialogState& dialog = m_registerSessions[index]->GetDialogState();
+    if (dialog.GetCallID() == callID && (dialog.GetLocalTag() == tag || dialog.GetRemoteTag() == tag))
+        return index;
     return -1;
 }
 
@@ -44,10 +60,18 @@ bool RegisterSessionPool::DispatchRegister(const std::string& remoteIP, int remo
                                            const std::string& callID, const std::string& fromTag)
 {
     int index = FindIndexByCallIDForRegister(callID, fromTag);
-    if (index < 0)
-        index = FindIdleHandleForRegister();
-    if (index < 0)
-        return false;
+    if (index < 0) {
+        const std::lock_guard guard(m_searchLock);
+        index = ReserveIdleLocked();
+        if (index < 0)
+            return false;
+        std::string& previous = m_callIDOfWorker[static_cast<size_t>(index)];
+        const auto entry = m_workerByCallID.find(previous);
+        if (entry != m_workerByCallID.end() && entry->second == index)
+            m_workerByCallID.erase(entry);
+        previous = callID;
+        m_workerByCallID[callID] = index;
+    }
     auto record = std::make_unique<CallSessionEventData>();
     record->SetEventType(SIP_REQUEST_EVENT);
     record->SetRemoteIP(remoteIP);

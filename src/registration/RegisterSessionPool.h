@@ -9,15 +9,18 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zelmora {
 
 class RegisterSessionPool {
 public:
-    // Creates, wires and starts `count` workers; worker i gets the SessionID
-    // REGISTER_SESSION_ID_BASE + i.
-    explicit RegisterSessionPool(const CallRegisterSession::Wiring& wiring, int count = REGISTER_SESSION_COUNT);
+    // Creates and starts `count` workers with the collaborators of
+    // CallRegisterSession; worker i gets the SessionID REGISTER_SESSION_ID_BASE + i.
+    RegisterSessionPool(ConsoleServices& console, NonceKeyCache& nonceCache, ReportErrorThread* errorReporter,
+                        CallRegisterSession::WallClock clock = std::chrono::system_clock::now,
+                        int count = REGISTER_SESSION_COUNT);
     // Stops and joins every worker.
     ~RegisterSessionPool();
     RegisterSessionPool(const RegisterSessionPool&) = delete;
@@ -29,7 +32,7 @@ public:
     // Reserves the next idle worker from a moving start; -1 when none is idle.
     int FindIdleHandleForRegister();
     // The worker whose dialog has this Call-ID and the tag as its local or remote tag; -1 when none.
-    int FindIndexByCallIDForRegister(const std::string& callID, const std::string& tag) const;
+    int FindIndexByCallIDForRegister(const std::string& callID, const std::string& tag);
 
     // Queues one REGISTER datagram on the worker chosen by the two searches.
     // False when no worker is idle (the REGISTER is then not queued).
@@ -37,9 +40,16 @@ public:
                           const std::string& callID, const std::string& fromTag);
 
 private:
+    int ReserveIdleLocked();
+
     std::vector<std::unique_ptr<CallRegisterSession>> m_registerSessions;
+    // Guards the round-robin start and the Call-ID index.
     std::mutex m_searchLock;
     int m_nextRegisterIndex = 0;
+    // The Call-ID each worker was last reserved for, and back: a REGISTER
+    // needs only that one worker's dialog compared, not every worker's.
+    std::unordered_map<std::string, int> m_workerByCallID;
+    std::vector<std::string> m_callIDOfWorker;
 };
 
 } // namespace zelmora

@@ -57,9 +57,10 @@ std::string DigestCalcNonce(const std::string& dateText, const std::string& time
 
 std::string NewDigestNonce()
 {
-    const LocalDayAndTime now = ToLocalDayAndTime(std::chrono::system_clock::now());
+    const LocalDayCount now = DaysSince1899(std::chrono::system_clock::now());
+    const auto millisecondsToday = std::chrono::duration_cast<std::chrono::milliseconds>(now.sinceMidnight).count();
     const auto tickMs = static_cast<int32_t>(MonotonicMicroseconds() / 1000);
-    return DigestCalcNonce(std::to_string(now.dayNumber), std::to_string(now.millisecondsToday),
+    return DigestCalcNonce(std::to_string(now.days + kSerialDayOf1899), std::to_string(millisecondsToday),
                            std::to_string(tickMs), std::to_string(RandomNumber()));
 }
 

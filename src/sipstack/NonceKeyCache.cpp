@@ -5,7 +5,6 @@
 #include "runtime/ZoneTimeData.h"
 #include "sipstack/SipText.h"
 
-#include <algorithm>
 
 namespace zelmora {
 namespace {
@@ -17,8 +16,8 @@ std::string MakeKey(const std::string& nonce, const std::string& address)
 
 } // namespace
 
-NonceKeyCache::NonceKeyCache(const ZoneTimeData& zoneTime, ReportErrorThread* errorReporter)
-    : ErrorReporter(errorReporter), ZoneTime(zoneTime)
+NonceKeyCache::NonceKeyCache(const ZoneTimeData& zoneTime, ReportErrorThread* errorReporter, size_t capacity)
+    : Capacity(capacity), ErrorReporter(errorReporter), ZoneTime(zoneTime)
 {
 }
 
@@ -29,13 +28,14 @@ void NonceKeyCache::AddPubKey(const std::string& nonce, const std::string& addre
 {
     try {
         const std::string key = MakeKey(nonce, address);
-        const int64_t now = ZoneTime.GetSeconds();
         const std::lock_guard<std::mutex> guard(Lock);
-        const auto entry = std::find_if(KeyList.begin(), KeyList.end(), [&](const Entry& e) { return e.key == key; });
-        if (entry != KeyList.end())
-            entry->issuedSeconds = now;
-        else
-            KeyList.push_back({key, now});
+        // Read under the lock, so the issues stay in the order of their times.
+        const int64_t now = ZoneTime.GetSeconds();
+        KeyList[key] = now;
+        IssueOrder.push_back({key, now});
+        // Every nonce has at least one issue, so this bounds both.
+        while (IssueOrder.size() > Capacity)
+            DropOldestLocked();
     } catch (const std::exception& error) {
         ReportFailure("NonceKeyCache::AddPubKey", AddPubKeyReportLine, error);
     }
@@ -46,7 +46,7 @@ bool NonceKeyCache::FindPubKey(const std::string& nonce, const std::string& addr
     try {
         const std::string key = MakeKey(nonce, address);
         const std::lock_guard<std::mutex> guard(Lock);
-        return std::any_of(KeyList.begin(), KeyList.end(), [&](const Entry& e) { return e.key == key; });
+        return KeyList.contains(key);
     } catch (const std::exception& error) {
         ReportFailure("NonceKeyCache::FindPubKey", FindPubKeyReportLine, error);
     }
@@ -58,10 +58,26 @@ void NonceKeyCache::PubKeyTimeOut()
     try {
         const int64_t now = ZoneTime.GetSeconds();
         const std::lock_guard<std::mutex> guard(Lock);
-        std::erase_if(KeyList, [now](const Entry& e) { return now >= e.issuedSeconds + NonceLifeSeconds; });
+        while (!IssueOrder.empty() && now >= IssueOrder.front().issuedSeconds + NonceLifeSeconds)
+            DropOldestLocked();
     } catch (const std::exception& error) {
         ReportFailure("NonceKeyCache::PubKeyTimeOut", PubKeyTimeOutReportLine, error);
     }
+}
+
+size_t NonceKeyCache::GetCount()
+{
+    const std::lock_guard<std::mutex> guard(Lock);
+    return KeyList.size();
+}
+
+void NonceKeyCache::DropOldestLocked()
+{
+    const Issue& oldest = IssueOrder.front();
+    const auto latest = KeyList.find(oldest.key);
+    if (latest != KeyList.end() && latest->second == oldest.issuedSeconds)
+        KeyList.erase(latest);
+    IssueOrder.pop_front();
 }
 
 void NonceKeyCache::ReportFailure(const char* function, int line, const std::exception& error)

@@ -9,11 +9,18 @@
 //
 // One cache serves every call session, registrar worker and the sweeper; one
 // lock guards it. Failures are reported after the lock is released.
+//
+// Look-ups are hashed, and the cache holds at most its capacity: every
+// unauthenticated request adds a nonce, so a flood of them must cost neither
+// memory nor look-up time without bound. When full, the oldest nonce goes
+// first; its peer is simply challenged again.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 namespace zelmora {
 
@@ -23,18 +30,23 @@ class ZoneTimeData;
 class NonceKeyCache {
 public:
     static constexpr int64_t NonceLifeSeconds = 5;
+    // Room for 14,000 challenges a second over a nonce's longest stay (its
+    // life plus one sweep interval).
+    static constexpr size_t DefaultCapacity = 100'000;
     static constexpr int AddPubKeyReportLine = 43;
     static constexpr int PubKeyTimeOutReportLine = 73;
     static constexpr int FindPubKeyReportLine = 94;
 
     // `errorReporter` may be null: failures are then silent.
-    NonceKeyCache(const ZoneTimeData& zoneTime, ReportErrorThread* errorReporter);
+    NonceKeyCache(const ZoneTimeData& zoneTime, ReportErrorThread* errorReporter,
+                  size_t capacity = DefaultCapacity);
     NonceKeyCache(const NonceKeyCache&) = delete;
     NonceKeyCache& operator=(const NonceKeyCache&) = delete;
 
     // Records a nonce issued to a peer address (dotted IPv4, no port) at the
     // clock's current second; issuing it again starts its life again. Call it
     // before the challenge goes out, so the answer can never arrive first.
+    // When the cache is full the oldest nonce is dropped.
     void AddPubKey(const std::string& nonce, const std::string& address);
     // True when the nonce (in any letter case) was issued to this address and
     // has not been swept yet.
@@ -42,15 +54,22 @@ public:
     // Removes every nonce issued NonceLifeSeconds or more ago; the sweeper's work.
     void PubKeyTimeOut();
 
+    size_t GetCount();
+
 private:
-    struct Entry {
+    struct Issue {
         std::string key; // lower-case nonce, "--", address
         int64_t issuedSeconds;
     };
 
+    // Call with the lock held: removes the oldest issue, and its nonce unless
+    // that was issued again later.
+    void DropOldestLocked();
     void ReportFailure(const char* function, int line, const std::exception& error);
 
-    std::vector<Entry> KeyList; // in order of issue
+    const size_t Capacity;
+    std::unordered_map<std::string, int64_t> KeyList; // key -> second of its latest issue
+    std::deque<Issue> IssueOrder;                      // every issue, oldest first
     std::mutex Lock;
     ReportErrorThread* const ErrorReporter;
     const ZoneTimeData& ZoneTime;

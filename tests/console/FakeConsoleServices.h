@@ -4,6 +4,7 @@
 #include "config/ConsoleServices.h"
 #include "config/SettingsFile.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,10 +29,21 @@ public:
     {
     }
 
+    using SendRoutine = std::function<void(const std::string& address, const std::string& message, int port)>;
+
     void UdpSend(const std::string& remoteAddress, const std::string& message, int remotePort) override
     {
-        std::lock_guard guard(m_lock);
-        m_sent.push_back({remoteAddress, message, remotePort});
+        SendRoutine send;
+        {
+            std::lock_guard guard(m_lock);
+            if (!m_sendRoutine) {
+                m_sent.push_back({remoteAddress, message, remotePort});
+                return;
+            }
+            send = m_sendRoutine;
+        }
+        // Outside the lock: the routine may block on a socket or throw.
+        send(remoteAddress, message, remotePort);
     }
     ConfigDatabase& GetConfigDatabase() override { return m_database; }
     SettingsFile& GetSettingsFile() override { return m_settings; }
@@ -112,6 +124,9 @@ public:
     int CutOffCount() const { return Get(m_cutOffs); }
 
     // What the engine is to see.
+    // Datagrams go to `send` instead of being recorded (a real socket, a
+    // test's own sender); an empty routine records them again.
+    void SetUdpSendRoutine(SendRoutine send) { Set(m_sendRoutine, send); }
     void SetCallSession(int seat, CallSession* session) { Set(m_sessions[seat], session); }
     // The seat that FindIdleHandleForPlanBroadcast answers; -1 (none idle) unless set.
     void SetIdlePlanSeat(int seat) { Set(m_idlePlanSeat, seat); }
@@ -145,6 +160,7 @@ private:
     SettingsFile m_settings;
     mutable std::mutex m_lock;
     std::vector<SentDatagram> m_sent;
+    SendRoutine m_sendRoutine;
     std::vector<int> m_posted;
     std::map<int, CallSession*> m_sessions;
     std::vector<std::string> m_planReservations;

@@ -38,6 +38,9 @@ struct RegisterRequest {
     std::string contact = "Contact: <sip:1001@10.0.0.9:5062>";
     std::string expires;
     std::string authorization;
+    // Header names as written on the wire: each pair replaces a name at the
+    // start of a line ("From:" -> "f:"); an empty replacement drops the line.
+    std::vector<std::pair<std::string, std::string>> renames;
 
     std::string From() const { return "From: \"Hall\" <sip:" + user + "@192.168.1.10>;tag=" + fromTag; }
     std::string Text() const
@@ -51,7 +54,21 @@ struct RegisterRequest {
             if (!line->empty())
                 text += *line + "\r\n";
         }
-        return text + "Content-Length: 0\r\n\r\n";
+        return Renamed(text + "Content-Length: 0\r\n\r\n");
+    }
+    std::string Renamed(std::string text) const
+    {
+        for (const auto& [name, replacement] : renames) {
+            const size_t at = text.find("\r\n" + name);
+            if (at == std::string::npos)
+                continue;
+            const size_t start = at + 2;
+            if (replacement.empty())
+                text.erase(start, text.find("\r\n", start) + 2 - start);
+            else
+                text.replace(start, name.size(), replacement);
+        }
+        return text;
     }
 };
 
@@ -78,22 +95,19 @@ protected:
         database.AddStation("1002", "secret1002", false);
         database.AddAtaAccount("1002", "ata1002");
         database.AddAtaAccount("2001", "ata2001");
-        pool = std::make_unique<RegisterSessionPool>(Wiring(), kWorkers);
+        SendThrough([this](const std::string& address, const std::string& message, int port) {
+            sender.Send(address, message, port);
+        });
+        pool = MakePool(kWorkers);
     }
     ~RegistrarTest() override { pool.reset(); }
 
-    CallRegisterSession::Wiring Wiring()
+    std::unique_ptr<RegisterSessionPool> MakePool(int workers)
     {
-        CallRegisterSession::Wiring wiring;
-        wiring.OnSend = [this](const std::string& address, const std::string& message, int port) {
-            sender.Send(address, message, port);
-        };
-        wiring.Database = &database.Database();
-        wiring.NonceCache = &nonceCache;
-        wiring.ErrorReporter = &errorReporter;
-        wiring.Clock = [this] { return now; };
-        return wiring;
+        return std::make_unique<RegisterSessionPool>(database.Console(), nonceCache, &errorReporter,
+                                                     [this] { return now; }, workers);
     }
+    void SendThrough(FakeConsoleServices::SendRoutine send) { database.Console().SetUdpSendRoutine(std::move(send)); }
 
     // Hands one REGISTER to the pool as the dispatcher does and returns its answer.
     RecordingSender::Datagram Exchange(const RegisterRequest& request, const std::string& sourceIP = kStationIP,
@@ -115,6 +129,19 @@ protected:
         EXPECT_THAT(challenge.message, ::testing::StartsWith("SIP/2.0 401 Unauthorized\r\n"));
         request.authorization = AuthorizationLine(request.user, password, QuotedParameter(challenge.message, "realm"),
                                                   QuotedParameter(challenge.message, "nonce"), request.requestUri);
+        ++request.cseq;
+        return Exchange(request, sourceIP, sourcePort);
+    }
+
+    // The last answer to a REGISTER: a challenge is answered with credentials.
+    RecordingSender::Datagram FinalAnswer(RegisterRequest request, const std::string& password,
+                                          const std::string& sourceIP, int sourcePort)
+    {
+        const auto first = Exchange(request, sourceIP, sourcePort);
+        if (!first.message.starts_with("SIP/2.0 401"))
+            return first;
+        request.authorization = AuthorizationLine(request.user, password, QuotedParameter(first.message, "realm"),
+                                                  QuotedParameter(first.message, "nonce"), request.requestUri);
         ++request.cseq;
         return Exchange(request, sourceIP, sourcePort);
     }
@@ -176,8 +203,6 @@ TEST_F(RegistrarTest, ChallengeLayoutEchoesViasAndAddsTheWorkersTag)
     RegisterRequest request;
     request.vias = {"Via: SIP/2.0/UDP 172.16.0.1:5060;branch=z9hG4bK-proxy;rport",
                     "Via: SIP/2.0/UDP 10.0.0.9:5062;rport;branch=z9hG4bK-1"};
-    request.to = "To: <sip:1001@192.168.1.10>;tag=old";
-
     const auto answer = Exchange(request, "10.0.0.77", 40000);
 
     // The answer goes where the REGISTER came from, whatever Via and Contact say.
@@ -186,10 +211,11 @@ TEST_F(RegistrarTest, ChallengeLayoutEchoesViasAndAddsTheWorkersTag)
     const auto lines = Lines(answer.message);
     ASSERT_EQ(lines.size(), 10u) << answer.message;
     EXPECT_EQ(lines[0], "SIP/2.0 401 Unauthorized");
-    EXPECT_EQ(lines[1], "Via: SIP/2.0/UDP 172.16.0.1:5060;branch=z9hG4bK-proxy");
+    // The topmost Via asked for the source (rport): it gets address and port.
+    EXPECT_EQ(lines[1], "Via: SIP/2.0/UDP 172.16.0.1:5060;received=10.0.0.77;branch=z9hG4bK-proxy;rport=40000");
     EXPECT_EQ(lines[2], "Via: SIP/2.0/UDP 10.0.0.9:5062;rport;branch=z9hG4bK-1");
     EXPECT_EQ(lines[3], request.From());
-    EXPECT_EQ(lines[4], "To: <sip:1001@192.168.1.10>;tag=old;tag=46368.6875.2000");
+    EXPECT_EQ(lines[4], "To: <sip:1001@192.168.1.10>;tag=46368.6875.2000");
     EXPECT_EQ(lines[5], "Call-ID: reg-1@10.0.0.9");
     EXPECT_EQ(lines[6], "CSeq: 1 REGISTER");
     EXPECT_TRUE(std::regex_match(lines[7], std::regex(R"re(WWW-Authenticate: Digest realm="192\.168\.1\.10", nonce="[0-9a-f]{32}", algorithm=MD5)re")))
@@ -468,9 +494,8 @@ TEST_F(RegistrarTest, MalformedRegistersLeaveEveryWorkerIdle)
 TEST_F(RegistrarTest, FailingSendStillFreesTheWorker)
 {
     pool.reset();
-    auto wiring = Wiring();
-    wiring.OnSend = [](const std::string&, const std::string&, int) { throw std::runtime_error("socket gone"); };
-    pool = std::make_unique<RegisterSessionPool>(wiring, 1);
+    SendThrough([](const std::string&, const std::string&, int) { throw std::runtime_error("socket gone"); });
+    pool = MakePool(1);
 
     for (int attempt = 0; attempt < 3; ++attempt) {
         RegisterRequest request;
@@ -486,7 +511,8 @@ TEST_F(RegistrarTest, FailingSendStillFreesTheWorker)
         EXPECT_THAT(line, HasSubstr("fn:CallRegisterSession::Send401ForCaller LN:676 socket gone"));
 }
 
-TEST_F(RegistrarTest, UnreadableDatabaseMeansAChallengeAndAnUnwritableRowStillA200)
+// A 200 would tell the station it can be paged; without its row it cannot.
+TEST_F(RegistrarTest, UnreadableDatabaseMeansAChallengeAndAnUnwritableRowA500)
 {
     RegisterRequest request;
     const auto challenge = Exchange(request);
@@ -501,9 +527,17 @@ TEST_F(RegistrarTest, UnreadableDatabaseMeansAChallengeAndAnUnwritableRowStillA2
     database.Database().Execute("ALTER TABLE DeviceListsAway RENAME TO DeviceLists");
     database.Database().Execute(
         "CREATE TRIGGER refuse BEFORE UPDATE ON DeviceLists BEGIN SELECT RAISE(ABORT, 'read only'); END");
-    EXPECT_THAT(Exchange(request).message, ::testing::StartsWith("SIP/2.0 200"));
+    const auto lines = Lines(Exchange(request).message);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "SIP/2.0 500 Server Internal Error");
+    EXPECT_EQ(lines[5], "CSeq: 2 REGISTER");
+    EXPECT_EQ(lines[6], "Content-Length: 0");
     EXPECT_THAT(RegistrarErrors().back(),
                 HasSubstr("fn:CallRegisterSession::UpdateContactInfo LN:606 write data error: "));
+
+    database.Database().Execute("DROP TRIGGER refuse");
+    EXPECT_THAT(Exchange(request).message, ::testing::StartsWith("SIP/2.0 200"));
+    EXPECT_EQ(database.ContactColumns("1001").at("HostInfo"), "10.0.0.9");
 }
 
 TEST_F(RegistrarTest, ReservationAndDialogLookUpAreSafeWhileWorkersAnswer)
@@ -532,14 +566,107 @@ TEST_F(RegistrarTest, DialogIsReleasedBeforeTheAnswerGoesOut)
 {
     pool.reset();
     std::vector<int> ownersWhileSending;
-    auto wiring = Wiring();
-    wiring.OnSend = [&](const std::string& address, const std::string& message, int port) {
+    SendThrough([&](const std::string& address, const std::string& message, int port) {
         ownersWhileSending.push_back(pool->FindIndexByCallIDForRegister("reg-1@10.0.0.9", "from-1"));
         sender.Send(address, message, port);
-    };
-    pool = std::make_unique<RegisterSessionPool>(wiring, kWorkers);
+    });
+    pool = MakePool(kWorkers);
 
     RegisterWith(RegisterRequest{}, "secret1001");
 
     EXPECT_THAT(ownersWhileSending, ElementsAre(-1, -1));
+}
+
+// What arrives on the wire beyond the tidy form: header names in any case and
+// compact, headers missing, expiries out of range, a Via asking for its
+// source port, a To that has its tag already.
+TEST_F(RegistrarTest, WireCasesAreAnsweredAsTheProtocolSays)
+{
+    struct Case {
+        std::string name;
+        std::function<void(RegisterRequest&)> change;
+        std::vector<std::string> expectedLines; // the status line first, then lines the answer holds
+        std::string eTime;                      // of the station's row afterwards; "" for none written
+        std::string sourceIP = kStationIP;
+        int sourcePort = 5062;
+    };
+    const std::string registered = "2026/12/12 17:30:05";
+    const std::string longest = "2026/12/12 18:30:05";
+    const std::vector<Case> cases = {
+        {"header names in any letter case",
+         [](RegisterRequest& r) {
+             r.expires = "Expires: 600";
+             r.renames = {{"Via:", "VIA:"},          {"From:", "from:"},     {"To:", "tO:"},
+                          {"Call-ID:", "Call-Id:"},  {"CSeq:", "cseq:"},     {"Contact:", "CONTACT:"},
+                          {"Expires:", "expires:"}, {"Authorization:", "AUTHORIZATION:"}};
+         },
+         {"SIP/2.0 200 OK", "Call-ID: reg-1@10.0.0.9", "CSeq: 2 REGISTER", "Expires: 600",
+          "Contact: <sip:1001@10.0.0.9:5062>;expires=600"},
+         "2026/12/12 16:40:05"},
+        {"compact forms",
+         [](RegisterRequest& r) {
+             r.renames = {{"Via:", "v:"}, {"From:", "f:"}, {"To:", "t:"}, {"Call-ID:", "i:"}, {"Contact:", "m:"}};
+         },
+         {"SIP/2.0 200 OK", "Call-ID: reg-1@10.0.0.9", "Contact: <sip:1001@10.0.0.9:5062>;expires=3600"},
+         registered},
+        {"no From", [](RegisterRequest& r) { r.renames = {{"From:", ""}}; }, {"SIP/2.0 400 Bad Request"}, ""},
+        {"no To", [](RegisterRequest& r) { r.renames = {{"To:", ""}}; },
+         {"SIP/2.0 400 Bad Request", "Call-ID: reg-1@10.0.0.9"}, ""},
+        {"no Call-ID", [](RegisterRequest& r) { r.renames = {{"Call-ID:", ""}}; },
+         {"SIP/2.0 400 Bad Request", "CSeq: 1 REGISTER"}, ""},
+        {"no CSeq", [](RegisterRequest& r) { r.renames = {{"CSeq:", ""}}; }, {"SIP/2.0 400 Bad Request"}, ""},
+        {"expiry that overflows with the grace added", [](RegisterRequest& r) { r.expires = "Expires: 2147483647"; },
+         {"SIP/2.0 200 OK", "Expires: 7200", "Contact: <sip:1001@10.0.0.9:5062>;expires=7200"}, longest},
+        {"expiry beyond 32 bits", [](RegisterRequest& r) { r.expires = "Expires: 99999999999"; },
+         {"SIP/2.0 200 OK", "Expires: 7200", "Contact: <sip:1001@10.0.0.9:5062>;expires=7200"}, longest},
+        {"long Contact expiry", [](RegisterRequest& r) { r.contact += ";expires=86400"; },
+         {"SIP/2.0 200 OK", "Expires: 7200", "Contact: <sip:1001@10.0.0.9:5062>;expires=7200"}, longest},
+        {"negative Contact expiry", [](RegisterRequest& r) { r.contact += ";expires=-60"; },
+         {"SIP/2.0 400 Bad Request"}, ""},
+        {"Contact expiry that is no number", [](RegisterRequest& r) { r.contact += ";expires=soon"; },
+         {"SIP/2.0 400 Bad Request"}, ""},
+        {"negative Expires", [](RegisterRequest& r) { r.expires = "Expires: -1"; }, {"SIP/2.0 400 Bad Request"}, ""},
+        {"Via with its rport filled in",
+         [](RegisterRequest& r) { r.vias = {"Via: SIP/2.0/UDP 10.0.0.9:5062;branch=z9hG4bK-1;rport=5062"}; },
+         {"SIP/2.0 200 OK", "Via: SIP/2.0/UDP 10.0.0.9:5062;branch=z9hG4bK-1;rport=5062"}, registered},
+        {"Via asking for rport behind an address translation", [](RegisterRequest&) {},
+         {"SIP/2.0 200 OK", "Via: SIP/2.0/UDP 10.0.0.9:5062;received=192.0.2.7;branch=z9hG4bK-1;rport=40000"},
+         registered, "192.0.2.7", 40000},
+        {"To with a tag", [](RegisterRequest& r) { r.to = "To: <sip:1001@192.168.1.10>;tag=abc"; },
+         {"SIP/2.0 200 OK", "To: <sip:1001@192.168.1.10>;tag=abc"}, registered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.Database().Execute("UPDATE DeviceLists SET HostInfo='',ETime='' WHERE CustomerNO='1001'");
+        RegisterRequest request;
+        c.change(request);
+
+        const std::string answer = FinalAnswer(request, "secret1001", c.sourceIP, c.sourcePort).message;
+
+        const auto lines = Lines(answer);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], c.expectedLines[0]) << answer;
+        for (const std::string& expected : c.expectedLines)
+            EXPECT_THAT(lines, ::testing::Contains(expected)) << answer;
+        // The headers end only where the answer ends.
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), ""), 1) << answer;
+        EXPECT_EQ(lines.back(), "") << answer;
+        EXPECT_EQ(database.ContactColumns("1001").at("ETime"), c.eTime);
+    }
+}
+
+// The registrar keeps its connection open, yet an account changed on a page
+// counts from the station's next REGISTER.
+TEST_F(RegistrarTest, AccountChangedElsewhereCountsAtTheNextRegister)
+{
+    RegisterRequest request;
+    ASSERT_THAT(RegisterWith(request, "secret1001").message, ::testing::StartsWith("SIP/2.0 200"));
+
+    database.Database().Execute("UPDATE DeviceLists SET UseState='false' WHERE CustomerNO='1001'");
+    EXPECT_THAT(RegisterWith(request, "secret1001").message, ::testing::StartsWith("SIP/2.0 401"));
+
+    database.Database().Execute("UPDATE DeviceLists SET UseState='true',CustomerPwd=? WHERE CustomerNO='1001'",
+                                {Base64Encode("changed1001")});
+    EXPECT_THAT(RegisterWith(request, "secret1001").message, ::testing::StartsWith("SIP/2.0 401"));
+    EXPECT_THAT(RegisterWith(request, "changed1001").message, ::testing::StartsWith("SIP/2.0 200"));
 }

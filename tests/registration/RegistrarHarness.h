@@ -1,15 +1,16 @@
 #pragma once
 
 #include "console/ConsoleCore.h"
+#include "console/FakeConsoleServices.h"
 #include "console/WindowSink.h"
 #include "registration/RegisterSessionPool.h"
 #include "registration/RegistrarTestSupport.h"
 #include "runtime/HZoneTimer.h"
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/NonceKeyTimerThread.h"
-#include "support/TempFolder.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -19,25 +20,21 @@ namespace zelmora::test {
 // The registrar as a peer on the network sees it: the console core's SIP
 // socket on 127.0.0.1 at a port the kernel chose and its dispatch, the pool
 // of workers, the nonce cache with its sweeper and the clock that ages the
-// nonces. The console has no call sessions here.
+// nonces. The core works on the test console's "Config.a" (the same file, in
+// the same folder); it has no call sessions here.
 class RegistrarHarness {
 public:
-    explicit RegistrarHarness(ConfigDatabase& database, ReportErrorThread* errorReporter = nullptr,
+    explicit RegistrarHarness(FakeConsoleServices& console, ReportErrorThread* errorReporter = nullptr,
                               int workers = REGISTER_SESSION_COUNT)
-        : m_core(m_folder.Path() + "/", &m_window), m_clockThread(m_core.GetZoneTime(), errorReporter),
-          m_nonceCache(m_core.GetZoneTime(), errorReporter), m_sweeper(m_nonceCache)
+        : m_core(FolderOf(console.GetConfigDatabase().FilePath()), &m_window),
+          m_clockThread(m_core.GetZoneTime(), errorReporter), m_nonceCache(m_core.GetZoneTime(), errorReporter),
+          m_sweeper(m_nonceCache)
     {
         m_clockThread.Start();
         m_sweeper.Start();
-        CallRegisterSession::Wiring wiring;
-        wiring.OnSend = [this](const std::string& address, const std::string& message, int port) {
-            m_core.UdpSend(address, message, port);
-        };
-        wiring.Database = &database;
-        wiring.NonceCache = &m_nonceCache;
-        wiring.ErrorReporter = errorReporter;
         m_core.SetReporters(errorReporter, nullptr, nullptr);
-        m_core.SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(wiring, workers));
+        m_core.SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(
+            m_core, m_nonceCache, errorReporter, std::chrono::system_clock::now, workers));
         if (!m_core.OpenSipSocket("127.0.0.1", 0))
             throw std::runtime_error("registrar harness: the SIP socket did not open");
         m_core.GetMiscInfo().SetEnabled(true);
@@ -64,7 +61,11 @@ private:
         std::atomic<int> overloads{0};
     };
 
-    TempFolder m_folder;
+    static std::string FolderOf(const std::string& filePath)
+    {
+        return filePath.substr(0, filePath.rfind('/') + 1);
+    }
+
     OverloadCounter m_window;
     ConsoleCore m_core;
     HZoneTimer m_clockThread;

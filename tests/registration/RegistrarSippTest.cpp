@@ -45,7 +45,7 @@ protected:
     TempFolder m_logs;
     int m_runs = 0;
     RegistrarTestDatabase database;
-    RegistrarHarness harness{database.Database()};
+    RegistrarHarness harness{database.Console()};
 };
 
 } // namespace

@@ -132,3 +132,43 @@ TEST_F(NonceKeyCacheTest, ManyThreadsIssueAndCheckWhileSweeping)
     sweeper.Stop();
     EXPECT_EQ(lost, 0);
 }
+
+// A flood of unauthenticated requests adds a nonce each: the cache keeps its
+// newest nonces up to its capacity, and a sweep still removes them by age.
+TEST_F(NonceKeyCacheTest, FullCacheDropsTheOldestNonceFirst)
+{
+    NonceKeyCache small{clock, nullptr, 3};
+    SetSeconds(100);
+    small.AddPubKey("n1", "10.0.0.9");
+    small.AddPubKey("n2", "10.0.0.9");
+    SetSeconds(101);
+    small.AddPubKey("n3", "10.0.0.9");
+    small.AddPubKey("n1", "10.0.0.9"); // issued again: now the newest
+    EXPECT_EQ(small.GetCount(), 3u);
+    small.AddPubKey("n4", "10.0.0.9");
+    EXPECT_EQ(small.GetCount(), 3u);
+    EXPECT_FALSE(small.FindPubKey("n2", "10.0.0.9"));
+    EXPECT_TRUE(small.FindPubKey("n1", "10.0.0.9"));
+    EXPECT_TRUE(small.FindPubKey("n3", "10.0.0.9"));
+    EXPECT_TRUE(small.FindPubKey("n4", "10.0.0.9"));
+    small.AddPubKey("n5", "10.0.0.9");
+    EXPECT_FALSE(small.FindPubKey("n3", "10.0.0.9"));
+    EXPECT_EQ(small.GetCount(), 3u);
+
+    SetSeconds(106);
+    small.PubKeyTimeOut();
+    EXPECT_EQ(small.GetCount(), 0u);
+}
+
+TEST_F(NonceKeyCacheTest, DefaultCapacityHoldsEveryNonceOfAFullRateBurst)
+{
+    SetSeconds(100);
+    for (int i = 0; i < 60'000; ++i)
+        cache.AddPubKey("nonce" + std::to_string(i), "10.0.0.9");
+    EXPECT_EQ(cache.GetCount(), 60'000u);
+    EXPECT_TRUE(cache.FindPubKey("nonce0", "10.0.0.9"));
+    EXPECT_TRUE(cache.FindPubKey("nonce59999", "10.0.0.9"));
+    SetSeconds(105);
+    cache.PubKeyTimeOut();
+    EXPECT_EQ(cache.GetCount(), 0u);
+}

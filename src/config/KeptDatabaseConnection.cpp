@@ -1,0 +1,93 @@
+#include "config/KeptDatabaseConnection.h"
+
+#include "config/DatabaseConnection.h"
+#include "config/DatabaseError.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace zelmora {
+
+namespace {
+
+// The inode of the file now at the path; 0 when there is none.
+ino_t FileAtPath(const std::string& filePath)
+{
+    struct stat status {};
+    return stat(filePath.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+} // namespace
+
+KeptDatabaseConnection::KeptDatabaseConnection(std::string filePath, std::recursive_mutex& databaseLock)
+    : m_filePath(std::move(filePath)), m_lock(databaseLock)
+{
+}
+
+KeptDatabaseConnection::~KeptDatabaseConnection()
+{
+    Close();
+}
+
+void KeptDatabaseConnection::Open()
+{
+    const std::lock_guard guard(m_lock);
+    OpenLocked();
+}
+
+void KeptDatabaseConnection::Close()
+{
+    const std::lock_guard guard(m_lock);
+    CloseLocked();
+}
+
+DatabaseRows KeptDatabaseConnection::Query(const std::string& sql, const std::vector<SqlValue>& values)
+{
+    return Run(sql, values, "get data error: ");
+}
+
+void KeptDatabaseConnection::Execute(const std::string& sql, const std::vector<SqlValue>& values)
+{
+    Run(sql, values, "write data error: ");
+}
+
+DatabaseRows KeptDatabaseConnection::Run(const std::string& sql, const std::vector<SqlValue>& values,
+                                         const std::string& failurePrefix)
+{
+    const std::lock_guard guard(m_lock);
+    OpenLocked();
+    auto& statement = m_statements[sql];
+    if (!statement) {
+        try {
+            statement = std::make_unique<SqlStatement>(m_db, sql, failurePrefix);
+        } catch (...) {
+            m_statements.erase(sql);
+            throw;
+        }
+    }
+    return statement->Run(values, failurePrefix);
+}
+
+void KeptDatabaseConnection::OpenLocked()
+{
+    const ino_t file = FileAtPath(m_filePath);
+    if (m_db != nullptr && file == m_openedFile)
+        return;
+    CloseLocked();
+    m_db = DatabaseConnection::OpenFile(m_filePath);
+    m_openedFile = file;
+    // A file that cannot use the log (no shared memory on its file system)
+    // keeps its rollback journal: slower, and just as safe.
+    sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+}
+
+void KeptDatabaseConnection::CloseLocked()
+{
+    m_statements.clear();
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    m_openedFile = 0;
+}
+
+} // namespace zelmora

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace zelmora {
+
+// The registrar's pool: workers created at start-up, and the base of their
+// SessionID (worker i has REGISTER_SESSION_ID_BASE + i). The console's table
+// of workers has the same size.
+inline constexpr int REGISTER_SESSION_COUNT = 100;
+inline constexpr int REGISTER_SESSION_ID_BASE = 2000;
+
+} // namespace zelmora
