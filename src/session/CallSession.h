@@ -10,8 +10,10 @@
 // lines and reports), CallSessionDispatch.cpp (the event table, the clear
 // and disconnect sequences), CallSessionDecode.cpp (the two SIP decoders),
 // CallSessionReset.cpp (resets and leg-state queries), CallSessionMedia.cpp
-// (players, sockets, timers), CallSessionPending.cpp (routines of the
-// broadcast work that are still to be built).
+// (players, sockets, timers), CallSessionProgress.cpp (the steps at the end
+// of each station-side file, sound-file conversion, capture-device choice),
+// CallSessionPending.cpp (routines of the broadcast work that are still to
+// be built).
 //
 // Ownership: the session owns every dialog, socket, codec, packet, player
 // and sound device it uses; its owner constructs it, calls Resume and, at
@@ -100,6 +102,8 @@ public:
         Sleeper Sleep;                               // empty: really sleeps
         TickSource Tick;                             // empty: the system's tick count
         WallClock Clock;                             // empty: the system clock (time of day of event lines)
+        std::string ProgramFolder;                   // ending in '/'; empty: GetProgramFolder()
+        std::string SoxProgram;                      // the sound converter; empty: "sox" on the PATH
     };
 
     // What the console shows of a session, copied under a lock after every record.

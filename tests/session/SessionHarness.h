@@ -53,6 +53,12 @@ struct CallSessionProbe {
     }
     static void StartMicrophoneTimer(CallSession& s) { s.StartMicrophoneTimer(); }
     static void StartCallerTimerA(CallSession& s, int milliseconds) { s.StartCallerTimerA(milliseconds); }
+    static void WriteBroadcastLog(CallSession& s) { s.WriteBroadcastLog(); }
+    static std::string ConvertVoiceFile(CallSession& s, const std::string& first, const std::string& second,
+                                        const std::string& third, int delaySeconds, int repeat)
+    {
+        return s.ConvertVoiceFile(first, second, third, delaySeconds, repeat);
+    }
     // The leg's socket; -2 when the leg has no socket object.
     static int SocketOf(CallSession& s, int leg)
     {
@@ -208,6 +214,7 @@ public:
         wiring.Audio = &audio;
         wiring.Sleep = [this](int milliseconds) { sleeps.push_back(milliseconds); };
         wiring.Tick = [] { return kTick; };
+        wiring.ProgramFolder = folder.Path() + "/";
         return wiring;
     }
 

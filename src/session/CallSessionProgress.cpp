@@ -1,0 +1,112 @@
+#include "session/CallSession.h"
+
+#include "platform/ProgramFolder.h"
+#include "platform/RandomBytes.h"
+#include "platform/SoxRunner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace zelmora {
+namespace {
+
+// 32 hexadecimal digits: a fresh GUID without its braces and dashes.
+std::string NewFileStem()
+{
+    std::string text = RandomGuidText();
+    std::erase_if(text, [](char c) { return c == '{' || c == '}' || c == '-'; });
+    return text;
+}
+
+// The source's extension (".mp3"), which tells sox the format of the copy.
+// Only a plain one is kept; anything else leaves the copy without one and
+// sox then judges the file by its content.
+std::string PlainExtension(const std::string& source)
+{
+    const std::string extension = std::filesystem::path(source).extension().string();
+    const bool plain = extension.size() >= 2 && extension.size() <= 9 &&
+                       std::all_of(extension.begin() + 1, extension.end(),
+                                   [](unsigned char c) { return std::isalnum(c) != 0; });
+    return plain ? extension : std::string();
+}
+
+// The effects after the joined output: silence before the sound, and repeats.
+std::vector<std::string> JoinEffects(int delaySeconds, int repeat)
+{
+    const std::string pad = std::to_string(delaySeconds) + ".1";
+    if (delaySeconds != 0 && repeat != 0)
+        return {"pad", pad, "repeat", std::to_string(repeat)};
+    if (delaySeconds != 0)
+        return {"pad", pad};
+    if (repeat != 0)
+        return {"repeat", std::to_string(repeat), "pad", "0.1"};
+    return {"pad", "0.1"};
+}
+
+const std::vector<std::string> kOutputFormat{"-b", "16"};
+const std::vector<std::string> kMonoNarrowband{"channels", "1", "rate", "8k"};
+
+} // namespace
+
+// Every sound file of a broadcast becomes one 8 kHz, mono, 16-bit wave copy
+// in "temp/": each source is copied under a random name (so sox never sees a
+// name from the database or a page), converted to a wave part, and the parts
+// are joined with the schedule's silence and repeats. The caller holds no
+// database lock: sox may run for seconds.
+std::string CallSession::ConvertVoiceFile(const std::string& first, const std::string& second,
+                                          const std::string& third, int delaySeconds, int repeat)
+{
+    if (first.empty() && second.empty() && third.empty())
+        return "";
+    const std::string programFolder =
+        m_wiring.ProgramFolder.empty() ? GetProgramFolder() : m_wiring.ProgramFolder;
+    const std::string tempFolder = programFolder + "temp/";
+    const std::string joined = tempFolder + NewFileStem() + ".wav";
+    try {
+        std::filesystem::create_directories(tempFolder);
+        const SoxRunner sox(m_wiring.SoxProgram.empty() ? "sox" : m_wiring.SoxProgram);
+        std::vector<std::string> parts;
+        for (const std::string* source : {&first, &second, &third}) {
+            if (source->empty())
+                continue;
+            const std::string stem = tempFolder + NewFileStem();
+            const std::string copy = stem + "-1" + PlainExtension(*source);
+            const std::string part = stem + ".wav";
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(*source, error) ||
+                !std::filesystem::copy_file(*source, copy, std::filesystem::copy_options::overwrite_existing,
+                                            error)) {
+                // A missing file is left out, so the others still play.
+                SendEvent("convert File Failed. File: " + *source);
+                continue;
+            }
+            const SoxRunner::Result result = sox.Run({copy}, kOutputFormat, part, kMonoNarrowband);
+            std::filesystem::remove(copy, error);
+            if (result.Succeeded)
+                parts.push_back(part);
+            else
+                SendEvent("convert File Failed. File: " + *source + " " + result.Error);
+        }
+        if (!parts.empty()) {
+            std::vector<std::string> effects = kMonoNarrowband;
+            const std::vector<std::string> joinEffects = JoinEffects(delaySeconds, repeat);
+            effects.insert(effects.end(), joinEffects.begin(), joinEffects.end());
+            const SoxRunner::Result result = sox.Run(parts, kOutputFormat, joined, effects);
+            if (!result.Succeeded)
+                ReportError("CallSession::ConvertVoiceFile", __LINE__, result.Error);
+        }
+        for (const std::string& part : parts) {
+            std::error_code ignored;
+            std::filesystem::remove(part, ignored);
+        }
+    } catch (const std::exception& error) {
+        ReportError("CallSession::ConvertVoiceFile", __LINE__, error.what());
+    }
+    std::error_code ignored;
+    if (!std::filesystem::exists(joined, ignored))
+        SendEvent("convert File Failed. File: " + first);
+    return joined;
+}
+
+} // namespace zelmora
