@@ -56,11 +56,6 @@ void CallSession::ProcessCallerReceivedToneEvent(const std::string&)
     ReportNotBuilt("CallSession::ProcessCallerReceivedToneEvent");
 }
 
-void CallSession::WriteBroadcastLog()
-{
-    ReportNotBuilt("CallSession::WriteBroadcastLog");
-}
-
 void CallSession::HandleCallerMessage(const std::string&, int)
 {
     ReportNotBuilt("CallSession::DecodeSipMessageFromCaller");
