@@ -44,6 +44,8 @@ std::vector<std::string> JoinEffects(int delaySeconds, int repeat)
     return {"pad", "0.1"};
 }
 
+constexpr size_t kShownDeviceNameLength = 31;
+
 const std::vector<std::string> kOutputFormat{"-b", "16"};
 const std::vector<std::string> kMonoNarrowband{"channels", "1", "rate", "8k"};
 
@@ -107,6 +109,26 @@ std::string CallSession::ConvertVoiceFile(const std::string& first, const std::s
     if (!std::filesystem::exists(joined, ignored))
         SendEvent("convert File Failed. File: " + first);
     return joined;
+}
+
+// A microphone schedule names its capture device as the console listed it;
+// the first device whose name (as far as the console shows names, 31
+// characters) occurs in that text is taken. Without a match the index stays.
+bool CallSession::InspectMicrophoneSource()
+{
+    try {
+        const std::vector<AudioDeviceInfo> devices = m_audio.CaptureDevices();
+        for (size_t index = 0; index < devices.size(); ++index) {
+            const std::string name = devices[index].Name.substr(0, kShownDeviceNameLength);
+            if (!name.empty() && CustomerInfo.MicrophoneSource.find(name) != std::string::npos) {
+                CustomerInfo.MicrophoneDevice = static_cast<int>(index);
+                return true;
+            }
+        }
+    } catch (const std::exception& error) {
+        ReportError("CallSession::InspectMicrophoneSource", __LINE__, error.what());
+    }
+    return false;
 }
 
 } // namespace zelmora

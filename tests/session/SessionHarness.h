@@ -54,6 +54,7 @@ struct CallSessionProbe {
     static void StartMicrophoneTimer(CallSession& s) { s.StartMicrophoneTimer(); }
     static void StartCallerTimerA(CallSession& s, int milliseconds) { s.StartCallerTimerA(milliseconds); }
     static void WriteBroadcastLog(CallSession& s) { s.WriteBroadcastLog(); }
+    static bool InspectMicrophoneSource(CallSession& s) { return s.InspectMicrophoneSource(); }
     static std::string ConvertVoiceFile(CallSession& s, const std::string& first, const std::string& second,
                                         const std::string& third, int delaySeconds, int repeat)
     {
