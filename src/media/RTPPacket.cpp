@@ -94,7 +94,20 @@ uint16_t RTPPacket::InitRTPPacket()
 
 int RTPPacket::DecodeRTPPacket(const uint8_t* data, int length)
 {
-    *this = RTPPacket{};
+    // Only the header fields are cleared: the byte arrays are overwritten up
+    // to the lengths that say how much of them counts.
+    Extension = 0;
+    CsrcCount = 0;
+    Marker = 0;
+    PayloadType = 0;
+    SequenceNumber = 0;
+    Timestamp = 0;
+    Ssrc = 0;
+    PayloadLength = 0;
+    Version = 0;
+    HeaderLength = 0;
+    PacketLength = 0;
+    PaddingLength = 0;
     if (length < RTP_HEADER_SIZE)
         return RTP_ERR_TOO_SHORT;
     if (length > RTP_MAX_PACKET)

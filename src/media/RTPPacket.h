@@ -32,7 +32,7 @@ public:
     // Clears the record and draws a fresh SSRC, timestamp and sequence number
     // (each below 32768, seeded from the tick count). Returns the sequence number.
     uint16_t InitRTPPacket();
-    // Clears the record and parses one received datagram. Header fields read
+    // Clears the header fields and parses one received datagram. Header fields read
     // before a failing test keep their values.
     int DecodeRTPPacket(const uint8_t* data, int length);
     // Builds Packet and PacketLength from the fields.

@@ -88,7 +88,6 @@ void UDPSource::Execute()
 
 void UDPSource::ReceiveOne()
 {
-    std::memset(m_buffer, 0, sizeof m_buffer);
     DatagramSender sender;
     const long length = ReceiveDatagram(Socket, m_buffer, sizeof m_buffer, sender);
     // A datagram longer than the buffer arrived cut short: dropped.

@@ -1,7 +1,5 @@
 #include "platform/MediaThread.h"
 
-#include "platform/RealTimePriority.h"
-
 #include <sched.h>
 
 namespace zelmora {
@@ -39,7 +37,6 @@ void MediaThread::Join()
 
 void* MediaThread::Run(void* self)
 {
-    RequestRealTimePriority(RealTimeRank::Receive);
     static_cast<MediaThread*>(self)->m_body();
     return nullptr;
 }

@@ -183,6 +183,9 @@ public:
     // The dialog of a leg (CALLER_INDEX: the caller's); every dialog exists for the session's life.
     SipUaDialogState& GetDialog(int leg) const;
     bool HasSockets() const;
+    // RTP datagrams dropped on the leg (CALLER_INDEX: the caller's) because
+    // they came from another address than the leg's signalled one.
+    int GetForeignRtpCount(int leg) const { return ForeignRtpCount[static_cast<size_t>(leg)].load(); }
 
     // The four forms of the event line, as handed to the event reporter.
     std::string EventLine(const std::string& message) const;
@@ -392,6 +395,10 @@ private:
     void SendWaveDataToCaller(const uint8_t* data, int length);
     void CalledWavePlayDoneEvent();
     void CallerWavePlayDoneEvent();
+    // Parts of the audio callbacks (CallSessionAudio.cpp).
+    bool AcceptRtpSource(int leg, const std::string& remoteAddress, int remotePort);
+    void RelayToStations(const uint8_t* data, int length);
+    void DetectCallerTone(const uint8_t* data, int length);
     void ReportNotBuilt(const char* method) const;
 
     const Wiring m_wiring;
@@ -416,6 +423,7 @@ private:
     std::array<std::unique_ptr<RTPPacket>, LEG_TABLE_SIZE> RtpPacket;
     std::array<int, LEG_TABLE_SIZE> RetransCount{};
     std::array<std::atomic<int>, MAX_CALLED_LEGS> SentRtpCount{};
+    std::array<std::atomic<int>, LEG_TABLE_SIZE> ForeignRtpCount{};
     std::array<std::string, MAX_CALLED_LEGS> TimerAKey;
     std::array<std::string, MAX_CALLED_LEGS> ProgressKey;
 

@@ -86,17 +86,6 @@ void CallSession::SendErrorForInviteToCaller(int, const std::string&)
     ReportNotBuilt("CallSession::SendErrorForInviteToCaller");
 }
 
-// Until the audio relay is built the legs' sockets deliver nothing: they are
-// opened with delivery and sending off and nothing switches them on.
-void CallSession::UdpReadDataFromCalled(int, const std::string&, int, const uint8_t*, int) {}
-
-void CallSession::UdpReadDataFromCaller(const std::string&, int, const uint8_t*, int) {}
-
-// Nothing starts the players with a payload before the broadcast work exists.
-void CallSession::SendWaveDataToCalled(const uint8_t*, int) {}
-
-void CallSession::SendWaveDataToCaller(const uint8_t*, int) {}
-
 void CallSession::CalledWavePlayDoneEvent()
 {
     auto record = std::make_unique<CallSessionEventData>();
