@@ -23,6 +23,7 @@
 // when a test calls HandleEvent directly. The console reads leg states and the
 // flow (atomics) at any time, and the texts it shows through GetShownInfo.
 
+#include "config/DatabaseRow.h"
 #include "media/UdpEvents.h"
 #include "platform/AudioBackend.h"
 #include "platform/LoopThread.h"
@@ -55,6 +56,7 @@ namespace zelmora {
 class AudioInformation;
 class CommonTimerA;
 class ConsoleServices;
+class DatabaseConnection;
 class G711Codec;
 class MiscellaneousInfo;
 class NonceKeyCache;
@@ -134,6 +136,10 @@ public:
     // Seconds after the invitation after which the prompt starts with the stations that have answered.
     static constexpr int ConnectionWaitSeconds = 5;
     static constexpr int MonitorOffPauseMs = 50;
+    // The main window's messages (WM_GROUP_BROADCAST_FAILED, WM_DEVICE_BROADCAST_FAILED)
+    // that a console broadcast which reaches no station posts.
+    static constexpr int GroupBroadcastFailedMessage = 1027;
+    static constexpr int DeviceBroadcastFailedMessage = 1030;
 
     // Constructs the session with every leg idle: dialogs, codecs and packets
     // exist from here on; sockets and players come with Resume.
@@ -395,6 +401,19 @@ private:
     void SendWaveDataToCaller(const uint8_t* data, int length);
     void CalledWavePlayDoneEvent();
     void CallerWavePlayDoneEvent();
+    // Parts of the set-ups (CallSessionSetup.cpp).
+    bool ReadBroadcastStations(const std::string& targetList, const char* method, DatabaseRows& rows);
+    void ReadGroupNames(DatabaseConnection& connection, const std::vector<std::string>& targets,
+                        std::string& names);
+    void SetUpStationLegs(const DatabaseRows& rows, const std::string& callerUser, int volume, bool configuredPort);
+    void SetUpStationLeg(int leg, const DatabaseRow& row, const std::string& callerUser, int volume,
+                         bool configuredPort);
+    void FailConsoleBroadcast();
+    void ResetBroadcastSession();
+    void ResetPlanSession();
+    std::chrono::system_clock::time_point Now() const;
+    // 32 hexadecimal digits of a new GUID: Call-IDs and converted file names.
+    static std::string NewGuidDigits();
     // Parts of the audio callbacks (CallSessionAudio.cpp).
     bool AcceptRtpSource(int leg, const std::string& remoteAddress, int remotePort);
     void RelayToStations(const uint8_t* data, int length);

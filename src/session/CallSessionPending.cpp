@@ -31,16 +31,6 @@ void CallSession::ProcessReceivedDigitalTimerDone(const std::string&)
     ReportNotBuilt("CallSession::ProcessReceivedDigitalTimerDone");
 }
 
-void CallSession::ProcessDirectBroadcast(const std::string&, const std::string&, int)
-{
-    ReportNotBuilt("CallSession::ProcessDirectBroadcast");
-}
-
-void CallSession::ProcessPlanBroadcast()
-{
-    ReportNotBuilt("CallSession::ProcessPlanBroadcast");
-}
-
 void CallSession::ProcessCalledWavePlayDone()
 {
     ReportNotBuilt("CallSession::ProcessCalledWavePlayDone");
@@ -74,6 +64,16 @@ void CallSession::SendCancelToCalled(int)
 void CallSession::SendByeToCalled(int)
 {
     ReportNotBuilt("CallSession::SendByeToCalled");
+}
+
+void CallSession::SendInviteToCalled(int)
+{
+    ReportNotBuilt("CallSession::SendInviteToCalled");
+}
+
+void CallSession::SetVolumeMessageToCalled(int, int)
+{
+    ReportNotBuilt("CallSession::SetVolumeMessageToCalled");
 }
 
 void CallSession::SendByeToCaller()

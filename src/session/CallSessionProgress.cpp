@@ -1,7 +1,6 @@
 #include "session/CallSession.h"
 
 #include "platform/ProgramFolder.h"
-#include "platform/RandomBytes.h"
 #include "platform/SoxRunner.h"
 
 #include <algorithm>
@@ -10,14 +9,6 @@
 
 namespace zelmora {
 namespace {
-
-// 32 hexadecimal digits: a fresh GUID without its braces and dashes.
-std::string NewFileStem()
-{
-    std::string text = RandomGuidText();
-    std::erase_if(text, [](char c) { return c == '{' || c == '}' || c == '-'; });
-    return text;
-}
 
 // The source's extension (".mp3"), which tells sox the format of the copy.
 // Only a plain one is kept; anything else leaves the copy without one and
@@ -64,7 +55,7 @@ std::string CallSession::ConvertVoiceFile(const std::string& first, const std::s
     const std::string programFolder =
         m_wiring.ProgramFolder.empty() ? GetProgramFolder() : m_wiring.ProgramFolder;
     const std::string tempFolder = programFolder + "temp/";
-    const std::string joined = tempFolder + NewFileStem() + ".wav";
+    const std::string joined = tempFolder + NewGuidDigits() + ".wav";
     try {
         std::filesystem::create_directories(tempFolder);
         const SoxRunner sox(m_wiring.SoxProgram.empty() ? "sox" : m_wiring.SoxProgram);
@@ -72,7 +63,7 @@ std::string CallSession::ConvertVoiceFile(const std::string& first, const std::s
         for (const std::string* source : {&first, &second, &third}) {
             if (source->empty())
                 continue;
-            const std::string stem = tempFolder + NewFileStem();
+            const std::string stem = tempFolder + NewGuidDigits();
             const std::string copy = stem + "-1" + PlainExtension(*source);
             const std::string part = stem + ".wav";
             std::error_code error;

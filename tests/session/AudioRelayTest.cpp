@@ -183,12 +183,13 @@ TEST(StationAudio, AForeignFloodOnARealSocketTouchesOnlyTheCounter)
     LoopbackPeer station;
     live.Connect(0, station);
     LoopbackPeer stranger("127.0.0.2");
-    for (int i = 0; i < 50; ++i)
+    // Few enough to fit the socket's receive buffer, so the kernel drops none.
+    for (int i = 0; i < 10; ++i)
         stranger.Send(static_cast<uint16_t>(live.LegPort(0)), RtpBytes(8, 1, 160, std::string(160, 'x')));
     station.Send(static_cast<uint16_t>(live.LegPort(0)), RtpBytes(8, 1, 160, std::string(160, 'x')));
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (live.h.session->GetDialog(0).GetReceivedPackets() < 1 || live.h.session->GetForeignRtpCount(0) < 50) {
+    while (live.h.session->GetDialog(0).GetReceivedPackets() < 1 || live.h.session->GetForeignRtpCount(0) < 10) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the datagrams were not all read";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

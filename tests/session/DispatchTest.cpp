@@ -446,12 +446,16 @@ TEST(StartBroadcastTest, LogsTheBroadcastOfTheReservedFlow)
                                        "Volume:40 Pre-Silence:2 Repeat:1"},
               harness.reports.Messages());
 
+    // The failed set-up left the session idle; the console reserves it again.
     harness.reports.Clear();
+    Probe::SetFlow(session, FLOW_PLAN_INVITING);
+    info.PlanTargetID = "3";
     info.PlaySource = 1;
     info.MicrophoneSource = "USB Mic";
     info.PlayMicrophoneTime = 60;
     harness.Handle(START_BROADCAST_EVENT);
-    EXPECT_EQ(std::vector<std::string>{"Plan Broadcast Group: 3 MicrophoneName: USB Mic MicrophoneTime: 60"},
+    EXPECT_EQ((std::vector<std::string>{"Plan Broadcast Group: 3 MicrophoneName: USB Mic MicrophoneTime: 60",
+                                        "Microphone: USB Mic is not available."}),
               harness.reports.Messages());
     EXPECT_EQ(1, Reached(harness, "CallSession::ProcessPlanBroadcast"));
 
