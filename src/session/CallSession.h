@@ -136,6 +136,8 @@ public:
     // Seconds after the invitation after which the prompt starts with the stations that have answered.
     static constexpr int ConnectionWaitSeconds = 5;
     static constexpr int MonitorOffPauseMs = 50;
+    // From the end of a console broadcast's prompt to telling its page that it is live.
+    static constexpr int LiveAnnounceDelayMs = 650;
     // The main window's messages (WM_GROUP_BROADCAST_FAILED, WM_DEVICE_BROADCAST_FAILED)
     // that a console broadcast which reaches no station posts.
     static constexpr int GroupBroadcastFailedMessage = 1027;
@@ -401,6 +403,12 @@ private:
     void SendWaveDataToCaller(const uint8_t* data, int length);
     void CalledWavePlayDoneEvent();
     void CallerWavePlayDoneEvent();
+    // Flow steps (CallSessionProgress.cpp).
+    void GoLiveWithConsoleMicrophone();
+    void StartMicrophone(int device);
+    void GiveCallerGoAhead();
+    void PlayBeepToCaller();
+    void EndBroadcast();
     // Parts of the set-ups (CallSessionSetup.cpp).
     bool ReadBroadcastStations(const std::string& targetList, const char* method, DatabaseRows& rows);
     void ReadGroupNames(DatabaseConnection& connection, const std::vector<std::string>& targets,

@@ -31,11 +31,6 @@ void CallSession::ProcessReceivedDigitalTimerDone(const std::string&)
     ReportNotBuilt("CallSession::ProcessReceivedDigitalTimerDone");
 }
 
-void CallSession::ProcessCalledWavePlayDone()
-{
-    ReportNotBuilt("CallSession::ProcessCalledWavePlayDone");
-}
-
 void CallSession::ProcessCallerWavePlayDone()
 {
     ReportNotBuilt("CallSession::ProcessCallerWavePlayDone");

@@ -1,7 +1,14 @@
 #include "session/CallSession.h"
 
+#include "config/ConsoleServices.h"
+#include "media/WaveDeviceReader.h"
+#include "media/WaveDeviceWriter.h"
+#include "media/WaveFileReader.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SoxRunner.h"
+#include "session/BeepTones.h"
+#include "session/BroadcastKind.h"
+#include "sipstack/SipUaDialogState.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,11 +43,159 @@ std::vector<std::string> JoinEffects(int delaySeconds, int repeat)
 }
 
 constexpr size_t kShownDeviceNameLength = 31;
+constexpr int kEarthquakePlanKind = 5;
+// The main window's WM_GROUP_BROADCAST_CONNECTED and WM_DEVICE_BROADCAST_CONNECTED.
+constexpr int kGroupBroadcastConnectedMessage = 1029;
+constexpr int kDeviceBroadcastConnectedMessage = 1032;
 
 const std::vector<std::string> kOutputFormat{"-b", "16"};
 const std::vector<std::string> kMonoNarrowband{"channels", "1", "rate", "8k"};
 
 } // namespace
+
+// The station-side file has ended: the broadcast moves on by its flow.
+void CallSession::ProcessCalledWavePlayDone()
+{
+    try {
+        const CallSessionCustomerInfo& info = CustomerInfo;
+        switch (Flow) {
+        case FLOW_DIRECT_PROMPT_MUSIC:
+            GoLiveWithConsoleMicrophone();
+            break;
+        case FLOW_DIRECT_END_MUSIC:
+            StopCalledVoicePlayer(true);
+            EndBroadcast();
+            break;
+        case FLOW_PLAN_PROMPT_MUSIC:
+            ResumeConnectedLegs();
+            StopCalledVoicePlayer(true);
+            if (info.PlaySource == 0) {
+                StartCalledVoicePlayer(info.PlanMusicWave.empty() ? info.PlanMusic : info.PlanMusicWave, false, false);
+            } else if (info.PlaySource == 1) {
+                StartMicrophone(info.MicrophoneDevice);
+                StartMicrophoneTimer();
+            }
+            Flow = FLOW_PLAN_PLAYING;
+            break;
+        case FLOW_PLAN_PLAYING:
+            ResumeConnectedLegs();
+            StopCalledVoicePlayer(true);
+            StartCalledVoicePlayer(info.PlanEndWave.empty() ? info.PlanEndMusic : info.PlanEndWave, false, false);
+            WriteBroadcastLog();
+            Flow = FLOW_PLAN_END_MUSIC;
+            break;
+        case FLOW_PLAN_END_MUSIC:
+            StopCalledVoicePlayer(true);
+            if (info.PlanKind == kEarthquakePlanKind && m_wiring.Console != nullptr)
+                m_wiring.Console->SetEarthquakeInProgress(false);
+            EndBroadcast();
+            break;
+        case FLOW_IVR_BEEP:
+            if (CustomerInfo.Caller.CallerReady)
+                GiveCallerGoAhead();
+            else
+                CustomerInfo.Caller.StationsReady = true;
+            break;
+        case FLOW_P2P_PROMPT_MUSIC:
+            ResumeConnectedLegs();
+            StopCalledVoicePlayer(true);
+            SwitchCallerReceiveRtp(false);
+            PlayBeepToCaller();
+            Flow = FLOW_P2P_LIVE;
+            break;
+        case FLOW_IVR_END_MUSIC:
+        case FLOW_P2P_END_MUSIC:
+            StopCalledVoicePlayer(true);
+            EndBroadcast();
+            break;
+        default:
+            break;
+        }
+    } catch (const std::exception& error) {
+        ReportError("CallSession::ProcessCalledWavePlayDone", __LINE__, error.what());
+    }
+}
+
+// The console's prompt music has ended: the connection tone on the console's
+// own sound card, the page told after 650 ms, then the microphone to the stations.
+void CallSession::GoLiveWithConsoleMicrophone()
+{
+    ResumeConnectedLegs();
+    if (CustomerInfo.PromptBeepTone) {
+        if (!m_speaker) {
+            m_speaker = std::make_unique<WaveDeviceWriter>(m_audio);
+            m_speaker->AddQueue(BEEP_TONE_PCM.data(), BEEP_TONE_PCM_SIZE, true);
+            SendEvent("Start m_speaker.");
+        } else {
+            ReportError("CallSession::ProcessCalledWavePlayDone", __LINE__, "m_speaker Not Free.");
+        }
+    }
+    Sleep(LiveAnnounceDelayMs);
+    if (m_wiring.Console != nullptr) {
+        if (CustomerInfo.BroadcastKind == DIRECT_GROUPS_BROADCAST)
+            m_wiring.Console->PostWindowMessage(kGroupBroadcastConnectedMessage);
+        else if (CustomerInfo.BroadcastKind == DIRECT_STATIONS_BROADCAST)
+            m_wiring.Console->PostWindowMessage(kDeviceBroadcastConnectedMessage);
+    }
+    const int device = m_wiring.Console != nullptr
+                           ? m_wiring.Console->GetCaptureDeviceIndex(m_wiring.Console->GetDefaultMicrophoneSource())
+                           : -1;
+    StartMicrophone(device);
+    Flow = FLOW_DIRECT_LIVE;
+}
+
+void CallSession::StartMicrophone(int device)
+{
+    if (m_microphone) {
+        ReportError("CallSession::ProcessCalledWavePlayDone", __LINE__, "m_microphone Not Free.");
+        return;
+    }
+    m_microphone = std::make_unique<WaveDeviceReader>(m_audio);
+    m_microphone->DeviceID = device;
+    if (ConsoleServices* console = m_wiring.Console)
+        m_microphone->MicrophoneVolume = [console](const std::string& name) { return console->GetMicrophoneVolume(name); };
+    m_microphone->ErrorReporter = m_wiring.ErrorReporter;
+    m_microphone->OnSendWaveData = [this](const uint8_t* data, int length) { SendWaveDataToCalled(data, length); };
+    m_microphone->Open();
+    m_microphone->Started = true;
+    SendEvent("Start m_microphone.");
+}
+
+// The go-ahead for a voice-menu caller once both prompts have ended: the
+// stations' music stops, the caller hears the tone and is then relayed.
+void CallSession::GiveCallerGoAhead()
+{
+    ResumeConnectedLegs();
+    StopCalledVoicePlayer(true);
+    PlayBeepToCaller();
+    SwitchCallerReceiveRtp(true);
+    Flow = FLOW_IVR_LIVE;
+}
+
+void CallSession::PlayBeepToCaller()
+{
+    {
+        std::lock_guard guard(m_playerLock);
+        if (CallerPlayer) {
+            CallerPlayer->PrepaidPayload(BEEP_TONE_ALAW.data(), BEEP_TONE_ALAW_SIZE);
+            CallerPlayer->SetLoop(false);
+            UaDialog[CALLER_INDEX]->SetRtpResume(1);
+            CallerPlayer->Start();
+        }
+    }
+    SendEvent("Caller Start Play BeeBee Tone.");
+}
+
+// The end music has ended: the converted copies go, the call data is
+// cleared and every station is released.
+void CallSession::EndBroadcast()
+{
+    DeleteConvertedFiles();
+    ClearCustomerInfo();
+    ClearRuntimeDataForCaller();
+    for (int leg = 0; leg < CalledLegCount(); ++leg)
+        ReleaseStationLeg(leg);
+}
 
 // Every sound file of a broadcast becomes one 8 kHz, mono, 16-bit wave copy
 // in "temp/": each source is copied under a random name (so sox never sees a

@@ -478,7 +478,8 @@ TEST(SmallEventsTest, KeyPressesPlayerEndsAndUnusedCodes)
                                         "Called Wave Player maxWatingTime2:0", "Called Wave Player maxSendTime:0",
                                         "Called Wave Player fullRunTime:0"}),
               harness.reports.Messages());
-    EXPECT_EQ(1, Reached(harness, "CallSession::ProcessCalledWavePlayDone"));
+    // An idle session has no step to take.
+    EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow());
 
     // The caller's prompt counts only while the caller is connected.
     harness.Handle(CALLER_WAVE_PLAY_DONE_EVENT);
