@@ -10,11 +10,6 @@
 namespace zelmora {
 namespace {
 
-constexpr uint8_t kPayloadPCMU = 0;
-constexpr uint8_t kPayloadG723 = 4;
-constexpr uint8_t kPayloadPCMA = 8;
-constexpr uint8_t kPayloadG729 = 18;
-
 // The classic C library generator: values 0 to 32767 from a seed, so packets
 // initialised within one tick start from the same values.
 class SmallRandom {
@@ -58,15 +53,15 @@ uint32_t SamplesInPayload(uint8_t payloadType, int payloadLength)
 {
     const int length = std::max(payloadLength, 0);
     switch (payloadType) {
-    case kPayloadPCMU:
-    case kPayloadPCMA:
+    case RTP_PAYLOAD_PCMU:
+    case RTP_PAYLOAD_PCMA:
         return static_cast<uint32_t>(length / 8 * 8);
-    case kPayloadG723: {
+    case RTP_PAYLOAD_G723: {
         // 240 samples a frame; a frame is 20 bytes at 5.3 kbit/s, else 24.
         const int frameBytes = length % 20 == 0 ? 20 : 24;
         return static_cast<uint32_t>(length / frameBytes * 240);
     }
-    case kPayloadG729:
+    case RTP_PAYLOAD_G729:
         return static_cast<uint32_t>(length / 10 * 80);
     default:
         return 0;

@@ -8,6 +8,13 @@ constexpr int RTP_HEADER_SIZE = 12;
 constexpr int RTP_MAX_PACKET = 2048;
 constexpr int RTP_MAX_PAYLOAD = 1024;
 
+// Payload types (RFC 3551) that the system sends or recognises.
+constexpr uint8_t RTP_PAYLOAD_PCMU = 0;
+constexpr uint8_t RTP_PAYLOAD_G723 = 4;
+constexpr uint8_t RTP_PAYLOAD_PCMA = 8;
+constexpr uint8_t RTP_PAYLOAD_CN = 13;
+constexpr uint8_t RTP_PAYLOAD_G729 = 18;
+
 constexpr int RTP_DECODE_OK = 0;
 constexpr int RTP_ERR_TOO_SHORT = -1;
 constexpr int RTP_ERR_TOO_LONG = -2;

@@ -16,11 +16,6 @@
 namespace zelmora {
 namespace {
 
-constexpr uint8_t kPayloadPCMU = 0;
-constexpr uint8_t kPayloadG723 = 4;
-constexpr uint8_t kPayloadPCMA = 8;
-constexpr uint8_t kPayloadCN = 13;
-constexpr uint8_t kPayloadG729 = 18;
 constexpr int kToneEventLength = 4;
 constexpr int kMonitorPcmBytes = 1440;
 constexpr uint32_t kSamplesPerMs = 8;
@@ -37,8 +32,8 @@ bool SourceAddress(const std::string& text, uint32_t& address)
 
 bool IsAudioPayload(uint8_t payloadType)
 {
-    return payloadType == kPayloadPCMU || payloadType == kPayloadG723 || payloadType == kPayloadPCMA ||
-           payloadType == kPayloadCN || payloadType == kPayloadG729;
+    return payloadType == RTP_PAYLOAD_PCMU || payloadType == RTP_PAYLOAD_G723 || payloadType == RTP_PAYLOAD_PCMA ||
+           payloadType == RTP_PAYLOAD_CN || payloadType == RTP_PAYLOAD_G729;
 }
 
 // A later RTP timestamp by serial-number arithmetic (RFC 1982), so that the
@@ -96,9 +91,9 @@ void CallSession::UdpReadDataFromCalled(int leg, const std::string& remoteAddres
         if (packet.DecodeRTPPacket(data, length) != RTP_DECODE_OK)
             return;
         G711Codec& codec = *Codec[static_cast<size_t>(leg)];
-        if (packet.GetPayloadType() == kPayloadPCMU)
+        if (packet.GetPayloadType() == RTP_PAYLOAD_PCMU)
             codec.Law = G711_ULAW;
-        else if (packet.GetPayloadType() == kPayloadPCMA)
+        else if (packet.GetPayloadType() == RTP_PAYLOAD_PCMA)
             codec.Law = G711_ALAW;
         else
             return;
@@ -191,7 +186,7 @@ void CallSession::SendWaveDataToCalled(const uint8_t* data, int length)
                     const uint32_t silence = tick - static_cast<uint32_t>(dialog.GetLastRtpSendTick());
                     packet.SetTimestamp(packet.GetTimestamp() + silence * kSamplesPerMs);
                 }
-                packet.SetPayloadType(kPayloadPCMA);
+                packet.SetPayloadType(RTP_PAYLOAD_PCMA);
                 packet.SetPayload(data, static_cast<unsigned>(length));
                 packet.SetMarker(dialog.GetSentPackets() == 0 ? 1 : 0);
                 packet.IncreaseSeqAndTimestamp(true, true);
@@ -216,8 +211,8 @@ void CallSession::SendWaveDataToCaller(const uint8_t* data, int length)
             return;
         SipUaDialogState& caller = *UaDialog[CALLER_INDEX];
         const uint8_t payloadType = caller.GetPayloadType();
-        if (payloadType != kPayloadPCMU && payloadType != kPayloadG723 && payloadType != kPayloadPCMA &&
-            payloadType != kPayloadG729)
+        if (payloadType != RTP_PAYLOAD_PCMU && payloadType != RTP_PAYLOAD_G723 && payloadType != RTP_PAYLOAD_PCMA &&
+            payloadType != RTP_PAYLOAD_G729)
             return;
         const uint32_t tick = m_wiring.Tick ? m_wiring.Tick() : GetTickCount();
         std::lock_guard guard(CallerSendLock);
