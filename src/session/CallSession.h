@@ -10,8 +10,11 @@
 // lines and reports), CallSessionDispatch.cpp (the event table, the clear
 // and disconnect sequences), CallSessionDecode.cpp (the two SIP decoders),
 // CallSessionReset.cpp (resets and leg-state queries), CallSessionMedia.cpp
-// (players, sockets, timers), CallSessionProgress.cpp (the steps at the end
-// of each station-side file, sound-file conversion, capture-device choice),
+// (players, sockets, timers), CallSessionAudio.cpp (the audio callbacks:
+// station packets, relay, telephone events, monitor), CallSessionSetup.cpp
+// (console and schedule broadcast set-up), CallSessionProgress.cpp (the
+// steps at the end of each station-side file, sound-file conversion,
+// capture-device choice), CallSessionLog.cpp (the broadcast-log row),
 // CallSessionPending.cpp (routines of the broadcast work that are still to
 // be built).
 //
