@@ -4,7 +4,14 @@
 #include "config/SchemaUpgrades.h"
 #include "session/BroadcastKind.h"
 
+#include "support/WaveBytes.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace zelmora;
 using namespace zelmora::test;
@@ -174,4 +181,48 @@ TEST(BroadcastSetup, AScheduleToStationsOffLineResetsQuietlyAndEndsTheAlarm)
     EXPECT_TRUE(f.h.reports.Errors().empty());
     EXPECT_FALSE(f.h.console.GetEarthquakeInProgress());
     EXPECT_TRUE(f.h.console.PostedMessages().empty());
+}
+
+// sox may take seconds: every other user of the database goes on meanwhile.
+TEST(BroadcastSetup, NoDatabaseLockIsHeldWhileSoundFilesAreConverted)
+{
+    SetupFixture f;
+    const std::string marker = f.h.folder.File("sox-running");
+    const std::string program = f.h.folder.File("slow-sox");
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\ntouch '" << marker << "'\nsleep 1\nexec sox \"$@\"\n";
+    }
+    ::chmod(program.c_str(), 0700);
+    const std::string prompt = f.h.folder.File("prompt.wav");
+    {
+        const std::vector<uint8_t> bytes = PcmWave(std::vector<int16_t>(800, 100));
+        std::ofstream(prompt, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<std::streamsize>(bytes.size()));
+    }
+    CallSession::Wiring wiring = f.h.MakeWiring(1);
+    wiring.SoxProgram = program;
+    CallSession session(std::move(wiring));
+    Probe::CustomerInfo(session).BroadcastKind = DIRECT_STATIONS_BROADCAST;
+    Probe::SetFlow(session, FLOW_DIRECT_INVITING);
+    CallSessionEventData start;
+    start.SetEventType(START_BROADCAST_EVENT);
+    start.SetKey("104");
+    start.SetRemoteIP(prompt);
+    start.SetRemotePort(10);
+
+    std::thread setUp([&] { session.HandleEvent(start); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(std::filesystem::exists(marker)) << "sox was never started";
+    std::recursive_mutex& lock = f.h.console.GetConfigDatabase().DatabaseLock();
+    const bool free = lock.try_lock();
+    if (free)
+        lock.unlock();
+    setUp.join();
+
+    EXPECT_TRUE(free);
+    EXPECT_EQ(session.GetLegState(0), CALL_OUT);
+    EXPECT_TRUE(std::filesystem::is_regular_file(session.GetCustomerInfo().DirectPromptWave));
 }
