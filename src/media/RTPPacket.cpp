@@ -43,15 +43,15 @@ uint32_t SamplesInPayload(uint8_t payloadType, int payloadLength)
 {
     const int length = std::max(payloadLength, 0);
     switch (payloadType) {
-    case kPayloadPCMU:
-    case kPayloadPCMA:
+    case RTP_PAYLOAD_PCMU:
+    case RTP_PAYLOAD_PCMA:
         return static_cast<uint32_t>(length / 8 * 8);
-    case kPayloadG723: {
+    case RTP_PAYLOAD_G723: {
         // 240 samples a frame; a frame is 20 bytes at 5.3 kbit/s, else 24.
         const int frameBytes = length % 20 == 0 ? 20 : 24;
         return static_cast<uint32_t>(length / frameBytes * 240);
     }
-    case kPayloadG729:
+    case RTP_PAYLOAD_G729:
         return static_cast<uint32_t>(length / 10 * 80);
     default:
         return 0;
@@ -83,7 +83,20 @@ uint16_t RTPPacket::InitRTPPacket()
 
 int RTPPacket::DecodeRTPPacket(const uint8_t* data, int length)
 {
-    *this = RTPPacket{};
+    // Only the header fields are cleared: the byte arrays are overwritten up
+    // to the lengths that say how much of them counts.
+    Extension = 0;
+    CsrcCount = 0;
+    Marker = 0;
+    PayloadType = 0;
+    SequenceNumber = 0;
+    Timestamp = 0;
+    Ssrc = 0;
+    PayloadLength = 0;
+    Version = 0;
+    HeaderLength = 0;
+    PacketLength = 0;
+    PaddingLength = 0;
     if (length < RTP_HEADER_SIZE)
         return RTP_ERR_TOO_SHORT;
     if (length > RTP_MAX_PACKET)

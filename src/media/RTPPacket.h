@@ -8,6 +8,13 @@ constexpr int RTP_HEADER_SIZE = 12;
 constexpr int RTP_MAX_PACKET = 2048;
 constexpr int RTP_MAX_PAYLOAD = 1024;
 
+// Payload types (RFC 3551) that the system sends or recognises.
+constexpr uint8_t RTP_PAYLOAD_PCMU = 0;
+constexpr uint8_t RTP_PAYLOAD_G723 = 4;
+constexpr uint8_t RTP_PAYLOAD_PCMA = 8;
+constexpr uint8_t RTP_PAYLOAD_CN = 13;
+constexpr uint8_t RTP_PAYLOAD_G729 = 18;
+
 constexpr int RTP_DECODE_OK = 0;
 constexpr int RTP_ERR_TOO_SHORT = -1;
 constexpr int RTP_ERR_TOO_LONG = -2;
@@ -32,7 +39,7 @@ public:
     // Clears the record and draws a fresh SSRC, timestamp and sequence number
     // from the kernel's random bytes. Returns the sequence number.
     uint16_t InitRTPPacket();
-    // Clears the record and parses one received datagram. Header fields read
+    // Clears the header fields and parses one received datagram. Header fields read
     // before a failing test keep their values.
     int DecodeRTPPacket(const uint8_t* data, int length);
     // Builds Packet and PacketLength from the fields.

@@ -92,7 +92,6 @@ void UDPSource::Execute(const std::atomic<bool>& terminated)
 
 void UDPSource::ReceiveOne(uint8_t (&buffer)[RTP_DATAGRAM_MAX], const std::atomic<bool>& terminated)
 {
-    std::memset(buffer, 0, sizeof buffer);
     DatagramSender sender;
     const long length = ReceiveDatagram(Socket, buffer, sizeof buffer, sender);
     // A datagram longer than the buffer arrived cut short: dropped.

@@ -1,7 +1,5 @@
 #include "platform/MediaThread.h"
 
-#include "platform/RealTimePriority.h"
-
 #include <memory>
 #include <sched.h>
 
@@ -59,7 +57,6 @@ void MediaThread::Join()
 void* MediaThread::Run(void* body)
 {
     const std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(body));
-    RequestRealTimePriority(RealTimeRank::Receive);
     (*owned)();
     return nullptr;
 }

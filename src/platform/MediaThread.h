@@ -8,9 +8,10 @@
 namespace zelmora {
 
 // A joinable thread for the media paths (one per RTP socket, so a server runs
-// about a thousand): a 256 KiB stack instead of the default 8 MiB, and
-// real-time round-robin scheduling when the system grants it. Without the
-// privilege the thread simply runs at normal priority.
+// about a thousand) with a 256 KiB stack instead of the default 8 MiB. It
+// runs at normal priority: below the real-time pacing threads and never above
+// the SIP socket's thread, so a flood of datagrams at one port costs that
+// port's leg and nothing else.
 //
 // The thread owns its body; it never touches the MediaThread object, so the
 // object may go away while the body still runs (see Join).

@@ -8,16 +8,11 @@ namespace zelmora {
 bool RequestRealTimePriority(RealTimeRank rank)
 {
     sched_param param{};
-    int policy = SCHED_RR;
-    if (rank == RealTimeRank::Pacing) {
-        // Below the kernel's own real-time helpers, so a runaway media thread
-        // cannot lock the machine up.
-        policy = SCHED_FIFO;
+    // Below the kernel's own real-time helpers, so a runaway media thread
+    // cannot lock the machine up.
+    if (rank == RealTimeRank::Pacing)
         param.sched_priority = (sched_get_priority_min(SCHED_FIFO) + sched_get_priority_max(SCHED_FIFO)) / 2;
-    } else {
-        param.sched_priority = sched_get_priority_min(SCHED_RR);
-    }
-    return pthread_setschedparam(pthread_self(), policy, &param) == 0;
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
 }
 
 } // namespace zelmora

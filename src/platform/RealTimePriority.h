@@ -3,11 +3,11 @@
 namespace zelmora {
 
 // How urgent a media thread is. Pacing threads (the media timer, the wave
-// players) must run above the many RTP receive threads, so that a burst of
-// incoming RTP never delays an outgoing packet.
+// players) run above everything else of the program, so that a burst of
+// incoming RTP never delays an outgoing packet; the RTP receive threads stay
+// at normal priority.
 enum class RealTimeRank {
-    Receive, // lowest real-time priority, round-robin among equals
-    Pacing,  // a middle real-time priority
+    Pacing, // a middle real-time priority
 };
 
 // Asks for real-time scheduling of the calling thread. Best effort: without

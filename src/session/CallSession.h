@@ -13,7 +13,12 @@
 // (players, sockets, timers), CallSessionStationRequests.cpp (the texts sent
 // to stations), CallSessionStationLegs.cpp (stations' answers, refusals and
 // hang-ups), CallSessionTimers.cpp (retransmission and answer time-outs),
-// CallSessionPending.cpp (routines of the broadcast work that are still to be built).
+// CallSessionAudio.cpp (the audio callbacks: station packets, relay,
+// telephone events, monitor), CallSessionSetup.cpp (console and schedule
+// broadcast set-up), CallSessionProgress.cpp (the steps at the end of each
+// station-side file, sound-file conversion, capture-device choice),
+// CallSessionLog.cpp (the broadcast-log row), CallSessionPending.cpp
+// (routines of the broadcast work that are still to be built).
 //
 // Ownership: the session owns every dialog, socket, codec, packet, player
 // and sound device it uses; its owner constructs it, calls Resume and, at
@@ -23,6 +28,7 @@
 // when a test calls HandleEvent directly. The console reads leg states and the
 // flow (atomics) at any time, and the texts it shows through GetShownInfo.
 
+#include "config/DatabaseRow.h"
 #include "media/UdpEvents.h"
 #include "platform/AudioBackend.h"
 #include "platform/LoopThread.h"
@@ -56,6 +62,7 @@ namespace zelmora {
 class AudioInformation;
 class CommonTimerA;
 class ConsoleServices;
+class DatabaseConnection;
 class G711Codec;
 class MiscellaneousInfo;
 class NonceKeyCache;
@@ -103,6 +110,8 @@ public:
         Sleeper Sleep;                               // empty: really sleeps
         TickSource Tick;                             // empty: the system's tick count
         WallClock Clock;                             // empty: the system clock (time of day of event lines)
+        std::string ProgramFolder;                   // ending in '/'; empty: GetProgramFolder()
+        std::string SoxProgram;                      // the sound converter; empty: "sox" on the PATH
     };
 
     // What the console shows of a session, copied under a lock after every record.
@@ -133,6 +142,12 @@ public:
     // Seconds after the invitation after which the prompt starts with the stations that have answered.
     static constexpr int ConnectionWaitSeconds = 5;
     static constexpr int MonitorOffPauseMs = 50;
+    // From the end of a console broadcast's prompt to telling its page that it is live.
+    static constexpr int LiveAnnounceDelayMs = 650;
+    // The main window's messages (WM_GROUP_BROADCAST_FAILED, WM_DEVICE_BROADCAST_FAILED)
+    // that a console broadcast which reaches no station posts.
+    static constexpr int GroupBroadcastFailedMessage = 1027;
+    static constexpr int DeviceBroadcastFailedMessage = 1030;
 
     // Constructs the session with every leg idle: dialogs, codecs and packets
     // exist from here on; sockets and players come with Resume.
@@ -201,6 +216,9 @@ public:
     // The dialog of a leg (CALLER_INDEX: the caller's); every dialog exists for the session's life.
     SipUaDialogState& GetDialog(int leg) const;
     bool HasSockets() const;
+    // RTP datagrams dropped on the leg (CALLER_INDEX: the caller's) because
+    // they came from another address than the leg's signalled one.
+    int GetForeignRtpCount(int leg) const { return ForeignRtpCount[static_cast<size_t>(leg)].load(); }
 
     // The four forms of the event line, as handed to the event reporter.
     std::string EventLine(const std::string& message) const;
@@ -429,6 +447,29 @@ private:
     void SendWaveDataToCaller(const uint8_t* data, int length);
     void CalledWavePlayDoneEvent();
     void CallerWavePlayDoneEvent();
+    // Flow steps (CallSessionProgress.cpp).
+    void GoLiveWithConsoleMicrophone();
+    void StartMicrophone(int device);
+    void GiveCallerGoAhead();
+    void PlayBeepToCaller();
+    void EndBroadcast();
+    // Parts of the set-ups (CallSessionSetup.cpp).
+    bool ReadBroadcastStations(const std::string& targetList, const char* method, DatabaseRows& rows);
+    void ReadGroupNames(DatabaseConnection& connection, const std::vector<std::string>& targets,
+                        std::string& names);
+    void SetUpStationLegs(const DatabaseRows& rows, const std::string& callerUser, int volume, bool configuredPort);
+    void SetUpStationLeg(int leg, const DatabaseRow& row, const std::string& callerUser, int volume,
+                         bool configuredPort);
+    void FailConsoleBroadcast();
+    void ResetBroadcastSession();
+    void ResetPlanSession();
+    std::chrono::system_clock::time_point Now() const;
+    // 32 hexadecimal digits of a new GUID: Call-IDs and converted file names.
+    static std::string NewGuidDigits();
+    // Parts of the audio callbacks (CallSessionAudio.cpp).
+    bool AcceptRtpSource(int leg, const std::string& remoteAddress, int remotePort);
+    void RelayToStations(const uint8_t* data, int length);
+    void DetectCallerTone(const uint8_t* data, int length);
     void ReportNotBuilt(const char* method) const;
 
     // Station legs: requests (CallSessionStationRequests.cpp), answers,
@@ -481,6 +522,7 @@ private:
     std::array<std::unique_ptr<RTPPacket>, LEG_TABLE_SIZE> RtpPacket;
     std::array<int, LEG_TABLE_SIZE> RetransCount{};
     std::array<std::atomic<int>, MAX_CALLED_LEGS> SentRtpCount{};
+    std::array<std::atomic<int>, LEG_TABLE_SIZE> ForeignRtpCount{};
     std::array<std::string, MAX_CALLED_LEGS> TimerAKey;
     std::array<std::string, MAX_CALLED_LEGS> ProgressKey;
 

@@ -21,21 +21,6 @@ void CallSession::ProcessReceivedDigitalTimerDone(const std::string&)
     ReportNotBuilt("CallSession::ProcessReceivedDigitalTimerDone");
 }
 
-void CallSession::ProcessDirectBroadcast(const std::string&, const std::string&, int)
-{
-    ReportNotBuilt("CallSession::ProcessDirectBroadcast");
-}
-
-void CallSession::ProcessPlanBroadcast()
-{
-    ReportNotBuilt("CallSession::ProcessPlanBroadcast");
-}
-
-void CallSession::ProcessCalledWavePlayDone()
-{
-    ReportNotBuilt("CallSession::ProcessCalledWavePlayDone");
-}
-
 void CallSession::ProcessCallerWavePlayDone()
 {
     ReportNotBuilt("CallSession::ProcessCallerWavePlayDone");
@@ -44,11 +29,6 @@ void CallSession::ProcessCallerWavePlayDone()
 void CallSession::ProcessCallerReceivedToneEvent(const std::string&)
 {
     ReportNotBuilt("CallSession::ProcessCallerReceivedToneEvent");
-}
-
-void CallSession::WriteBroadcastLog()
-{
-    ReportNotBuilt("CallSession::WriteBroadcastLog");
 }
 
 void CallSession::HandleCallerMessage(const std::string&, int)
@@ -71,16 +51,6 @@ void CallSession::SendByeToCaller()
     ReportNotBuilt("CallSession::SendByeToCaller");
 }
 
-// Until the audio relay is built the legs' sockets deliver nothing: they are
-// opened with delivery and sending off and nothing switches them on.
-void CallSession::UdpReadDataFromCalled(int, const std::string&, int, const uint8_t*, int) {}
-
-void CallSession::UdpReadDataFromCaller(const std::string&, int, const uint8_t*, int) {}
-
-// Nothing starts the players with a payload before the broadcast work exists.
-void CallSession::SendWaveDataToCalled(const uint8_t*, int) {}
-
-void CallSession::SendWaveDataToCaller(const uint8_t*, int) {}
 
 void CallSession::CalledWavePlayDoneEvent()
 {

@@ -63,6 +63,7 @@ void CallSession::ClearRuntimeDataForCalled(int leg)
         UaDialog.at(index)->Clear();
         ClearUaOutboundInfo(leg);
         SentRtpCount[index] = 0;
+        ForeignRtpCount[index] = 0;
         CalledDTMF.clear();
         RetransCount[index] = 0;
         TimerAKey[index].clear();
@@ -81,6 +82,7 @@ void CallSession::ClearRuntimeDataForCaller()
         ClearUaInboundInfo();
         CallerDTMF.clear();
         RetransCount[CALLER_INDEX] = 0;
+        ForeignRtpCount[CALLER_INDEX] = 0;
         CallerTimerAKey.clear();
         DigitalTimerKey.clear();
         RtpPacket[CALLER_INDEX]->InitRTPPacket();

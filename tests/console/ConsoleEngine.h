@@ -60,12 +60,7 @@ public:
         misc.SetRtpTimeout(180);
         ChooseRtpPorts(misc);
 
-        CallRegisterSession::Wiring registrar;
-        registrar.OnSend = Sender();
-        registrar.Database = &core.GetConfigDatabase();
-        registrar.NonceCache = &nonceCache;
-        registrar.ErrorReporter = &errorReporter;
-        core.SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(registrar));
+        core.SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(core, nonceCache, &errorReporter));
 
         for (int seat = 0; seat < kSessions; ++seat) {
             auto session = std::make_unique<CallSession>(SessionWiring(seat));

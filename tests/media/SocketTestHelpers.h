@@ -24,12 +24,13 @@ namespace zelmora {
 // socket tests, and the holder of a port that nobody else can then bind.
 class LoopbackPeer {
 public:
-    LoopbackPeer()
+    // Any address of 127.0.0.0/8 will do: 127.0.0.2 stands for a stranger.
+    explicit LoopbackPeer(const char* address = "127.0.0.1")
     {
         m_socket = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in local{};
         local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::inet_pton(AF_INET, address, &local.sin_addr);
         if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
             throw std::runtime_error("loopback peer: no socket");
         socklen_t length = sizeof local;

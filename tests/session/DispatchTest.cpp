@@ -460,12 +460,16 @@ TEST(StartBroadcastTest, LogsTheBroadcastOfTheReservedFlow)
                                        "Volume:40 Pre-Silence:2 Repeat:1"},
               harness.reports.Messages());
 
+    // The failed set-up left the session idle; the console reserves it again.
     harness.reports.Clear();
+    Probe::SetFlow(session, FLOW_PLAN_INVITING);
+    info.PlanTargetID = "3";
     info.PlaySource = 1;
     info.MicrophoneSource = "USB Mic";
     info.PlayMicrophoneTime = 60;
     harness.Handle(START_BROADCAST_EVENT);
-    EXPECT_EQ(std::vector<std::string>{"Plan Broadcast Group: 3 MicrophoneName: USB Mic MicrophoneTime: 60"},
+    EXPECT_EQ((std::vector<std::string>{"Plan Broadcast Group: 3 MicrophoneName: USB Mic MicrophoneTime: 60",
+                                        "Microphone: USB Mic is not available."}),
               harness.reports.Messages());
     EXPECT_EQ(1, Reached(harness, "CallSession::ProcessPlanBroadcast"));
 
@@ -488,7 +492,8 @@ TEST(SmallEventsTest, KeyPressesPlayerEndsAndUnusedCodes)
                                         "Called Wave Player maxWatingTime2:0", "Called Wave Player maxSendTime:0",
                                         "Called Wave Player fullRunTime:0"}),
               harness.reports.Messages());
-    EXPECT_EQ(1, Reached(harness, "CallSession::ProcessCalledWavePlayDone"));
+    // An idle session has no step to take.
+    EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow());
 
     // The caller's prompt counts only while the caller is connected.
     harness.Handle(CALLER_WAVE_PLAY_DONE_EVENT);

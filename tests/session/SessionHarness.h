@@ -81,6 +81,41 @@ struct CallSessionProbe {
         s.RetransCount.at(static_cast<size_t>(leg)) = 0;
         s.StartCalledTimerA(leg);
     }
+    static void WriteBroadcastLog(CallSession& s) { s.WriteBroadcastLog(); }
+    static bool InspectMicrophoneSource(CallSession& s) { return s.InspectMicrophoneSource(); }
+    // The audio callbacks, called as the sockets' and players' threads call them.
+    static void SendWaveDataToCalled(CallSession& s, const uint8_t* data, int length)
+    {
+        s.SendWaveDataToCalled(data, length);
+    }
+    static void SendWaveDataToCaller(CallSession& s, const uint8_t* data, int length)
+    {
+        s.SendWaveDataToCaller(data, length);
+    }
+    static void UdpReadDataFromCalled(CallSession& s, int leg, const std::string& address, int port,
+                                      const std::string& bytes)
+    {
+        s.UdpReadDataFromCalled(leg, address, port, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                static_cast<int>(bytes.size()));
+    }
+    static void UdpReadDataFromCaller(CallSession& s, const std::string& address, int port, const std::string& bytes)
+    {
+        s.UdpReadDataFromCaller(address, port, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                static_cast<int>(bytes.size()));
+    }
+    static int RelayedPackets(CallSession& s, int leg) { return s.SentRtpCount[static_cast<size_t>(leg)].load(); }
+    // A leg's socket switched as the station-leg handlers switch it when the station answers.
+    static void SwitchLegSocket(CallSession& s, int leg, bool on)
+    {
+        UDPSource* source = s.RtpSource[static_cast<size_t>(leg)].get();
+        source->SetRecvEnabled(on);
+        source->SetSendEnabled(on);
+    }
+    static std::string ConvertVoiceFile(CallSession& s, const std::string& first, const std::string& second,
+                                        const std::string& third, int delaySeconds, int repeat)
+    {
+        return s.ConvertVoiceFile(first, second, third, delaySeconds, repeat);
+    }
     // The leg's socket; -2 when the leg has no socket object.
     static int SocketOf(CallSession& s, int leg)
     {
@@ -241,6 +276,7 @@ public:
         wiring.Audio = &audio;
         wiring.Sleep = [this](int milliseconds) { sleeps.push_back(milliseconds); };
         wiring.Tick = [] { return kTick; };
+        wiring.ProgramFolder = folder.Path() + "/";
         return wiring;
     }
 

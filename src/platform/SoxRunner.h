@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace zelmora {
+
+// The one way the system runs the sound converter `sox`. sox is started from
+// an argument vector (never a shell line), yet sox itself would still run a
+// file name that begins with '|' as a shell command, fetch a name that looks
+// like a URL, read "-" as standard input and expand wildcards. So every path
+// is made absolute (it then begins with '/'), every input must exist as a
+// regular file, and "--no-glob" comes first. A run that outlasts the time-out
+// is killed and counts as failed.
+//
+// The caller's thread waits for the run; hold no shared lock while calling.
+class SoxRunner {
+public:
+    struct Result {
+        bool Succeeded = false; // sox ran and exited with status 0
+        std::string Error;      // why not, for the caller's report; "" on success
+    };
+
+    explicit SoxRunner(std::string program = "sox",
+                       std::chrono::milliseconds timeout = std::chrono::seconds(120));
+
+    // Runs: sox --no-glob <inputs...> <outputOptions...> <output> <effects...>.
+    // On failure a partly written output is removed.
+    Result Run(const std::vector<std::string>& inputs, const std::vector<std::string>& outputOptions,
+               const std::string& output, const std::vector<std::string>& effects) const;
+
+    // The absolute form of a path, relative names taken from the current folder.
+    static std::string AbsolutePath(const std::string& path);
+
+private:
+    Result Spawn(const std::vector<std::string>& arguments) const;
+
+    std::string m_program;
+    std::chrono::milliseconds m_timeout;
+};
+
+} // namespace zelmora

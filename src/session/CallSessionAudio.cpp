@@ -1,0 +1,242 @@
+#include "session/CallSession.h"
+
+#include "media/G711Codec.h"
+#include "media/RFC2833Packet.h"
+#include "media/RTPPacket.h"
+#include "media/UDPSource.h"
+#include "media/WaveDeviceWriter.h"
+#include "platform/TickCount.h"
+#include "platform/UdpSocket.h"
+#include "runtime/MiscellaneousInfo.h"
+#include "runtime/ZoneTimeData.h"
+#include "sipstack/SipUaDialogState.h"
+
+#include <arpa/inet.h>
+
+namespace zelmora {
+namespace {
+
+constexpr int kToneEventLength = 4;
+constexpr int kMonitorPcmBytes = 1440;
+constexpr uint32_t kSamplesPerMs = 8;
+
+// The sender's IPv4 address in host order; false for anything else.
+bool SourceAddress(const std::string& text, uint32_t& address)
+{
+    in_addr parsed{};
+    if (inet_pton(AF_INET, text.c_str(), &parsed) != 1)
+        return false;
+    address = ntohl(parsed.s_addr);
+    return true;
+}
+
+bool IsAudioPayload(uint8_t payloadType)
+{
+    return payloadType == RTP_PAYLOAD_PCMU || payloadType == RTP_PAYLOAD_G723 || payloadType == RTP_PAYLOAD_PCMA ||
+           payloadType == RTP_PAYLOAD_CN || payloadType == RTP_PAYLOAD_G729;
+}
+
+// A later RTP timestamp by serial-number arithmetic (RFC 1982), so that the
+// digits of a call go on being taken after the 32-bit clock wraps. 0 stands
+// for "no event yet".
+bool IsLaterToneTimestamp(uint32_t timestamp, uint32_t last)
+{
+    return last == 0 || static_cast<int32_t>(timestamp - last) > 0;
+}
+
+long SendToPeer(int socket, const SipUaDialogState::RtpPeer& peer, const uint8_t* data, int length)
+{
+    return SendDatagram(socket, htonl(peer.address), peer.port, data, static_cast<size_t>(length));
+}
+
+} // namespace
+
+// RTP is taken only from the address that the leg's signalling named; the
+// port may change on the way (NAT). Anything else is dropped and counted, so
+// a stranger can neither play on the console nor redirect the leg.
+bool CallSession::AcceptRtpSource(int leg, const std::string& remoteAddress, int remotePort)
+{
+    SipUaDialogState& dialog = *UaDialog[static_cast<size_t>(leg)];
+    SipUaDialogState::RtpPeer peer = dialog.GetRemoteRtpPeer();
+    uint32_t source = 0;
+    bool accepted = SourceAddress(remoteAddress, source) && remotePort > 0 && remotePort <= 65535;
+    if (accepted && !peer.hasAddress && leg == CALLER_INDEX) {
+        // A caller whose answer named no media address: its SIP peer's address.
+        uint32_t signalled = 0;
+        accepted = SourceAddress(dialog.GetRemoteAddress(), signalled) && signalled == source;
+    } else if (accepted) {
+        accepted = peer.hasAddress && peer.address == source;
+    }
+    if (!accepted) {
+        ForeignRtpCount[static_cast<size_t>(leg)].fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+    peer = {true, source, static_cast<uint16_t>(remotePort)};
+    dialog.SetRemoteRtpPeer(peer);
+    return true;
+}
+
+void CallSession::UdpReadDataFromCalled(int leg, const std::string& remoteAddress, int remotePort,
+                                        const uint8_t* data, int length)
+{
+    try {
+        if (leg < 0 || leg >= MAX_CALLED_LEGS || !AcceptRtpSource(leg, remoteAddress, remotePort))
+            return;
+        SipUaDialogState& dialog = *UaDialog[static_cast<size_t>(leg)];
+        dialog.SetLastRtpTime(m_wiring.ZoneTime->GetSeconds());
+        dialog.IncReceivedPackets();
+        if (dialog.GetMonitor() == 0)
+            return;
+        RTPPacket& packet = *RtpPacket[static_cast<size_t>(leg)];
+        if (packet.DecodeRTPPacket(data, length) != RTP_DECODE_OK)
+            return;
+        G711Codec& codec = *Codec[static_cast<size_t>(leg)];
+        if (packet.GetPayloadType() == RTP_PAYLOAD_PCMU)
+            codec.Law = G711_ULAW;
+        else if (packet.GetPayloadType() == RTP_PAYLOAD_PCMA)
+            codec.Law = G711_ALAW;
+        else
+            return;
+        int16_t pcm[kMonitorPcmBytes / 2];
+        int pcmLength = kMonitorPcmBytes;
+        if (codec.Decode(packet.GetPayload(), packet.GetPayloadLength(), pcm, pcmLength) == 0 && pcmLength > 0 &&
+            MonitorWriter)
+            MonitorWriter->AddQueue(pcm, pcmLength, false);
+    } catch (const std::exception& error) {
+        ReportError("CallSession::UdpReadDataFromCalled", __LINE__, error.what());
+    }
+}
+
+void CallSession::UdpReadDataFromCaller(const std::string& remoteAddress, int remotePort, const uint8_t* data,
+                                        int length)
+{
+    try {
+        if (!AcceptRtpSource(CALLER_INDEX, remoteAddress, remotePort))
+            return;
+        SipUaDialogState& caller = *UaDialog[CALLER_INDEX];
+        caller.SetLastRtpTime(m_wiring.ZoneTime->GetSeconds());
+        caller.IncReceivedPackets();
+        const int flow = Flow;
+        if (flow == FLOW_IVR_LIVE || flow == FLOW_P2P_LIVE) {
+            RelayToStations(data, length);
+            return;
+        }
+        DetectCallerTone(data, length);
+    } catch (const std::exception& error) {
+        ReportError("CallSession::UdpReadDataFromCaller", __LINE__, error.what());
+    }
+}
+
+// The caller's datagram as it came, to every connected station.
+void CallSession::RelayToStations(const uint8_t* data, int length)
+{
+    for (int leg = 0; leg < CalledLegCount(); ++leg) {
+        const auto index = static_cast<size_t>(leg);
+        const UDPSource* source = RtpSource[index].get();
+        if (source == nullptr || UaState[index] != CONNECTED)
+            continue;
+        if (source->SendEnabled.load(std::memory_order_relaxed))
+            SendToPeer(source->Socket.load(std::memory_order_relaxed), UaDialog[index]->GetRemoteRtpPeer(), data,
+                       length);
+        SentRtpCount[index].fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void CallSession::DetectCallerTone(const uint8_t* data, int length)
+{
+    RTPPacket& packet = *CallerRecvPacket;
+    if (packet.DecodeRTPPacket(data, length) != RTP_DECODE_OK)
+        return;
+    SipUaDialogState& caller = *UaDialog[CALLER_INDEX];
+    if (IsAudioPayload(packet.GetPayloadType()) || packet.GetPayloadLength() != kToneEventLength ||
+        caller.GetTelephoneEvent() == 0 || !IsLaterToneTimestamp(packet.GetTimestamp(), caller.GetToneTimestamp()))
+        return;
+    if (caller.GetFirstToneTime() == 0)
+        caller.SetFirstToneTime(m_wiring.ZoneTime->GetSeconds());
+    caller.SetToneTimestamp(packet.GetTimestamp());
+    ToneDecoder->DecodeRTPPacket(packet.GetPayload(), packet.GetPayloadLength());
+    auto record = std::make_unique<CallSessionEventData>();
+    record->SetEventType(CALLER_RFC2833_EVENT);
+    record->SetRemotePort(ToneDecoder->GetEvent());
+    DispatchNewMem(std::move(record));
+}
+
+// One frame to every connected station: the packet is built once, at the
+// first leg that can send, and the same bytes go to each leg from its own
+// socket to its stored binary address. Nothing is allocated or parsed here.
+void CallSession::SendWaveDataToCalled(const uint8_t* data, int length)
+{
+    try {
+        const uint32_t tick = m_wiring.Tick ? m_wiring.Tick() : GetTickCount();
+        std::lock_guard guard(StationSendLock);
+        RTPPacket& packet = *StationSendPacket;
+        bool built = false;
+        for (int leg = 0; leg < CalledLegCount(); ++leg) {
+            const auto index = static_cast<size_t>(leg);
+            const UDPSource* source = RtpSource[index].get();
+            if (source == nullptr || UaState[index] != CONNECTED)
+                continue;
+            SipUaDialogState& dialog = *UaDialog[index];
+            const bool resume = dialog.GetRtpResume() != 0;
+            dialog.SetRtpResume(0);
+            if (!source->SendEnabled.load(std::memory_order_relaxed))
+                continue;
+            if (!built) {
+                if (resume) {
+                    const uint32_t silence = tick - static_cast<uint32_t>(dialog.GetLastRtpSendTick());
+                    packet.SetTimestamp(packet.GetTimestamp() + silence * kSamplesPerMs);
+                }
+                packet.SetPayloadType(RTP_PAYLOAD_PCMA);
+                packet.SetPayload(data, static_cast<unsigned>(length));
+                packet.SetMarker(dialog.GetSentPackets() == 0 ? 1 : 0);
+                packet.IncreaseSeqAndTimestamp(true, true);
+                packet.EncodeRTPPacket();
+                built = true;
+            }
+            SendToPeer(source->Socket.load(std::memory_order_relaxed), dialog.GetRemoteRtpPeer(), packet.GetPacket(),
+                       packet.GetPacketLength());
+            dialog.IncSentPackets();
+            dialog.SetLastRtpSendTick(static_cast<int32_t>(tick));
+        }
+    } catch (const std::exception& error) {
+        ReportError("CallSession::SendWaveDataToCalled", __LINE__, error.what());
+    }
+}
+
+void CallSession::SendWaveDataToCaller(const uint8_t* data, int length)
+{
+    try {
+        UDPSource* source = CallerRtpSource.get();
+        if (source == nullptr)
+            return;
+        SipUaDialogState& caller = *UaDialog[CALLER_INDEX];
+        const uint8_t payloadType = caller.GetPayloadType();
+        if (payloadType != RTP_PAYLOAD_PCMU && payloadType != RTP_PAYLOAD_G723 && payloadType != RTP_PAYLOAD_PCMA &&
+            payloadType != RTP_PAYLOAD_G729)
+            return;
+        const uint32_t tick = m_wiring.Tick ? m_wiring.Tick() : GetTickCount();
+        std::lock_guard guard(CallerSendLock);
+        RTPPacket& packet = *RtpPacket[CALLER_INDEX];
+        const bool resume = caller.GetRtpResume() != 0;
+        if (resume) {
+            caller.SetRtpResume(0);
+            const uint32_t silence = tick - static_cast<uint32_t>(caller.GetLastRtpSendTick());
+            packet.SetTimestamp(packet.GetTimestamp() + silence * kSamplesPerMs);
+        }
+        packet.SetPayloadType(payloadType);
+        packet.SetPayload(data, static_cast<unsigned>(length));
+        packet.SetMarker(caller.GetSentPackets() == 0 || resume ? 1 : 0);
+        packet.IncreaseSeqAndTimestamp(true, true);
+        packet.EncodeRTPPacket();
+        const SipUaDialogState::RtpPeer peer = caller.GetRemoteRtpPeer();
+        if (peer.hasAddress && peer.port != 0 && source->SendEnabled.load(std::memory_order_relaxed))
+            SendToPeer(source->Socket.load(std::memory_order_relaxed), peer, packet.GetPacket(),
+                       packet.GetPacketLength());
+        caller.IncSentPackets();
+        caller.SetLastRtpSendTick(static_cast<int32_t>(tick));
+    } catch (const std::exception& error) {
+        ReportError("CallSession::SendWaveDataToCaller", __LINE__, error.what());
+    }
+}
+
+} // namespace zelmora

@@ -1,0 +1,326 @@
+#include "session/CallSession.h"
+
+#include "config/ConfigDatabase.h"
+#include "config/ConsoleServices.h"
+#include "config/DatabaseError.h"
+#include "platform/DateTimeText.h"
+#include "platform/RandomBytes.h"
+#include "runtime/MiscellaneousInfo.h"
+#include "runtime/TextHelpers.h"
+#include "runtime/ZoneTimeData.h"
+#include "session/BroadcastKind.h"
+#include "sipstack/SipUaDialogState.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+namespace zelmora {
+namespace {
+
+constexpr int kEarthquakePlanKind = 5;
+constexpr int64_t kDayNumberOf1899 = 693594;
+constexpr double kMillisecondsPerDay = 86400000.0;
+
+const char* const kStationColumns =
+    "CustomerNO,UserInfo,HostInfo,HostPort,RecvAddr,RecvPort,LocalIP,LocalPort,Volume,UserName";
+const char* const kPlanGroupColumns =
+    "DeviceGroup.CustomerNO,DeviceLists.UserInfo,DeviceLists.HostInfo,DeviceLists.HostPort,DeviceLists.RecvAddr,"
+    "DeviceLists.RecvPort,DeviceLists.LocalIP,DeviceLists.LocalPort,DeviceLists.Volume,DeviceLists.UserName";
+
+enum StationColumn : size_t {
+    ColumnCustomerNO,
+    ColumnUserInfo,
+    ColumnHostInfo,
+    ColumnHostPort,
+    ColumnRecvAddr,
+    ColumnRecvPort,
+    ColumnLocalIP,
+    ColumnLocalPort,
+    ColumnVolume,
+    ColumnUserName,
+};
+
+// The target list split at every ",": an empty item stays an item, and an
+// empty list is one empty item.
+std::vector<std::string> SplitTargets(const std::string& list)
+{
+    std::vector<std::string> items;
+    std::istringstream lines(ReplaceString(list, ",", "\n"));
+    for (std::string item; std::getline(lines, item);)
+        items.push_back(item);
+    if (items.empty() || (!list.empty() && list.back() == ','))
+        items.emplace_back();
+    return items;
+}
+
+// "?,?,?": one bound parameter per target.
+std::string Placeholders(size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += i == 0 ? "?" : ",?";
+    return text;
+}
+
+// A port or volume column: the whole text a decimal number, or an exception.
+int StrictNumber(const std::string& text)
+{
+    size_t used = 0;
+    const int value = std::stoi(text, &used);
+    if (used != text.size())
+        throw std::invalid_argument("'" + text + "' is not a valid integer value");
+    return value;
+}
+
+void AppendListItem(std::string& list, const std::string& item, bool first)
+{
+    list = first ? item : list + "," + item;
+}
+
+// The date and time as days since 30 December 1899 with the day's fraction,
+// in the shortest form that keeps 15 significant digits.
+std::string DateTimeValueText(std::chrono::system_clock::time_point when)
+{
+    const LocalDayAndTime day = ToLocalDayAndTime(when);
+    const double value =
+        static_cast<double>(day.dayNumber - kDayNumberOf1899) + static_cast<double>(day.millisecondsToday) / kMillisecondsPerDay;
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
+}
+
+} // namespace
+
+std::string CallSession::NewGuidDigits()
+{
+    std::string text = RandomGuidText();
+    std::erase_if(text, [](char c) { return c == '{' || c == '}' || c == '-'; });
+    return text;
+}
+
+// The console's microphone broadcast to groups (kind 1) or stations (kind 2).
+void CallSession::ProcessDirectBroadcast(const std::string& targetList, const std::string& promptMusic, int volume)
+{
+    static const char* const method = "CallSession::ProcessDirectBroadcast";
+    DatabaseRows rows;
+    if (!ReadBroadcastStations(targetList, method, rows) || rows.empty()) {
+        FailConsoleBroadcast();
+        return;
+    }
+    try {
+        CustomerInfo.DirectPromptMusic = promptMusic;
+        CustomerInfo.DirectPromptWave = ConvertVoiceFile(promptMusic, "", "", 0, 0);
+        CustomerInfo.DirectEndWave = ConvertVoiceFile(CustomerInfo.DirectEndMusic, "", "", 0, 0);
+        CustomerInfo.DirectDateTime = FormatDateTime("yyyy/mm/dd hh:nn:ss", Now());
+        CustomerInfo.InviteStartTime = m_wiring.ZoneTime->GetSeconds();
+        StartSpeakerConnTimer();
+        SetUpStationLegs(rows, "DirectBroadcast", volume, false);
+    } catch (const std::exception& error) {
+        ReportError(method, __LINE__, error.what());
+    }
+}
+
+// A schedule broadcast, the earthquake alarm's included (kinds 3 and 4).
+void CallSession::ProcessPlanBroadcast()
+{
+    static const char* const method = "CallSession::ProcessPlanBroadcast";
+    ConsoleServices* console = m_wiring.Console;
+    if (CustomerInfo.PlanKind != kEarthquakePlanKind && console != nullptr && console->GetEarthquakeInProgress()) {
+        SendEvent("Cancel Plan Broadcast. On Earthquake Warning.");
+        ResetBroadcastSession();
+        return;
+    }
+    if (CustomerInfo.PlaySource == 1 && !InspectMicrophoneSource()) {
+        const std::string text = "Microphone: " + CustomerInfo.MicrophoneSource + " is not available.";
+        ReportError(method, __LINE__, text);
+        SendEvent(text);
+        ResetPlanSession();
+        return;
+    }
+    DatabaseRows rows;
+    if (!ReadBroadcastStations(CustomerInfo.PlanTargetID, method, rows) || rows.empty()) {
+        ResetPlanSession();
+        return;
+    }
+    try {
+        CustomerInfo.PlanPromptWave = ConvertVoiceFile(CustomerInfo.PlanPromptMusic, "", "", 0, 0);
+        if (CustomerInfo.PlaySource == 0)
+            CustomerInfo.PlanMusicWave = ConvertVoiceFile(CustomerInfo.PlanMusic, CustomerInfo.PlanMusic2,
+                                                          CustomerInfo.PlanMusic3, CustomerInfo.DelayPlayTime,
+                                                          CustomerInfo.RepeatTime);
+        CustomerInfo.PlanEndWave = ConvertVoiceFile(CustomerInfo.PlanEndMusic, "", "", 0, 0);
+        CustomerInfo.InviteStartTime = m_wiring.ZoneTime->GetSeconds();
+        StartSpeakerConnTimer();
+        SetUpStationLegs(rows, "PlanBroadcast", CustomerInfo.Volume, true);
+    } catch (const std::exception& error) {
+        ReportError(method, __LINE__, error.what());
+    }
+}
+
+// The usable stations of the session's targets, and the names of the chosen
+// groups. The database lock is held only while the rows are read: the
+// conversions and the requests to the stations come after it.
+bool CallSession::ReadBroadcastStations(const std::string& targetList, const char* method, DatabaseRows& rows)
+{
+    const int kind = CustomerInfo.BroadcastKind;
+    const bool groups = kind == DIRECT_GROUPS_BROADCAST || kind == PLAN_GROUPS_BROADCAST;
+    if (kind < DIRECT_GROUPS_BROADCAST || kind > PLAN_STATIONS_BROADCAST || m_wiring.Console == nullptr) {
+        ReportError(method, __LINE__, "no broadcast of kind " + std::to_string(kind) + " to set up");
+        return false;
+    }
+    const std::vector<std::string> targets = SplitTargets(targetList);
+    const std::string list = "(" + Placeholders(targets.size()) + ")";
+    const std::string now = FormatDateTime("yyyy/mm/dd hh:nn:ss", Now());
+    std::vector<SqlValue> values;
+    std::string sql;
+    if (kind == PLAN_GROUPS_BROADCAST) {
+        sql = std::string("select DISTINCT ") + kPlanGroupColumns +
+              " FROM DeviceGroup LEFT JOIN DeviceLists ON DeviceGroup .CustomerNO=DeviceLists .CustomerNO WHERE "
+              "DeviceLists.UseState='true' AND DeviceGroup.GroupID IN " + list + " and DeviceLists.ETime>?";
+        values.assign(targets.begin(), targets.end());
+        values.emplace_back(now);
+    } else {
+        sql = std::string("select ") + kStationColumns + " FROM DeviceLists WHERE UseState='true' and ETime>? AND ";
+        sql += kind == DIRECT_GROUPS_BROADCAST
+                   ? "CustomerNO IN (SELECT DISTINCT CustomerNO FROM DeviceGroup WHERE UseState='true' AND GroupID IN " +
+                         list + ")"
+                   : "CustomerNO IN " + list;
+        values.emplace_back(now);
+        values.insert(values.end(), targets.begin(), targets.end());
+    }
+    try {
+        DatabaseConnection connection = m_wiring.Console->GetConfigDatabase().Open();
+        if (groups)
+            ReadGroupNames(connection, targets, kind == DIRECT_GROUPS_BROADCAST ? CustomerInfo.DirectGroupNames
+                                                                                : CustomerInfo.PlanGroupNames);
+        rows = connection.Query(sql, values);
+        return true;
+    } catch (const std::exception& error) {
+        ReportError(method, __LINE__, error.what());
+        return false;
+    }
+}
+
+// A group without a name is listed by its number; a failure leaves the list as it was.
+void CallSession::ReadGroupNames(DatabaseConnection& connection, const std::vector<std::string>& targets,
+                                 std::string& names)
+{
+    try {
+        const DatabaseRows groups = connection.Query(
+            "select GroupID,Name FROM GroupInfo WHERE GroupID IN (" + Placeholders(targets.size()) + ")",
+            std::vector<SqlValue>(targets.begin(), targets.end()));
+        for (size_t i = 0; i < groups.size(); ++i) {
+            const std::string name = groups[i].Text(1);
+            AppendListItem(names, name.empty() ? groups[i].Text(0) : name, i == 0);
+        }
+    } catch (const DatabaseError&) {
+    }
+}
+
+// One leg per usable station, up to the session's leg count. An exception
+// stops the set-up at that row; the legs already invited stay invited.
+void CallSession::SetUpStationLegs(const DatabaseRows& rows, const std::string& callerUser, int volume,
+                                   bool configuredPort)
+{
+    const bool plan = callerUser == "PlanBroadcast";
+    std::string& numbers = plan ? CustomerInfo.PlanStationAccounts : CustomerInfo.DirectStationAccounts;
+    std::string& names = plan ? CustomerInfo.PlanStationNames : CustomerInfo.DirectStationNames;
+    const int legs = std::min(static_cast<int>(rows.size()), CalledLegCount());
+    for (int leg = 0; leg < legs; ++leg) {
+        const DatabaseRow& row = rows[static_cast<size_t>(leg)];
+        const int legVolume = volume >= 0 ? volume : StrictNumber(row.Text(ColumnVolume));
+        SetUpStationLeg(leg, row, callerUser, legVolume, configuredPort);
+        AppendListItem(numbers, row.Text(ColumnCustomerNO), leg == 0);
+        AppendListItem(names, UaInfo[static_cast<size_t>(leg)].DisplayName, leg == 0);
+    }
+}
+
+void CallSession::SetUpStationLeg(int leg, const DatabaseRow& row, const std::string& callerUser, int volume,
+                                  bool configuredPort)
+{
+    const auto index = static_cast<size_t>(leg);
+    const std::string customerNO = row.Text(ColumnCustomerNO);
+    CustomerInfo.CalledNumber = customerNO;
+    CustomerInfo.Called.CustomerNO = customerNO;
+
+    zelmora::UaInfo& info = UaInfo[index];
+    const bool behindNat = !row.Text(ColumnRecvAddr).empty();
+    info.UserInfo = row.Text(ColumnUserInfo);
+    info.CustomerNO = customerNO;
+    info.DisplayName = row.Text(ColumnUserName).empty() ? customerNO : row.Text(ColumnUserName);
+    info.MediaAddr = behindNat ? row.Text(ColumnRecvAddr) : row.Text(ColumnHostInfo);
+    info.MediaPort = StrictNumber(behindNat ? row.Text(ColumnRecvPort) : row.Text(ColumnHostPort));
+    info.HostAddr = behindNat ? row.Text(ColumnHostInfo) : "";
+    info.HostPort = behindNat ? StrictNumber(row.Text(ColumnHostPort)) : 0;
+
+    SipUaDialogState& dialog = *UaDialog[index];
+    const std::string localAddress = row.Text(ColumnLocalIP);
+    dialog.SetRemoteAddress(info.MediaAddr);
+    dialog.SetRemotePort(static_cast<uint16_t>(info.MediaPort));
+    dialog.SetLocalAddress(localAddress);
+    dialog.SetLocalPort(static_cast<uint16_t>(StrictNumber(row.Text(ColumnLocalPort))));
+    UaState[index] = CALL_OUT;
+    dialog.IncLocalCSeq();
+    const auto now = Now();
+    dialog.SetLocalTag(DateTimeValueText(now) + "." + std::to_string(m_wiring.Seat));
+    CustomerInfo.CallerUser = callerUser;
+    CustomerInfo.CallerDisplayName = callerUser;
+    dialog.SetCustomerNO(customerNO);
+    const int localPort = configuredPort ? m_wiring.MiscInfo->GetLocalPort() : dialog.GetLocalPort();
+    dialog.SetLocalUri(" <sip:" + callerUser + "@" + localAddress + ":" + std::to_string(localPort) + ">");
+    dialog.SetRemoteUri(info.HostAddr.empty()
+                            ? " <sip:" + info.UserInfo + "@" + info.MediaAddr + ":" + std::to_string(info.MediaPort) + ">"
+                            : " <sip:" + info.UserInfo + "@" + info.HostAddr + ":" + std::to_string(info.HostPort) + ">");
+    dialog.SetCallID(NewGuidDigits() + "@" + localAddress);
+    dialog.NewBranch();
+    SetVolumeMessageToCalled(leg, volume);
+
+    dialog.IncLocalCSeq();
+    const LocalDayAndTime day = ToLocalDayAndTime(now);
+    dialog.SetCallID(std::to_string(m_wiring.ZoneTime->GetSeconds()) + "-" + std::to_string(day.millisecondsToday) +
+                     "-" + std::to_string(day.dayNumber) + "-" + std::to_string(m_wiring.Seat * 100 + leg) + "@" +
+                     localAddress);
+    UaDialog[CALLER_INDEX]->SetPayloadType(8);
+    dialog.NewBranch();
+    RetransCount[index] = 0;
+    SendInviteToCalled(leg);
+    StartCalledTimerA(leg);
+}
+
+// A console broadcast that reaches nobody says so to the operator's page,
+// which would otherwise stay "connecting"; then the session is idle again.
+void CallSession::FailConsoleBroadcast()
+{
+    const int kind = CustomerInfo.BroadcastKind;
+    ResetBroadcastSession();
+    if (m_wiring.Console == nullptr)
+        return;
+    if (kind == DIRECT_GROUPS_BROADCAST)
+        m_wiring.Console->PostWindowMessage(GroupBroadcastFailedMessage);
+    else if (kind == DIRECT_STATIONS_BROADCAST)
+        m_wiring.Console->PostWindowMessage(DeviceBroadcastFailedMessage);
+}
+
+void CallSession::ResetBroadcastSession()
+{
+    ClearCustomerInfo();
+    ClearUaInboundInfo();
+    ClearRuntimeDataForCaller();
+}
+
+// The earthquake alarm that fails clears its flag, so that the next alarm can start.
+void CallSession::ResetPlanSession()
+{
+    if (CustomerInfo.PlanKind == kEarthquakePlanKind && m_wiring.Console != nullptr)
+        m_wiring.Console->SetEarthquakeInProgress(false);
+    ResetBroadcastSession();
+}
+
+std::chrono::system_clock::time_point CallSession::Now() const
+{
+    return m_wiring.Clock ? m_wiring.Clock() : std::chrono::system_clock::now();
+}
+
+} // namespace zelmora

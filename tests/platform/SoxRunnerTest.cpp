@@ -1,0 +1,130 @@
+#include "platform/RiffWaveFile.h"
+#include "platform/SoxRunner.h"
+
+#include "support/TempFolder.h"
+#include "support/WaveBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace zelmora;
+using namespace zelmora::test;
+
+namespace {
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// One second of 16 kHz stereo: a format the system must bring down to 8 kHz mono.
+std::vector<uint8_t> WideStereoSecond()
+{
+    std::vector<int16_t> samples(2 * 16000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>((i % 64) * 200);
+    return PcmWave(samples, FormatBody(1, 2, 16000, 16));
+}
+
+const std::vector<std::string> kFormat{"-b", "16"};
+const std::vector<std::string> kNarrow{"channels", "1", "rate", "8k"};
+
+} // namespace
+
+TEST(SoxRunner, ConvertsToNarrowbandMonoWave)
+{
+    TempFolder folder;
+    WriteBytes(folder.File("in.wav"), WideStereoSecond());
+    const SoxRunner sox;
+
+    const SoxRunner::Result result = sox.Run({folder.File("in.wav")}, kFormat, folder.File("out.wav"), kNarrow);
+
+    ASSERT_TRUE(result.Succeeded) << result.Error;
+    RiffWaveFile wave;
+    ASSERT_TRUE(wave.Load(folder.File("out.wav"))) << wave.Error();
+    EXPECT_EQ(wave.Format().Channels, 1);
+    EXPECT_EQ(wave.Format().SamplesPerSec, 8000u);
+    EXPECT_EQ(wave.Format().BitsPerSample, 16);
+    EXPECT_NEAR(static_cast<double>(wave.Data().size()), 16000.0, 64.0);
+}
+
+// sox would run "|cmd" as a shell command, read "-" from standard input and
+// fetch URLs: none of these inputs is a regular file once made absolute.
+TEST(SoxRunner, RefusesInputsThatAreNoRegularFile)
+{
+    TempFolder folder;
+    const std::string marker = folder.File("created-by-shell");
+    std::filesystem::create_directory(folder.File("a-folder"));
+    const SoxRunner sox;
+
+    for (const std::string& input : {"|touch " + marker, std::string("-"), folder.File("missing.wav"),
+                                     folder.File("a-folder"), std::string("http://127.0.0.1:9/x.wav"),
+                                     folder.File("*.wav")}) {
+        SCOPED_TRACE(input);
+        const SoxRunner::Result result = sox.Run({input}, kFormat, folder.File("out.wav"), kNarrow);
+        EXPECT_FALSE(result.Succeeded);
+        EXPECT_NE(result.Error.find("not a sound file"), std::string::npos) << result.Error;
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out.wav")));
+}
+
+TEST(SoxRunner, ReadsAFileNamedLikeAPipeAsAFile)
+{
+    TempFolder folder;
+    const std::string strange = folder.File("|touch x.wav");
+    WriteBytes(strange, WideStereoSecond());
+    const SoxRunner sox;
+
+    const SoxRunner::Result result = sox.Run({strange}, kFormat, folder.File("|touch y.wav"), kNarrow);
+
+    EXPECT_TRUE(result.Succeeded) << result.Error;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.File("|touch y.wav")));
+    // A shell would have created these in the current folder.
+    EXPECT_FALSE(std::filesystem::exists("x.wav"));
+    EXPECT_FALSE(std::filesystem::exists("y.wav"));
+}
+
+TEST(SoxRunner, StopsARunThatOutlastsItsTimeOut)
+{
+    TempFolder folder;
+    const std::string program = folder.File("slow-sox");
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\nexec sleep 30\n";
+    }
+    ::chmod(program.c_str(), 0700);
+    WriteBytes(folder.File("in.wav"), WideStereoSecond());
+    WriteBytes(folder.File("out.wav"), {1, 2, 3});
+    const SoxRunner sox(program, std::chrono::milliseconds(200));
+
+    const auto started = std::chrono::steady_clock::now();
+    const SoxRunner::Result result = sox.Run({folder.File("in.wav")}, kFormat, folder.File("out.wav"), kNarrow);
+
+    EXPECT_FALSE(result.Succeeded);
+    EXPECT_NE(result.Error.find("was stopped"), std::string::npos) << result.Error;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out.wav")));
+}
+
+TEST(SoxRunner, ReportsAMissingProgramAndAFailedRun)
+{
+    TempFolder folder;
+    WriteBytes(folder.File("in.wav"), WideStereoSecond());
+    WriteBytes(folder.File("broken.wav"), {'R', 'I', 'F', 'F', 0, 0});
+
+    const SoxRunner missing(folder.File("no-such-sox"));
+    const SoxRunner::Result notStarted = missing.Run({folder.File("in.wav")}, kFormat, folder.File("o.wav"), kNarrow);
+    EXPECT_FALSE(notStarted.Succeeded);
+    EXPECT_NE(notStarted.Error.find("could not be started"), std::string::npos) << notStarted.Error;
+
+    const SoxRunner sox;
+    const SoxRunner::Result failed = sox.Run({folder.File("broken.wav")}, kFormat, folder.File("o.wav"), kNarrow);
+    EXPECT_FALSE(failed.Succeeded);
+    EXPECT_NE(failed.Error.find("status"), std::string::npos) << failed.Error;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("o.wav")));
+}

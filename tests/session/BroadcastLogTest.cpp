@@ -1,0 +1,105 @@
+#include "SessionHarness.h"
+
+#include "config/NewConfigFile.h"
+#include "config/SchemaUpgrades.h"
+#include "session/BroadcastKind.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelmora;
+using namespace zelmora::test;
+
+namespace {
+
+using Probe = CallSessionProbe;
+
+struct LogRow {
+    std::string date, type, target, failed;
+    bool operator==(const LogRow&) const = default;
+};
+
+std::vector<LogRow> LogRows(SessionHarness& h)
+{
+    std::vector<LogRow> rows;
+    for (const DatabaseRow& row : h.console.GetConfigDatabase().Query(
+             "select BroadcastDateTime,BroadcastType,BroadcastTarget,FailureTarget from BroadcastLog order by LogID"))
+        rows.push_back({row.Text(0), row.Text(1), row.Text(2), row.Text(3)});
+    return rows;
+}
+
+// "Config.a" as the console leaves it after start-up: the upgrades add BroadcastLog.
+void MakeDatabase(SessionHarness& h)
+{
+    MakeNewConfigFile(h.folder.File("Config.a"), "secret");
+    ASSERT_TRUE(RunSchemaUpgrades(h.console.GetConfigDatabase(), std::chrono::system_clock::now()));
+}
+
+void WriteLog(SessionHarness& h, const CallSessionCustomerInfo& info)
+{
+    Probe::CustomerInfo(*h.session) = info;
+    Probe::WriteBroadcastLog(*h.session);
+}
+
+} // namespace
+
+TEST(BroadcastLog, OneRowPerFinishedBroadcastByKindAndLanguage)
+{
+    struct Case {
+        int kind;
+        int language;
+        LogRow row;
+    };
+    const Case cases[] = {
+        {DIRECT_GROUPS_BROADCAST, 0, {"2026/12/13 10:00:00", "Groups Broadcast Directly", "DG", "DF"}},
+        {DIRECT_STATIONS_BROADCAST, 1, {"2026/12/13 10:00:00", "直接單點廣播", "DS", "DF"}},
+        // A schedule keeps the type text that the poller chose.
+        {PLAN_STATIONS_BROADCAST, 1, {"2026/12/13 11:00:00", "Weekly", "PS", "PF"}},
+        {EXTENSION_GROUPS_BROADCAST, 1, {"2026/12/13 12:00:00", "分機群組廣播", "IG", "IF"}},
+        {ATA_STATIONS_BROADCAST, 0, {"2025/12/13 12:00:00", "Extension Stations Broadcast", "CS", "CF"}},
+        {0, 0, {"", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        SessionHarness h;
+        MakeDatabase(h);
+        h.console.SetLanguage(c.language);
+        CallSessionCustomerInfo info = FilledCustomerInfo();
+        info.BroadcastKind = c.kind;
+
+        WriteLog(h, info);
+
+        EXPECT_EQ(LogRows(h), std::vector<LogRow>{c.row});
+        EXPECT_TRUE(h.reports.Errors().empty());
+    }
+}
+
+TEST(BroadcastLog, NamesHoldingQuotesAreStoredIntact)
+{
+    SessionHarness h;
+    MakeDatabase(h);
+    CallSessionCustomerInfo info;
+    info.BroadcastKind = DIRECT_GROUPS_BROADCAST;
+    info.DirectDateTime = "2026/12/13 10:00:00";
+    info.DirectGroupNames = "O'Hara Hall,03";
+    info.DirectFailedStations = "Gate '7'),('x";
+
+    WriteLog(h, info);
+
+    EXPECT_EQ(LogRows(h), (std::vector<LogRow>{
+                              {"2026/12/13 10:00:00", "Groups Broadcast Directly", "O'Hara Hall,03", "Gate '7'),('x"}}));
+}
+
+TEST(BroadcastLog, AMissingDatabaseIsReportedAndChangesNothing)
+{
+    SessionHarness h;
+    CallSessionCustomerInfo info = FilledCustomerInfo();
+    info.BroadcastKind = DIRECT_GROUPS_BROADCAST;
+
+    WriteLog(h, info);
+
+    const auto errors = h.reports.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("fn:CallSession::WriteBroadcastLog"), std::string::npos);
+    EXPECT_NE(errors[0].find("Cannot open file error: "), std::string::npos);
+    EXPECT_EQ(h.session->GetCustomerInfo().DirectGroupNames, "DG");
+}
