@@ -22,12 +22,11 @@ public:
     // the folder does not exist or cannot be read.
     static std::vector<std::string> ListAlarmFiles(const std::string& folder);
 
-    // Records every listed name not seen before; returns those names. A name
-    // that could not be written to the settings file is among them too.
     struct Recorded {
-        std::vector<std::string> NewNames;
-        std::vector<std::string> UnstoredNames;
+        std::vector<std::string> NewNames;      // listed, and seen for the first time
+        std::vector<std::string> UnstoredNames; // among them, those the settings file did not take
     };
+    // Records every listed name not seen before as seen.
     Recorded RecordNewFiles(const std::string& folder);
 
 private:

@@ -44,10 +44,11 @@ PlanStatement PlanTable::DueCondition(const PlanTick& tick) const
         return {"UseState='true' AND PlanDate=? AND PlanDateTime =? AND (RunDateTime is NULL OR RunDateTime<>?)",
                 {date, time, dateTime}};
     case PlanKind::Now:
+        return {"(RunDateTime is NULL  OR RunDateTime ='')", {}};
     case PlanKind::Earthquake:
         break;
     }
-    return {"(RunDateTime is NULL  OR RunDateTime ='')", {}};
+    return {"0", {}};
 }
 
 PlanStatement PlanTable::CountStatement(const PlanTick& tick) const

@@ -6,6 +6,7 @@
 // collected from the debugger-output channel. Ticks run on the test's thread.
 
 #include "console/FakeConsoleServices.h"
+#include "support/LocalTime.h"
 #include "support/TempFolder.h"
 
 #include "config/NewConfigFile.h"
@@ -18,7 +19,6 @@
 #include "session/CallSession.h"
 
 #include <chrono>
-#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -27,21 +27,6 @@
 #include <vector>
 
 namespace zelmora::test {
-
-// A local date and time as the poller's clock reads it.
-inline std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute,
-                                                       int second)
-{
-    tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(mktime(&local));
-}
 
 // The error lines ("... fn:<method> LN:<line> <message>") written while it lives.
 class ErrorLines {
