@@ -1,5 +1,6 @@
 #include "PollerHarness.h"
 
+#include "console/ConsoleCore.h"
 #include "runtime/SessionEventCodes.h"
 #include "session/BroadcastKind.h"
 
@@ -331,6 +332,57 @@ TEST(GetPlanThreadTest, ThreadReportsAFailedTickAndGoesOn)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     harness.poller->Stop();
     EXPECT_EQ(harness.Queued(3), 1);
+}
+
+TEST(GetPlanThreadTest, ConsoleHandsEachIdleSessionOneBroadcastAndTheRestFindNoSeat)
+{
+    TempFolder folder;
+    ConsoleCore console(folder.Path() + "/", nullptr);
+    MakeNewConfigFile(console.GetConfigDatabase().FilePath(), "secret");
+    MiscellaneousInfo misc;
+    misc.SetEnabled(true);
+    misc.SetCalledLegCount(1);
+    ZoneTimeData zone;
+    std::vector<std::unique_ptr<CallSession>> sessions;
+    for (int seat = 0; seat < 2; ++seat) {
+        CallSession::Wiring wiring;
+        wiring.Seat = seat;
+        wiring.ZoneTime = &zone;
+        wiring.MiscInfo = &misc;
+        wiring.Console = &console;
+        sessions.push_back(std::make_unique<CallSession>(wiring));
+        console.SetCallSession(seat, sessions.back().get());
+    }
+    for (const char* target : {"01", "02", "03"})
+        console.GetConfigDatabase().Execute("INSERT INTO PlanNow (PlanName,TargetType,TargetID,Volume,DefaultVolume,"
+                                            "DelayPlayTime,RepeatTime,PlaySource) VALUES('now',0,?,35,'true',0,0,0)",
+                                            {target});
+    ErrorLines errors;
+    ReportErrorInfo errorInfo;
+    errorInfo.SetSendToDebugOutput(true);
+    ReportErrorThread errorReporter;
+    errorReporter.SetInfo(&errorInfo);
+    GetPlanThread::Wiring wiring;
+    wiring.Console = &console;
+    wiring.ErrorReporter = &errorReporter;
+    wiring.MiscInfo = &misc;
+    wiring.Clock = [] { return kMonday8; };
+    GetPlanThread poller(wiring);
+
+    poller.RunTick();
+    poller.RunTick();
+
+    for (int seat = 0; seat < 2; ++seat) {
+        EXPECT_EQ(sessions[static_cast<size_t>(seat)]->GetQueueCount(), 1) << seat;
+        EXPECT_EQ(sessions[static_cast<size_t>(seat)]->GetShownInfo().CustomerInfo.PlanTargetID,
+                  seat == 0 ? "01" : "02");
+    }
+    EXPECT_EQ(errors.Count("No seat for call setup"), 1);
+    const DatabaseRows pending =
+        console.GetConfigDatabase().Query("select count(*) from PlanNow where RunDateTime is NULL");
+    EXPECT_EQ(pending.front().Integer(0), 0);
+    for (int seat = 0; seat < 2; ++seat)
+        console.SetCallSession(seat, nullptr);
 }
 
 } // namespace
