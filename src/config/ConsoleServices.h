@@ -6,10 +6,6 @@
 
 namespace zelmora {
 
-// Posted by an engine thread that has run CutOffAllBroadcasts: the window
-// returns both microphone pages to idle, as its own cut-off button does.
-inline constexpr int WM_BROADCASTS_CUT_OFF = 1040;
-
 class CallSession;
 class ConfigDatabase;
 class SettingsFile;

@@ -20,9 +20,8 @@ void GetPlanThread::GetEarthquakeData(const PlanTick& tick)
         console.GetEarthquakeInProgress())
         return;
 
+    // Queues the disconnects here; the console has the microphone pages reset on the window thread.
     console.CutOffAllBroadcasts();
-    // The microphone pages return to idle on the window thread.
-    console.PostWindowMessage(WM_BROADCASTS_CUT_OFF);
     Pause(kCutOffPauseMs);
 
     console.SetEarthquakeInProgress(true);

@@ -1,6 +1,5 @@
 #include "PollerHarness.h"
 
-#include "config/ConsoleServices.h"
 #include "session/BroadcastKind.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +51,6 @@ TEST_F(EarthquakeTriggerTest, NewFileCutsOffEveryBroadcastPausesAndStartsTheAlar
     Tick(1);
 
     EXPECT_EQ(harness.console.CutOffCount(), 1);
-    EXPECT_EQ(harness.console.PostedMessages(), std::vector<int>{WM_BROADCASTS_CUT_OFF});
     EXPECT_EQ(harness.sleeps, std::vector<int>{500});
     EXPECT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"03"});
     EXPECT_TRUE(InProgress());

@@ -337,21 +337,20 @@ TEST(GetPlanThreadTest, ThreadReportsAFailedTickAndGoesOn)
 TEST(GetPlanThreadTest, ConsoleHandsEachIdleSessionOneBroadcastAndTheRestFindNoSeat)
 {
     TempFolder folder;
+    ZoneTimeData zone; // outlives the sessions the console owns
     ConsoleCore console(folder.Path() + "/", nullptr);
     MakeNewConfigFile(console.GetConfigDatabase().FilePath(), "secret");
-    MiscellaneousInfo misc;
+    MiscellaneousInfo& misc = console.GetMiscInfo();
     misc.SetEnabled(true);
+    misc.SetSessionCount(2);
     misc.SetCalledLegCount(1);
-    ZoneTimeData zone;
-    std::vector<std::unique_ptr<CallSession>> sessions;
     for (int seat = 0; seat < 2; ++seat) {
         CallSession::Wiring wiring;
         wiring.Seat = seat;
         wiring.ZoneTime = &zone;
         wiring.MiscInfo = &misc;
         wiring.Console = &console;
-        sessions.push_back(std::make_unique<CallSession>(wiring));
-        console.SetCallSession(seat, sessions.back().get());
+        console.SetCallSession(seat, std::make_unique<CallSession>(wiring));
     }
     for (const char* target : {"01", "02", "03"})
         console.GetConfigDatabase().Execute("INSERT INTO PlanNow (PlanName,TargetType,TargetID,Volume,DefaultVolume,"
@@ -373,16 +372,13 @@ TEST(GetPlanThreadTest, ConsoleHandsEachIdleSessionOneBroadcastAndTheRestFindNoS
     poller.RunTick();
 
     for (int seat = 0; seat < 2; ++seat) {
-        EXPECT_EQ(sessions[static_cast<size_t>(seat)]->GetQueueCount(), 1) << seat;
-        EXPECT_EQ(sessions[static_cast<size_t>(seat)]->GetShownInfo().CustomerInfo.PlanTargetID,
-                  seat == 0 ? "01" : "02");
+        EXPECT_EQ(console.GetCallSession(seat)->GetQueueCount(), 1) << seat;
+        EXPECT_EQ(console.GetCallSession(seat)->GetShownInfo().CustomerInfo.PlanTargetID, seat == 0 ? "01" : "02");
     }
     EXPECT_EQ(errors.Count("No seat for call setup"), 1);
     const DatabaseRows pending =
         console.GetConfigDatabase().Query("select count(*) from PlanNow where RunDateTime is NULL");
     EXPECT_EQ(pending.front().Integer(0), 0);
-    for (int seat = 0; seat < 2; ++seat)
-        console.SetCallSession(seat, nullptr);
 }
 
 } // namespace
