@@ -2,6 +2,8 @@
 
 #include "platform/DateTimeText.h"
 
+#include <ctime>
+
 namespace zelmora {
 
 PlanTick PlanTick::At(std::chrono::system_clock::time_point when)
@@ -10,8 +12,10 @@ PlanTick PlanTick::At(std::chrono::system_clock::time_point when)
     tick.DateText = FormatDateTime("yyyy/mm/dd", when);
     tick.TimeText = FormatDateTime("hh:nn:ss", when);
     tick.MonthDayText = FormatDateTime("dd", when);
-    // Day 1 (1 January of the year 1) was a Monday.
-    tick.WeekDay = static_cast<int>((ToLocalDayAndTime(when).dayNumber - 1) % 7) + 1;
+    const time_t seconds = std::chrono::system_clock::to_time_t(when);
+    tm local{};
+    localtime_r(&seconds, &local);
+    tick.WeekDay = local.tm_wday == 0 ? 7 : local.tm_wday; // tm counts from Sunday = 0
     return tick;
 }
 
