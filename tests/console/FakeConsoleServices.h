@@ -4,6 +4,7 @@
 #include "config/ConsoleServices.h"
 #include "config/SettingsFile.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -57,7 +58,11 @@ public:
     {
         std::lock_guard guard(m_lock);
         m_planReservations.push_back(targetID);
-        return m_idlePlanSeat;
+        if (m_idlePlanSeats.empty())
+            return m_idlePlanSeat;
+        const int seat = m_idlePlanSeats.front();
+        m_idlePlanSeats.pop_front();
+        return seat;
     }
     void CutOffAllBroadcasts() override
     {
@@ -130,6 +135,9 @@ public:
     void SetCallSession(int seat, CallSession* session) { Set(m_sessions[seat], session); }
     // The seat that FindIdleHandleForPlanBroadcast answers; -1 (none idle) unless set.
     void SetIdlePlanSeat(int seat) { Set(m_idlePlanSeat, seat); }
+    // Seats that FindIdleHandleForPlanBroadcast answers one per call, in
+    // order, before it falls back to the one of SetIdlePlanSeat.
+    void SetIdlePlanSeats(const std::deque<int>& seats) { Set(m_idlePlanSeats, seats); }
     void SetLanguage(int language) { Set(m_language, language); }
     void SetPbxInfo(const PBX_INFO& pbxInfo) { Set(m_pbxInfo, pbxInfo); }
     void SetEarthquake(const EARTHQUAKE_WARNING& earthquake) { Set(m_earthquake, earthquake); }
@@ -165,6 +173,7 @@ private:
     std::map<int, CallSession*> m_sessions;
     std::vector<std::string> m_planReservations;
     int m_idlePlanSeat = -1;
+    std::deque<int> m_idlePlanSeats;
     int m_cutOffs = 0;
     int m_language = 0;
     PBX_INFO m_pbxInfo;

@@ -1,0 +1,57 @@
+#include "schedule/EarthquakeAlarmFiles.h"
+
+#include "config/SettingsFile.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace zelmora {
+namespace {
+
+bool IsAlarmFileName(const std::string& name)
+{
+    static const std::string kExtension = ".xml";
+    if (name.empty() || name[0] == '.' || name.size() <= kExtension.size())
+        return false;
+    return std::equal(kExtension.rbegin(), kExtension.rend(), name.rbegin(),
+                      [](char wanted, char found) { return wanted == (found | 0x20); });
+}
+
+} // namespace
+
+EarthquakeAlarmFiles::EarthquakeAlarmFiles(SettingsFile& settings) : m_settings(settings) {}
+
+std::vector<std::string> EarthquakeAlarmFiles::ListAlarmFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    if (folder.empty() || !std::filesystem::is_directory(folder, error))
+        return names;
+    std::filesystem::directory_iterator entries(folder, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        std::error_code typeError;
+        if (IsAlarmFileName(name) && entries->is_regular_file(typeError))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+EarthquakeAlarmFiles::Recorded EarthquakeAlarmFiles::RecordNewFiles(const std::string& folder)
+{
+    Recorded recorded;
+    for (const std::string& name : ListAlarmFiles(folder)) {
+        if (m_seen.count(name) != 0)
+            continue;
+        m_seen.insert(name);
+        if (m_settings.Exists() && m_settings.ReadEarthquakeFileSeen(name))
+            continue;
+        recorded.NewNames.push_back(name);
+        if (!m_settings.WriteEarthquakeFileSeen(name))
+            recorded.UnstoredNames.push_back(name);
+    }
+    return recorded;
+}
+
+} // namespace zelmora

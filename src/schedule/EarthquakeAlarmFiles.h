@@ -1,0 +1,37 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zelmora {
+
+class SettingsFile;
+
+// The names of the files that the earthquake-warning receiver drops into the
+// watched folder, and which of them have been seen. A name is seen once it is
+// recorded in [EARTHQUAKE_LIST] of "history.ini" or in this object's memory:
+// a name that the settings file could not store (a full disk, a read-only
+// file) still counts as seen here, so it starts one alarm and no more.
+class EarthquakeAlarmFiles {
+public:
+    explicit EarthquakeAlarmFiles(SettingsFile& settings);
+
+    // The names (without the folder) of the folder's own files that end in
+    // ".xml" in any letter case; no sub-folders, no hidden files. Empty when
+    // the folder does not exist or cannot be read.
+    static std::vector<std::string> ListAlarmFiles(const std::string& folder);
+
+    struct Recorded {
+        std::vector<std::string> NewNames;      // listed, and seen for the first time
+        std::vector<std::string> UnstoredNames; // among them, those the settings file did not take
+    };
+    // Records every listed name not seen before as seen.
+    Recorded RecordNewFiles(const std::string& folder);
+
+private:
+    SettingsFile& m_settings;
+    std::set<std::string> m_seen;
+};
+
+} // namespace zelmora

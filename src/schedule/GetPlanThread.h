@@ -1,0 +1,109 @@
+#pragma once
+
+// The schedule poller. Every 200 ms the thread works out the current second
+// and walks the five schedule tables in a fixed order; each row due at that
+// second is marked as run and handed to an idle call session, which it
+// reserves through the console. Then comes the earthquake-alarm step: a new
+// alarm file in the watched folder cuts off every broadcast and starts the
+// alarm broadcast to one group.
+//
+// Whether a row is due and whether it already ran is decided by the row's
+// columns and its RunDateTime. The poller itself remembers only the last
+// second it has walked, so that seconds no tick saw (a tick held up, the
+// clock stepped forward) are walked later, up to kCatchUpSeconds back: a bell
+// is late rather than silently skipped.
+//
+// A row is marked as run before its broadcast is queued, in one hold of the
+// database lock: when the mark cannot be written, the row is reported and
+// not broadcast, instead of starting again on every tick.
+
+#include "schedule/EarthquakeAlarmFiles.h"
+#include "schedule/PlanTick.h"
+#include "platform/LoopThread.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace zelmora {
+
+class ConsoleServices;
+class DatabaseConnection;
+class MiscellaneousInfo;
+class ReportErrorThread;
+struct EARTHQUAKE_WARNING;
+struct PlanBroadcast;
+struct PlanTable;
+
+class GetPlanThread final : public LoopThread {
+public:
+    using WallClock = std::function<std::chrono::system_clock::time_point()>;
+    // Blocks the poller for the given milliseconds; tests make it return at once.
+    using Sleeper = std::function<void(int milliseconds)>;
+
+    // What the console hands the poller. The pointed-to objects outlive it.
+    struct Wiring {
+        ConsoleServices* Console = nullptr;         // database, sessions, settings, cut-off; required
+        ReportErrorThread* ErrorReporter = nullptr; // null: nothing is reported
+        MiscellaneousInfo* MiscInfo = nullptr;      // the running flag; required
+        WallClock Clock = std::chrono::system_clock::now;
+        Sleeper Sleep;                              // empty: really sleeps
+    };
+
+    static constexpr int TickMs = 200;
+    // How far back a tick walks the seconds that no tick has seen.
+    static constexpr int kCatchUpSeconds = 60;
+    // The pause between the cut-off and the alarm broadcast, in which the sessions go idle.
+    static constexpr int kCutOffPauseMs = 500;
+
+    // Report line numbers.
+    static constexpr int ExecuteLine = 120;
+    static constexpr int CountLine = 210;
+    static constexpr int ReadLine = 260;
+    static constexpr int NoSeatLine = 300;
+    static constexpr int UpdateLine = 330;
+    static constexpr int EarthquakeNoSeatLine = 410;
+    static constexpr int EarthquakeListLine = 420;
+
+    explicit GetPlanThread(Wiring wiring);
+    ~GetPlanThread() override;
+
+    // One tick's work; the thread runs it every TickMs, tests call it directly.
+    void RunTick();
+
+    // Whether the tick lies on an active day and inside the alarm's daily
+    // window (both ends included; a window whose start is later than its end
+    // wraps midnight, with the flag of the current calendar day throughout).
+    static bool IsEarthquakeWarningTime(const EARTHQUAKE_WARNING& earthquake, const PlanTick& tick);
+
+protected:
+    void RunPass() override;
+    void OnPassException(const std::exception& error) override;
+
+private:
+    // The due rows of one table at one second, one after another.
+    void WalkTable(const PlanTable& table, const PlanTick& tick);
+    int GetPlanDataCount(const PlanTable& table, const PlanTick& tick);
+    // Reads the first due row, marks it run and starts its broadcast, all in
+    // one hold of the database lock. False when no row was taken.
+    bool GetPlanData(const PlanTable& table, const PlanTick& tick);
+    bool UpdatePlanData(DatabaseConnection& connection, const PlanTable& table, const PlanTick& tick, int logID);
+    // Writes the broadcast into the session the console has reserved and
+    // queues its start event; false when the seat holds no session.
+    bool StartBroadcast(int seat, const PlanBroadcast& broadcast);
+    void Pause(int milliseconds) const;
+
+    // The earthquake-alarm step (GetPlanThreadEarthquake.cpp).
+    void GetEarthquakeData(const PlanTick& tick);
+
+    void ReportError(const std::string& method, int line, const std::string& message) const;
+
+    const Wiring m_wiring;
+    // Only the poller's own thread touches these.
+    EarthquakeAlarmFiles m_alarmFiles;
+    std::optional<int64_t> m_lastSecond; // seconds since the epoch of the last second walked
+};
+
+} // namespace zelmora

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "config/SqlValue.h"
+#include "schedule/PlanCodes.h"
+#include "schedule/PlanTick.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace zelmora {
+
+// One statement with the values for its '?' marks, in order.
+struct PlanStatement {
+    std::string Sql;
+    std::vector<SqlValue> Values;
+};
+
+// One of the five schedule tables and the poller's three statements on it.
+// Only fixed texts (table and column names, 'true') are part of the SQL;
+// the tick's date and time texts are bound values.
+struct PlanTable {
+    PlanKind Kind;
+    const char* Name; // also the stem of the poller's operation names: GetPlanOneDataCount, UpdatePlanOneData
+
+    // Every table but PlanNow is due at a given second only.
+    bool IsTimeBound() const { return Kind != PlanKind::Now; }
+
+    // The number of rows due at the tick.
+    PlanStatement CountStatement(const PlanTick& tick) const;
+    // The due row with the smallest LogID, with the columns that PlanColumn numbers.
+    PlanStatement ReadStatement(const PlanTick& tick) const;
+    // Marks the row as run at the tick, which ends its due state for that second.
+    PlanStatement MarkStatement(const PlanTick& tick, int logID) const;
+
+private:
+    PlanStatement DueCondition(const PlanTick& tick) const;
+};
+
+// The columns of ReadStatement's row, by position.
+enum PlanColumn : size_t {
+    LogIDColumn,
+    PlanNameColumn,
+    TargetTypeColumn,
+    TargetIDColumn,
+    PromptMusicColumn,
+    PlanMusicColumn,
+    EndMusicColumn,
+    VolumeColumn,
+    DefaultVolumeColumn,
+    DelayPlayTimeColumn,
+    RepeatTimeColumn,
+    PlaySourceColumn,
+    MicrophoneSourceColumn,
+    PlayMicrophoneTimeColumn,
+    PlanMusic2Column,
+    PlanMusic3Column,
+};
+
+// The five tables in the order in which the poller walks them.
+const std::array<PlanTable, 5>& PlanTables();
+
+} // namespace zelmora

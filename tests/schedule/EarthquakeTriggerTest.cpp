@@ -1,0 +1,179 @@
+#include "PollerHarness.h"
+
+#include "session/BroadcastKind.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace zelmora::test {
+namespace {
+
+using std::chrono::seconds;
+
+// Monday 14 December 2026, 08:00:00.
+const auto kMonday8 = LocalTime(2026, 12, 14, 8, 0, 0);
+
+class EarthquakeTriggerTest : public ::testing::Test {
+protected:
+    EarthquakeTriggerTest()
+    {
+        std::filesystem::create_directory(alarmFolder);
+        earthquake.Path = alarmFolder;
+        earthquake.AlarmFile = "/sounds/alarm.wav";
+        earthquake.GroupID = "03";
+        earthquake.Active = true;
+        earthquake.Day.fill(true);
+        earthquake.OnTime = "00:00:00";
+        earthquake.OffTime = "23:59:59";
+        harness.console.SetEarthquake(earthquake);
+        harness.console.SetIdlePlanSeat(1);
+    }
+
+    void Drop(const std::string& name) { std::ofstream(alarmFolder + "/" + name) << "<alert/>"; }
+    void Tick(int second = 0) { harness.TickAt(kMonday8 + seconds(second)); }
+    int Alarms() { return static_cast<int>(harness.console.PlanReservations().size()); }
+    bool InProgress() { return harness.console.GetEarthquakeInProgress(); }
+    // The session's alarm has ended.
+    void AlarmEnds() { harness.console.SetEarthquakeInProgress(false); }
+
+    PollerHarness harness;
+    const std::string alarmFolder = harness.folder.File("alarms");
+    EARTHQUAKE_WARNING earthquake;
+};
+
+TEST_F(EarthquakeTriggerTest, NewFileCutsOffEveryBroadcastPausesAndStartsTheAlarmToTheGroup)
+{
+    harness.console.SetLanguage(1);
+    Tick();
+    Drop("W123.xml");
+    Tick(1);
+
+    EXPECT_EQ(harness.console.CutOffCount(), 1);
+    EXPECT_EQ(harness.sleeps, std::vector<int>{500});
+    EXPECT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"03"});
+    EXPECT_TRUE(InProgress());
+    EXPECT_EQ(harness.Queued(1), 1);
+    const CallSessionCustomerInfo alarm = harness.Info(1);
+    EXPECT_EQ(alarm.PlanLogID, 999999);
+    EXPECT_EQ(alarm.BroadcastKind, PLAN_GROUPS_BROADCAST);
+    EXPECT_EQ(alarm.PlanTargetID, "03");
+    EXPECT_EQ(alarm.PlanDateTime, "2026/12/14 08:00:01");
+    EXPECT_EQ(alarm.PlanKind, 5);
+    EXPECT_EQ(alarm.PlanTypeText, "地震警報");
+    EXPECT_EQ(alarm.PlaySource, 0);
+    EXPECT_EQ(alarm.DelayPlayTime, 0);
+    EXPECT_EQ(alarm.RepeatTime, 0);
+    EXPECT_EQ(alarm.PlanPromptMusic, "");
+    EXPECT_EQ(alarm.PlanMusic, "/sounds/alarm.wav");
+    EXPECT_EQ(alarm.PlanMusic2, "");
+    EXPECT_EQ(alarm.PlanEndMusic, "");
+    EXPECT_EQ(alarm.PlayMicrophoneTime, 0);
+    EXPECT_EQ(alarm.Volume, -1);
+    EXPECT_TRUE(harness.console.GetSettingsFile().ReadEarthquakeFileSeen("W123.xml"));
+}
+
+TEST_F(EarthquakeTriggerTest, ThreeNewFilesInOneTickStartOneAlarmAndNoneStartsWhileItRuns)
+{
+    Drop("a.xml");
+    Drop("b.XML");
+    Drop("c.xml");
+    Tick();
+    EXPECT_EQ(Alarms(), 1);
+    Drop("d.xml");
+    Tick(1);
+    EXPECT_EQ(Alarms(), 1);
+    EXPECT_EQ(harness.console.CutOffCount(), 1);
+    // Names that arrived during the alarm never start one later.
+    AlarmEnds();
+    Tick(2);
+    EXPECT_EQ(Alarms(), 1);
+    for (const char* name : {"a.xml", "b.XML", "c.xml", "d.xml"})
+        EXPECT_TRUE(harness.console.GetSettingsFile().ReadEarthquakeFileSeen(name)) << name;
+}
+
+TEST_F(EarthquakeTriggerTest, OnlyNewXmlFilesOfTheFolderItselfCount)
+{
+    harness.console.GetSettingsFile().WriteEarthquakeFileSeen("old.xml");
+    Drop("old.xml");
+    Drop("notes.txt");
+    Drop(".hidden.xml");
+    std::filesystem::create_directory(alarmFolder + "/sub.xml");
+    std::ofstream(alarmFolder + "/sub.xml/inner.xml") << "x";
+    Tick();
+    EXPECT_EQ(Alarms(), 0);
+    EXPECT_EQ(EarthquakeAlarmFiles::ListAlarmFiles(alarmFolder), std::vector<std::string>{"old.xml"});
+}
+
+TEST_F(EarthquakeTriggerTest, NameSeenWhileTheAlarmCannotStartIsRecordedAndNeverStartsOneLater)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EARTHQUAKE_WARNING&)> change;
+    };
+    const Case cases[] = {
+        {"switched off", [](EARTHQUAKE_WARNING& e) { e.Active = false; }},
+        {"no group", [](EARTHQUAKE_WARNING& e) { e.GroupID = ""; }},
+        {"no sound", [](EARTHQUAKE_WARNING& e) { e.AlarmFile = ""; }},
+        {"inactive day", [](EARTHQUAKE_WARNING& e) { e.Day[1] = false; }},
+        {"outside the window", [](EARTHQUAKE_WARNING& e) { e.OnTime = "09:00:00"; }},
+    };
+    int tick = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EARTHQUAKE_WARNING changed = earthquake;
+        c.change(changed);
+        harness.console.SetEarthquake(changed);
+        const std::string file = std::string(c.name) + ".xml";
+        Drop(file);
+        Tick(tick++);
+        EXPECT_TRUE(harness.console.GetSettingsFile().ReadEarthquakeFileSeen(file));
+        harness.console.SetEarthquake(earthquake);
+        Tick(tick++);
+        EXPECT_EQ(Alarms(), 0);
+        EXPECT_EQ(harness.console.CutOffCount(), 0);
+    }
+}
+
+TEST_F(EarthquakeTriggerTest, FolderCreatedWhileRunningCountsItsNamesAsNew)
+{
+    std::filesystem::remove(alarmFolder);
+    Tick();
+    std::filesystem::create_directory(alarmFolder);
+    Drop("first.xml");
+    Tick(1);
+    EXPECT_EQ(Alarms(), 1);
+}
+
+TEST_F(EarthquakeTriggerTest, NoIdleSessionAfterTheCutOffIsReportedAndClearsTheAlarm)
+{
+    harness.console.SetIdlePlanSeat(-1);
+    Drop("a.xml");
+    Tick();
+    EXPECT_EQ(harness.console.CutOffCount(), 1);
+    EXPECT_FALSE(InProgress());
+    EXPECT_EQ(harness.errors.Count("fn:GetPlanThread::GetEarthquakeData LN:410 No seat for call setup"), 1);
+    Tick(1);
+    EXPECT_EQ(harness.console.CutOffCount(), 1);
+}
+
+TEST_F(EarthquakeTriggerTest, NameTheSettingsFileCannotStoreStartsOneAlarmOnly)
+{
+    // "history.ini" cannot be written: a folder holds its name.
+    std::filesystem::create_directory(harness.console.GetSettingsFile().FilePath());
+    Drop("a.xml");
+    Tick();
+    EXPECT_EQ(Alarms(), 1);
+    EXPECT_EQ(harness.errors.Count("fn:GetPlanThread::GetEarthquakeData LN:420 The alarm file could not be recorded "
+                                   "as seen: a.xml"),
+              1);
+    AlarmEnds();
+    for (int second = 1; second < 5; ++second)
+        Tick(second);
+    EXPECT_EQ(Alarms(), 1);
+    EXPECT_EQ(harness.errors.Count("could not be recorded"), 1);
+}
+
+} // namespace
+} // namespace zelmora::test

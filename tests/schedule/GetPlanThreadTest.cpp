@@ -1,0 +1,385 @@
+#include "PollerHarness.h"
+
+#include "console/ConsoleCore.h"
+#include "runtime/SessionEventCodes.h"
+#include "session/BroadcastKind.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace zelmora::test {
+namespace {
+
+using std::chrono::seconds;
+
+// Monday 14 December 2026, 08:00:00.
+const auto kMonday8 = LocalTime(2026, 12, 14, 8, 0, 0);
+
+TEST(GetPlanThreadTest, DueRowsOfEveryKind)
+{
+    using Insert = std::function<int(PollerHarness&)>;
+    struct Case {
+        const char* name;
+        const char* table;
+        Insert insert;
+        std::chrono::system_clock::time_point tick;
+        bool due;
+    };
+    const Case cases[] = {
+        {"date, never run", "PlanOne", [](PollerHarness& h) { return h.InsertOne("x", "2026/12/14 08:00:00"); },
+         kMonday8, true},
+        {"date, run at that moment", "PlanOne",
+         [](PollerHarness& h) { return h.InsertOne("x", "2026/12/14 08:00:00", "2026/12/14 08:00:00"); }, kMonday8,
+         false},
+        {"date, moved after it ran", "PlanOne",
+         [](PollerHarness& h) { return h.InsertOne("x", "2026/12/14 08:00:00", "2026/12/13 08:00:00"); }, kMonday8,
+         true},
+        {"date, disabled", "PlanOne",
+         [](PollerHarness& h) { return h.InsertOne("x", "2026/12/14 08:00:00", nullptr, "false"); }, kMonday8,
+         false},
+        {"date, time without seconds", "PlanOne", [](PollerHarness& h) { return h.InsertOne("x", "2026/12/14 08:00"); },
+         kMonday8, false},
+        {"date, a second early", "PlanOne", [](PollerHarness& h) { return h.InsertOne("x", "2026/12/14 08:00:01"); },
+         kMonday8, false},
+        {"weekly on Mondays", "PlanDay",
+         [](PollerHarness& h) { return h.InsertDay("x", "2026/12/01", "2026/12/31", "08:00:00", "1000000"); },
+         kMonday8, true},
+        {"weekly, run last week", "PlanDay",
+         [](PollerHarness& h) {
+             return h.InsertDay("x", "2026/12/01", "2026/12/31", "08:00:00", "1000000", "2026/12/07 08:00:00");
+         },
+         kMonday8, true},
+        {"weekly, run this second", "PlanDay",
+         [](PollerHarness& h) {
+             return h.InsertDay("x", "2026/12/01", "2026/12/31", "08:00:00", "1000000", "2026/12/14 08:00:00");
+         },
+         kMonday8, false},
+        {"weekly on Tuesdays", "PlanDay",
+         [](PollerHarness& h) { return h.InsertDay("x", "2026/12/01", "2026/12/31", "08:00:00", "0100000"); },
+         kMonday8, false},
+        {"weekly on Sundays, on a Sunday", "PlanDay",
+         [](PollerHarness& h) { return h.InsertDay("x", "2026/12/01", "2026/12/31", "08:00:00", "0000001"); },
+         LocalTime(2026, 12, 13, 8, 0, 0), true},
+        {"weekly, last day of its period", "PlanDay",
+         [](PollerHarness& h) { return h.InsertDay("x", "2026/12/01", "2026/12/14", "08:00:00", "1111111"); },
+         kMonday8, true},
+        {"weekly, period ended", "PlanDay",
+         [](PollerHarness& h) { return h.InsertDay("x", "2026/12/01", "2026/12/13", "08:00:00", "1111111"); },
+         kMonday8, false},
+        {"weekly, no end date", "PlanDay",
+         [](PollerHarness& h) { return h.InsertDay("x", "2026/12/01", "", "08:00:00", "1111111"); }, kMonday8,
+         false},
+        {"monthly on the 14th", "PlanMonthy",
+         [](PollerHarness& h) { return h.InsertMonthy("x", "14", "08:00:00", "2026/01/01", "2026/12/31"); },
+         kMonday8, true},
+        {"monthly on the 05th, on the 5th", "PlanMonthy",
+         [](PollerHarness& h) { return h.InsertMonthy("x", "05", "08:00:00", "2026/01/01", "2026/12/31"); },
+         LocalTime(2026, 12, 5, 8, 0, 0), true},
+        {"monthly on the unpadded 5, on the 5th", "PlanMonthy",
+         [](PollerHarness& h) { return h.InsertMonthy("x", "5", "08:00:00", "2026/01/01", "2026/12/31"); },
+         LocalTime(2026, 12, 5, 8, 0, 0), false},
+        {"monthly on the 31st, on the last of November", "PlanMonthy",
+         [](PollerHarness& h) { return h.InsertMonthy("x", "31", "08:00:00", "2026/01/01", "2026/12/31"); },
+         LocalTime(2026, 11, 30, 8, 0, 0), false},
+        {"monthly, period not begun", "PlanMonthy",
+         [](PollerHarness& h) { return h.InsertMonthy("x", "14", "08:00:00", "2026/12/15", "2027/12/31"); },
+         kMonday8, false},
+        {"today, saved today", "PlanToday",
+         [](PollerHarness& h) { return h.InsertToday("x", "2026/12/14", "08:00:00"); }, kMonday8, true},
+        {"today, saved yesterday", "PlanToday",
+         [](PollerHarness& h) { return h.InsertToday("x", "2026/12/13", "08:00:00"); }, kMonday8, false},
+        {"today, run this second", "PlanToday",
+         [](PollerHarness& h) { return h.InsertToday("x", "2026/12/14", "08:00:00", "2026/12/14 08:00:00"); },
+         kMonday8, false},
+        {"run now, pending", "PlanNow", [](PollerHarness& h) { return h.InsertNow("x"); }, kMonday8, true},
+        {"run now, re-run", "PlanNow", [](PollerHarness& h) { return h.InsertNow("x", ""); }, kMonday8, true},
+        {"run now, ran", "PlanNow", [](PollerHarness& h) { return h.InsertNow("x", "2026/12/14 07:00:00"); },
+         kMonday8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PollerHarness harness;
+        harness.AllSessionsIdle();
+        const int logID = c.insert(harness);
+        const std::string before = harness.RunDateTime(c.table, logID);
+        harness.TickAt(c.tick + std::chrono::milliseconds(120));
+        EXPECT_EQ(harness.console.PlanReservations().size(), c.due ? 1U : 0U);
+        EXPECT_EQ(harness.Queued(0), c.due ? 1 : 0);
+        EXPECT_EQ(harness.RunDateTime(c.table, logID), c.due ? PlanTick::At(c.tick).DateTimeText() : before);
+        EXPECT_TRUE(harness.errors.All().empty());
+    }
+}
+
+TEST(GetPlanThreadTest, EachDueRowGoesToItsOwnIdleSessionInTableAndLogIDOrderWithItsFields)
+{
+    PollerHarness harness;
+    harness.AllSessionsIdle();
+    harness.console.SetLanguage(1);
+    harness.InsertNow("now");
+    harness.InsertToday("today", "2026/12/14", "08:00:00");
+    const int second = harness.InsertDay("day-2", "2026/12/01", "2026/12/31", "08:00:00", "1000000");
+    harness.InsertMonthy("month", "14", "08:00:00", "2026/01/01", "2026/12/31");
+    const int first = harness.InsertDay("day-1", "2026/12/01", "2026/12/31", "08:00:00", "1000000");
+    harness.Insert("UPDATE PlanDay SET LogID=0 WHERE LogID=?", {first});
+    const int one = harness.Insert(
+        "INSERT INTO PlanOne (PlanName,PlanDateTime,TargetType,TargetID,UseState,PromptMusic,PlanMusic,EndMusic,"
+        "NoteText,Volume,DefaultVolume,DelayPlayTime,RepeatTime,PlaySource,MicrophoneSource,PlayMicrophoneTime,"
+        "PlanMusic2,PlanMusic3) VALUES('one','2026/12/14 08:00:00',1,'20001,20002','true','prompt.wav','a.wav',"
+        "'end.wav','',40,'false',3,2,1,'USB Mic',90,'b.wav','c.wav')",
+        {});
+
+    harness.TickAt(kMonday8);
+
+    EXPECT_EQ(harness.console.PlanReservations(),
+              (std::vector<std::string>{"20001,20002", "day-1", "day-2", "month", "today", "now"}));
+    for (int seat = 0; seat < PollerHarness::kSessions; ++seat)
+        EXPECT_EQ(harness.Queued(seat), 1) << seat;
+    // The sixth row found no idle session: reported, and marked run all the same.
+    EXPECT_EQ(harness.errors.Count("fn:GetPlanThread::GetPlanNowData LN:300 No seat for call setup"), 1);
+    EXPECT_EQ(harness.RunDateTime("PlanNow", 1), "2026/12/14 08:00:00");
+
+    const CallSessionCustomerInfo date = harness.Info(0);
+    EXPECT_EQ(date.PlanLogID, one);
+    EXPECT_EQ(date.BroadcastKind, PLAN_STATIONS_BROADCAST);
+    EXPECT_EQ(date.PlanTargetID, "20001,20002");
+    EXPECT_EQ(date.PlanDateTime, "2026/12/14 08:00:00");
+    EXPECT_EQ(date.PlanKind, 0);
+    EXPECT_EQ(date.PlanTypeText, "特定日排程");
+    EXPECT_EQ(date.PlaySource, 1);
+    EXPECT_EQ(date.DelayPlayTime, 3);
+    EXPECT_EQ(date.RepeatTime, 2);
+    EXPECT_EQ(date.PlanPromptMusic, "prompt.wav");
+    EXPECT_EQ(date.PlanMusic, "a.wav");
+    EXPECT_EQ(date.PlanMusic2, "b.wav");
+    EXPECT_EQ(date.PlanMusic3, "c.wav");
+    EXPECT_EQ(date.PlanEndMusic, "end.wav");
+    EXPECT_EQ(date.MicrophoneSource, "USB Mic");
+    EXPECT_EQ(date.PlayMicrophoneTime, 90);
+    EXPECT_EQ(date.Volume, 40);
+
+    const CallSessionCustomerInfo weekly = harness.Info(1);
+    EXPECT_EQ(weekly.PlanLogID, 0);
+    EXPECT_EQ(weekly.BroadcastKind, PLAN_GROUPS_BROADCAST);
+    EXPECT_EQ(weekly.PlanKind, 1);
+    EXPECT_EQ(weekly.PlanTypeText, "周排程");
+    EXPECT_EQ(weekly.Volume, -1);
+    EXPECT_EQ(harness.Info(2).PlanLogID, second);
+    EXPECT_EQ(harness.Info(3).PlanTypeText, "月排程");
+    EXPECT_EQ(harness.Info(4).PlanTypeText, "當日排程");
+
+    // The ticks that follow in the same second find every row marked.
+    harness.console.SetIdlePlanSeat(0);
+    harness.TickAt(kMonday8 + std::chrono::milliseconds(800));
+    EXPECT_EQ(harness.console.PlanReservations().size(), 6U);
+}
+
+TEST(GetPlanThreadTest, RunNowRowStartsAtTheNextTickAndAgainOnlyAfterARerun)
+{
+    PollerHarness harness;
+    harness.console.SetIdlePlanSeat(2);
+    const int row = harness.InsertNow("05");
+    harness.TickAt(kMonday8);
+    EXPECT_EQ(harness.Info(2).PlanTypeText, "Immediately Schedule");
+    EXPECT_EQ(harness.Info(2).PlanKind, 4);
+    EXPECT_EQ(harness.RunDateTime("PlanNow", row), "2026/12/14 08:00:00");
+    harness.TickAt(kMonday8 + seconds(5));
+    EXPECT_EQ(harness.Queued(2), 1);
+    harness.Insert("UPDATE PlanNow SET RunDateTime='' WHERE LogID=?", {row});
+    harness.TickAt(kMonday8 + seconds(6));
+    EXPECT_EQ(harness.Queued(2), 2);
+    EXPECT_EQ(harness.RunDateTime("PlanNow", row), "2026/12/14 08:00:06");
+}
+
+// A console that looks at the row's stamp when the poller asks for a session.
+class StampAtReservation : public FakeConsoleServices {
+public:
+    using FakeConsoleServices::FakeConsoleServices;
+    int FindIdleHandleForPlanBroadcast(const std::string& targetID) override
+    {
+        const DatabaseRows rows = GetConfigDatabase().Query("select RunDateTime from PlanNow where TargetID=?", {targetID});
+        stamps.push_back(rows.empty() ? "no row" : rows.front().Text(0));
+        return FakeConsoleServices::FindIdleHandleForPlanBroadcast(targetID);
+    }
+    std::vector<std::string> stamps;
+};
+
+TEST(GetPlanThreadTest, RowIsMarkedRunBeforeItsBroadcastIsQueued)
+{
+    TempFolder folder;
+    StampAtReservation console(folder.Path());
+    PollerHarness harness(&console);
+    console.SetIdlePlanSeat(0);
+    harness.InsertNow("01");
+    harness.TickAt(kMonday8);
+    EXPECT_EQ(console.stamps, std::vector<std::string>{"2026/12/14 08:00:00"});
+    EXPECT_EQ(harness.Queued(0), 1);
+}
+
+TEST(GetPlanThreadTest, RowWhoseMarkFailsIsReportedAndNeverBroadcast)
+{
+    PollerHarness harness;
+    harness.console.SetIdlePlanSeat(0);
+    harness.InsertNow("01");
+    harness.InsertNow("02");
+    harness.Insert("CREATE TRIGGER refuse BEFORE UPDATE ON PlanNow BEGIN SELECT RAISE(FAIL, 'disk full'); END", {});
+    for (int tick = 0; tick < 3; ++tick)
+        harness.TickAt(kMonday8 + std::chrono::milliseconds(200 * tick));
+    EXPECT_TRUE(harness.console.PlanReservations().empty());
+    EXPECT_EQ(harness.Queued(0), 0);
+    // One report per tick: the walk of the table ends at the row it could not mark.
+    EXPECT_EQ(harness.errors.Count("fn:GetPlanThread::UpdatePlanNowData LN:330 write data error: disk full"), 3);
+}
+
+TEST(GetPlanThreadTest, RowWithABadNumberIsReportedMarkedAndLeavesNoSessionReserved)
+{
+    PollerHarness harness;
+    harness.console.SetIdlePlanSeat(0);
+    const int bad = harness.InsertNow("01");
+    harness.Insert("UPDATE PlanNow SET RepeatTime='twice' WHERE LogID=?", {bad});
+    const int good = harness.InsertNow("02");
+    harness.TickAt(kMonday8);
+    EXPECT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"02"});
+    EXPECT_EQ(harness.Info(0).PlanLogID, good);
+    EXPECT_EQ(harness.RunDateTime("PlanNow", bad), "2026/12/14 08:00:00");
+    EXPECT_EQ(harness.errors.Count("fn:GetPlanThread::GetPlanNowData LN:260 PlanNow LogID=1: RepeatTime is not a "
+                                   "number: 'twice'"),
+              1);
+}
+
+TEST(GetPlanThreadTest, SecondsNoTickSawAreWalkedUpToAMinuteBackEachWithItsOwnStamp)
+{
+    PollerHarness harness;
+    harness.console.SetIdlePlanSeats({0, 1, 2, 3});
+    const int atOne = harness.InsertOne("one", "2026/12/14 08:00:01");
+    const int atThree = harness.InsertDay("three", "2026/12/01", "2026/12/31", "08:00:03", "1000000");
+    const int atFour = harness.InsertToday("four", "2026/12/14", "08:00:04");
+    const int tooOld = harness.InsertToday("too old", "2026/12/14", "08:00:10");
+    const int inReach = harness.InsertMonthy("in reach", "14", "08:00:11", "2026/12/01", "2026/12/31");
+
+    harness.TickAt(kMonday8);
+    // A tick held up for four seconds.
+    harness.TickAt(kMonday8 + seconds(5));
+    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"one", "three", "four"}));
+    EXPECT_EQ(harness.RunDateTime("PlanOne", atOne), "2026/12/14 08:00:01");
+    EXPECT_EQ(harness.RunDateTime("PlanDay", atThree), "2026/12/14 08:00:03");
+    EXPECT_EQ(harness.RunDateTime("PlanToday", atFour), "2026/12/14 08:00:04");
+    EXPECT_EQ(harness.Info(0).PlanDateTime, "2026/12/14 08:00:01");
+
+    // The clock stepped forward by more than a minute: only the last minute is walked.
+    harness.TickAt(kMonday8 + seconds(71));
+    EXPECT_EQ(harness.RunDateTime("PlanToday", tooOld), "NULL");
+    EXPECT_EQ(harness.RunDateTime("PlanMonthy", inReach), "2026/12/14 08:00:11");
+
+    // A clock stepped back walks nothing twice.
+    harness.TickAt(kMonday8 + seconds(2));
+    harness.TickAt(kMonday8 + seconds(6));
+    EXPECT_EQ(harness.console.PlanReservations().size(), 4U);
+}
+
+TEST(GetPlanThreadTest, NothingRunsWhileTheConsoleIsNotRunningNorLaterForSecondsThatPassedMeanwhile)
+{
+    PollerHarness harness;
+    harness.console.SetIdlePlanSeat(0);
+    harness.InsertOne("one", "2026/12/14 08:00:01");
+    harness.TickAt(kMonday8);
+    harness.misc.SetEnabled(false);
+    harness.InsertNow("now");
+    harness.TickAt(kMonday8 + seconds(1));
+    EXPECT_TRUE(harness.console.PlanReservations().empty());
+    harness.misc.SetEnabled(true);
+    harness.TickAt(kMonday8 + seconds(2));
+    EXPECT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"now"});
+}
+
+TEST(GetPlanThreadTest, MissingDatabaseIsReportedForEveryTableAndCreatesNoFile)
+{
+    PollerHarness harness;
+    std::filesystem::remove(harness.console.GetConfigDatabase().FilePath());
+    harness.TickAt(kMonday8);
+    EXPECT_EQ(harness.errors.Count("Cannot open file error: "), 5);
+    EXPECT_EQ(harness.errors.Count("fn:GetPlanThread::GetPlanMonthyDataCount LN:210 Cannot open file error: "), 1);
+    EXPECT_FALSE(std::filesystem::exists(harness.console.GetConfigDatabase().FilePath()));
+}
+
+// A console whose earthquake settings fail once, as a settings file might.
+class FailingOnce : public FakeConsoleServices {
+public:
+    using FakeConsoleServices::FakeConsoleServices;
+    EARTHQUAKE_WARNING GetEarthquake() const override
+    {
+        if (!failed.exchange(true))
+            throw std::runtime_error("settings unreadable");
+        return FakeConsoleServices::GetEarthquake();
+    }
+    mutable std::atomic<bool> failed{false};
+};
+
+TEST(GetPlanThreadTest, ThreadReportsAFailedTickAndGoesOn)
+{
+    TempFolder folder;
+    FailingOnce console(folder.Path());
+    PollerHarness harness(&console);
+    harness.SetNow(kMonday8);
+    console.SetIdlePlanSeat(3);
+    harness.poller->Start();
+    const auto deadline = std::chrono::steady_clock::now() + seconds(20);
+    while (harness.errors.Count("settings unreadable") == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(harness.errors.Count("fn:GetPlanThread::Execute LN:120 settings unreadable"), 1);
+    harness.InsertNow("after");
+    while (harness.Queued(3) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    harness.poller->Stop();
+    EXPECT_EQ(harness.Queued(3), 1);
+}
+
+TEST(GetPlanThreadTest, ConsoleHandsEachIdleSessionOneBroadcastAndTheRestFindNoSeat)
+{
+    TempFolder folder;
+    ZoneTimeData zone; // outlives the sessions the console owns
+    ConsoleCore console(folder.Path() + "/", nullptr);
+    MakeNewConfigFile(console.GetConfigDatabase().FilePath(), "secret");
+    MiscellaneousInfo& misc = console.GetMiscInfo();
+    misc.SetEnabled(true);
+    misc.SetSessionCount(2);
+    misc.SetCalledLegCount(1);
+    for (int seat = 0; seat < 2; ++seat) {
+        CallSession::Wiring wiring;
+        wiring.Seat = seat;
+        wiring.ZoneTime = &zone;
+        wiring.MiscInfo = &misc;
+        wiring.Console = &console;
+        console.SetCallSession(seat, std::make_unique<CallSession>(wiring));
+    }
+    for (const char* target : {"01", "02", "03"})
+        console.GetConfigDatabase().Execute("INSERT INTO PlanNow (PlanName,TargetType,TargetID,Volume,DefaultVolume,"
+                                            "DelayPlayTime,RepeatTime,PlaySource) VALUES('now',0,?,35,'true',0,0,0)",
+                                            {target});
+    ErrorLines errors;
+    ReportErrorInfo errorInfo;
+    errorInfo.SetSendToDebugOutput(true);
+    ReportErrorThread errorReporter;
+    errorReporter.SetInfo(&errorInfo);
+    GetPlanThread::Wiring wiring;
+    wiring.Console = &console;
+    wiring.ErrorReporter = &errorReporter;
+    wiring.MiscInfo = &misc;
+    wiring.Clock = [] { return kMonday8; };
+    GetPlanThread poller(wiring);
+
+    poller.RunTick();
+    poller.RunTick();
+
+    for (int seat = 0; seat < 2; ++seat) {
+        EXPECT_EQ(console.GetCallSession(seat)->GetQueueCount(), 1) << seat;
+        EXPECT_EQ(console.GetCallSession(seat)->GetShownInfo().CustomerInfo.PlanTargetID, seat == 0 ? "01" : "02");
+    }
+    EXPECT_EQ(errors.Count("No seat for call setup"), 1);
+    const DatabaseRows pending =
+        console.GetConfigDatabase().Query("select count(*) from PlanNow where RunDateTime is NULL");
+    EXPECT_EQ(pending.front().Integer(0), 0);
+}
+
+} // namespace
+} // namespace zelmora::test

@@ -1,0 +1,198 @@
+#pragma once
+
+// The schedule poller on a real "Config.a" in a temporary folder, with a
+// stand-in console, a clock the test sets, call sessions without a thread
+// (what the poller queues stays in their queues), and the error reports
+// collected from the debugger-output channel. Ticks run on the test's thread.
+
+#include "console/FakeConsoleServices.h"
+#include "support/LocalTime.h"
+#include "support/TempFolder.h"
+
+#include "config/NewConfigFile.h"
+#include "platform/DebugTrace.h"
+#include "runtime/MiscellaneousInfo.h"
+#include "runtime/ReportErrorInfo.h"
+#include "runtime/ReportErrorThread.h"
+#include "runtime/ZoneTimeData.h"
+#include "schedule/GetPlanThread.h"
+#include "session/CallSession.h"
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelmora::test {
+
+// The error lines ("... fn:<method> LN:<line> <message>") written while it lives.
+class ErrorLines {
+public:
+    ErrorLines()
+    {
+        SetDebugOutputSink([this](const std::string& text) {
+            std::lock_guard guard(m_lock);
+            m_lines.push_back(text);
+        });
+    }
+    ~ErrorLines() { SetDebugOutputSink({}); }
+
+    std::vector<std::string> All() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_lines;
+    }
+    int Count(const std::string& part) const
+    {
+        int count = 0;
+        for (const std::string& line : All())
+            count += line.find(part) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_lines;
+};
+
+class PollerHarness {
+public:
+    static constexpr int kSessions = 5;
+
+    explicit PollerHarness(FakeConsoleServices* console = nullptr)
+        : m_ownConsole(console == nullptr ? std::make_unique<FakeConsoleServices>(folder.Path()) : nullptr),
+          console(console == nullptr ? *m_ownConsole : *console)
+    {
+        MakeNewConfigFile(this->console.GetConfigDatabase().FilePath(), "secret");
+        misc.SetEnabled(true);
+        misc.SetCalledLegCount(1);
+        errorInfo.SetSendToDebugOutput(true);
+        errorReporter.SetInfo(&errorInfo);
+        for (int seat = 0; seat < kSessions; ++seat) {
+            CallSession::Wiring wiring;
+            wiring.Seat = seat;
+            wiring.ZoneTime = &zone;
+            wiring.MiscInfo = &misc;
+            wiring.Console = &this->console;
+            sessions.push_back(std::make_unique<CallSession>(wiring));
+            this->console.SetCallSession(seat, sessions.back().get());
+        }
+        GetPlanThread::Wiring wiring;
+        wiring.Console = &this->console;
+        wiring.ErrorReporter = &errorReporter;
+        wiring.MiscInfo = &misc;
+        wiring.Clock = [this] {
+            std::lock_guard guard(m_clockLock);
+            return m_now;
+        };
+        wiring.Sleep = [this](int milliseconds) {
+            std::lock_guard guard(m_clockLock);
+            sleeps.push_back(milliseconds);
+        };
+        poller = std::make_unique<GetPlanThread>(wiring);
+    }
+
+    void SetNow(std::chrono::system_clock::time_point now)
+    {
+        std::lock_guard guard(m_clockLock);
+        m_now = now;
+    }
+    void TickAt(std::chrono::system_clock::time_point now)
+    {
+        SetNow(now);
+        poller->RunTick();
+    }
+    // Every session is idle: the console hands them out in seat order.
+    void AllSessionsIdle() { console.SetIdlePlanSeats({0, 1, 2, 3, 4}); }
+
+    // Inserts one row; returns its LogID.
+    int Insert(const std::string& sql, const std::vector<SqlValue>& values)
+    {
+        ConfigDatabase& database = console.GetConfigDatabase();
+        DatabaseConnection connection = database.Open();
+        connection.Execute(sql, values);
+        return connection.Query("select last_insert_rowid()").front().Integer(0);
+    }
+    int InsertNow(const std::string& targetID, SqlValue runDateTime = nullptr)
+    {
+        return Insert("INSERT INTO PlanNow (PlanName,TargetType,TargetID,RunDateTime,PromptMusic,PlanMusic,EndMusic,"
+                      "NoteText,Volume,DefaultVolume,DelayPlayTime,RepeatTime,PlaySource,MicrophoneSource,"
+                      "PlayMicrophoneTime,PlanMusic2,PlanMusic3) VALUES('now',0,?,?,'','bell.wav','','',35,'true',0,"
+                      "0,0,'',30,'','')",
+                      {targetID, runDateTime});
+    }
+    int InsertOne(const std::string& targetID, const std::string& planDateTime, SqlValue runDateTime = nullptr,
+                  const char* useState = "true")
+    {
+        return Insert("INSERT INTO PlanOne (PlanName,PlanDateTime,TargetType,TargetID,UseState,RunDateTime,"
+                      "PromptMusic,PlanMusic,EndMusic,NoteText,Volume,DefaultVolume,DelayPlayTime,RepeatTime,"
+                      "PlaySource,MicrophoneSource,PlayMicrophoneTime,PlanMusic2,PlanMusic3) VALUES('one',?,0,?,?,?,"
+                      "'','bell.wav','','',35,'true',0,0,0,'',30,'','')",
+                      {planDateTime, targetID, useState, runDateTime});
+    }
+    // `weekdays`: seven flags, Monday first.
+    int InsertDay(const std::string& targetID, const std::string& startDate, const std::string& endDate,
+                  const std::string& planTime, const std::string& weekdays, SqlValue runDateTime = nullptr)
+    {
+        std::vector<SqlValue> values = {startDate, endDate, planTime, targetID, runDateTime};
+        for (const char flag : weekdays)
+            values.push_back(SqlBool(flag == '1'));
+        return Insert("INSERT INTO PlanDay (PlanName,StartDate,EndDate,PlanTime,TargetType,TargetID,UseState,"
+                      "RunDateTime,PromptMusic,PlanMusic,EndMusic,NoteText,Volume,DefaultVolume,DelayPlayTime,"
+                      "RepeatTime,PlaySource,MicrophoneSource,PlayMicrophoneTime,OnMonday,OnTuesday,OnWednesday,"
+                      "OnThursday,OnFriday,OnSaturday,OnSunday,PlanMusic2,PlanMusic3) VALUES('day',?,?,?,0,?,'true',"
+                      "?,'','bell.wav','','',35,'true',0,0,0,'',30,?,?,?,?,?,?,?,'','')",
+                      values);
+    }
+    int InsertMonthy(const std::string& targetID, const std::string& runDay, const std::string& planTime,
+                     const std::string& startDate, const std::string& endDate, SqlValue runDateTime = nullptr)
+    {
+        return Insert("INSERT INTO PlanMonthy (PlanName,PlanDateTime,TargetType,TargetID,UseState,RunDateTime,"
+                      "PromptMusic,PlanMusic,EndMusic,NoteText,Volume,DefaultVolume,DelayPlayTime,RepeatTime,"
+                      "PlaySource,MicrophoneSource,PlayMicrophoneTime,RunDay,StartDate,EndDate,PlanMusic2,"
+                      "PlanMusic3) VALUES('month',?,0,?,'true',?,'','bell.wav','','',35,'true',0,0,0,'',30,?,?,?,"
+                      "'','')",
+                      {planTime, targetID, runDateTime, runDay, startDate, endDate});
+    }
+    int InsertToday(const std::string& targetID, const std::string& planDate, const std::string& planTime,
+                    SqlValue runDateTime = nullptr)
+    {
+        return Insert("INSERT INTO PlanToday (PlanName,PlanDateTime,TargetType,TargetID,UseState,RunDateTime,"
+                      "PromptMusic,PlanMusic,EndMusic,NoteText,Volume,DefaultVolume,DelayPlayTime,RepeatTime,"
+                      "PlaySource,MicrophoneSource,PlayMicrophoneTime,PlanMusic2,PlanMusic3,PlanDate) VALUES("
+                      "'today',?,0,?,'true',?,'','bell.wav','','',35,'true',0,0,0,'',30,'','',?)",
+                      {planTime, targetID, runDateTime, planDate});
+    }
+    // RunDateTime of a row; "NULL" for NULL.
+    std::string RunDateTime(const std::string& table, int logID)
+    {
+        const DatabaseRows rows =
+            console.GetConfigDatabase().Query("select RunDateTime from " + table + " where LogID=?", {logID});
+        return rows.front().IsNull(0) ? "NULL" : rows.front().Text(0);
+    }
+    CallSessionCustomerInfo Info(int seat) { return sessions[static_cast<size_t>(seat)]->GetShownInfo().CustomerInfo; }
+    int Queued(int seat) { return sessions[static_cast<size_t>(seat)]->GetQueueCount(); }
+
+    TempFolder folder;
+
+private:
+    std::unique_ptr<FakeConsoleServices> m_ownConsole;
+    std::mutex m_clockLock;
+    std::chrono::system_clock::time_point m_now;
+
+public:
+    FakeConsoleServices& console;
+    ErrorLines errors;
+    MiscellaneousInfo misc;
+    ZoneTimeData zone;
+    ReportErrorInfo errorInfo;
+    ReportErrorThread errorReporter;
+    std::vector<std::unique_ptr<CallSession>> sessions;
+    std::vector<int> sleeps;
+    std::unique_ptr<GetPlanThread> poller;
+};
+
+} // namespace zelmora::test
