@@ -46,29 +46,22 @@ void CallSession::ProcessCallerReceivedToneEvent(const std::string&)
     ReportNotBuilt("CallSession::ProcessCallerReceivedToneEvent");
 }
 
+// The dial-in set-ups: until they exist the caller is refused as for a target that cannot be prepared.
+bool CallSession::GetDmzBroadcastData()
+{
+    ReportNotBuilt("CallSession::GetDmzBroadcastData");
+    return false;
+}
+
+bool CallSession::GetUserBroadcastData()
+{
+    ReportNotBuilt("CallSession::GetUserBroadcastData");
+    return false;
+}
+
 void CallSession::WriteBroadcastLog()
 {
     ReportNotBuilt("CallSession::WriteBroadcastLog");
-}
-
-void CallSession::HandleCallerMessage(const std::string&, int)
-{
-    ReportNotBuilt("CallSession::DecodeSipMessageFromCaller");
-}
-
-void CallSession::Send180ToCaller()
-{
-    ReportNotBuilt("CallSession::Send180ToCaller");
-}
-
-void CallSession::Send200ForInviteToCaller()
-{
-    ReportNotBuilt("CallSession::Send200ForInviteToCaller");
-}
-
-void CallSession::SendByeToCaller()
-{
-    ReportNotBuilt("CallSession::SendByeToCaller");
 }
 
 // Until the audio relay is built the legs' sockets deliver nothing: they are
