@@ -444,6 +444,7 @@ private:
     void RecordCallerInvite(const std::string& remoteIP, int remotePort);
     void ProcessCallerInvite(const std::string& remoteIP, int remotePort);
     int DialledBroadcastKind(int groupKind, int stationKind);
+    void InviteDialledTarget(int groupKind, int stationKind, bool (CallSession::*setUp)());
     void ProcessPeerHostInvite();
     void ProcessPbxInvite();
     void ProcessAccountInvite(const std::string& remoteIP);
@@ -458,6 +459,8 @@ private:
     void EndLiveCall(const std::string& endMusic, int endFlow);
     void ProcessCallerCancel();
     void CancelStationLeg(int leg);
+    void CancelInvitingStation(int leg);
+    void HangUpStationAndForgetSound(int leg);
     std::chrono::system_clock::time_point Now() const;
 
     // Station legs: requests (CallSessionStationRequests.cpp), answers,

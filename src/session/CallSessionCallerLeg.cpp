@@ -191,7 +191,14 @@ int CallSession::DialledBroadcastKind(int groupKind, int stationKind)
 
 void CallSession::ProcessPeerHostInvite()
 {
-    const int kind = DialledBroadcastKind(P2P_GROUPS_BROADCAST, P2P_STATIONS_BROADCAST);
+    InviteDialledTarget(P2P_GROUPS_BROADCAST, P2P_STATIONS_BROADCAST, &CallSession::GetDmzBroadcastData);
+}
+
+// A known caller's dialled group or station: 100 Trying and the set-up that
+// invites the stations, or 404 when there is nothing to invite.
+void CallSession::InviteDialledTarget(int groupKind, int stationKind, bool (CallSession::*setUp)())
+{
+    const int kind = DialledBroadcastKind(groupKind, stationKind);
     if (kind == 0) {
         CloseCallerWithError(404, "Not Found");
         return;
@@ -200,7 +207,7 @@ void CallSession::ProcessPeerHostInvite()
     CustomerInfo.BroadcastKind = kind;
     Send100ForCaller();
     UaState[CALLER_INDEX] = PROCEEDING;
-    if (!GetDmzBroadcastData())
+    if (!(this->*setUp)())
         CloseCallerWithError(404, "Not Found");
 }
 
@@ -240,17 +247,7 @@ void CallSession::ProcessAccountInvite(const std::string& remoteIP)
     }
     // The caller is known by the account it proved, not by what it claims in Remote-Party-ID.
     CustomerInfo.CallerUser = userName;
-    const int kind = DialledBroadcastKind(ATA_GROUPS_BROADCAST, ATA_STATIONS_BROADCAST);
-    if (kind == 0) {
-        CloseCallerWithError(404, "Not Found");
-        return;
-    }
-    Flow = FLOW_P2P_INVITING;
-    CustomerInfo.BroadcastKind = kind;
-    Send100ForCaller();
-    UaState[CALLER_INDEX] = PROCEEDING;
-    if (!GetUserBroadcastData())
-        CloseCallerWithError(404, "Not Found");
+    InviteDialledTarget(ATA_GROUPS_BROADCAST, ATA_STATIONS_BROADCAST, &CallSession::GetUserBroadcastData);
 }
 
 void CallSession::ChallengeCaller()
@@ -450,26 +447,20 @@ void CallSession::ProcessCallerCancel()
         CancelStationLeg(leg);
 }
 
-// The caller gave up: an inviting station is cancelled, a connected one hung up.
+// The caller gave up: every station's timers stop first, then an inviting
+// station is cancelled and a connected one hung up.
 void CallSession::CancelStationLeg(int leg)
 {
-    const auto index = static_cast<size_t>(leg);
     StopCalledRtpPort(leg);
     StopCalledProgressTimer(leg);
     StopCalledTimerA(leg);
     if (IsLegInviting(leg)) {
-        UaState[index] = CANCELLING;
-        SendCancelToCalled(leg);
-        RetransCount[index] = 0;
-        StartCalledTimerA(leg);
+        CancelInvitingStation(leg);
         return;
     }
-    const int state = UaState[index];
-    if (state != CONNECTING && state != CONNECTED)
-        return;
-    HangUpStation(leg);
-    if (m_wiring.Console != nullptr)
-        m_wiring.Console->SetStationSound(UaInfo[index].UserInfo, "");
+    const int state = UaState[static_cast<size_t>(leg)];
+    if (state == CONNECTING || state == CONNECTED)
+        HangUpStationAndForgetSound(leg);
 }
 
 } // namespace zelmora
