@@ -102,6 +102,20 @@ LocalDayCount DaysSince1899(std::chrono::system_clock::time_point when)
     return count;
 }
 
+double DayCountValue(std::chrono::system_clock::time_point when)
+{
+    const LocalDayCount count = DaysSince1899(when);
+    return static_cast<double>(count.days) +
+           std::chrono::duration<double, std::ratio<86400>>(count.sinceMidnight).count();
+}
+
+std::string DayCountText(std::chrono::system_clock::time_point when)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", DayCountValue(when));
+    return text;
+}
+
 std::string ReportTimeText(std::chrono::system_clock::time_point when)
 {
     return FormatDateTime("yyyy/m/d hh:nn:ss", when);

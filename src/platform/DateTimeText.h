@@ -20,6 +20,11 @@ struct LocalDayCount {
     std::chrono::microseconds sinceMidnight{0};
 };
 LocalDayCount DaysSince1899(std::chrono::system_clock::time_point when);
+// The same as one number, days with the fraction of the day, and that number
+// as text in the shortest form that keeps 15 significant digits: the local
+// tags of dialogs and the date-time values that the logs store.
+double DayCountValue(std::chrono::system_clock::time_point when);
+std::string DayCountText(std::chrono::system_clock::time_point when);
 // Added to that count, the day number that counts 1 January of the year 1 as
 // day 1 (30 December 1899 is day 693594): the form of digest nonces and the
 // PBX client's Call-IDs.

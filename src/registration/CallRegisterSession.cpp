@@ -94,11 +94,7 @@ bool CallRegisterSession::IsRegisting() const
 
 std::string CallRegisterSession::MakeLocalTag(std::chrono::system_clock::time_point when, int sessionID)
 {
-    const LocalDayCount count = DaysSince1899(when);
-    const double dayFraction = std::chrono::duration<double, std::ratio<86400>>(count.sinceMidnight).count();
-    char dayCount[40];
-    std::snprintf(dayCount, sizeof dayCount, "%.15g", static_cast<double>(count.days) + dayFraction);
-    return std::string(dayCount) + "." + std::to_string(sessionID);
+    return DayCountText(when) + "." + std::to_string(sessionID);
 }
 
 void CallRegisterSession::OnThreadStart()

@@ -32,6 +32,8 @@
 #include "media/UdpEvents.h"
 #include "platform/AudioBackend.h"
 #include "platform/LoopThread.h"
+#include "config/DatabaseRow.h"
+#include "config/SqlValue.h"
 #include "runtime/CallState.h"
 #include "runtime/EventQueue.h"
 #include "session/CallSessionCustomerInfo.h"
@@ -54,6 +56,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -425,11 +428,14 @@ private:
     void SendByeToCaller();
     void SendCancelToCaller();
     bool CompareCodecRecv183ForCaller(const std::string& callerBody);
+    std::string OwnViaLineToCaller() const;
     // Set-ups and look-ups.
     bool GetDmzBroadcastData();
     bool GetUserBroadcastData();
     bool GetIvrBroadcastData();
     bool GetDMZData(const std::string& hostAddress, int port);
+    std::optional<DatabaseRows> QueryConfig(const char* method, const std::string& sql,
+                                            const std::vector<SqlValue>& values) const;
     bool GetCallerDataByUsername(const std::string& userName);
     bool GetDevice(const std::string& number);
     bool GetGroup(const std::string& number);
@@ -471,6 +477,31 @@ private:
     void RelayToStations(const uint8_t* data, int length);
     void DetectCallerTone(const uint8_t* data, int length);
     void ReportNotBuilt(const char* method) const;
+
+    // The caller leg (CallSessionCallerLeg.cpp): the INVITE by kind of
+    // caller, then the requests and answers of its dialog.
+    int64_t SessionSeconds() const;
+    void HandleCallerResponse();
+    void RecordCallerInvite(const std::string& remoteIP, int remotePort);
+    void ProcessCallerInvite(const std::string& remoteIP, int remotePort);
+    int DialledBroadcastKind(int groupKind, int stationKind);
+    void InviteDialledTarget(int groupKind, int stationKind, bool (CallSession::*setUp)());
+    void ProcessPeerHostInvite();
+    void ProcessPbxInvite();
+    void ProcessAccountInvite(const std::string& remoteIP);
+    void ChallengeCaller();
+    void CloseCallerWithError(int statusCode, const std::string& reason);
+    void ProcessCallerAck();
+    void StartVoiceMenu();
+    void StartPeerPromptMusic();
+    void ProcessCallerInfo();
+    void ProcessCallerBye();
+    void EndInvitingCall(const std::string& promptWave, const std::string& endWave);
+    void EndLiveCall(const std::string& endMusic, int endFlow);
+    void ProcessCallerCancel();
+    void CancelStationLeg(int leg);
+    void CancelInvitingStation(int leg);
+    void HangUpStationAndForgetSound(int leg);
 
     // Station legs: requests (CallSessionStationRequests.cpp), answers,
     // refusal and hang-up (CallSessionStationLegs.cpp), timer expiries

@@ -12,6 +12,7 @@ namespace zelmora {
 // The calling side of a dial-in call.
 struct CallerInfo {
     std::string CustomerNO; // account of the authenticated ATA caller
+    std::string UserName;   // that account's name
     std::string UserInfo;   // the caller's identity from its INVITE
     int MenuTries = 0;      // voice-menu entry attempts of this call
     bool CallerReady = false;   // the caller-side prompt of a dial-in broadcast has finished

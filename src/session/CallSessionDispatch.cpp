@@ -352,11 +352,8 @@ void CallSession::ReleaseStationLeg(int leg)
     SipUaDialogState& dialog = *UaDialog[index];
     if (IsLegInviting(leg)) {
         StopCalledRtpPort(leg);
-        UaState[index] = CANCELLING;
         StopCalledProgressTimer(leg);
-        SendCancelToCalled(leg);
-        RetransCount[index] = 0;
-        StartCalledTimerA(leg);
+        CancelInvitingStation(leg);
         return;
     }
     const int state = UaState[index];
@@ -366,9 +363,25 @@ void CallSession::ReleaseStationLeg(int leg)
                   " Count:" + std::to_string(SentRtpCount[index].load()),
               leg);
     StopCalledRtpPort(leg);
+    HangUpStationAndForgetSound(leg);
+}
+
+// CANCEL to an inviting station, which then waits for its answer with Timer A running.
+void CallSession::CancelInvitingStation(int leg)
+{
+    const auto index = static_cast<size_t>(leg);
+    UaState[index] = CANCELLING;
+    SendCancelToCalled(leg);
+    RetransCount[index] = 0;
+    StartCalledTimerA(leg);
+}
+
+// BYE to a connected station; its entry leaves the station sound list.
+void CallSession::HangUpStationAndForgetSound(int leg)
+{
     HangUpStation(leg);
     if (m_wiring.Console != nullptr)
-        m_wiring.Console->SetStationSound(UaInfo[index].UserInfo, "");
+        m_wiring.Console->SetStationSound(UaInfo[static_cast<size_t>(leg)].UserInfo, "");
 }
 
 // The tick count as an unsigned decimal followed by the owner's suffix.

@@ -31,24 +31,17 @@ void CallSession::ProcessCallerReceivedToneEvent(const std::string&)
     ReportNotBuilt("CallSession::ProcessCallerReceivedToneEvent");
 }
 
-void CallSession::HandleCallerMessage(const std::string&, int)
+// The dial-in set-ups: until they exist the caller is refused as for a target that cannot be prepared.
+bool CallSession::GetDmzBroadcastData()
 {
-    ReportNotBuilt("CallSession::DecodeSipMessageFromCaller");
+    ReportNotBuilt("CallSession::GetDmzBroadcastData");
+    return false;
 }
 
-void CallSession::Send180ToCaller()
+bool CallSession::GetUserBroadcastData()
 {
-    ReportNotBuilt("CallSession::Send180ToCaller");
-}
-
-void CallSession::Send200ForInviteToCaller()
-{
-    ReportNotBuilt("CallSession::Send200ForInviteToCaller");
-}
-
-void CallSession::SendByeToCaller()
-{
-    ReportNotBuilt("CallSession::SendByeToCaller");
+    ReportNotBuilt("CallSession::GetUserBroadcastData");
+    return false;
 }
 
 

@@ -77,18 +77,6 @@ void AppendListItem(std::string& list, const std::string& item, bool first)
     list = first ? item : list + "," + item;
 }
 
-// The date and time as days since 30 December 1899 with the day's fraction,
-// in the shortest form that keeps 15 significant digits.
-std::string DateTimeValueText(std::chrono::system_clock::time_point when)
-{
-    const LocalDayCount day = DaysSince1899(when);
-    const double value = static_cast<double>(day.days) +
-                         std::chrono::duration<double>(day.sinceMidnight) / std::chrono::hours(24);
-    char text[40];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    return text;
-}
-
 } // namespace
 
 std::string CallSession::NewGuidDigits()
@@ -262,7 +250,7 @@ void CallSession::SetUpStationLeg(int leg, const DatabaseRow& row, const std::st
     UaState[index] = CALL_OUT;
     dialog.IncLocalCSeq();
     const auto now = Now();
-    dialog.SetLocalTag(DateTimeValueText(now) + "." + std::to_string(m_wiring.Seat));
+    dialog.SetLocalTag(DayCountText(now) + "." + std::to_string(m_wiring.Seat));
     CustomerInfo.CallerUser = callerUser;
     CustomerInfo.CallerDisplayName = callerUser;
     dialog.SetCustomerNO(customerNO);

@@ -8,16 +8,12 @@
 #include "sipstack/SipText.h"
 #include "sipstack/SipUaDialogState.h"
 #include "sipstack/SipViaValue.h"
+#include "session/SessionSipLines.h"
 
 namespace zelmora {
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
-
-std::string Line(const std::string& text)
-{
-    return text + kCrLf;
-}
+using namespace session_text;
 
 std::string ViaLine(const SipUaDialogState& dialog)
 {
@@ -36,16 +32,6 @@ std::string ToLine(const SipUaDialogState& dialog)
     return Line("To:" + dialog.GetRemoteUri());
 }
 
-std::string CallIdLine(const SipUaDialogState& dialog)
-{
-    return Line("Call-ID: " + dialog.GetCallID());
-}
-
-std::string CSeqLine(int32_t number, const char* method)
-{
-    return Line("CSeq: " + std::to_string(number) + " " + method);
-}
-
 // Requests outside the dialog (INVITE, MESSAGE) address the station's URI as stored.
 std::string OutOfDialogUri(const SipUaDialogState& dialog)
 {
@@ -56,35 +42,6 @@ std::string OutOfDialogUri(const SipUaDialogState& dialog)
 std::string BracketUri(const SipUaDialogState& dialog)
 {
     return GetUriInBrackets(TrimLeft(dialog.GetRemoteUri()));
-}
-
-// Any "lr" in the first route makes it a loose router.
-bool FirstRouteIsLoose(const SipUaDialogState& dialog)
-{
-    return dialog.GetRoute(0).find("lr") != std::string::npos;
-}
-
-// Requests inside the dialog (ACK for a 200, BYE): a strict first router
-// becomes the Request-URI and the station's target goes last in the route lines.
-std::string DialogUri(const SipUaDialogState& dialog)
-{
-    if (dialog.GetRouteCount() == 0 || FirstRouteIsLoose(dialog))
-        return dialog.GetRemoteTarget();
-    return dialog.GetRoute(0);
-}
-
-std::string RouteLines(const SipUaDialogState& dialog)
-{
-    const int count = dialog.GetRouteCount();
-    if (count == 0)
-        return "";
-    const bool loose = FirstRouteIsLoose(dialog);
-    std::string lines;
-    for (int index = loose ? 0 : 1; index < count; ++index)
-        lines += Line("Route: <" + dialog.GetRoute(index) + ">");
-    if (!loose)
-        lines += Line("Route: <" + dialog.GetRemoteTarget() + ">");
-    return lines;
 }
 
 // ACK for an error answer and ACK for a 487 are one text.
@@ -251,19 +208,6 @@ void CallSession::SetVolumeMessageToCalled(int leg, int volume)
                    CSeqLine(dialog.GetLocalCSeq(), "MESSAGE") + ViaLine(dialog) + CallIdLine(dialog) +
                    Line("Max-Forwards: 32") + Line("Content-Type: text/plain") +
                    Line("Content-Length: " + std::to_string(body.size())) + kCrLf + body;
-        });
-}
-
-// A final error answer to the caller's INVITE.
-void CallSession::SendErrorForInviteToCaller(int statusCode, const std::string& reason)
-{
-    SendSipText(
-        CALLER_INDEX, "CallSession::SendErrorForInviteToCaller",
-        [&](const SipUaDialogState&) { return "SIP/2.0 " + std::to_string(statusCode) + " " + reason; },
-        [&](const SipUaDialogState& caller) {
-            return EchoVia(caller.GetViaSet(), CALLER_INDEX) + Line("From:" + caller.GetRemoteUri()) +
-                   Line("To:" + caller.GetLocalUri() + ";tag=" + caller.GetLocalTag()) + CallIdLine(caller) +
-                   CSeqLine(caller.GetRemoteCSeq(), "INVITE") + Line("Content-Length: 0") + kCrLf;
         });
 }
 

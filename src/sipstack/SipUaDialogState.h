@@ -100,6 +100,10 @@ public:
     void SetPCMU(uint8_t value) { m_pcmu.store(value, std::memory_order_relaxed); }
     void SetG729(uint8_t value) { m_g729.store(value, std::memory_order_relaxed); }
     void SetG723(uint8_t value) { m_g723.store(value, std::memory_order_relaxed); }
+    uint8_t GetPCMA() const { return m_pcma.load(std::memory_order_relaxed); }
+    uint8_t GetPCMU() const { return m_pcmu.load(std::memory_order_relaxed); }
+    uint8_t GetG729() const { return m_g729.load(std::memory_order_relaxed); }
+    uint8_t GetG723() const { return m_g723.load(std::memory_order_relaxed); }
     void SetSpareValue1(int32_t value) { m_spareValue1.store(value, std::memory_order_relaxed); }
     void SetSpareValue2(int32_t value) { m_spareValue2.store(value, std::memory_order_relaxed); }
 

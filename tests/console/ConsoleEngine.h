@@ -53,6 +53,8 @@ public:
         errorReporter.SetInfo(&errorInfo);
         core.SetReporters(&errorReporter, nullptr, nullptr);
 
+        // The codec switches as start-up leaves them: PCMA on.
+        audioInfo.SetPCMA(1);
         MiscellaneousInfo& misc = core.GetMiscInfo();
         misc.SetLocalIP("127.0.0.1");
         misc.SetSessionCount(kSessions);

@@ -123,6 +123,11 @@ public:
 
     // What the engine did.
     std::vector<SentDatagram> SentDatagrams() const { return Get(m_sent); }
+    void ClearSent()
+    {
+        std::lock_guard guard(m_lock);
+        m_sent.clear();
+    }
     std::vector<int> PostedMessages() const { return Get(m_posted); }
     std::map<std::string, std::string> StationSounds() const { return Get(m_stationSounds); }
     std::vector<std::string> PlanReservations() const { return Get(m_planReservations); }

@@ -103,14 +103,14 @@ TEST(SipRoutingTest, ANewRequestGoesToTheReservedCallerLeg)
         SessionHarness harness;
         CallSession& session = *harness.session;
         Probe::SetLegState(session, CALLER_INDEX, reserved);
+        const std::string received = session.EventLine("10.1.1.9", "Recv SIP:INVITE sip:100@10.0.0.1 SIP/2.0");
 
         harness.Handle(SIP_REQUEST_EVENT, "new-call", "10.1.1.9", 5060, Invite("new-call"));
 
         EXPECT_EQ("new-call", session.GetRecvCallID());
-        EXPECT_EQ(1, Reached(harness, "CallSession::DecodeSipMessageFromCaller"));
-        EXPECT_TRUE(harness.reports.HasMessage("Recv SIP:INVITE sip:100@10.0.0.1 SIP/2.0"));
-        EXPECT_EQ(session.EventLine("10.1.1.9", "Recv SIP:INVITE sip:100@10.0.0.1 SIP/2.0"),
-                  harness.reports.Events().front());
+        EXPECT_EQ(received, harness.reports.Events().front());
+        // Only a new caller's INVITE is handled: this one has no offer and is refused.
+        EXPECT_EQ(reserved == INCOMING ? 1 : 0, SentCount(harness, "SIP/2.0 415 No Message Body for INVITE\r\n"));
     }
 }
 
@@ -204,13 +204,17 @@ TEST(DisconnectSequenceTest, CancelsRingingLegsAndHangsUpConnectedOnes)
     Probe::ProgressKey(session, 2) = "40OUT2";
     harness.progressTimer.AddTimer(2, "40OUT2", 6000);
     Probe::SetLegState(session, CALLER_INDEX, CONNECTED);
+    session.GetDialog(CALLER_INDEX).SetRemoteAddress("10.1.1.9");
     Probe::SetFlow(session, FLOW_IVR_LIVE);
 
     harness.Handle(CALL_DISCONNECT_EVENT);
 
     EXPECT_EQ("Call Disconnect EVENT.", harness.reports.Messages().front());
     // The caller gets a BYE; one log row.
-    EXPECT_EQ(1, Reached(harness, "CallSession::SendByeToCaller"));
+    const auto sent = harness.console.SentDatagrams();
+    EXPECT_EQ(1, std::count_if(sent.begin(), sent.end(), [](const FakeConsoleServices::SentDatagram& d) {
+                  return d.Address == "10.1.1.9" && d.Message.starts_with("BYE ");
+              }));
     EXPECT_EQ(1, Reached(harness, "CallSession::WriteBroadcastLog"));
     EXPECT_EQ(IDLE, session.GetLegState(CALLER_INDEX));
     EXPECT_EQ(FLOW_IDLE, session.GetFlow());
@@ -218,7 +222,7 @@ TEST(DisconnectSequenceTest, CancelsRingingLegsAndHangsUpConnectedOnes)
     EXPECT_EQ(DISCONNECTING, session.GetLegState(0));
     EXPECT_EQ(DISCONNECTING, session.GetLegState(1));
     EXPECT_EQ(2, session.GetDialog(0).GetLocalCSeq());
-    EXPECT_EQ(2, SentCount(harness, "BYE "));
+    EXPECT_EQ(3, SentCount(harness, "BYE "));
     EXPECT_TRUE(harness.console.StationSounds().empty());
     EXPECT_TRUE(harness.reports.HasMessage("Send Called Rtp to 10.2.0.5:4000 Count:250"));
     // The ringing leg: CANCEL, CANCELLING, its progress entry deleted.
@@ -263,7 +267,7 @@ TEST(DisconnectSequenceTest, TheCallerSideDependsOnTheFlow)
         SessionHarness harness;
         Probe::SetFlow(*harness.session, c.flow);
         harness.Handle(CALL_DISCONNECT_EVENT);
-        EXPECT_EQ(c.bye, Reached(harness, "CallSession::SendByeToCaller")) << c.flow;
+        EXPECT_EQ(c.bye, SentCount(harness, "BYE ")) << c.flow;
         EXPECT_EQ(c.busy, SentCount(harness, "SIP/2.0 486 Busy Here.\r\n")) << c.flow;
         EXPECT_EQ(c.logRows, Reached(harness, "CallSession::WriteBroadcastLog")) << c.flow;
         EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow()) << c.flow;

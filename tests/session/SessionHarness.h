@@ -21,6 +21,7 @@
 #include "runtime/ZoneTimeData.h"
 #include "session/CallSession.h"
 #include "sipstack/AudioInformation.h"
+#include "sipstack/NonceKeyCache.h"
 #include "sipstack/SipUaDialogState.h"
 
 #include <memory>
@@ -69,6 +70,13 @@ struct CallSessionProbe {
         s.SetVolumeMessageToCalled(leg, volume);
     }
     static void StartCallerTimerA(CallSession& s, int milliseconds) { s.StartCallerTimerA(milliseconds); }
+    // The requests to the caller and its codec choice.
+    static void SendByeToCaller(CallSession& s) { s.SendByeToCaller(); }
+    static void SendCancelToCaller(CallSession& s) { s.SendCancelToCaller(); }
+    static bool CompareCodecRecv183ForCaller(CallSession& s, const std::string& body)
+    {
+        return s.CompareCodecRecv183ForCaller(body);
+    }
     // The invitation of a prepared leg as the broadcast set-up makes it:
     // the INVITE in a new transaction, the leg CALL_OUT, Timer A armed.
     static void InviteStation(CallSession& s, int leg)
@@ -239,7 +247,8 @@ public:
           progressTimer(10, zone, nullptr, progressExpiries.Callback()),
           microphoneTimer(10, zone, nullptr, microphoneExpiries.Callback()),
           speakerConnTimer(10, zone, nullptr, speakerConnExpiries.Callback()),
-          digitalTimer(10, zone, nullptr, {})
+          digitalTimer(10, zone, nullptr, {}),
+          nonceCache(zone, nullptr)
     {
         // The codec switches as start-up leaves them: PCMA and telephone events on.
         audioInfo.SetPCMA(1);
@@ -273,6 +282,7 @@ public:
         wiring.ErrorReporter = &errorReporter;
         wiring.EventReporter = &eventReporter;
         wiring.Console = &console;
+        wiring.NonceCache = &nonceCache;
         wiring.Audio = &audio;
         wiring.Sleep = [this](int milliseconds) { sleeps.push_back(milliseconds); };
         wiring.Tick = [] { return kTick; };
@@ -360,6 +370,7 @@ public:
     SipTimer microphoneTimer;
     SipTimer speakerConnTimer;
     CommonTimerA digitalTimer;
+    NonceKeyCache nonceCache;
     std::vector<int> sleeps;
     std::unique_ptr<CallSession> session;
 };

@@ -1,0 +1,526 @@
+#include "SessionHarness.h"
+
+#include "config/NewConfigFile.h"
+#include "config/SchemaUpgrades.h"
+#include "platform/Base64.h"
+#include "sipstack/DigestCalc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+using namespace zelmora;
+using zelmora::test::FakeConsoleServices;
+using zelmora::test::SessionHarness;
+
+namespace {
+
+using Probe = CallSessionProbe;
+
+constexpr const char* kPeer = "10.1.1.9";
+constexpr const char* kPbx = "10.1.1.20";
+constexpr const char* kAta = "10.1.1.30";
+constexpr const char* kServer = "10.0.0.1";
+constexpr const char* kCallID = "caller-1@10.1.1.9";
+
+std::string Offer(const std::string& payloads, const std::string& extra = "")
+{
+    return "v=0\r\no=- 1 1 IN IP4 10.1.1.9\r\ns=-\r\nc=IN IP4 10.1.1.9\r\nt=0 0\r\nm=audio 4000 RTP/AVP " + payloads +
+           "\r\na=rtpmap:8 PCMA/8000\r\na=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\n" + extra;
+}
+
+// One request of the caller's dialog, from tag "ct".
+std::string CallerRequest(const std::string& method, int cseq, const std::string& headers = "",
+                          const std::string& body = "", const std::string& uri = "sip:10@10.0.0.1")
+{
+    return method + " " + uri + " SIP/2.0\r\n"
+           "Via: SIP/2.0/UDP 10.1.1.9:5060;branch=z9hG4bK" + method + std::to_string(cseq) + ";rport\r\n"
+           "From: \"Front desk\" <sip:801@10.1.1.9>;tag=ct\r\n"
+           "To: <sip:10@10.0.0.1>\r\n"
+           "Call-ID: " + std::string(kCallID) + "\r\n"
+           "CSeq: " + std::to_string(cseq) + " " + method + "\r\n"
+           "Contact: <sip:801@10.1.1.9:5060>\r\n" + headers +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string Invite(const std::string& headers = "", const std::string& body = Offer("8 101"))
+{
+    return CallerRequest("INVITE", 1, headers, body);
+}
+
+// A session whose console has a configuration database with one peer host,
+// one account, one enabled registered station "301" and a group "10" holding it.
+struct CallerHarness : SessionHarness {
+    CallerHarness()
+    {
+        MakeNewConfigFile(folder.File("Config.a"), "admin-test");
+        if (!RunSchemaUpgrades(console.GetConfigDatabase(), std::chrono::system_clock::now()))
+            throw std::runtime_error("schema upgrades failed");
+        Database().Execute("INSERT INTO DMZ (HostAddr,HostName,UseState,PromptMusic,EndMusic,Volume,DefaultVolume) "
+                           "VALUES (?,?,?,?,?,?,?)",
+                           {kPeer, "Branch office", "true", "/music/p.wav", "/music/e.wav", 20, "false"});
+        Database().Execute("INSERT INTO AtaList (CustomerNO,CustomerPwd,UseState,UserName) VALUES (?,?,?,?)",
+                           {"ata1", Base64Encode("secret"), "true", "Reception"});
+        Database().Execute("INSERT INTO DeviceLists (CustomerNO,UseState,UserName,ETime) VALUES (?,?,?,?)",
+                           {"301", "true", "Lobby", "2999/01/01 00:00:00"});
+        Database().Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO) VALUES (?,?)", {"10", "301"});
+        misc.SetLocalIP(kServer);
+        misc.SetLocalPort(5060);
+        misc.SetMusicFolder(folder.Path());
+        PBX_INFO pbx;
+        pbx.ServerIP = kPbx;
+        console.SetPbxInfo(pbx);
+        Probe::SetLegState(*session, CALLER_INDEX, INCOMING);
+    }
+
+    ConfigDatabase& Database() { return console.GetConfigDatabase(); }
+
+    void FromCaller(const std::string& text, const std::string& address = kPeer)
+    {
+        Handle(SIP_REQUEST_EVENT, kCallID, address, 5060, text);
+    }
+
+    // The start lines of everything sent, in order.
+    std::vector<std::string> SentStartLines() const
+    {
+        std::vector<std::string> lines;
+        for (const auto& datagram : console.SentDatagrams())
+            lines.push_back(datagram.Message.substr(0, datagram.Message.find("\r\n")));
+        return lines;
+    }
+    std::string LastSent() const { return console.SentDatagrams().back().Message; }
+    void ClearSent() { console.ClearSent(); }
+
+    int Reached(const std::string& method) const
+    {
+        const auto errors = reports.Errors();
+        return static_cast<int>(std::count_if(errors.begin(), errors.end(), [&](const std::string& line) {
+            return line.find("fn:" + method + " ") != std::string::npos;
+        }));
+    }
+
+    // A caller from the PBX, answered and acknowledged: caller CONNECTED in the voice menu.
+    void ConnectPbxCaller()
+    {
+        FromCaller(Invite(), kPbx);
+        FromCaller(CallerRequest("ACK", 1), kPbx);
+    }
+
+    std::string AccountsText()
+    {
+        std::string text;
+        for (const DatabaseRow& row : Database().Query("SELECT CustomerNO,CustomerPwd,UseState FROM AtaList"))
+            text += row.Text(0) + "|" + row.Text(1) + "|" + row.Text(2) + "\n";
+        return text;
+    }
+};
+
+std::string NonceOf(const std::string& challenge)
+{
+    const size_t at = challenge.find("nonce=\"");
+    return at == std::string::npos ? "" : challenge.substr(at + 7, 32);
+}
+
+std::string Credentials(const std::string& user, const std::string& password, const std::string& nonce)
+{
+    const std::string uri = "sip:10@10.0.0.1";
+    const std::string response = DigestCalcResponse(DigestCalcHA1("MD5", user, kServer, password, nonce, ""), nonce,
+                                                    "", "", "", "INVITE", uri, "");
+    return "Proxy-Authorization: Digest username=\"" + user + "\", realm=\"" + kServer + "\", nonce=\"" + nonce +
+           "\", uri=\"" + uri + "\", response=\"" + response + "\", algorithm=MD5\r\n";
+}
+
+} // namespace
+
+TEST(CallerInviteTest, OfferAndAlarmAreCheckedBeforeAnyLookUp)
+{
+    struct Case {
+        const char* name;
+        std::string body;
+        bool alarm;
+        const char* address;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"no body", "", false, kPeer, "SIP/2.0 415 No Message Body for INVITE"},
+        {"PCMU only", Offer("0"), false, kPeer, "SIP/2.0 415 Codec unsupported."},
+        {"alarm, peer host", Offer("8"), true, kPeer, "SIP/2.0 404 Not Found"},
+        {"alarm, PBX", Offer("8"), true, kPbx, "SIP/2.0 404 Not Found"},
+    };
+    for (const Case& c : cases) {
+        CallerHarness harness;
+        harness.console.SetEarthquakeInProgress(c.alarm);
+        harness.FromCaller(Invite("", c.body), c.address);
+        EXPECT_EQ(std::vector<std::string>{c.answer}, harness.SentStartLines()) << c.name;
+        EXPECT_EQ(CALL_ERROR, harness.session->GetLegState(CALLER_INDEX)) << c.name;
+        EXPECT_EQ(std::to_string(SessionHarness::kTick) + "IN", harness.session->GetCallerTimerAKey()) << c.name;
+        // The refusal carries the caller's Via with where it came from, and the session's tag.
+        EXPECT_NE(std::string::npos, harness.LastSent().find("\r\nVia: SIP/2.0/UDP 10.1.1.9:5060;"))
+            << harness.LastSent();
+        EXPECT_NE(std::string::npos, harness.LastSent().find("branch=z9hG4bKINVITE1")) << harness.LastSent();
+        EXPECT_NE(std::string::npos, harness.LastSent().find("To: <sip:10@10.0.0.1>;tag=")) << c.name;
+        // The caller's ACK frees the leg.
+        harness.FromCaller(CallerRequest("ACK", 1), c.address);
+        EXPECT_EQ(IDLE, harness.session->GetLegState(CALLER_INDEX)) << c.name;
+    }
+}
+
+TEST(CallerInviteTest, APeerHostComesBeforeThePbxAndAGroupBeforeAStation)
+{
+    CallerHarness harness;
+    PBX_INFO pbx;
+    pbx.ServerIP = kPeer;
+    harness.console.SetPbxInfo(pbx);
+    // "301" is a station; making it a group too must still give a group broadcast.
+    harness.Database().Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO) VALUES (?,?)", {"301", "301"});
+    harness.FromCaller(CallerRequest("INVITE", 1, "", Offer("8 101"), "sip:301@10.0.0.1"));
+
+    // Accepted as a peer host: 100 and the set-up asked for; the set-up is not there yet, so 404.
+    EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "SIP/2.0 404 Not Found"}), harness.SentStartLines());
+    EXPECT_EQ(1, harness.Reached("CallSession::GetDmzBroadcastData"));
+    EXPECT_TRUE(harness.sleeps.empty());
+    // The 100 has no To tag.
+    const std::string trying = harness.console.SentDatagrams().front().Message;
+    EXPECT_NE(std::string::npos, trying.find("\r\nTo: <sip:10@10.0.0.1>\r\n"));
+}
+
+TEST(CallerInviteTest, APeerHostDiallingNoUsableTargetIsRefused)
+{
+    for (const char* number : {"999", "10' OR '1'='1", "301'--"}) {
+        CallerHarness harness;
+        harness.FromCaller(CallerRequest("INVITE", 1, "", Offer("8 101"), std::string("sip:") + number + "@10.0.0.1"));
+        EXPECT_EQ(std::vector<std::string>{"SIP/2.0 404 Not Found"}, harness.SentStartLines()) << number;
+        EXPECT_EQ(0, harness.Reached("CallSession::GetDmzBroadcastData")) << number;
+    }
+}
+
+TEST(CallerInviteTest, ThePbxIsAnsweredAtOnceAndItsAckStartsTheVoiceMenu)
+{
+    for (bool password : {true, false}) {
+        CallerHarness harness;
+        PBX_INFO pbx;
+        pbx.ServerIP = kPbx;
+        pbx.IvrInspect = password;
+        harness.console.SetPbxInfo(pbx);
+        harness.console.SetLanguage(password ? 0 : 1);
+        harness.FromCaller(Invite(), kPbx);
+
+        EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "SIP/2.0 200 OK"}), harness.SentStartLines());
+        EXPECT_EQ((std::vector<int>{100, 500, 500}), harness.sleeps);
+        EXPECT_EQ(CONNECTING, harness.session->GetLegState(CALLER_INDEX));
+        EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow());
+        const std::string ok = harness.LastSent();
+        // The answer: the seat's caller port (seat 2), PCMA and telephone-event 101, at the Request-URI's host.
+        EXPECT_NE(std::string::npos, ok.find("m=audio 13004 RTP/AVP 8 101\r\n")) << ok;
+        EXPECT_NE(std::string::npos, ok.find("c=IN IP4 10.0.0.1\r\n")) << ok;
+        EXPECT_NE(std::string::npos, ok.find("Contact: <sip:2@10.0.0.1:5060>\r\n")) << ok;
+        EXPECT_NE(std::string::npos, ok.find("Content-Type: application/sdp\r\n")) << ok;
+
+        harness.FromCaller(CallerRequest("ACK", 1), kPbx);
+        EXPECT_EQ(CONNECTED, harness.session->GetLegState(CALLER_INDEX));
+        EXPECT_EQ(password ? FLOW_IVR_PASSWORD : FLOW_IVR_TARGET, harness.session->GetFlow());
+        EXPECT_EQ("", harness.session->GetCallerTimerAKey());
+        // A second ACK changes nothing.
+        harness.FromCaller(CallerRequest("ACK", 1), kPbx);
+        EXPECT_EQ(CONNECTED, harness.session->GetLegState(CALLER_INDEX));
+        EXPECT_EQ(password ? FLOW_IVR_PASSWORD : FLOW_IVR_TARGET, harness.session->GetFlow());
+    }
+}
+
+TEST(CallerInviteTest, AnAccountIsChallengedAndItsAnswerAccepted)
+{
+    CallerHarness harness;
+    harness.FromCaller(Invite(), kAta);
+    ASSERT_EQ(std::vector<std::string>{"SIP/2.0 407 Authorization Required"}, harness.SentStartLines());
+    const std::string challenge = harness.LastSent();
+    const std::string nonce = NonceOf(challenge);
+    EXPECT_NE(std::string::npos,
+              challenge.find("Proxy-Authenticate: Digest realm=\"10.0.0.1\", nonce=\"" + nonce + "\", algorithm=MD5\r\n"));
+    // The From and To lines as received, the To with the session's tag.
+    EXPECT_NE(std::string::npos, challenge.find("\r\nFrom: \"Front desk\" <sip:801@10.1.1.9>;tag=ct\r\n"));
+    EXPECT_NE(std::string::npos, challenge.find("\r\nTo: <sip:10@10.0.0.1>;tag="));
+    EXPECT_EQ(CALL_ERROR, harness.session->GetLegState(CALLER_INDEX));
+    harness.FromCaller(CallerRequest("ACK", 1), kAta);
+    EXPECT_EQ(IDLE, harness.session->GetLegState(CALLER_INDEX));
+
+    // The same answer from another address is challenged again.
+    harness.ClearSent();
+    Probe::SetLegState(*harness.session, CALLER_INDEX, INCOMING);
+    harness.FromCaller(Invite(Credentials("ata1", "secret", nonce)), "10.1.1.31");
+    EXPECT_EQ(std::vector<std::string>{"SIP/2.0 407 Authorization Required"}, harness.SentStartLines());
+    harness.FromCaller(CallerRequest("ACK", 1), "10.1.1.31");
+
+    // From the address the nonce was given to, a wrong password is challenged and the right one accepted.
+    for (const char* password : {"wrong", "secret"}) {
+        harness.ClearSent();
+        harness.reports.Clear();
+        Probe::SetLegState(*harness.session, CALLER_INDEX, INCOMING);
+        harness.FromCaller(Invite(Credentials("ata1", password, nonce)), kAta);
+        if (std::string(password) == "wrong") {
+            EXPECT_EQ(std::vector<std::string>{"SIP/2.0 407 Authorization Required"}, harness.SentStartLines());
+            harness.FromCaller(CallerRequest("ACK", 1), kAta);
+            continue;
+        }
+        // Accepted: 100, the account's row, group "10" found, 100 again and the set-up asked for.
+        EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "SIP/2.0 100 Trying", "SIP/2.0 404 Not Found"}),
+                  harness.SentStartLines());
+        EXPECT_EQ(1, harness.Reached("CallSession::GetUserBroadcastData"));
+    }
+}
+
+TEST(CallerInviteTest, AnAccountThatCannotBeLoadedAfterItsLoginIsRefused)
+{
+    CallerHarness harness;
+    harness.FromCaller(Invite(), kAta);
+    const std::string nonce = NonceOf(harness.LastSent());
+    harness.FromCaller(CallerRequest("ACK", 1), kAta);
+    // The row is there for the password check but its volume cannot be read.
+    harness.Database().Execute("DROP TABLE AtaList");
+    harness.Database().Execute("CREATE TABLE AtaList (CustomerNO VARCHAR, CustomerPwd VARCHAR, UseState BOOL)");
+    harness.Database().Execute("INSERT INTO AtaList VALUES (?,?,?)", {"ata1", Base64Encode("secret"), "true"});
+    harness.ClearSent();
+    Probe::SetLegState(*harness.session, CALLER_INDEX, INCOMING);
+
+    harness.FromCaller(Invite(Credentials("ata1", "secret", nonce)), kAta);
+
+    EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "SIP/2.0 404 Not Found"}), harness.SentStartLines());
+    EXPECT_EQ(CALL_ERROR, harness.session->GetLegState(CALLER_INDEX));
+    EXPECT_EQ(1, harness.Reached("CallSession::GetCallerDataByUsername"));
+}
+
+TEST(CallerInviteTest, AnInjectionShapedUserNameIsRefusedAndChangesNothing)
+{
+    CallerHarness harness;
+    harness.FromCaller(Invite(), kAta);
+    const std::string nonce = NonceOf(harness.LastSent());
+    harness.FromCaller(CallerRequest("ACK", 1), kAta);
+    const std::string before = harness.AccountsText();
+    // Pasted into the statement these would choose their own password row, or drop the table.
+    const std::string names[] = {
+        "x' UNION SELECT '" + Base64Encode("mine") + "','true' --",
+        "x'; DROP TABLE AtaList; --",
+        "ata1' --",
+    };
+    for (const std::string& name : names) {
+        harness.ClearSent();
+        Probe::SetLegState(*harness.session, CALLER_INDEX, INCOMING);
+        harness.FromCaller(Invite(Credentials(name, "mine", nonce)), kAta);
+        EXPECT_EQ(std::vector<std::string>{"SIP/2.0 407 Authorization Required"}, harness.SentStartLines()) << name;
+        harness.FromCaller(CallerRequest("ACK", 1), kAta);
+        EXPECT_EQ(before, harness.AccountsText()) << name;
+    }
+}
+
+TEST(CallerInviteTest, ARetransmittedInviteGetsNoAnswer)
+{
+    CallerHarness harness;
+    harness.FromCaller(Invite(), kAta);
+    const std::string nonce = NonceOf(harness.LastSent());
+    harness.FromCaller(CallerRequest("ACK", 1), kAta);
+    Probe::SetLegState(*harness.session, CALLER_INDEX, INCOMING);
+    harness.FromCaller(Invite(Credentials("ata1", "secret", nonce)), kAta);
+    Probe::SetLegState(*harness.session, CALLER_INDEX, PROCEEDING);
+    harness.ClearSent();
+    harness.FromCaller(Invite(Credentials("ata1", "secret", nonce)), kAta);
+    EXPECT_TRUE(harness.SentStartLines().empty());
+}
+
+TEST(CallerCodecTest, TheFirstEnabledCodecOfTheOrderIsChosen)
+{
+    struct Case {
+        int switches; // bit 0 PCMA, 1 PCMU, 2 G.729, 3 G.723
+        const char* payloads;
+        bool chosen;
+        int payload;
+        int pcma, pcmu, g729, g723;
+    };
+    const Case cases[] = {
+        {1, "0 8", true, 8, 1, 0, 0, 0},   {1, "0", false, 0, 0, 0, 0, 0},    {15, "18 4 8", true, 4, 1, 0, 1, 1},
+        {3, "0 8", true, 8, 1, 1, 0, 0},   {2, "0 8", true, 0, 0, 1, 0, 0},   {1, "8 101", true, 8, 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CallerHarness harness;
+        harness.audioInfo.SetPCMA(c.switches & 1 ? 1 : 0);
+        harness.audioInfo.SetPCMU(c.switches & 2 ? 1 : 0);
+        harness.audioInfo.SetG729(c.switches & 4 ? 1 : 0);
+        harness.audioInfo.SetG723(c.switches & 8 ? 1 : 0);
+        const std::string label = std::to_string(c.switches) + " / " + c.payloads;
+        EXPECT_EQ(c.chosen, Probe::CompareCodecRecv183ForCaller(*harness.session, Offer(c.payloads))) << label;
+        const SipUaDialogState& caller = harness.session->GetDialog(CALLER_INDEX);
+        if (c.chosen) {
+            EXPECT_EQ(c.payload, caller.GetPayloadType()) << label;
+            EXPECT_EQ("10.1.1.9", caller.GetRemoteRtpAddress()) << label;
+            EXPECT_EQ(4000, caller.GetRemoteRtpPort()) << label;
+        }
+        EXPECT_EQ(c.pcma, caller.GetPCMA()) << label;
+        EXPECT_EQ(c.pcmu, caller.GetPCMU()) << label;
+        EXPECT_EQ(c.g729, caller.GetG729()) << label;
+        EXPECT_EQ(c.g723, caller.GetG723()) << label;
+    }
+    CallerHarness harness;
+    EXPECT_FALSE(Probe::CompareCodecRecv183ForCaller(*harness.session, "m=audio x RTP/AVP 8\r\n"));
+}
+
+TEST(CallerDialogTest, AHoldOfferIsAnsweredReceiveOnly)
+{
+    struct Case {
+        std::string body;
+        const char* connection;
+        const char* direction;
+    };
+    const Case cases[] = {
+        {Offer("8", "a=sendrecv\r\n"), "c=IN IP4 10.0.0.1\r\n", "a=sendrecv\r\n"},
+        {Offer("8"), "c=IN IP4 10.0.0.1\r\n", "a=sendrecv\r\n"},
+        {"v=0\r\nc=IN IP4 0.0.0.0\r\nm=audio 4000 RTP/AVP 8\r\n", "c=IN IP4 0.0.0.0\r\n", "a=recvonly\r\n"},
+        {Offer("8", "a=sendonly\r\n"), "c=IN IP4 0.0.0.0\r\n", "a=recvonly\r\n"},
+        {Offer("8", "a=x-note:a=sendonly\r\n"), "c=IN IP4 0.0.0.0\r\n", "a=recvonly\r\n"},
+    };
+    for (const Case& c : cases) {
+        CallerHarness harness;
+        harness.ConnectPbxCaller();
+        harness.ClearSent();
+        harness.FromCaller(CallerRequest("INVITE", 2, "", c.body), kPbx);
+        ASSERT_EQ(std::vector<std::string>{"SIP/2.0 200 OK"}, harness.SentStartLines()) << c.body;
+        const std::string answer = harness.LastSent();
+        EXPECT_NE(std::string::npos, answer.find(c.connection)) << answer;
+        EXPECT_TRUE(answer.ends_with(c.direction)) << answer;
+        EXPECT_NE(std::string::npos, answer.find("CSeq: 2 INVITE\r\n")) << answer;
+        EXPECT_EQ(std::string::npos, answer.find("Record-Route")) << answer;
+        EXPECT_EQ(2, harness.session->GetDialog(CALLER_INDEX).GetRemoteCSeq());
+        EXPECT_EQ(CONNECTED, harness.session->GetLegState(CALLER_INDEX));
+    }
+}
+
+TEST(CallerDialogTest, DigitsComeByInfoAndByTelephoneEvents)
+{
+    struct Case {
+        const char* contentType;
+        const char* body;
+        const char* digit; // "" none
+    };
+    const Case cases[] = {
+        {"application/dtmf", "5", "5"},
+        {"application/dtmf", "55", ""},
+        {"application/dtmf-relay", "Signal=5\r\nDuration=160", "5"},
+        {"application/dtmf-relay", "Signal= #\r\nDuration=160", "#"},
+        {"application/dtmf-relay", "Duration=160", ""},
+        {"text/plain", "5", ""},
+    };
+    for (const Case& c : cases) {
+        CallerHarness harness;
+        harness.ConnectPbxCaller();
+        harness.ClearSent();
+        harness.reports.Clear();
+        const std::string info =
+            CallerRequest("INFO", 2, std::string("Content-Type: ") + c.contentType + "\r\n", c.body);
+        harness.FromCaller(info, kPbx);
+        harness.FromCaller(info, kPbx); // a retransmission: answered, its digit not taken again
+        EXPECT_EQ((std::vector<std::string>{"SIP/2.0 200 OK", "SIP/2.0 200 OK"}), harness.SentStartLines()) << c.body;
+        EXPECT_NE(std::string::npos, harness.LastSent().find("CSeq: 2 INFO\r\n"));
+        EXPECT_NE(std::string::npos, harness.LastSent().find("To: <sip:10@10.0.0.1>;tag="));
+        const bool digit = *c.digit != '\0';
+        EXPECT_EQ(digit ? 1 : 0, harness.Reached("CallSession::ProcessCallerReceivedToneEvent")) << c.body;
+        if (digit)
+            EXPECT_TRUE(harness.reports.HasMessage(std::string("Caller INFO DTMF ID:") + c.digit)) << c.body;
+    }
+    CallerHarness harness;
+    harness.ConnectPbxCaller();
+    harness.Handle(CALLER_RFC2833_EVENT, "", "", 11);
+    EXPECT_TRUE(harness.reports.HasMessage("Caller RFC2833  EVENT ID:#"));
+    EXPECT_EQ(1, harness.Reached("CallSession::ProcessCallerReceivedToneEvent"));
+}
+
+TEST(CallerDialogTest, AByeInTheVoiceMenuFreesTheCallerWithoutALogRow)
+{
+    CallerHarness harness;
+    harness.ConnectPbxCaller();
+    harness.ClearSent();
+    harness.FromCaller(CallerRequest("BYE", 2), kPbx);
+    ASSERT_EQ(std::vector<std::string>{"SIP/2.0 200 OK"}, harness.SentStartLines());
+    const std::string ok = harness.LastSent();
+    EXPECT_NE(std::string::npos, ok.find("\r\nFrom: \"Front desk\" <sip:801@10.1.1.9>;tag=ct\r\n")) << ok;
+    EXPECT_NE(std::string::npos, ok.find("To: <sip:10@10.0.0.1>;tag=")) << ok;
+    EXPECT_NE(std::string::npos, ok.find("CSeq: 2 BYE\r\n")) << ok;
+    EXPECT_EQ(IDLE, harness.session->GetLegState(CALLER_INDEX));
+    EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow());
+    EXPECT_TRUE(harness.Database().Query("select LogID from BroadcastLog").empty());
+    // A BYE of another dialog is not answered.
+    harness.ClearSent();
+    harness.FromCaller(CallerRequest("BYE", 3), kPbx);
+    EXPECT_TRUE(harness.SentStartLines().empty());
+}
+
+TEST(CallerDialogTest, AByeDuringALiveBroadcastKeepsTheStationsForTheEndMusic)
+{
+    CallerHarness harness;
+    harness.ConnectPbxCaller();
+    harness.SetUpLeg(0, CONNECTED, "Lobby", "c0");
+    Probe::SetFlow(*harness.session, FLOW_P2P_LIVE);
+    harness.ClearSent();
+    harness.FromCaller(CallerRequest("BYE", 2), kPbx);
+    EXPECT_EQ(std::vector<std::string>{"SIP/2.0 200 OK"}, harness.SentStartLines());
+    EXPECT_EQ(CONNECTED, harness.session->GetLegState(0));
+    EXPECT_EQ(IDLE, harness.session->GetLegState(CALLER_INDEX));
+    EXPECT_EQ(FLOW_P2P_END_MUSIC, harness.session->GetFlow());
+    EXPECT_EQ(1u, harness.Database().Query("select LogID from BroadcastLog").size());
+}
+
+TEST(CallerDialogTest, ACancelIsAnsweredAndReleasesEveryStation)
+{
+    for (CALL_STATE callerState : {PROCEEDING, CONNECTED}) {
+        CallerHarness harness;
+        harness.ConnectPbxCaller();
+        Probe::SetLegState(*harness.session, CALLER_INDEX, callerState);
+        harness.PrepareStationLeg(0, "301", "10.2.0.5", 5060);
+        Probe::InviteStation(*harness.session, 0);
+        Probe::SetLegState(*harness.session, 0, ALERTING);
+        harness.PrepareStationLeg(1, "302", "10.2.0.6", 5060);
+        harness.session->GetDialog(1).SetRemoteTarget("sip:302@10.2.0.6:5060");
+        Probe::SetLegState(*harness.session, 1, CONNECTED);
+        harness.console.SetStationSound("302", "-2");
+        harness.ClearSent();
+
+        harness.FromCaller(CallerRequest("CANCEL", 1), kPbx);
+
+        EXPECT_EQ((std::vector<std::string>{"SIP/2.0 200 OK", "SIP/2.0 487 Request Terminated",
+                                            "CANCEL sip:301@10.2.0.5:5060 SIP/2.0", "BYE sip:302@10.2.0.6:5060 SIP/2.0"}),
+                  harness.SentStartLines());
+        const std::string ok = harness.console.SentDatagrams().front().Message;
+        EXPECT_NE(std::string::npos, ok.find("\r\nTo: <sip:10@10.0.0.1>\r\n")) << ok;
+        EXPECT_NE(std::string::npos, ok.find("CSeq: 1 CANCEL\r\n")) << ok;
+        EXPECT_EQ(TERMINATED, harness.session->GetLegState(CALLER_INDEX));
+        EXPECT_EQ(CANCELLING, harness.session->GetLegState(0));
+        EXPECT_EQ(DISCONNECTING, harness.session->GetLegState(1));
+        EXPECT_TRUE(harness.console.StationSounds().empty());
+        EXPECT_EQ(std::to_string(SessionHarness::kTick) + "IN", harness.session->GetCallerTimerAKey());
+        harness.FromCaller(CallerRequest("ACK", 1), kPbx);
+        EXPECT_EQ(IDLE, harness.session->GetLegState(CALLER_INDEX));
+    }
+}
+
+TEST(CallerDialogTest, RequestsToTheCallerHaveAWellFormedRequestUri)
+{
+    CallerHarness harness;
+    harness.ConnectPbxCaller();
+    SipUaDialogState& caller = harness.session->GetDialog(CALLER_INDEX);
+    caller.IncLocalCSeq();
+    caller.NewBranch();
+    harness.ClearSent();
+    Probe::SendCancelToCaller(*harness.session);
+    Probe::SendByeToCaller(*harness.session);
+    EXPECT_EQ((std::vector<std::string>{"CANCEL sip:801@10.1.1.9 SIP/2.0", "BYE sip:801@10.1.1.9:5060 SIP/2.0"}),
+              harness.SentStartLines());
+    const std::string bye = harness.LastSent();
+    EXPECT_NE(std::string::npos, bye.find("\r\nVia: SIP/2.0/UDP 10.0.0.1:5060;branch=")) << bye;
+    EXPECT_NE(std::string::npos, bye.find("\r\nTo: \"Front desk\" <sip:801@10.1.1.9>;tag=ct\r\n")) << bye;
+    EXPECT_NE(std::string::npos, bye.find("CSeq: 1 BYE\r\n")) << bye;
+    EXPECT_EQ(std::string::npos, bye.find("Route:")) << bye;
+    // The caller's 200 for that BYE frees the leg once it is waiting for it.
+    Probe::SetLegState(*harness.session, CALLER_INDEX, DISCONNECTING);
+    harness.Handle(SIP_RESPONSE_EVENT, kCallID, kPbx, 5060,
+                   "SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 10.0.0.1:5060;branch=x\r\nFrom: <sip:10@10.0.0.1>;tag=" +
+                       caller.GetLocalTag() + "\r\nTo: <sip:801@10.1.1.9>;tag=ct\r\nCall-ID: " + kCallID +
+                       "\r\nCSeq: 1 BYE\r\n\r\n");
+    EXPECT_EQ(IDLE, harness.session->GetLegState(CALLER_INDEX));
+}
