@@ -20,7 +20,6 @@ namespace zelmora {
 namespace {
 
 constexpr int kEarthquakePlanKind = 5;
-constexpr int64_t kDayNumberOf1899 = 693594;
 constexpr double kMillisecondsPerDay = 86400000.0;
 
 const char* const kStationColumns =
@@ -83,9 +82,9 @@ void AppendListItem(std::string& list, const std::string& item, bool first)
 // in the shortest form that keeps 15 significant digits.
 std::string DateTimeValueText(std::chrono::system_clock::time_point when)
 {
-    const LocalDayAndTime day = ToLocalDayAndTime(when);
-    const double value =
-        static_cast<double>(day.dayNumber - kDayNumberOf1899) + static_cast<double>(day.millisecondsToday) / kMillisecondsPerDay;
+    const LocalDayCount day = DaysSince1899(when);
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(day.sinceMidnight).count();
+    const double value = static_cast<double>(day.days) + static_cast<double>(milliseconds) / kMillisecondsPerDay;
     char text[40];
     std::snprintf(text, sizeof text, "%.15g", value);
     return text;
@@ -278,10 +277,11 @@ void CallSession::SetUpStationLeg(int leg, const DatabaseRow& row, const std::st
     SetVolumeMessageToCalled(leg, volume);
 
     dialog.IncLocalCSeq();
-    const LocalDayAndTime day = ToLocalDayAndTime(now);
-    dialog.SetCallID(std::to_string(m_wiring.ZoneTime->GetSeconds()) + "-" + std::to_string(day.millisecondsToday) +
-                     "-" + std::to_string(day.dayNumber) + "-" + std::to_string(m_wiring.Seat * 100 + leg) + "@" +
-                     localAddress);
+    const LocalDayCount day = DaysSince1899(now);
+    const auto millisecondsToday = std::chrono::duration_cast<std::chrono::milliseconds>(day.sinceMidnight).count();
+    dialog.SetCallID(std::to_string(m_wiring.ZoneTime->GetSeconds()) + "-" + std::to_string(millisecondsToday) + "-" +
+                     std::to_string(day.days + kSerialDayOf1899) + "-" + std::to_string(m_wiring.Seat * 100 + leg) +
+                     "@" + localAddress);
     UaDialog[CALLER_INDEX]->SetPayloadType(8);
     dialog.NewBranch();
     RetransCount[index] = 0;
