@@ -43,7 +43,7 @@ namespace zelmora::test {
 class ConsoleEngine {
 public:
     static constexpr int kSessions = 5;
-    static constexpr int kStationLegs = 2;
+    static constexpr int kStationLegs = 3;
 
     explicit ConsoleEngine(bool runClock)
     {
@@ -177,6 +177,7 @@ private:
         wiring.NonceCache = &nonceCache;
         wiring.Console = &core;
         wiring.Audio = &audio;
+        wiring.ProgramFolder = folder.Path() + "/";
         return wiring;
     }
 
