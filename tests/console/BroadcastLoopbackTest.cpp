@@ -5,6 +5,7 @@
 #include "platform/UdpSocket.h"
 #include "registration/SippProcess.h"
 #include "session/BroadcastKind.h"
+#include "support/AlsaTestConfig.h"
 #include "support/WaveBytes.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -102,9 +104,10 @@ std::vector<uint8_t> ALaw(const std::vector<int16_t>& samples)
     G711Codec codec;
     codec.Law = G711_ALAW;
     std::vector<uint8_t> codes(samples.size());
-    int length = 0;
-    codec.Encode(samples.data(), static_cast<int>(samples.size() * 2), codes.data(), length);
-    codes.resize(static_cast<size_t>(length));
+    int length = static_cast<int>(codes.size());
+    if (codec.Encode(samples.data(), static_cast<int>(samples.size() * 2), codes.data(), length) != 0 ||
+        static_cast<size_t>(length) != codes.size())
+        throw std::runtime_error("the expected audio did not encode");
     return codes;
 }
 
@@ -118,9 +121,9 @@ struct Station {
 // Three on-line stations of group 07, each a SIPp UAS whose answer names an
 // RTP receiver of the test, beside a running console engine whose media
 // timer paces the players.
-class BroadcastLoopback : public ::testing::Test {
-protected:
-    BroadcastLoopback()
+class BroadcastLoopback {
+public:
+    explicit BroadcastLoopback(AudioBackend* soundCard = nullptr) : engine(true, soundCard)
     {
         ConfigDatabase& db = engine.core.GetConfigDatabase();
         db.Execute("INSERT OR REPLACE INTO GroupInfo (GroupID,Name) VALUES ('07','Lobby')");
@@ -144,8 +147,9 @@ protected:
         mediaTimer.Start();
     }
 
-    // Starts a run-now schedule of the file to group 07 as the schedule poller does.
-    int StartPlanBroadcast(const std::string& music)
+    // Starts a run-now schedule to group 07 as the schedule poller does;
+    // `source` fills in what it plays. The seat, or -1.
+    int StartPlanBroadcast(const std::function<void(CallSessionCustomerInfo&)>& source)
     {
         const int seat = engine.core.FindIdleHandleForPlanBroadcast("07");
         if (seat < 0)
@@ -157,9 +161,8 @@ protected:
             info.PlanTypeText = "Run now";
             info.PlanDateTime = "2026/12/13 23:00:00";
             info.PlanLogID = 1;
-            info.PlaySource = 0;
-            info.PlanMusic = music;
             info.Volume = 30;
+            source(info);
         });
         auto record = std::make_unique<CallSessionEventData>();
         record->SetEventType(START_BROADCAST_EVENT);
@@ -167,40 +170,37 @@ protected:
         return seat;
     }
 
-    ConsoleEngine engine{true};
+    // Each station's SIPp has ended with success (the volume MESSAGE, the
+    // INVITE it answered, the ACK and the closing BYE), the session is idle
+    // again, and each station received RTP payload type 8 at 50 packets a
+    // second that holds `audio` (A-law); one BroadcastLog row names the group.
+    void ExpectBroadcastTo(int seat, const std::vector<uint8_t>& audio)
+    {
+        for (Station& station : stations) {
+            SCOPED_TRACE(station.number);
+            EXPECT_EQ(0, station.sipp->Wait(std::chrono::seconds(60))) << ReadFile(station.log);
+        }
+        ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return engine.Session(seat).IsIdle(); }));
+        mediaTimer.Stop();
+        for (Station& station : stations) {
+            SCOPED_TRACE(station.number);
+            ExpectStream(station.rtp->Packets(), audio);
+        }
+        const DatabaseRows rows = engine.core.GetConfigDatabase().Query(
+            "SELECT BroadcastType,BroadcastTarget,FailureTarget FROM BroadcastLog", {});
+        ASSERT_EQ(1u, rows.size());
+        EXPECT_EQ("", rows[0].Text(2));
+        EXPECT_NE(std::string::npos, rows[0].Text(1).find("Lobby")) << rows[0].Text(1);
+    }
+
+    ConsoleEngine engine;
     std::vector<Station> stations;
     MediaTimer mediaTimer{2000, [this] { engine.core.MediaTimerProc(); }};
-};
 
-} // namespace
-
-TEST_F(BroadcastLoopback, AWaveFileReachesEveryStationAsPcmaAtFiftyPacketsASecond)
-{
-    const std::vector<int16_t> samples = Sweep();
-    const std::string music = engine.folder.File("sweep.wav");
+private:
+    static void ExpectStream(const std::vector<RtpReceiver::Packet>& packets, const std::vector<uint8_t>& expected)
     {
-        const std::vector<uint8_t> bytes = PcmWave(samples);
-        std::ofstream(music, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-
-    const int seat = StartPlanBroadcast(music);
-    ASSERT_GE(seat, 0);
-
-    // Each station's SIPp ends with success once it has had the volume
-    // MESSAGE, the INVITE it answered, the ACK and the closing BYE.
-    for (Station& station : stations) {
-        SCOPED_TRACE(station.number);
-        EXPECT_EQ(0, station.sipp->Wait(std::chrono::seconds(60))) << ReadFile(station.log);
-    }
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return engine.Session(seat).IsIdle(); }));
-    mediaTimer.Stop();
-
-    const std::vector<uint8_t> expected = ALaw(samples);
-    for (Station& station : stations) {
-        SCOPED_TRACE(station.number);
-        const std::vector<RtpReceiver::Packet> packets = station.rtp->Packets();
-        ASSERT_GE(packets.size(), samples.size() / 160);
+        ASSERT_GE(packets.size(), expected.size() / 160);
         std::vector<uint8_t> audio;
         for (size_t i = 0; i < packets.size(); ++i) {
             const std::vector<uint8_t>& bytes = packets[i].bytes;
@@ -216,7 +216,7 @@ TEST_F(BroadcastLoopback, AWaveFileReachesEveryStationAsPcmaAtFiftyPacketsASecon
             audio.insert(audio.end(), bytes.begin() + 12, bytes.end());
         }
         EXPECT_NE(std::search(audio.begin(), audio.end(), expected.begin(), expected.end()), audio.end())
-            << "the file's A-law bytes are not in the " << audio.size() << " bytes received";
+            << "the expected A-law bytes are not in the " << audio.size() << " bytes received";
         // 20 ms a packet: the whole stream takes its length in time, give or
         // take the scheduling of a loaded machine.
         const double seconds =
@@ -225,10 +225,43 @@ TEST_F(BroadcastLoopback, AWaveFileReachesEveryStationAsPcmaAtFiftyPacketsASecon
         EXPECT_GT(rate, 40.0);
         EXPECT_LT(rate, 60.0);
     }
+};
 
-    const DatabaseRows rows = engine.core.GetConfigDatabase().Query(
-        "SELECT BroadcastType,BroadcastTarget,FailureTarget FROM BroadcastLog", {});
-    ASSERT_EQ(1u, rows.size());
-    EXPECT_EQ("", rows[0].Text(2));
-    EXPECT_NE(std::string::npos, rows[0].Text(1).find("Lobby")) << rows[0].Text(1);
+} // namespace
+
+TEST(BroadcastLoopback, AWaveFileReachesEveryStationAsPcmaAtFiftyPacketsASecond)
+{
+    BroadcastLoopback f;
+    const std::vector<int16_t> samples = Sweep();
+    const std::string music = f.engine.folder.File("sweep.wav");
+    {
+        const std::vector<uint8_t> bytes = PcmWave(samples);
+        std::ofstream(music, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    const int seat = f.StartPlanBroadcast([&](CallSessionCustomerInfo& info) {
+        info.PlaySource = 0;
+        info.PlanMusic = music;
+    });
+    ASSERT_GE(seat, 0);
+
+    f.ExpectBroadcastTo(seat, ALaw(samples));
+}
+
+// The capture device plays a known signal from a file: its first half second.
+TEST(BroadcastLoopback, TheMicrophoneReachesEveryStationAsPcmaAtFiftyPacketsASecond)
+{
+    UseAlsaTestConfig();
+    BroadcastLoopback f(&AlsaAudioBackend::Instance());
+
+    const int seat = f.StartPlanBroadcast([&](CallSessionCustomerInfo& info) {
+        info.PlaySource = 1;
+        info.MicrophoneSource = "knownsignal";
+        info.PlayMicrophoneTime = 1;
+    });
+    ASSERT_GE(seat, 0);
+
+    const std::vector<int16_t> signal = KnownSignal(2400);
+    f.ExpectBroadcastTo(seat, ALaw(std::vector<int16_t>(signal.begin() + 800, signal.end())));
 }
