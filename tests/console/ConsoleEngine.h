@@ -43,9 +43,11 @@ namespace zelmora::test {
 class ConsoleEngine {
 public:
     static constexpr int kSessions = 5;
-    static constexpr int kStationLegs = 2;
+    static constexpr int kStationLegs = 3;
 
-    explicit ConsoleEngine(bool runClock)
+    // Without a sound card the sessions get the fake one (`audio`).
+    explicit ConsoleEngine(bool runClock, AudioBackend* soundCard = nullptr)
+        : m_soundCard(soundCard != nullptr ? soundCard : &audio)
     {
         MakeNewConfigFile(folder.File("Config.a"), "admin-test");
         if (!RunSchemaUpgrades(core.GetConfigDatabase(), std::chrono::system_clock::now()))
@@ -150,6 +152,8 @@ public:
                               }};
 
 private:
+    AudioBackend* const m_soundCard;
+
     std::vector<KeyedTimer*> Timers()
     {
         return {&timerA, &registerTimerA, &callProgressTimer, &microphoneTimer, &speakerConnTimer, &digitalTimer};
@@ -178,7 +182,8 @@ private:
         wiring.ErrorReporter = &errorReporter;
         wiring.NonceCache = &nonceCache;
         wiring.Console = &core;
-        wiring.Audio = &audio;
+        wiring.Audio = m_soundCard;
+        wiring.ProgramFolder = folder.Path() + "/";
         return wiring;
     }
 

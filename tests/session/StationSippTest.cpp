@@ -113,7 +113,7 @@ protected:
         const std::string log = harness.folder.File("station-" + user + ".log");
         int port = 0;
         auto sipp = StartSippServer(
-            {"-sf", kSippFixtures + scenario, "-m", "2", "-timeout", "30s", "-timeout_error", "-nostdin"}, log, port);
+            {"-sf", kSippFixtures + scenario, "-key", "answer_rtp_port", std::to_string(FreeLoopbackPort()), "-m", "2", "-timeout", "30s", "-timeout_error", "-nostdin"}, log, port);
         if (!sipp) {
             ADD_FAILURE() << "SIPp did not start listening:\n" << ReadFile(log);
             return false;

@@ -1,0 +1,267 @@
+#include "ConsoleEngine.h"
+
+#include "media/G711Codec.h"
+#include "platform/MediaTimer.h"
+#include "platform/UdpSocket.h"
+#include "registration/SippProcess.h"
+#include "session/BroadcastKind.h"
+#include "support/AlsaTestConfig.h"
+#include "support/WaveBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+using namespace zelmora;
+using namespace zelmora::test;
+
+namespace {
+
+const std::string kSippFixtures = std::string(ZELMORA_FIXTURES) + "/sipp/";
+const std::string kLoopback = "127.0.0.1";
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A station's RTP port on 127.0.0.1 at a port the kernel chose: it keeps
+// every datagram with its arrival time until it goes.
+class RtpReceiver {
+public:
+    struct Packet {
+        std::chrono::steady_clock::time_point arrival;
+        std::vector<uint8_t> bytes;
+    };
+
+    RtpReceiver()
+    {
+        uint32_t address = 0;
+        ParseIPv4Address(kLoopback, address);
+        m_socket = CreateUdpSocket();
+        if (m_socket < 0 || BindUdpSocket(m_socket, address, 0) != 0)
+            throw std::runtime_error("the RTP receiver did not open");
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~RtpReceiver()
+    {
+        WakeBlockedReceive(m_socket);
+        m_thread.join();
+        CloseSocket(m_socket);
+    }
+
+    int Port() const { return GetBoundPort(m_socket); }
+    std::vector<Packet> Packets() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_packets;
+    }
+
+private:
+    void Run()
+    {
+        std::vector<uint8_t> buffer(2048);
+        for (;;) {
+            DatagramSender sender;
+            const long length = ReceiveDatagram(m_socket, buffer.data(), buffer.size(), sender);
+            if (length <= 0)
+                return;
+            std::lock_guard guard(m_lock);
+            m_packets.push_back({std::chrono::steady_clock::now(),
+                                 std::vector<uint8_t>(buffer.begin(), buffer.begin() + length)});
+        }
+    }
+
+    int m_socket = -1;
+    mutable std::mutex m_lock;
+    std::vector<Packet> m_packets;
+    std::thread m_thread;
+};
+
+// A second of a rising tone: no packet of it looks like another or like silence.
+std::vector<int16_t> Sweep()
+{
+    std::vector<int16_t> samples(8000);
+    double phase = 0.0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        phase += 2.0 * M_PI * (200.0 + 3000.0 * static_cast<double>(i) / 8000.0) / 8000.0;
+        samples[i] = static_cast<int16_t>(12000.0 * std::sin(phase));
+    }
+    return samples;
+}
+
+std::vector<uint8_t> ALaw(const std::vector<int16_t>& samples)
+{
+    G711Codec codec;
+    codec.Law = G711_ALAW;
+    std::vector<uint8_t> codes(samples.size());
+    int length = static_cast<int>(codes.size());
+    if (codec.Encode(samples.data(), static_cast<int>(samples.size() * 2), codes.data(), length) != 0 ||
+        static_cast<size_t>(length) != codes.size())
+        throw std::runtime_error("the expected audio did not encode");
+    return codes;
+}
+
+struct Station {
+    std::string number;
+    std::unique_ptr<RtpReceiver> rtp;
+    std::unique_ptr<SippProcess> sipp;
+    std::string log;
+};
+
+// Three on-line stations of group 07, each a SIPp UAS whose answer names an
+// RTP receiver of the test, beside a running console engine whose media
+// timer paces the players.
+class BroadcastLoopback {
+public:
+    explicit BroadcastLoopback(AudioBackend* soundCard = nullptr) : engine(true, soundCard)
+    {
+        ConfigDatabase& db = engine.core.GetConfigDatabase();
+        db.Execute("INSERT OR REPLACE INTO GroupInfo (GroupID,Name) VALUES ('07','Lobby')");
+        for (const std::string number : {"701", "702", "703"}) {
+            Station station{number, std::make_unique<RtpReceiver>(), nullptr, engine.folder.File(number + ".log")};
+            int port = 0;
+            station.sipp = StartSippServer({"-sf", kSippFixtures + "station.xml", "-key", "answer_rtp_port",
+                                            std::to_string(station.rtp->Port()), "-m", "2", "-timeout", "60s",
+                                            "-timeout_error", "-nostdin"},
+                                           station.log, port);
+            if (!station.sipp)
+                throw std::runtime_error("SIPp did not start listening:\n" + ReadFile(station.log));
+            db.Execute("INSERT INTO DeviceLists (CustomerNO,UserInfo,HostInfo,HostPort,RecvAddr,RecvPort,LocalIP,"
+                       "LocalPort,Volume,UserName,UseState,ETime) VALUES (?,?,?,?,'','',?,?,'30',?,?,?)",
+                       {number, number, kLoopback, std::to_string(port), kLoopback, std::to_string(engine.Port()),
+                        "Station " + number, SqlBool(true), "2999/01/01 00:00:00"});
+            db.Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO,UseState) VALUES ('07',?,?)",
+                       {number, SqlBool(true)});
+            stations.push_back(std::move(station));
+        }
+        mediaTimer.Start();
+    }
+
+    // Starts a run-now schedule to group 07 as the schedule poller does;
+    // `source` fills in what it plays. The seat, or -1.
+    int StartPlanBroadcast(const std::function<void(CallSessionCustomerInfo&)>& source)
+    {
+        const int seat = engine.core.FindIdleHandleForPlanBroadcast("07");
+        if (seat < 0)
+            return seat;
+        CallSession& session = engine.Session(seat);
+        session.UpdateCustomerInfo([&](CallSessionCustomerInfo& info) {
+            info.BroadcastKind = PLAN_GROUPS_BROADCAST;
+            info.PlanKind = 4;
+            info.PlanTypeText = "Run now";
+            info.PlanDateTime = "2026/12/13 23:00:00";
+            info.PlanLogID = 1;
+            info.Volume = 30;
+            source(info);
+        });
+        auto record = std::make_unique<CallSessionEventData>();
+        record->SetEventType(START_BROADCAST_EVENT);
+        session.DispatchNewMem(std::move(record));
+        return seat;
+    }
+
+    // Each station's SIPp has ended with success (the volume MESSAGE, the
+    // INVITE it answered, the ACK and the closing BYE), the session is idle
+    // again, and each station received RTP payload type 8 at 50 packets a
+    // second that holds `audio` (A-law); one BroadcastLog row names the group.
+    void ExpectBroadcastTo(int seat, const std::vector<uint8_t>& audio)
+    {
+        for (Station& station : stations) {
+            SCOPED_TRACE(station.number);
+            EXPECT_EQ(0, station.sipp->Wait(std::chrono::seconds(60))) << ReadFile(station.log);
+        }
+        ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return engine.Session(seat).IsIdle(); }));
+        mediaTimer.Stop();
+        for (Station& station : stations) {
+            SCOPED_TRACE(station.number);
+            ExpectStream(station.rtp->Packets(), audio);
+        }
+        const DatabaseRows rows = engine.core.GetConfigDatabase().Query(
+            "SELECT BroadcastType,BroadcastTarget,FailureTarget FROM BroadcastLog", {});
+        ASSERT_EQ(1u, rows.size());
+        EXPECT_EQ("", rows[0].Text(2));
+        EXPECT_NE(std::string::npos, rows[0].Text(1).find("Lobby")) << rows[0].Text(1);
+    }
+
+    ConsoleEngine engine;
+    std::vector<Station> stations;
+    MediaTimer mediaTimer{2000, [this] { engine.core.MediaTimerProc(); }};
+
+private:
+    static void ExpectStream(const std::vector<RtpReceiver::Packet>& packets, const std::vector<uint8_t>& expected)
+    {
+        ASSERT_GE(packets.size(), expected.size() / 160);
+        std::vector<uint8_t> audio;
+        for (size_t i = 0; i < packets.size(); ++i) {
+            const std::vector<uint8_t>& bytes = packets[i].bytes;
+            ASSERT_GT(bytes.size(), 12u);
+            EXPECT_EQ(8, bytes[1] & 0x7F) << "packet " << i;
+            EXPECT_EQ(172u, bytes.size()) << "packet " << i;
+            if (i > 0) {
+                const std::vector<uint8_t>& previous = packets[i - 1].bytes;
+                const uint16_t step = static_cast<uint16_t>(((bytes[2] << 8) | bytes[3]) -
+                                                            ((previous[2] << 8) | previous[3]));
+                EXPECT_EQ(1, step) << "packet " << i;
+            }
+            audio.insert(audio.end(), bytes.begin() + 12, bytes.end());
+        }
+        EXPECT_NE(std::search(audio.begin(), audio.end(), expected.begin(), expected.end()), audio.end())
+            << "the expected A-law bytes are not in the " << audio.size() << " bytes received";
+        // 20 ms a packet: the whole stream takes its length in time, give or
+        // take the scheduling of a loaded machine.
+        const double seconds =
+            std::chrono::duration<double>(packets.back().arrival - packets.front().arrival).count();
+        const double rate = static_cast<double>(packets.size() - 1) / seconds;
+        EXPECT_GT(rate, 40.0);
+        EXPECT_LT(rate, 60.0);
+    }
+};
+
+} // namespace
+
+TEST(BroadcastLoopback, AWaveFileReachesEveryStationAsPcmaAtFiftyPacketsASecond)
+{
+    BroadcastLoopback f;
+    const std::vector<int16_t> samples = Sweep();
+    const std::string music = f.engine.folder.File("sweep.wav");
+    {
+        const std::vector<uint8_t> bytes = PcmWave(samples);
+        std::ofstream(music, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    const int seat = f.StartPlanBroadcast([&](CallSessionCustomerInfo& info) {
+        info.PlaySource = 0;
+        info.PlanMusic = music;
+    });
+    ASSERT_GE(seat, 0);
+
+    f.ExpectBroadcastTo(seat, ALaw(samples));
+}
+
+// The capture device plays a known signal from a file: its first half second.
+TEST(BroadcastLoopback, TheMicrophoneReachesEveryStationAsPcmaAtFiftyPacketsASecond)
+{
+    UseAlsaTestConfig();
+    BroadcastLoopback f(&AlsaAudioBackend::Instance());
+
+    const int seat = f.StartPlanBroadcast([&](CallSessionCustomerInfo& info) {
+        info.PlaySource = 1;
+        info.MicrophoneSource = "knownsignal";
+        info.PlayMicrophoneTime = 1;
+    });
+    ASSERT_GE(seat, 0);
+
+    const std::vector<int16_t> signal = KnownSignal(2400);
+    f.ExpectBroadcastTo(seat, ALaw(std::vector<int16_t>(signal.begin() + 800, signal.end())));
+}
