@@ -1,6 +1,18 @@
 #include "console/ConsoleCore.h"
 
 #include "console/WindowSink.h"
+#include "media/SNTPthread.h"
+#include "media/UdpStack.h"
+#include "platform/MediaTimer.h"
+#include "registration/RegisterClient.h"
+#include "registration/RegisterSessionPool.h"
+#include "runtime/BillingTimer.h"
+#include "runtime/CommonTimerA.h"
+#include "runtime/HCallDetector.h"
+#include "runtime/HZoneTimer.h"
+#include "runtime/SipTimer.h"
+#include "sipstack/NonceKeyCache.h"
+#include "sipstack/NonceKeyTimerThread.h"
 #include "runtime/CallSessionEventData.h"
 #include "session/CallSession.h"
 
@@ -14,16 +26,19 @@ constexpr size_t kSipDatagramMax = 2048;
 } // namespace
 
 ConsoleCore::ConsoleCore(const std::string& programFolder, WindowSink* windowSink)
-    : m_database(programFolder + "Config.a"), m_settings(programFolder + "history.ini"), m_windowSink(windowSink)
+    : m_programFolder(programFolder), m_database(programFolder + "Config.a"),
+      m_settings(programFolder + "history.ini"), m_windowSink(windowSink)
 {
 }
 
-void ConsoleCore::UdpSend(const std::string& remoteAddress, const std::string& message, int /*remotePort*/)
+void ConsoleCore::UdpSend(const std::string& remoteAddress, const std::string& message, int remotePort)
 {
     if (remoteAddress.empty() || message.empty() || message.size() > kSipDatagramMax)
         return;
     std::lock_guard guard(m_udpSendLock);
-    // The SIP socket is opened at start-up stage two; until it exists nothing is sent.
+    // The SIP socket is opened at start-up stage two and closed first at shutdown; without it nothing is sent.
+    if (m_udpStack)
+        m_udpStack->SendTo(remoteAddress, remotePort, message.data(), static_cast<int>(message.size()));
 }
 
 CallSession* ConsoleCore::GetCallSession(int seat)

@@ -23,6 +23,7 @@ public:
         std::lock_guard guard(m_lock);
         m_posted.push_back(message);
     }
+    void ShowInformation(const std::string& /*text*/) override {}
     std::vector<int> Posted() const
     {
         std::lock_guard guard(m_lock);
