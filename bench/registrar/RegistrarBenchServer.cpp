@@ -1,6 +1,6 @@
 // The registrar on 127.0.0.1 for the benchmark: a fresh configuration
 // database with the stations "1000" ... of the count given (password
-// "secret" + account), the pool of workers and the dispatch harness. Prints
+// "secret" + account), the pool of workers behind the console core's dispatch. Prints
 // "PORT <port>" once it listens and runs until its standard input closes;
 // then prints "OVERLOADS <count>".
 

@@ -32,8 +32,9 @@ public:
     // a schedule broadcast to the target list and returns its seat; -1 when
     // no session is idle.
     virtual int FindIdleHandleForPlanBroadcast(const std::string& targetID) = 0;
-    // The engine half of the cut-off button, also run by the schedule poller
-    // before an earthquake alarm: queues CALL_DISCONNECT_EVENT on every call session.
+    // The cut-off button, also run by the schedule poller before an
+    // earthquake alarm: queues CALL_DISCONNECT_EVENT on every call session on
+    // the calling thread; the microphone pages are reset later on the window thread.
     virtual void CutOffAllBroadcasts() = 0;
 
     // Posts one of the WindowMessages to the main window; it is handled later on the window thread.

@@ -3,9 +3,8 @@
 #include "console/WindowSink.h"
 #include "media/SNTPthread.h"
 #include "media/UdpStack.h"
+#include "platform/DateTimeText.h"
 #include "platform/MediaTimer.h"
-#include "registration/RegisterClient.h"
-#include "registration/RegisterSessionPool.h"
 #include "runtime/BillingTimer.h"
 #include "runtime/CommonTimerA.h"
 #include "runtime/HCallDetector.h"
@@ -13,8 +12,16 @@
 #include "runtime/SipTimer.h"
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/NonceKeyTimerThread.h"
-#include "runtime/CallSessionEventData.h"
+#include "registration/RegisterClient.h"
+#include "registration/RegisterSessionPool.h"
+#include "runtime/ReportErrorThread.h"
+#include "runtime/ReportIpMsgThread.h"
+#include "runtime/ReportWarningThread.h"
 #include "session/CallSession.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 
@@ -31,64 +38,126 @@ ConsoleCore::ConsoleCore(const std::string& programFolder, WindowSink* windowSin
 {
 }
 
+ConsoleCore::~ConsoleCore()
+{
+    StopSystem();
+}
+
+void ConsoleCore::StopEngine()
+{
+    {
+        std::lock_guard guard(m_udpSendLock);
+        m_udpStack.reset();
+    }
+    if (m_registerClient)
+        m_registerClient->Stop();
+    m_registerPool.reset();
+    for (auto& session : m_callSessions) {
+        if (session)
+            session->Terminate();
+    }
+}
+
+void ConsoleCore::SetReporters(ReportErrorThread* errorReporter, ReportWarningThread* warningReporter,
+                               ReportIpMsgThread* ipMsgReporter)
+{
+    m_errorReporter = errorReporter;
+    m_warningReporter = warningReporter;
+    m_ipMsgReporter = ipMsgReporter;
+}
+
+bool ConsoleCore::OpenSipSocket(const std::string& localIP, int localPort)
+{
+    auto udpStack = std::make_unique<UdpStack>();
+    udpStack->SetName("SipUdp");
+    udpStack->SetLocalIP(localIP);
+    udpStack->SetLocalPort(localPort);
+    udpStack->OnUdpRecv = [this](const std::string& address, int port, const uint8_t* data, int length) {
+        UdpRecv(address, port, data, length);
+    };
+    const bool opened = udpStack->Open();
+    std::lock_guard guard(m_udpSendLock);
+    m_udpStack = std::move(udpStack);
+    return opened;
+}
+
+int ConsoleCore::GetSipSocketPort() const
+{
+    const int socket = m_udpStack ? m_udpStack->GetSocket() : -1;
+    if (socket < 0)
+        return -1;
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return -1;
+    return ntohs(local.sin_port);
+}
+
 void ConsoleCore::UdpSend(const std::string& remoteAddress, const std::string& message, int remotePort)
 {
-    if (remoteAddress.empty() || message.empty() || message.size() > kSipDatagramMax)
-        return;
     std::lock_guard guard(m_udpSendLock);
-    // The SIP socket is opened at start-up stage two and closed first at shutdown; without it nothing is sent.
-    if (m_udpStack)
-        m_udpStack->SendTo(remoteAddress, remotePort, message.data(), static_cast<int>(message.size()));
+    if (remoteAddress.empty() || message.empty() || !m_udpStack || m_udpStack->GetState() != UDPSTACK_OPENED)
+        return;
+    if (message.size() > kSipDatagramMax) {
+        ReportError("TMainForm::UdpSend", __LINE__,
+                    "SIP text of " + std::to_string(message.size()) + " bytes to " + remoteAddress +
+                        " refused: over " + std::to_string(kSipDatagramMax) + " bytes");
+        return;
+    }
+    try {
+        if (m_udpStack->SendTo(remoteAddress, remotePort, message.data(), static_cast<int>(message.size())) &&
+            m_ipMsgReporter != nullptr) {
+            m_ipMsgReporter->ReportIpMsgThreadSafe(ReportTimeText() + " Send To:" + remoteAddress + ":" +
+                                                   std::to_string(remotePort) + " Len:" +
+                                                   std::to_string(message.size()) + " Data:\n" + message);
+        }
+    } catch (const std::exception& error) {
+        ReportError("TMainForm::UdpSend", __LINE__, error.what());
+    }
 }
 
 CallSession* ConsoleCore::GetCallSession(int seat)
 {
     if (seat < 0 || seat >= kCallSessionSlots)
         return nullptr;
-    std::lock_guard guard(m_sessionLock);
-    return m_callSessions[static_cast<size_t>(seat)];
+    return m_sessionView[static_cast<size_t>(seat)];
 }
 
-void ConsoleCore::SetCallSession(int seat, CallSession* session)
+void ConsoleCore::SetCallSession(int seat, std::unique_ptr<CallSession> session)
 {
     if (seat < 0 || seat >= kCallSessionSlots)
         return;
     std::lock_guard guard(m_sessionLock);
-    m_callSessions[static_cast<size_t>(seat)] = session;
+    m_sessionView[static_cast<size_t>(seat)] = session.get();
+    m_callSessions[static_cast<size_t>(seat)] = std::move(session);
 }
 
-// Round-robin from a moving start, so that one seat does not carry every call.
-int ConsoleCore::FindIdleHandleForPlanBroadcast(const std::string& targetID)
+void ConsoleCore::SetRegisterSessionPool(std::unique_ptr<RegisterSessionPool> pool)
 {
-    std::lock_guard guard(m_sessionLock);
-    for (int step = 0; step < kCallSessionSlots; ++step) {
-        const int seat = (m_sessionCursor + step) % kCallSessionSlots;
-        CallSession* session = m_callSessions[static_cast<size_t>(seat)];
-        if (session == nullptr || !session->ReserveForPlanBroadcast(targetID))
-            continue;
-        m_sessionCursor = (seat + 1) % kCallSessionSlots;
-        return seat;
-    }
-    return -1;
+    m_registerPool = std::move(pool);
 }
 
-void ConsoleCore::CutOffAllBroadcasts()
+void ConsoleCore::SetRegisterClient(std::unique_ptr<RegisterClient> client)
 {
-    std::lock_guard guard(m_sessionLock);
-    for (CallSession* session : m_callSessions) {
-        if (session == nullptr)
-            continue;
-        auto record = std::make_unique<CallSessionEventData>();
-        record->SetEventType(CALL_DISCONNECT_EVENT);
-        session->DispatchNewMem(std::move(record));
-    }
+    m_registerClient = std::move(client);
 }
 
-CallRegisterSession* ConsoleCore::GetRegisterSession(int index)
+void ConsoleCore::ShowInformation(const std::string& text)
 {
-    if (index < 0 || index >= kRegisterSessionCount)
-        return nullptr;
-    return m_registerSessions[static_cast<size_t>(index)];
+    if (m_windowSink != nullptr)
+        m_windowSink->ShowInformation(text);
+}
+
+void ConsoleCore::ReportWarning(int line, const std::string& message) const
+{
+    if (m_warningReporter != nullptr)
+        m_warningReporter->ReportWarningThreadSafe(ReportTimeText(), "TMainForm::UdpRecv", line, message);
+}
+
+void ConsoleCore::ReportError(const char* method, int line, const std::string& message) const
+{
+    if (m_errorReporter != nullptr)
+        m_errorReporter->ReportErrorThreadSafe(ReportTimeText(), method, line, message);
 }
 
 void ConsoleCore::PostWindowMessage(int message)

@@ -2,8 +2,8 @@
 
 #include "config/ConfigDatabase.h"
 #include "config/ConsoleServices.h"
-#include "console/MicrophoneVolumeTable.h"
 #include "config/SettingsFile.h"
+#include "console/MicrophoneVolumeTable.h"
 #include "console/StartupCommandLine.h"
 #include "console/StartupEnvironment.h"
 #include "console/StatusCounts.h"
@@ -30,7 +30,7 @@
 namespace zelmora {
 
 class BillingTimer;
-class CallRegisterSession;
+class CallSessionEventData;
 class CommonTimerA;
 class HCallDetector;
 class HZoneTimer;
@@ -50,15 +50,21 @@ class WindowSink;
 //
 // The settings records are kept behind one lock and handed out as copies,
 // so a page may replace a text while an engine thread reads the record.
+//
+// The class is split into units by concern: ConsoleCore.cpp (records, the
+// engine's parts, sending), ConsoleCoreTables.cpp (idle searches, dialog
+// look-ups, cut-off), ConsoleCoreDispatch.cpp (the receive routine and the
+// station sound reports), ConsoleCoreTimers.cpp (timer callbacks and the
+// periodic engine tasks), ConsoleCoreStartup.cpp (start-up stage one) and
+// ConsoleCoreStageTwo.cpp (stage two, and the stop of everything it started).
 class ConsoleCore : public ConsoleServices {
 public:
     static constexpr int kCallSessionSlots = 900;
-    static constexpr int kRegisterSessionCount = 100;
 
     // `programFolder` ends in '/' and holds "Config.a" and "history.ini";
     // `windowSink` receives posted window messages and may be null (no window).
     ConsoleCore(const std::string& programFolder, WindowSink* windowSink);
-    // Stops every engine thread (StopEngine).
+    // Stops every thread that start-up started (StopSystem).
     ~ConsoleCore() override;
     ConsoleCore(const ConsoleCore&) = delete;
     ConsoleCore& operator=(const ConsoleCore&) = delete;
@@ -107,12 +113,76 @@ public:
     // The station sound list's value for a station; "" when it has no entry.
     std::string GetStationSound(const std::string& userInfo) const;
 
-    // The session tables, filled at stage two.
-    std::mutex& SessionLock() { return m_sessionLock; }
-    // Enters a call session at its seat (null empties the seat); the owner keeps it alive while it is entered.
-    void SetCallSession(int seat, CallSession* session);
-    CallRegisterSession* GetRegisterSession(int index);
-    RegisterClient* GetRegisterClient() { return m_registerClient; }
+    // Engine parameters and the shared clock.
+    MiscellaneousInfo& GetMiscInfo() { return m_miscInfo; }
+    ZoneTimeData& GetZoneTime() { return m_zoneTime; }
+    // The reporters, owned by the caller and living longer than the engine; null: silent.
+    void SetReporters(ReportErrorThread* errorReporter, ReportWarningThread* warningReporter,
+                      ReportIpMsgThread* ipMsgReporter);
+
+    // The engine, entered at stage two before the SIP socket opens and kept
+    // until the core goes: the sessions by seat, the registrar workers and the
+    // PBX client.
+    void SetCallSession(int seat, std::unique_ptr<CallSession> session);
+    void SetRegisterSessionPool(std::unique_ptr<RegisterSessionPool> pool);
+    void SetRegisterClient(std::unique_ptr<RegisterClient> client);
+    RegisterSessionPool* GetRegisterSessionPool() { return m_registerPool.get(); }
+    RegisterClient* GetRegisterClient() { return m_registerClient.get(); }
+    // Opens the SIP socket with UdpRecv as its receiver; false when it does not open.
+    bool OpenSipSocket(const std::string& localIP, int localPort);
+    // The SIP socket's bound port; -1 while it is closed.
+    int GetSipSocketPort() const;
+    // Closes the SIP socket first, so that no datagram reaches an engine
+    // thread that is stopping, then stops the PBX client, the registrar
+    // workers and the sessions. The timers that call back into the core are
+    // stopped by their owner after this. Safe to call more than once.
+    void StopEngine();
+
+    // Session tables. Every search reserves what it returns; -1: none idle.
+    int FindIdleHandleForInvite(const std::string& callID, const std::string& fromTag);
+    // `kind`: DIRECT_GROUPS_BROADCAST or DIRECT_STATIONS_BROADCAST.
+    int FindIdleHandleForDirectBroadcast(const std::string& targetList, int kind);
+    int FindIdleHandleForRegister();
+    // The session, worker or client whose dialog has the Call-ID and the tag as local or remote tag.
+    int FindIndexByCallID(const std::string& callID, const std::string& tag);
+    int FindIndexByCallIDForRegister(const std::string& callID, const std::string& tag);
+    bool FindRegisterClientByCallID(const std::string& callID, const std::string& tag);
+    // The first session carrying this console broadcast kind; -1 none.
+    int FindDirectBroadcast(int kind);
+
+    // Datagram dispatch: the SIP socket's receiver, on its receive thread.
+    void UdpRecv(const std::string& remoteIP, int remotePort, const uint8_t* data, int length);
+
+    // Timer callbacks: the expired entry's index (the seat that armed it) and key.
+    void Timer1OnTime(int index, const std::string& key);
+    void RegisterTimer1OnTime(int index, const std::string& key);
+    void CallProgressTimerOnTime(int index, const std::string& key);
+    void MicrophoneOnTime(int index, const std::string& key);
+    void SpeakerConnOnTime(int index, const std::string& key);
+    void ReceivedDigitalTimerOnTime(int index, const std::string& key);
+    void CallRetryTimerOnTime(int index, const std::string& key);
+    void BillingOnTime(int index, const std::string& key);
+    // The RTP-loss detector's check, once a second: a caller leg that has
+    // been CONNECTED without RTP for longer than the time-out is disconnected.
+    void CheckRtpLoss();
+    // The PBX re-registration tick: starts a registration when PBX use is
+    // fully set up and the client is IDLE.
+    void RegisterTimerTimer();
+    // The re-registration period for the PBX's registration interval in
+    // seconds: 10 s before the registration runs out, never under 1000 ms.
+    static int RegisterTimerInterval(int intervalTimeSeconds);
+    // The 60 s keep-alive tick: two blanks to the PBX while registered there.
+    void AudioTimerTimer();
+    // The 2 ms media tick: paces both players of every session; never blocks for long.
+    void MediaTimerProc();
+
+    // Station sound reports in MESSAGE bodies; names the texts of the warnings.
+    static constexpr const char* kSoundReportPrefix = "[RV218]Sound=";
+    static constexpr const char* kNoFromTagWarning = "From Header has no Tag StartLine:";
+    static constexpr const char* kNoCallIdWarning = "No Call-ID StartLine:";
+    static constexpr const char* kUnsupportedMethodWarning = "unsupport method StartLine:";
+    static constexpr const char* kRegisterOverload = "Register Overload!";
+    static constexpr const char* kSeatOverload = "Seat Overload!";
 
     // Start-up stage one, the engine's part of the main window's creation
     // (ConsoleCoreStartup.cpp): settings, records, the checks of the sound
@@ -132,10 +202,10 @@ public:
     bool IsSystemStarted() const { return m_systemStarted; }
     // The names of the start-up steps run so far, in order.
     std::vector<std::string> GetStartupSteps() const;
-    // Stops the engine threads, the SIP socket first, and joins them; safe to call more than once.
-    void StopEngine();
-    // The SIP socket's bound port; 0 when it is not open.
-    int GetSipPort();
+    // Stops every thread that start-up started, in order (the media timer,
+    // then the engine with the SIP socket first, then the timers and the
+    // clock), and joins them; safe to call more than once.
+    void StopSystem();
 
     // Appends one row to the system log with the logged-in operator's name; a failure is reported, never thrown.
     void WriteSystemLog(const std::string& text);
@@ -143,9 +213,8 @@ public:
     StatusSnapshot GetStatusSnapshot();
     const std::string& GetVersion() const { return m_version; }
     const std::string& GetProgramFolder() const { return m_programFolder; }
-    MiscellaneousInfo& GetMiscInfo() { return m_miscInfo; }
     const std::vector<std::string>& GetHostAddresses() const { return m_hostAddresses; }
-    ReportErrorThread& GetErrorReporter() { return m_errorReporter; }
+    ReportErrorThread& GetErrorReporter() { return m_ownErrorReporter; }
 
 private:
     // A start-up step's name goes into the list of steps run.
@@ -166,21 +235,67 @@ private:
     void CreateRegistrars();
     void CreateCallSessions();
     void CreateRegisterClient();
-    void OpenSipSocket();
     void StartPeriodicThreads();
+
+    // What the receive routine read of one datagram.
+    struct ReceivedDatagram {
+        std::string remoteIP;
+        int remotePort = 0;
+        std::string text;
+        std::vector<std::string> lines;
+        std::string method;           // "" for a response
+        int responseCode = -1;        // -1 for a request
+        std::string callID;
+        std::string fromTag;
+    };
+
+    // Dispatch (ConsoleCoreDispatch.cpp).
+    void ReceiveDatagram(ReceivedDatagram& datagram);
+    void ScanCallIDAndFromTag(ReceivedDatagram& datagram) const;
+    void RouteRequest(const ReceivedDatagram& datagram);
+    void RouteResponse(const ReceivedDatagram& datagram);
+    void DeocdeMESSAGE(const ReceivedDatagram& datagram);
+    bool IsStationAddress(const std::string& userInfo, const std::string& remoteIP);
+    static std::unique_ptr<CallSessionEventData> MakeSipRecord(const ReceivedDatagram& datagram);
+    void ShowInformation(const std::string& text);
+    void ReportWarning(int line, const std::string& message) const;
+    void ReportError(const char* method, int line, const std::string& message) const;
+
+    // Tables (ConsoleCoreTables.cpp): the round-robin search that all three
+    // call-session reservations share.
+    template <typename Reserve>
+    int FindIdleSession(const char* method, const Reserve& reserve);
+    // The seat's session as the engine threads see it; null outside the sessions in use.
+    CallSession* SessionAt(int index) const;
+
+    // Timers (ConsoleCoreTimers.cpp).
+    void QueueTimerEvent(int index, int eventType, const std::string& key, const char* method);
 
     const std::string m_programFolder;
     ConfigDatabase m_database;
     SettingsFile m_settings;
     WindowSink* const m_windowSink;
 
+    MiscellaneousInfo m_miscInfo;
+    ZoneTimeData m_zoneTime;
+    ReportErrorThread* m_errorReporter = nullptr;
+    ReportWarningThread* m_warningReporter = nullptr;
+    ReportIpMsgThread* m_ipMsgReporter = nullptr;
+
+    // Every send runs under it; the socket is replaced and closed under it too.
     std::mutex m_udpSendLock;
+    std::unique_ptr<UdpStack> m_udpStack;
+
+    // Guards the idle searches, the look-ups and the cut-off over the sessions.
     std::mutex m_sessionLock;
-    std::array<CallSession*, kCallSessionSlots> m_callSessions{};
+    std::array<std::unique_ptr<CallSession>, kCallSessionSlots> m_callSessions;
+    // The sessions as the engine threads read them without the lock: set
+    // before the engine runs, emptied after it has stopped.
+    std::array<std::atomic<CallSession*>, kCallSessionSlots> m_sessionView{};
     // Where the next idle search starts, so that the sessions take turns.
-    int m_sessionCursor = 0;
-    std::array<CallRegisterSession*, kRegisterSessionCount> m_registerSessions{};
-    RegisterClient* m_registerClient = nullptr;
+    int m_nextSessionIndex = 0;
+    std::unique_ptr<RegisterSessionPool> m_registerPool;
+    std::unique_ptr<RegisterClient> m_registerClient;
 
     std::atomic<int> m_language{0};
     std::atomic<bool> m_earthquakeInProgress{false};
@@ -206,22 +321,20 @@ private:
     StartupCommandLine m_commandLine;
     std::vector<std::string> m_startupNotices;
     std::vector<std::string> m_hostAddresses;
-    MiscellaneousInfo m_miscInfo;
     AudioInformation m_audioInfo;
-    ZoneTimeData m_zoneTime;
     ReportErrorInfo m_errorInfo;
     ReportWarningInfo m_warningInfo;
     ReportEventInfo m_eventInfo;
     ReportIpMsgInfo m_ipMsgInfo;
-    ReportErrorThread m_errorReporter;
-    ReportWarningThread m_warningReporter;
-    ReportEventThread m_eventReporter;
-    ReportIpMsgThread m_ipMsgReporter;
+    ReportErrorThread m_ownErrorReporter;
+    ReportWarningThread m_ownWarningReporter;
+    ReportEventThread m_ownEventReporter;
+    ReportIpMsgThread m_ownIpMsgReporter;
     std::unique_ptr<HZoneTimer> m_zoneTimer;
     std::unique_ptr<NonceKeyCache> m_nonceCache;
     std::atomic<bool> m_stageOnePassed{false};
 
-    // Created by stage two, in this order; stopped in the reverse order.
+    // Created by stage two, in this order, besides the engine above.
     std::atomic<bool> m_systemStarted{false};
     std::unique_ptr<BillingTimer> m_billingTimer;
     std::unique_ptr<SipTimer> m_timerA;
@@ -232,10 +345,6 @@ private:
     std::unique_ptr<SipTimer> m_microphoneTimer;
     std::unique_ptr<SipTimer> m_speakerConnTimer;
     std::unique_ptr<NonceKeyTimerThread> m_nonceTimerThread;
-    std::unique_ptr<RegisterSessionPool> m_registerPool;
-    std::vector<std::unique_ptr<CallSession>> m_ownedCallSessions;
-    std::unique_ptr<RegisterClient> m_ownedRegisterClient;
-    std::unique_ptr<UdpStack> m_udpStack;
     std::unique_ptr<HCallDetector> m_callDetector;
     std::unique_ptr<MediaTimer> m_mediaTimer;
     std::unique_ptr<SNTPthread> m_sntpThread;

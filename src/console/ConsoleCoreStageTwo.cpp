@@ -19,10 +19,6 @@
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/NonceKeyTimerThread.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 namespace zelmora {
 
 namespace {
@@ -31,11 +27,6 @@ constexpr int kEngineTimerIntervalMs = 100;
 constexpr int64_t kMediaTimerPeriodMicroseconds = 2000;
 
 } // namespace
-
-ConsoleCore::~ConsoleCore()
-{
-    StopEngine();
-}
 
 bool ConsoleCore::SystemStart()
 {
@@ -52,7 +43,9 @@ bool ConsoleCore::SystemStart()
     CreateRegistrars();
     CreateCallSessions();
     CreateRegisterClient();
-    OpenSipSocket();
+    // A socket that does not open is reported by the socket itself; the start goes on.
+    StartupStep("UdpStack");
+    OpenSipSocket("0.0.0.0", m_miscInfo.GetLocalPort());
     StartPeriodicThreads();
     return true;
 }
@@ -60,23 +53,33 @@ bool ConsoleCore::SystemStart()
 void ConsoleCore::CreateTimers()
 {
     StartupStep("Timers");
-    m_billingTimer = std::make_unique<BillingTimer>(m_zoneTime, &m_errorReporter, TOnTimeEvent{});
+    ReportErrorThread* reporter = &m_ownErrorReporter;
+    m_billingTimer = std::make_unique<BillingTimer>(m_zoneTime, reporter, [this](int32_t index, const std::string& key) {
+        BillingOnTime(index, key);
+    });
     m_billingTimer->Start();
-    const auto startSipTimer = [this](std::unique_ptr<SipTimer>& timer) {
-        timer = std::make_unique<SipTimer>(kEngineTimerIntervalMs, m_zoneTime, &m_errorReporter, TOnTimeEvent{});
+    using Callback = void (ConsoleCore::*)(int, const std::string&);
+    const auto startSipTimer = [this, reporter](std::unique_ptr<SipTimer>& timer, Callback onTime) {
+        timer = std::make_unique<SipTimer>(kEngineTimerIntervalMs, m_zoneTime, reporter,
+                                           [this, onTime](int32_t index, const std::string& key) {
+                                               (this->*onTime)(index, key);
+                                           });
         timer->Start();
     };
-    const auto startCommonTimer = [this](std::unique_ptr<CommonTimerA>& timer) {
-        timer = std::make_unique<CommonTimerA>(kEngineTimerIntervalMs, m_zoneTime, &m_errorReporter, TOnTimeEvent{});
+    const auto startCommonTimer = [this, reporter](std::unique_ptr<CommonTimerA>& timer, Callback onTime) {
+        timer = std::make_unique<CommonTimerA>(kEngineTimerIntervalMs, m_zoneTime, reporter,
+                                               [this, onTime](int32_t index, const std::string& key) {
+                                                   (this->*onTime)(index, key);
+                                               });
         timer->Start();
     };
-    startSipTimer(m_timerA);
-    startSipTimer(m_registerTimerA);
-    startCommonTimer(m_callRetryTimer);
-    startCommonTimer(m_receivedDigitalTimer);
-    startSipTimer(m_callProgressTimer);
-    startSipTimer(m_microphoneTimer);
-    startSipTimer(m_speakerConnTimer);
+    startSipTimer(m_timerA, &ConsoleCore::Timer1OnTime);
+    startSipTimer(m_registerTimerA, &ConsoleCore::RegisterTimer1OnTime);
+    startCommonTimer(m_callRetryTimer, &ConsoleCore::CallRetryTimerOnTime);
+    startCommonTimer(m_receivedDigitalTimer, &ConsoleCore::ReceivedDigitalTimerOnTime);
+    startSipTimer(m_callProgressTimer, &ConsoleCore::CallProgressTimerOnTime);
+    startSipTimer(m_microphoneTimer, &ConsoleCore::MicrophoneOnTime);
+    startSipTimer(m_speakerConnTimer, &ConsoleCore::SpeakerConnOnTime);
 }
 
 void ConsoleCore::CreateRegistrars()
@@ -88,8 +91,8 @@ void ConsoleCore::CreateRegistrars()
     };
     wiring.Database = &m_database;
     wiring.NonceCache = m_nonceCache.get();
-    wiring.ErrorReporter = &m_errorReporter;
-    m_registerPool = std::make_unique<RegisterSessionPool>(wiring, kRegisterSessionCount);
+    wiring.ErrorReporter = &m_ownErrorReporter;
+    SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(wiring, REGISTER_SESSION_COUNT));
 }
 
 void ConsoleCore::CreateCallSessions()
@@ -109,16 +112,15 @@ void ConsoleCore::CreateCallSessions()
         wiring.ZoneTime = &m_zoneTime;
         wiring.AudioInfo = &m_audioInfo;
         wiring.MiscInfo = &m_miscInfo;
-        wiring.ErrorReporter = &m_errorReporter;
-        wiring.WarningReporter = &m_warningReporter;
-        wiring.EventReporter = &m_eventReporter;
+        wiring.ErrorReporter = &m_ownErrorReporter;
+        wiring.WarningReporter = &m_ownWarningReporter;
+        wiring.EventReporter = &m_ownEventReporter;
         wiring.NonceCache = m_nonceCache.get();
         wiring.Console = this;
         wiring.Audio = m_environment.Audio;
         auto session = std::make_unique<CallSession>(wiring);
         session->Resume();
-        SetCallSession(seat, session.get());
-        m_ownedCallSessions.push_back(std::move(session));
+        SetCallSession(seat, std::move(session));
     }
 }
 
@@ -133,79 +135,44 @@ void ConsoleCore::CreateRegisterClient()
     wiring.MiscInfo = &m_miscInfo;
     wiring.ZoneTime = &m_zoneTime;
     wiring.SipTimer = m_registerTimerA.get();
-    wiring.ErrorReporter = &m_errorReporter;
-    wiring.EventReporter = &m_eventReporter;
-    m_ownedRegisterClient =
-        std::make_unique<RegisterClient>(REGISTER_CLIENT_ID_BASE + m_miscInfo.GetSessionCount(), wiring);
-    m_ownedRegisterClient->Start();
-    m_registerClient = m_ownedRegisterClient.get();
-}
-
-// A socket that does not open is reported by the socket itself; the start goes on.
-void ConsoleCore::OpenSipSocket()
-{
-    StartupStep("UdpStack");
-    auto udpStack = std::make_unique<UdpStack>();
-    udpStack->SetLocalPort(m_miscInfo.GetLocalPort());
-    udpStack->SetLocalIP("0.0.0.0");
-    udpStack->SetName("SipUdp");
-    udpStack->Open();
-    std::lock_guard guard(m_udpSendLock);
-    m_udpStack = std::move(udpStack);
+    wiring.ErrorReporter = &m_ownErrorReporter;
+    wiring.EventReporter = &m_ownEventReporter;
+    auto client = std::make_unique<RegisterClient>(REGISTER_CLIENT_ID_BASE + m_miscInfo.GetSessionCount(), wiring);
+    client->Start();
+    SetRegisterClient(std::move(client));
 }
 
 void ConsoleCore::StartPeriodicThreads()
 {
     StartupStep("HCallDetector");
-    m_callDetector = std::make_unique<HCallDetector>(std::function<void()>{}, &m_errorReporter);
+    m_callDetector = std::make_unique<HCallDetector>([this] { CheckRtpLoss(); }, &m_ownErrorReporter);
     m_callDetector->Start();
 
     StartupStep("MediaTimer");
-    m_mediaTimer = std::make_unique<MediaTimer>(kMediaTimerPeriodMicroseconds, [this] {
-        for (const std::unique_ptr<CallSession>& session : m_ownedCallSessions)
-            session->PacePlayers();
-    });
+    m_mediaTimer = std::make_unique<MediaTimer>(kMediaTimerPeriodMicroseconds, [this] { MediaTimerProc(); });
     m_mediaTimer->Start();
 
     StartupStep("SNTPthread");
     SNTPthread::Wiring sntp;
     sntp.Console = this;
-    sntp.ErrorReporter = &m_errorReporter;
+    sntp.ErrorReporter = &m_ownErrorReporter;
     sntp.SetClock = StepSystemClock;
     m_sntpThread = std::make_unique<SNTPthread>(sntp);
     m_sntpThread->Start();
 }
 
-int ConsoleCore::GetSipPort()
+// The media timer first, as at shutdown; then the engine with the SIP socket
+// first, so that no datagram reaches a thread that is stopping; the timers
+// and the clock after the sessions that use them.
+void ConsoleCore::StopSystem()
 {
-    std::lock_guard guard(m_udpSendLock);
-    if (!m_udpStack || m_udpStack->GetSocket() < 0)
-        return 0;
-    sockaddr_in local{};
-    socklen_t length = sizeof local;
-    if (getsockname(m_udpStack->GetSocket(), reinterpret_cast<sockaddr*>(&local), &length) != 0)
-        return 0;
-    return ntohs(local.sin_port);
-}
-
-// The SIP socket goes first, so that no datagram reaches a thread that is
-// stopping; the sessions before the timers and the clock they use.
-void ConsoleCore::StopEngine()
-{
-    {
-        std::lock_guard guard(m_udpSendLock);
-        m_udpStack.reset();
-    }
     if (m_mediaTimer)
         m_mediaTimer->Stop();
-    for (LoopThread* thread : std::initializer_list<LoopThread*>{m_callDetector.get(), m_sntpThread.get(),
-                                                                 m_ownedRegisterClient.get()}) {
+    for (LoopThread* thread : std::initializer_list<LoopThread*>{m_callDetector.get(), m_sntpThread.get()}) {
         if (thread != nullptr)
             thread->Stop();
     }
-    for (const std::unique_ptr<CallSession>& session : m_ownedCallSessions)
-        session->Terminate();
-    m_registerPool.reset();
+    StopEngine();
     for (LoopThread* thread : std::initializer_list<LoopThread*>{
              m_billingTimer.get(), m_timerA.get(), m_registerTimerA.get(), m_callRetryTimer.get(),
              m_receivedDigitalTimer.get(), m_callProgressTimer.get(), m_microphoneTimer.get(),
@@ -219,7 +186,10 @@ StatusSnapshot ConsoleCore::GetStatusSnapshot()
 {
     StatusSnapshot snapshot;
     const int legs = m_miscInfo.GetCalledLegCount();
-    for (const std::unique_ptr<CallSession>& session : m_ownedCallSessions) {
+    for (int seat = 0; seat < m_miscInfo.GetSessionCount(); ++seat) {
+        CallSession* session = GetCallSession(seat);
+        if (session == nullptr)
+            continue;
         SessionStatus status;
         status.CallerState = session->GetLegState(CALLER_INDEX);
         for (int leg = 0; leg < legs; ++leg)

@@ -113,9 +113,9 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
     LoadSysParameter();
 
     StartupStep("HZoneTimer");
-    m_zoneTimer = std::make_unique<HZoneTimer>(m_zoneTime, &m_errorReporter);
+    m_zoneTimer = std::make_unique<HZoneTimer>(m_zoneTime, &m_ownErrorReporter);
     m_zoneTimer->Start();
-    m_nonceCache = std::make_unique<NonceKeyCache>(m_zoneTime, &m_errorReporter);
+    m_nonceCache = std::make_unique<NonceKeyCache>(m_zoneTime, &m_ownErrorReporter);
     StartupStep("LoadPBXInfo");
     LoadPBXInfo();
     ReadAlarmAndClockSettings();
@@ -194,10 +194,11 @@ void ConsoleCore::SetUpReporters(bool writeToFile)
         info->SetLocalPort(0);
         info->SetHourlyFile(false);
     }
-    m_errorReporter.SetInfo(&m_errorInfo);
-    m_warningReporter.SetInfo(&m_warningInfo);
-    m_eventReporter.SetInfo(&m_eventInfo);
-    m_ipMsgReporter.SetInfo(&m_ipMsgInfo);
+    m_ownErrorReporter.SetInfo(&m_errorInfo);
+    m_ownWarningReporter.SetInfo(&m_warningInfo);
+    m_ownEventReporter.SetInfo(&m_eventInfo);
+    m_ownIpMsgReporter.SetInfo(&m_ipMsgInfo);
+    SetReporters(&m_ownErrorReporter, &m_ownWarningReporter, &m_ownIpMsgReporter);
 }
 
 void ConsoleCore::SetUpEngineParameters()
@@ -289,7 +290,7 @@ void ConsoleCore::WriteSystemLog(const std::string& text)
         const std::string message = error.what();
         // A file that does not open loses the row silently; a failed write is reported.
         if (message.starts_with("write data error"))
-            m_errorReporter.ReportErrorThreadSafe(ReportTimeText(now), "TMainForm::WriteSystemLog", __LINE__, message);
+            m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(now), "TMainForm::WriteSystemLog", __LINE__, message);
     }
 }
 

@@ -4,15 +4,16 @@
 
 namespace zelmora {
 
-// What the console core needs of the window: messages and status texts
-// posted from any thread and handled later on the window thread. Neither
-// call waits for the window.
+// What the console core needs of the window: work posted from any thread and
+// carried out later on the window thread.
 class WindowSink {
 public:
     virtual ~WindowSink() = default;
     virtual void PostWindowMessage(int message) = 0;
-    // A time-stamped information text for the status bar ("Seat Overload!").
+    // A text for the status bar ("Seat Overload!").
     virtual void ShowInformation(const std::string& text) = 0;
+    // The window's half of the cut-off: both microphone pages back to their idle look.
+    virtual void ResetBroadcastPages() = 0;
 };
 
 } // namespace zelmora

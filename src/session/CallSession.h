@@ -10,8 +10,10 @@
 // lines and reports), CallSessionDispatch.cpp (the event table, the clear
 // and disconnect sequences), CallSessionDecode.cpp (the two SIP decoders),
 // CallSessionReset.cpp (resets and leg-state queries), CallSessionMedia.cpp
-// (players, sockets, timers), CallSessionPending.cpp (routines of the
-// broadcast work that are still to be built).
+// (players, sockets, timers), CallSessionStationRequests.cpp (the texts sent
+// to stations), CallSessionStationLegs.cpp (stations' answers, refusals and
+// hang-ups), CallSessionTimers.cpp (retransmission and answer time-outs),
+// CallSessionPending.cpp (routines of the broadcast work that are still to be built).
 //
 // Ownership: the session owns every dialog, socket, codec, packet, player
 // and sound device it uses; its owner constructs it, calls Resume and, at
@@ -35,6 +37,7 @@
 #include "sipstack/SipProxyAuthorizationHeader.h"
 #include "sipstack/SipRemotePartyIdValue.h"
 #include "sipstack/SipToHeader.h"
+#include "sipstack/SipUaDialogState.h"
 #include "sipstack/Sipapi.h"
 
 #include <array>
@@ -164,6 +167,25 @@ public:
     // The schedule search's reservation, made only when the session is idle:
     // caller leg CALL_OUT, flow FLOW_PLAN_INVITING, PlanTargetID = the list.
     bool ReserveForPlanBroadcast(const std::string& targetID);
+    // The INVITE search's reservation, made only when the session is idle:
+    // caller leg INCOMING, its dialog holding the Call-ID and the caller's
+    // From tag as its local tag, so the INVITE's retransmissions find it.
+    bool ReserveForInvite(const std::string& callID, const std::string& fromTag)
+    {
+        return ReserveIfIdle(INCOMING, FLOW_IDLE, [&] {
+            UaDialog[CALLER_INDEX]->SetCallID(callID);
+            UaDialog[CALLER_INDEX]->SetLocalTag(fromTag);
+        });
+    }
+    // The console microphone pages' reservation: caller leg CALL_OUT, flow
+    // FLOW_DIRECT_INVITING, DirectTargetID = the list, BroadcastKind = the kind.
+    bool ReserveForDirectBroadcast(const std::string& targetList, int kind)
+    {
+        return ReserveIfIdle(CALL_OUT, FLOW_DIRECT_INVITING, [&] {
+            CustomerInfo.DirectTargetID = targetList;
+            CustomerInfo.BroadcastKind = kind;
+        });
+    }
     // The reserving console or poller writes its broadcast fields through this
     // before it queues START_BROADCAST_EVENT; it waits while a record is handled.
     void UpdateCustomerInfo(const std::function<void(CallSessionCustomerInfo&)>& write);
@@ -239,6 +261,25 @@ public:
 private:
     // Tests reach the keys, the working lines and the sockets through it.
     friend struct CallSessionProbe;
+
+    // One reservation: under the handling lock and only while idle, the
+    // caller leg state, the flow and what `write` fills, in one step.
+    template <typename Write>
+    bool ReserveIfIdle(CALL_STATE callerState, int flow, const Write& write)
+    {
+        std::unique_lock guard(m_handlingLock, std::try_to_lock);
+        if (!guard.owns_lock() || m_busy || EventQueue.Size() != 0 || Flow != FLOW_IDLE)
+            return false;
+        for (const auto& state : UaState) {
+            if (state != IDLE)
+                return false;
+        }
+        write();
+        UaState[CALLER_INDEX] = callerState;
+        Flow = flow;
+        RefreshShownInfo();
+        return true;
+    }
 
     // Thread.
     void RunPass() override;
@@ -389,6 +430,34 @@ private:
     void CalledWavePlayDoneEvent();
     void CallerWavePlayDoneEvent();
     void ReportNotBuilt(const char* method) const;
+
+    // Station legs: requests (CallSessionStationRequests.cpp), answers,
+    // refusal and hang-up (CallSessionStationLegs.cpp), timer expiries
+    // (CallSessionTimers.cpp).
+    using SipTextPart = std::function<std::string(const SipUaDialogState& dialog)>;
+    void SendSipText(int leg, const char* method, const SipTextPart& startLine, const SipTextPart& rest);
+    std::string EchoVia(const std::string& viaText, int leg) const;
+    std::string MakeOfferForCalled(int leg);
+    void ProcessCalledProvisional(int leg, CALL_STATE newState);
+    void RelayRingingToCaller();
+    void ProcessCalledBye(int leg);
+    void ProcessCalled200ForInvite(int leg);
+    void ProcessCalled200Crossing(int leg);
+    void StartCalledMedia(int leg);
+    void StartStationPrompt(int leg);
+    void TakeCalledDialogData(int leg);
+    void StopCalledTimerA(int leg);
+    void StopCalledProgressTimer(int leg);
+    void StopCalledTimerEntry(SipTimer* timer, int leg, std::string& key, const std::string& stopText);
+    void HangUpStation(int leg);
+    void RenewCalledProgressTimer(int leg);
+    void StartCalledTimerA(int leg, int milliseconds);
+    void AddFailedStation(int leg);
+    void OnLastStationGone(int statusCode, const std::string& reason);
+    void HangUpCaller();
+    void EndConsoleOrPlanBroadcast();
+    void PostBroadcastMessage(int groupMessage, int deviceMessage);
+    void ResendToCalled(int leg, void (CallSession::*send)(int));
 
     const Wiring m_wiring;
     AudioBackend& m_audio;

@@ -353,12 +353,7 @@ void CallSession::ReleaseStationLeg(int leg)
     if (IsLegInviting(leg)) {
         StopCalledRtpPort(leg);
         UaState[index] = CANCELLING;
-        if (!ProgressKey[index].empty()) {
-            if (m_wiring.CallProgressTimer != nullptr)
-                m_wiring.CallProgressTimer->DelTimer(m_wiring.Seat, ProgressKey[index]);
-            SendEvent("Called Progress Timer Stop.Key:" + ProgressKey[index], leg);
-            ProgressKey[index].clear();
-        }
+        StopCalledProgressTimer(leg);
         SendCancelToCalled(leg);
         RetransCount[index] = 0;
         StartCalledTimerA(leg);
@@ -371,12 +366,7 @@ void CallSession::ReleaseStationLeg(int leg)
                   " Count:" + std::to_string(SentRtpCount[index].load()),
               leg);
     StopCalledRtpPort(leg);
-    StartCalledTimerA(leg);
-    RetransCount[index] = 0;
-    dialog.IncLocalCSeq();
-    dialog.NewBranch();
-    SendByeToCalled(leg);
-    UaState[index] = DISCONNECTING;
+    HangUpStation(leg);
     if (m_wiring.Console != nullptr)
         m_wiring.Console->SetStationSound(UaInfo[index].UserInfo, "");
 }

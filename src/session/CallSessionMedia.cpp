@@ -167,9 +167,7 @@ void CallSession::StopTimerEntry(Timer* timer, std::string& key, const std::stri
 
 void CallSession::StartCalledTimerA(int leg)
 {
-    std::string& key = TimerAKey[static_cast<size_t>(leg)];
-    StartTimerEntry(m_wiring.TimerA, key, "OUT" + std::to_string(leg), TimerAMs);
-    SendEvent("Called TimerA Start.Key:" + key, leg);
+    StartCalledTimerA(leg, TimerAMs);
 }
 
 void CallSession::StartCallerTimerA(int milliseconds)

@@ -11,19 +11,9 @@ void CallSession::ReportNotBuilt(const char* method) const
     ReportError(method, __LINE__, "not built yet");
 }
 
-void CallSession::ProcessCalledSipTimerADone(int)
-{
-    ReportNotBuilt("CallSession::ProcessCalledSipTimerADone");
-}
-
 void CallSession::ProcessCallerSipTimerADone()
 {
     ReportNotBuilt("CallSession::ProcessCallerSipTimerADone");
-}
-
-void CallSession::ProcessCallProgressTimerDone(const std::string&)
-{
-    ReportNotBuilt("CallSession::ProcessCallProgressTimerDone");
 }
 
 void CallSession::ProcessReceivedDigitalTimerDone(const std::string&)
@@ -66,29 +56,19 @@ void CallSession::HandleCallerMessage(const std::string&, int)
     ReportNotBuilt("CallSession::DecodeSipMessageFromCaller");
 }
 
-void CallSession::HandleCalledMessage(int)
+void CallSession::Send180ToCaller()
 {
-    ReportNotBuilt("CallSession::DecodeSipMessageFromCalled");
+    ReportNotBuilt("CallSession::Send180ToCaller");
 }
 
-void CallSession::SendCancelToCalled(int)
+void CallSession::Send200ForInviteToCaller()
 {
-    ReportNotBuilt("CallSession::SendCancelToCalled");
-}
-
-void CallSession::SendByeToCalled(int)
-{
-    ReportNotBuilt("CallSession::SendByeToCalled");
+    ReportNotBuilt("CallSession::Send200ForInviteToCaller");
 }
 
 void CallSession::SendByeToCaller()
 {
     ReportNotBuilt("CallSession::SendByeToCaller");
-}
-
-void CallSession::SendErrorForInviteToCaller(int, const std::string&)
-{
-    ReportNotBuilt("CallSession::SendErrorForInviteToCaller");
 }
 
 // Until the audio relay is built the legs' sockets deliver nothing: they are

@@ -24,6 +24,7 @@ namespace zelmora {
 namespace {
 
 constexpr int kStatusTickMs = 100;
+constexpr int kKeepAliveMs = 60000;
 
 struct MenuEntry {
     const char* objectName;
@@ -121,12 +122,23 @@ TMainForm::TMainForm(const std::string& programFolder)
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(kStatusTickMs);
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    RegisterTimer = new QTimer(this);
+    RegisterTimer->setObjectName("RegisterTimer");
+    connect(RegisterTimer, &QTimer::timeout, this, &TMainForm::RegisterTimerTimer);
+    // The PBX keep-alive runs from the window's creation; it sends only while registered at the PBX.
+    AudioTimer = new QTimer(this);
+    AudioTimer->setObjectName("AudioTimer");
+    AudioTimer->setInterval(kKeepAliveMs);
+    connect(AudioTimer, &QTimer::timeout, this, &TMainForm::AudioTimerTimer);
+    AudioTimer->start();
 }
 
 TMainForm::~TMainForm()
 {
     Timer1->stop();
-    m_core->StopEngine();
+    RegisterTimer->stop();
+    AudioTimer->stop();
+    m_core->StopSystem();
 }
 
 void TMainForm::BuildMenus()
@@ -263,6 +275,18 @@ void TMainForm::ShowInformation(const std::string& text)
     QCoreApplication::postEvent(this, new InformationEvent(stamped, text));
 }
 
+// The cut-off's window half, posted by whichever thread cut the broadcasts off.
+void TMainForm::ResetBroadcastPages()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            ShowPageIdle(true);
+            ShowPageIdle(false);
+        },
+        Qt::QueuedConnection);
+}
+
 void TMainForm::customEvent(QEvent* event)
 {
     if (event->type() == WindowMessageEvent::kType) {
@@ -303,6 +327,21 @@ void TMainForm::SystemStart()
     if (!m_core->SystemStart())
         return;
     Timer1->start();
+    const PBX_INFO pbx = m_core->GetPbxInfo();
+    RegisterTimer->setInterval(ConsoleCore::RegisterTimerInterval(pbx.IntervalTime));
+    if (pbx.UseState)
+        RegisterTimer->start();
+    RegisterTimerTimer();
+}
+
+void TMainForm::RegisterTimerTimer()
+{
+    m_core->RegisterTimerTimer();
+}
+
+void TMainForm::AudioTimerTimer()
+{
+    m_core->AudioTimerTimer();
 }
 
 void TMainForm::SetBroadcastState(bool groupBroadcasting, bool deviceBroadcasting, int activeQuickSlot)
@@ -312,19 +351,25 @@ void TMainForm::SetBroadcastState(bool groupBroadcasting, bool deviceBroadcastin
     m_activeQuickSlot = activeQuickSlot;
 }
 
-void TMainForm::BroadcastEnded(int message)
+// A page's broadcast has ended: its flag, the active quick slot and its labels go back to idle.
+void TMainForm::ShowPageIdle(bool groupPage)
 {
-    const bool groupPage = message == WM_GROUP_BROADCAST_FAILED || message == WM_GROUP_BROADCAST_DISCONNECTED;
-    const bool failed = message == WM_GROUP_BROADCAST_FAILED || message == WM_DEVICE_BROADCAST_FAILED;
     (groupPage ? m_groupBroadcasting : m_deviceBroadcasting) = false;
     QLabel* state = groupPage ? spSkinLabel17 : spSkinLabel16;
     QLabel* hint = groupPage ? spSkinLabel33 : spSkinLabel18;
     state->setStyleSheet(kStyleStateRed);
     m_activeQuickSlot = -1;
-    const int language = Language();
-    state->setText(kPushToBroadcast.In(language));
+    state->setText(kPushToBroadcast.In(Language()));
     hint->setStyleSheet(kStyleStateGreen);
     hint->clear();
+}
+
+void TMainForm::BroadcastEnded(int message)
+{
+    const bool groupPage = message == WM_GROUP_BROADCAST_FAILED || message == WM_GROUP_BROADCAST_DISCONNECTED;
+    const bool failed = message == WM_GROUP_BROADCAST_FAILED || message == WM_DEVICE_BROADCAST_FAILED;
+    ShowPageIdle(groupPage);
+    const int language = Language();
     const BilingualText& notice = groupPage ? (failed ? kGroupFailed : kGroupDisconnected)
                                             : (failed ? kDeviceFailed : kDeviceDisconnected);
     ShowErrorBox(notice.In(language));

@@ -26,7 +26,7 @@ class TMainForm : public QMainWindow, public WindowSink {
 
 public:
     explicit TMainForm(const std::string& programFolder);
-    // Stops the window's timers, then every engine thread, in order.
+    // Stops the window's timers, then every thread of the engine, in order.
     ~TMainForm() override;
 
     // Start-up stage one: the engine's part, then the window's texts and,
@@ -37,6 +37,7 @@ public:
     // WindowSink: any thread.
     void PostWindowMessage(int message) override;
     void ShowInformation(const std::string& text) override;
+    void ResetBroadcastPages() override;
 
     // The window message handler of messages 1026 to 1032 and 1038.
     void UserMessage(int message);
@@ -52,6 +53,8 @@ public:
 
 public slots:
     void Timer1Timer();
+    void RegisterTimerTimer();
+    void AudioTimerTimer();
 
 protected:
     void customEvent(QEvent* event) override;
@@ -68,10 +71,13 @@ private:
     void ShowCountDowns();
     void SystemStart();
     void BroadcastEnded(int message);
+    void ShowPageIdle(bool groupPage);
     void BroadcastConnected(int message);
 
     std::unique_ptr<ConsoleCore> m_core;
     QTimer* Timer1;
+    QTimer* RegisterTimer;
+    QTimer* AudioTimer;
     QStackedWidget* spSkinPageControl1;
     std::array<QToolButton*, 10> m_toolbarButtons{};
     std::array<QLabel*, 9> m_statusPanes{}; // RzStatusPane1 .. RzStatusPane9

@@ -1,6 +1,7 @@
 #include "ProgramProcess.h"
 
 #include "config/ConfigDatabase.h"
+#include "config/DatabaseError.h"
 #include "config/SqlValue.h"
 #include "platform/Base64.h"
 #include "platform/HostAddresses.h"
@@ -87,23 +88,39 @@ protected:
         return false;
     }
 
+    // The station's contact as the program stored it; "" while the program holds the file.
     std::string StationContact()
     {
-        const DatabaseRows rows = ConfigDatabase(folder.File("Config.a"))
-                                      .Query("SELECT UserInfo,HostInfo FROM DeviceLists WHERE CustomerNO=?", {"1001"});
-        return rows.size() == 1 ? rows[0].Text(0) + "@" + rows[0].Text(1) : std::string();
+        try {
+            const DatabaseRows rows = ConfigDatabase(folder.File("Config.a"))
+                                          .Query("SELECT UserInfo,HostInfo FROM DeviceLists WHERE CustomerNO=?", {"1001"});
+            return rows.size() == 1 ? rows[0].Text(0) + "@" + rows[0].Text(1) : std::string();
+        } catch (const DatabaseError&) {
+            return std::string();
+        }
     }
 
     TempFolder folder;
     int port = 0;
 };
 
-TEST_F(ProgramTest, BindsTheSipPortRunsOnceAndStopsOnSigterm)
+TEST_F(ProgramTest, RunsOnceRegistersAStationAndStopsOnSigterm)
 {
     ProgramProcess first;
     ASSERT_TRUE(StartProgram(first, "first.log"));
     ASSERT_TRUE(WaitForSipPort()) << "UDP port " << port << " was not bound:\n" << first.Output();
     EXPECT_NE(first.Output().find(folder.Path() + "/Config.a"), std::string::npos) << first.Output();
+
+    const int sipp = test::RunSipp({"127.0.0.1:" + std::to_string(port), "-sf", ZELMORA_FIXTURES "/sipp/register.xml",
+                                    "-inf", ZELMORA_FIXTURES "/sipp/station.csv", "-key", "expires", "600", "-i",
+                                    "127.0.0.1", "-p", "0", "-m", "1", "-timeout", "15s", "-timeout_error", "-nostdin"},
+                                   folder.File("sipp.log"));
+    EXPECT_EQ(sipp, 0) << first.Output();
+    // SIPp ends on the 200; the worker writes the row around it.
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (StationContact() != "1001@127.0.0.1" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(StationContact(), "1001@127.0.0.1");
 
     ProgramProcess second;
     ASSERT_TRUE(StartProgram(second, "second.log"));

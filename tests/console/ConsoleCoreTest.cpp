@@ -1,9 +1,9 @@
 #include "console/ConsoleCore.h"
 #include "config/NewConfigFile.h"
 #include "console/WindowMessages.h"
-#include "console/WindowSink.h"
 
 #include "console/FakeConsoleServices.h"
+#include "console/RecordingWindowSink.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,29 +16,10 @@ using zelmora::test::TempFolder;
 
 namespace {
 
-class RecordingSink : public WindowSink {
-public:
-    void PostWindowMessage(int message) override
-    {
-        std::lock_guard guard(m_lock);
-        m_posted.push_back(message);
-    }
-    void ShowInformation(const std::string& /*text*/) override {}
-    std::vector<int> Posted() const
-    {
-        std::lock_guard guard(m_lock);
-        return m_posted;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    std::vector<int> m_posted;
-};
-
 class ConsoleCoreTest : public ::testing::Test {
 protected:
     TempFolder folder;
-    RecordingSink sink;
+    zelmora::test::RecordingWindowSink sink;
     ConsoleCore core{folder.Path() + "/", &sink};
 };
 

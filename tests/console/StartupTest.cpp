@@ -1,7 +1,7 @@
 #include "console/ConsoleCore.h"
 #include "console/StartupCommandLine.h"
 #include "console/StatusCounts.h"
-#include "console/WindowSink.h"
+#include "console/RecordingWindowSink.h"
 
 #include "config/NewConfigFile.h"
 #include "platform/HostAddresses.h"
@@ -88,12 +88,6 @@ TEST(StatusCountsTest, EverySessionCountsOnceAndFlowsMarkTheBroadcastPanes)
     }
 }
 
-class NullSink : public WindowSink {
-public:
-    void PostWindowMessage(int) override {}
-    void ShowInformation(const std::string&) override {}
-};
-
 class StageOneTest : public ::testing::Test {
 protected:
     std::string Folder() const { return folder.Path() + "/"; }
@@ -124,7 +118,7 @@ protected:
 
     TempFolder folder;
     FakeAudioBackend audio;
-    NullSink sink;
+    test::RecordingWindowSink sink;
 };
 
 TEST_F(StageOneTest, ASoundCardThatDoesNotOpenComesBeforeTheMissingFile)
@@ -280,23 +274,27 @@ TEST_F(StageOneTest, StageTwoStartsTheEngineInOrderOnce)
                                           {addresses.front(), 0});
     }
     ConsoleCore core(Folder(), &sink);
-    ASSERT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+    StartupEnvironment environment = Environment();
+    environment.Arguments = {"/bin/true"}; // a program and no delay: the engine starts at once, after the program
+    ASSERT_EQ(core.FormCreate(environment), StageOneResult::Passed);
+    EXPECT_TRUE(core.GetCommandLine().StartsAtOnce());
     const size_t stageOneSteps = core.GetStartupSteps().size();
     ASSERT_TRUE(core.SystemStart());
     EXPECT_FALSE(core.SystemStart());
     const std::vector<std::string> steps = core.GetStartupSteps();
     EXPECT_EQ(std::vector<std::string>(steps.begin() + static_cast<long>(stageOneSteps), steps.end()),
-              (std::vector<std::string>{"Timers", "NonceKeyTimerThread", "RegisterSessions", "CallSessions",
+              (std::vector<std::string>{"ExternalProgram", "Timers", "NonceKeyTimerThread", "RegisterSessions",
+                                        "CallSessions",
                                         "RegisterClient", "UdpStack", "HCallDetector", "MediaTimer", "SNTPthread"}));
-    EXPECT_GT(core.GetSipPort(), 0);
+    EXPECT_GT(core.GetSipSocketPort(), 0);
     for (int seat = 0; seat < 5; ++seat)
         EXPECT_NE(core.GetCallSession(seat), nullptr) << seat;
     EXPECT_EQ(core.GetCallSession(5), nullptr);
     const StatusCounts counts = StatusCounts::Count(core.GetStatusSnapshot());
     EXPECT_EQ(counts.Idle, 5);
     EXPECT_EQ(counts.Login, 0);
-    core.StopEngine();
-    EXPECT_EQ(core.GetSipPort(), 0);
+    core.StopSystem();
+    EXPECT_EQ(core.GetSipSocketPort(), -1);
 }
 
 } // namespace

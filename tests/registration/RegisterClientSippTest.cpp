@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -27,28 +26,6 @@ namespace {
 
 const std::string kSippFixtures = std::string(ZELMORA_FIXTURES) + "/sipp/";
 const std::string kLoopback = "127.0.0.1";
-
-// A UDP port on 127.0.0.1 that was free a moment ago.
-int FreeLoopbackPort()
-{
-    uint32_t address = 0;
-    ParseIPv4Address(kLoopback, address);
-    const int socket = CreateUdpSocket();
-    const int port = BindUdpSocket(socket, address, 0) == 0 ? GetBoundPort(socket) : 0;
-    CloseSocket(socket);
-    return port;
-}
-
-// True while something is bound to the UDP port on 127.0.0.1.
-bool PortInUse(int port)
-{
-    uint32_t address = 0;
-    ParseIPv4Address(kLoopback, address);
-    const int socket = CreateUdpSocket();
-    const bool inUse = BindUdpSocket(socket, address, static_cast<uint16_t>(port)) == EADDRINUSE;
-    CloseSocket(socket);
-    return inUse;
-}
 
 // The PBX client as the console wires it, on its own SIP socket on
 // 127.0.0.1: the clock thread, the client's SIP timer and the console's
@@ -161,30 +138,19 @@ protected:
     // Starts the scenario on a free port and returns that port once SIPp listens on it.
     int StartPbx(const std::string& scenario)
     {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            const int port = FreeLoopbackPort();
-            m_log = m_folder.File("sipp-" + std::to_string(attempt) + ".log");
-            m_sipp = std::make_unique<SippProcess>();
-            if (!m_sipp->Start({"-sf", kSippFixtures + scenario, "-i", kLoopback, "-p", std::to_string(port), "-m",
-                                "1", "-timeout", "20s", "-timeout_error", "-nostdin"},
-                               m_log))
-                break;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!m_sipp->HasEnded() && std::chrono::steady_clock::now() < deadline) {
-                if (PortInUse(port))
-                    return port;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            // Another program took the port first, or SIPp is stuck: try again.
-        }
-        ADD_FAILURE() << "SIPp did not start listening:\n" << Log();
-        return 0;
+        m_log = m_folder.File("sipp.log");
+        int port = 0;
+        m_sipp = StartSippServer(
+            {"-sf", kSippFixtures + scenario, "-m", "1", "-timeout", "20s", "-timeout_error", "-nostdin"}, m_log, port);
+        if (!m_sipp)
+            ADD_FAILURE() << "SIPp did not start listening:\n" << Log();
+        return port;
     }
 
     // SIPp's exit status once its one call has ended.
     int PbxStatus()
     {
-        const int status = m_sipp->Wait(std::chrono::seconds(25));
+        const int status = m_sipp ? m_sipp->Wait(std::chrono::seconds(25)) : -1;
         if (status != 0)
             ADD_FAILURE() << "SIPp ended with " << status << ":\n" << Log();
         return status;

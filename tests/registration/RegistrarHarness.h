@@ -1,118 +1,75 @@
 #pragma once
 
-#include "media/UdpStack.h"
+#include "console/ConsoleCore.h"
+#include "console/WindowSink.h"
 #include "registration/RegisterSessionPool.h"
 #include "registration/RegistrarTestSupport.h"
 #include "runtime/HZoneTimer.h"
-#include "runtime/TextHelpers.h"
-#include "runtime/ZoneTimeData.h"
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/NonceKeyTimerThread.h"
-#include "sipstack/SipLineText.h"
-#include "sipstack/SipText.h"
-#include "sipstack/Sipapi.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "support/TempFolder.h"
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
 namespace zelmora::test {
 
-// The registrar as a peer on the network sees it, until the console's
-// dispatch exists: a SIP socket on 127.0.0.1 at a port the kernel chose, the
-// pool of workers, the nonce cache with its sweeper and the clock that ages
-// the nonces. Every REGISTER goes to the worker that holds its Call-ID and
-// tag, else to an idle one; everything else is ignored.
+// The registrar as a peer on the network sees it: the console core's SIP
+// socket on 127.0.0.1 at a port the kernel chose and its dispatch, the pool
+// of workers, the nonce cache with its sweeper and the clock that ages the
+// nonces. The console has no call sessions here.
 class RegistrarHarness {
 public:
     explicit RegistrarHarness(ConfigDatabase& database, ReportErrorThread* errorReporter = nullptr,
                               int workers = REGISTER_SESSION_COUNT)
-        : m_clockThread(m_clock, errorReporter), m_nonceCache(m_clock, errorReporter), m_sweeper(m_nonceCache)
+        : m_core(m_folder.Path() + "/", &m_window), m_clockThread(m_core.GetZoneTime(), errorReporter),
+          m_nonceCache(m_core.GetZoneTime(), errorReporter), m_sweeper(m_nonceCache)
     {
         m_clockThread.Start();
         m_sweeper.Start();
         CallRegisterSession::Wiring wiring;
         wiring.OnSend = [this](const std::string& address, const std::string& message, int port) {
-            Send(address, message, port);
+            m_core.UdpSend(address, message, port);
         };
         wiring.Database = &database;
         wiring.NonceCache = &m_nonceCache;
         wiring.ErrorReporter = errorReporter;
-        m_pool = std::make_unique<RegisterSessionPool>(wiring, workers);
-
-        m_udpStack = std::make_unique<UdpStack>();
-        m_udpStack->SetLocalIP("127.0.0.1");
-        m_udpStack->SetLocalPort(0);
-        m_udpStack->OnUdpRecv = [this](const std::string& address, int port, const uint8_t* data, int length) {
-            Receive(address, port, std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(length)));
-        };
-        if (!m_udpStack->Open())
+        m_core.SetReporters(errorReporter, nullptr, nullptr);
+        m_core.SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(wiring, workers));
+        if (!m_core.OpenSipSocket("127.0.0.1", 0))
             throw std::runtime_error("registrar harness: the SIP socket did not open");
+        m_core.GetMiscInfo().SetEnabled(true);
     }
 
-    ~RegistrarHarness()
-    {
-        // The socket goes first, so no datagram reaches a worker that is stopping.
-        {
-            std::lock_guard guard(m_sendLock);
-            m_udpStack.reset();
-        }
-        m_pool.reset();
-    }
+    ~RegistrarHarness() { m_core.StopEngine(); }
 
-    int Port() const
-    {
-        sockaddr_in local{};
-        socklen_t length = sizeof local;
-        getsockname(m_udpStack->GetSocket(), reinterpret_cast<sockaddr*>(&local), &length);
-        return ntohs(local.sin_port);
-    }
+    int Port() const { return m_core.GetSipSocketPort(); }
     // Returns once every REGISTER received so far is fully handled.
-    void WaitUntilIdle() { WaitUntilPoolIdle(*m_pool); }
+    void WaitUntilIdle() { WaitUntilPoolIdle(*m_core.GetRegisterSessionPool()); }
     // REGISTERs refused because every worker was busy.
-    int Overloads() const { return m_overloads; }
+    int Overloads() const { return m_window.overloads; }
 
 private:
-    void Receive(const std::string& address, int port, const std::string& text)
-    {
-        const std::vector<std::string> lines = SplitLines(text);
-        if (lines.empty() || GetSipRequestMethod(lines.front()) != "REGISTER")
-            return;
-        std::string callID;
-        std::string fromTag;
-        for (const std::string& line : lines) {
-            if (line.starts_with("Call-ID:") || line.starts_with("i:"))
-                callID = TrimText(SplitFirst(line, ':').after);
-            else if (line.starts_with("From:") || line.starts_with("f:"))
-                fromTag = TrimText(GetTagValue(line));
+    // Counts the console's "Register Overload!" texts.
+    struct OverloadCounter : WindowSink {
+        void PostWindowMessage(int) override {}
+        void ShowInformation(const std::string& text) override
+        {
+            if (text == ConsoleCore::kRegisterOverload)
+                ++overloads;
         }
-        if (callID.empty() || fromTag.empty())
-            return;
-        if (!m_pool->DispatchRegister(address, port, text, callID, fromTag))
-            ++m_overloads;
-    }
+        void ResetBroadcastPages() override {}
+        std::atomic<int> overloads{0};
+    };
 
-    void Send(const std::string& address, const std::string& message, int port)
-    {
-        std::lock_guard guard(m_sendLock);
-        if (m_udpStack)
-            m_udpStack->SendTo(address, port, message.data(), static_cast<int>(message.size()));
-    }
-
-    ZoneTimeData m_clock;
+    TempFolder m_folder;
+    OverloadCounter m_window;
+    ConsoleCore m_core;
     HZoneTimer m_clockThread;
     NonceKeyCache m_nonceCache;
     NonceKeyTimerThread m_sweeper;
-    std::unique_ptr<RegisterSessionPool> m_pool;
-    std::mutex m_sendLock; // one send at a time on the socket
-    std::atomic<int> m_overloads{0};
-    std::unique_ptr<UdpStack> m_udpStack;
 };
 
 } // namespace zelmora::test

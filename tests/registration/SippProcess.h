@@ -1,12 +1,16 @@
 #pragma once
 
+#include "platform/UdpSocket.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,5 +88,52 @@ private:
     pid_t m_child = -1;
     int m_status = -1;
 };
+
+// A UDP port on 127.0.0.1 that was free a moment ago.
+inline int FreeLoopbackPort()
+{
+    uint32_t address = 0;
+    ParseIPv4Address("127.0.0.1", address);
+    const int socket = CreateUdpSocket();
+    const int port = BindUdpSocket(socket, address, 0) == 0 ? GetBoundPort(socket) : 0;
+    CloseSocket(socket);
+    return port;
+}
+
+// True while something is bound to the UDP port on 127.0.0.1.
+inline bool LoopbackPortInUse(int port)
+{
+    uint32_t address = 0;
+    ParseIPv4Address("127.0.0.1", address);
+    const int socket = CreateUdpSocket();
+    const bool inUse = BindUdpSocket(socket, address, static_cast<uint16_t>(port)) == EADDRINUSE;
+    CloseSocket(socket);
+    return inUse;
+}
+
+// SIPp as a server on 127.0.0.1 at a port that was free, with the arguments
+// given besides its address and port, started again when another program
+// took the port first. Returns once SIPp listens, with `port` set; null (and
+// port 0) when it never came up. `logFile` holds the last attempt's output.
+inline std::unique_ptr<SippProcess> StartSippServer(const std::vector<std::string>& arguments,
+                                                    const std::string& logFile, int& port)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port = FreeLoopbackPort();
+        std::vector<std::string> all = {"-i", "127.0.0.1", "-p", std::to_string(port)};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        auto sipp = std::make_unique<SippProcess>();
+        if (!sipp->Start(all, logFile))
+            break;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!sipp->HasEnded() && std::chrono::steady_clock::now() < deadline) {
+            if (LoopbackPortInUse(port))
+                return sipp;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    port = 0;
+    return nullptr;
+}
 
 } // namespace zelmora::test

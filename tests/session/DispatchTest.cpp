@@ -26,6 +26,15 @@ int Reached(const SessionHarness& harness, const std::string& method)
     }));
 }
 
+// How many sent messages begin with the text.
+int SentCount(const SessionHarness& harness, const std::string& start)
+{
+    const auto sent = harness.console.SentDatagrams();
+    return static_cast<int>(std::count_if(sent.begin(), sent.end(), [&](const FakeConsoleServices::SentDatagram& d) {
+        return d.Message.starts_with(start);
+    }));
+}
+
 std::string Invite(const std::string& callID)
 {
     return "INVITE sip:100@10.0.0.1 SIP/2.0\r\n"
@@ -54,6 +63,7 @@ TEST(TimerRoutingTest, TheCallerKeyNeverReachesAStationLeg)
     CallSession& session = *harness.session;
     Probe::StartCallerTimerA(session, 1000);
     Probe::TimerAKey(session, 1) = session.GetCallerTimerAKey();
+    Probe::SetLegState(session, 1, CANCELED);
     harness.ExpireTimers(1000);
     ASSERT_EQ(1u, harness.timerAExpiries.fired.size());
     EXPECT_EQ(2, harness.timerAExpiries.fired[0].first);
@@ -64,7 +74,7 @@ TEST(TimerRoutingTest, TheCallerKeyNeverReachesAStationLeg)
     harness.Handle(TIMER_A_DONE_EVENT, key);
 
     EXPECT_EQ(1, Reached(harness, "CallSession::ProcessCallerSipTimerADone"));
-    EXPECT_EQ(0, Reached(harness, "CallSession::ProcessCalledSipTimerADone"));
+    EXPECT_EQ(CANCELED, session.GetLegState(1));
     EXPECT_EQ(std::vector<std::string>{session.EventLine("TimerA Done EVENT.Key:" + key)}, harness.reports.Events());
 }
 
@@ -74,14 +84,17 @@ TEST(TimerRoutingTest, AStationKeyReachesOnlyItsLeg)
     CallSession& session = *harness.session;
     Probe::CallerTimerAKey(session) = "77IN";
     Probe::TimerAKey(session, 2) = "80OUT2";
+    // A leg whose CANCEL was accepted and whose 487 never came is freed by its Timer A.
+    Probe::SetLegState(session, 2, CANCELED);
+    const std::string doneLine = session.EventLine("TimerA Done EVENT.Key:80OUT2", 2);
 
     harness.Handle(TIMER_A_DONE_EVENT, "80OUT2");
     harness.Handle(TIMER_A_DONE_EVENT, "99OUT0");
 
     EXPECT_EQ(0, Reached(harness, "CallSession::ProcessCallerSipTimerADone"));
-    EXPECT_EQ(1, Reached(harness, "CallSession::ProcessCalledSipTimerADone"));
-    EXPECT_EQ(std::vector<std::string>{session.EventLine("TimerA Done EVENT.Key:80OUT2", 2)},
-              harness.reports.Events());
+    EXPECT_EQ(IDLE, session.GetLegState(2));
+    EXPECT_EQ("", session.GetTimerAKey(2));
+    EXPECT_EQ(std::vector<std::string>{doneLine}, harness.reports.Events());
 }
 
 TEST(SipRoutingTest, ANewRequestGoesToTheReservedCallerLeg)
@@ -113,8 +126,9 @@ TEST(SipRoutingTest, ResponsesGoByCallIDOnly)
     EXPECT_EQ("", session.GetRecvCallID());
 
     harness.Handle(SIP_RESPONSE_EVENT, "leg-1", "10.2.0.5", 5060, Response("leg-1"));
+    // Decoded for the leg, then dropped: it answers no request of the leg's.
     EXPECT_EQ("leg-1", session.GetRecvCallID());
-    EXPECT_EQ(1, Reached(harness, "CallSession::DecodeSipMessageFromCalled"));
+    EXPECT_EQ(CALL_OUT, session.GetLegState(1));
     EXPECT_EQ(std::vector<std::string>{session.EventLine(1, "10.2.0.5", "Recv SIP:SIP/2.0 180 Ringing")},
               harness.reports.Events());
 }
@@ -204,12 +218,12 @@ TEST(DisconnectSequenceTest, CancelsRingingLegsAndHangsUpConnectedOnes)
     EXPECT_EQ(DISCONNECTING, session.GetLegState(0));
     EXPECT_EQ(DISCONNECTING, session.GetLegState(1));
     EXPECT_EQ(2, session.GetDialog(0).GetLocalCSeq());
-    EXPECT_EQ(2, Reached(harness, "CallSession::SendByeToCalled"));
+    EXPECT_EQ(2, SentCount(harness, "BYE "));
     EXPECT_TRUE(harness.console.StationSounds().empty());
     EXPECT_TRUE(harness.reports.HasMessage("Send Called Rtp to 10.2.0.5:4000 Count:250"));
     // The ringing leg: CANCEL, CANCELLING, its progress entry deleted.
     EXPECT_EQ(CANCELLING, session.GetLegState(2));
-    EXPECT_EQ(1, Reached(harness, "CallSession::SendCancelToCalled"));
+    EXPECT_EQ(1, SentCount(harness, "CANCEL "));
     EXPECT_EQ("", session.GetProgressKey(2));
     EXPECT_TRUE(harness.reports.HasMessage("Called Progress Timer Stop.Key:40OUT2"));
     // Each leg waits for its answer with a 1000 ms Timer A keyed tick + "OUT" + leg.
@@ -250,7 +264,7 @@ TEST(DisconnectSequenceTest, TheCallerSideDependsOnTheFlow)
         Probe::SetFlow(*harness.session, c.flow);
         harness.Handle(CALL_DISCONNECT_EVENT);
         EXPECT_EQ(c.bye, Reached(harness, "CallSession::SendByeToCaller")) << c.flow;
-        EXPECT_EQ(c.busy, Reached(harness, "CallSession::SendErrorForInviteToCaller")) << c.flow;
+        EXPECT_EQ(c.busy, SentCount(harness, "SIP/2.0 486 Busy Here.\r\n")) << c.flow;
         EXPECT_EQ(c.logRows, Reached(harness, "CallSession::WriteBroadcastLog")) << c.flow;
         EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow()) << c.flow;
     }

@@ -1,6 +1,7 @@
 #include "console/ConsoleCore.h"
 
 #include "SessionHarness.h"
+#include "support/PortProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,12 @@
 #include <thread>
 
 using namespace zelmora;
+using zelmora::test::CanBind;
 using zelmora::test::SessionHarness;
 
 namespace {
 
 using Probe = CallSessionProbe;
-
-bool CanBind(int port)
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return bound;
-}
 
 // The ports a seat-0 session binds: the caller's and one per station leg.
 std::vector<int> SessionPorts(int callerBase, int calledBase, int legs)
@@ -160,17 +150,18 @@ TEST(ConsoleSessionTableTest, TheScheduleSearchReservesTheNextIdleSessionAndTheC
     SessionHarness idle(1);
     zelmora::test::TempFolder folder;
     ConsoleCore console(folder.Path() + "/", nullptr);
-    console.SetCallSession(0, busy.session.get());
-    console.SetCallSession(1, idle.session.get());
-    Probe::SetFlow(*busy.session, FLOW_DIRECT_LIVE);
+    console.GetMiscInfo().SetSessionCount(2);
+    CallSession& busySession = *busy.session;
+    CallSession& idleSession = *idle.session;
+    console.SetCallSession(0, std::move(busy.session));
+    console.SetCallSession(1, std::move(idle.session));
+    Probe::SetFlow(busySession, FLOW_DIRECT_LIVE);
 
     EXPECT_EQ(1, console.FindIdleHandleForPlanBroadcast("7"));
-    EXPECT_EQ("7", idle.session->GetCustomerInfo().PlanTargetID);
+    EXPECT_EQ("7", idleSession.GetCustomerInfo().PlanTargetID);
     EXPECT_EQ(-1, console.FindIdleHandleForPlanBroadcast("8"));
 
     console.CutOffAllBroadcasts();
-    EXPECT_EQ(1, busy.session->GetQueueCount());
-    EXPECT_EQ(1, idle.session->GetQueueCount());
-    console.SetCallSession(0, nullptr);
-    console.SetCallSession(1, nullptr);
+    EXPECT_EQ(1, busySession.GetQueueCount());
+    EXPECT_EQ(1, idleSession.GetQueueCount());
 }

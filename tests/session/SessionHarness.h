@@ -20,6 +20,7 @@
 #include "runtime/SipTimer.h"
 #include "runtime/ZoneTimeData.h"
 #include "session/CallSession.h"
+#include "sipstack/AudioInformation.h"
 #include "sipstack/SipUaDialogState.h"
 
 #include <memory>
@@ -52,7 +53,34 @@ struct CallSessionProbe {
         s.UaInfo.at(static_cast<size_t>(leg)) = info;
     }
     static void StartMicrophoneTimer(CallSession& s) { s.StartMicrophoneTimer(); }
+    // The requests and answers to a station leg.
+    static void SendInviteToCalled(CallSession& s, int leg) { s.SendInviteToCalled(leg); }
+    static void SendCancelToCalled(CallSession& s, int leg) { s.SendCancelToCalled(leg); }
+    static void SendAckFor487ToCalled(CallSession& s, int leg) { s.SendAckFor487ToCalled(leg); }
+    static void SendAckFor200ToCalled(CallSession& s, int leg) { s.SendAckFor200ToCalled(leg); }
+    static void SendAckForErrorToCalled(CallSession& s, int leg) { s.SendAckForErrorToCalled(leg); }
+    static void SendByeToCalled(CallSession& s, int leg) { s.SendByeToCalled(leg); }
+    static void Send200ForByeToCalled(CallSession& s, const std::string& viaText, int leg)
+    {
+        s.Send200ForByeToCalled(viaText, leg);
+    }
+    static void SetVolumeMessageToCalled(CallSession& s, int leg, int volume)
+    {
+        s.SetVolumeMessageToCalled(leg, volume);
+    }
     static void StartCallerTimerA(CallSession& s, int milliseconds) { s.StartCallerTimerA(milliseconds); }
+    // The invitation of a prepared leg as the broadcast set-up makes it:
+    // the INVITE in a new transaction, the leg CALL_OUT, Timer A armed.
+    static void InviteStation(CallSession& s, int leg)
+    {
+        SipUaDialogState& dialog = s.GetDialog(leg);
+        dialog.IncLocalCSeq();
+        dialog.NewBranch();
+        s.UaState.at(static_cast<size_t>(leg)) = CALL_OUT;
+        s.SendInviteToCalled(leg);
+        s.RetransCount.at(static_cast<size_t>(leg)) = 0;
+        s.StartCalledTimerA(leg);
+    }
     // The leg's socket; -2 when the leg has no socket object.
     static int SocketOf(CallSession& s, int leg)
     {
@@ -178,6 +206,10 @@ public:
           speakerConnTimer(10, zone, nullptr, speakerConnExpiries.Callback()),
           digitalTimer(10, zone, nullptr, {})
     {
+        // The codec switches as start-up leaves them: PCMA and telephone events on.
+        audioInfo.SetPCMA(1);
+        audioInfo.SetTelephoneEvent(1);
+        audioInfo.SetTelephoneEventPayload(101);
         misc.SetCalledLegCount(calledLegCount);
         misc.SetCallerRtpPortBase(CALLER_RTP_PORT_BASE);
         misc.SetCalledRtpPortBase(CALLED_RTP_PORT_BASE);
@@ -202,6 +234,7 @@ public:
         wiring.SpeakerConnTimer = &speakerConnTimer;
         wiring.ZoneTime = &zone;
         wiring.MiscInfo = &misc;
+        wiring.AudioInfo = &audioInfo;
         wiring.ErrorReporter = &errorReporter;
         wiring.EventReporter = &eventReporter;
         wiring.Console = &console;
@@ -248,11 +281,35 @@ public:
         CallSessionProbe::SetLegState(*session, leg, state);
     }
 
+    // A station leg as the broadcast set-up prepares it before its MESSAGE:
+    // the station's user at address:port, reached from local:localPort.
+    void PrepareStationLeg(int leg, const std::string& user, const std::string& address, int port,
+                           const std::string& local = "10.0.0.1", int localPort = 3092)
+    {
+        SipUaDialogState& dialog = session->GetDialog(leg);
+        dialog.Clear();
+        dialog.SetCallID("call-" + std::to_string(leg) + "@" + local);
+        dialog.SetLocalTag("tag" + std::to_string(leg));
+        dialog.SetLocalUri(" <sip:DirectBroadcast@" + local + ":" + std::to_string(localPort) + ">");
+        dialog.SetRemoteUri(" <sip:" + user + "@" + address + ":" + std::to_string(port) + ">");
+        dialog.SetLocalAddress(local);
+        dialog.SetLocalPort(static_cast<uint16_t>(localPort));
+        dialog.SetRemoteAddress(address);
+        dialog.SetRemotePort(static_cast<uint16_t>(port));
+        dialog.SetCustomerNO(user);
+        UaInfo info;
+        info.UserInfo = user;
+        info.CustomerNO = user;
+        info.DisplayName = "Station " + user;
+        CallSessionProbe::SetUaInfo(*session, leg, info);
+    }
+
     TempFolder folder;
     FakeConsoleServices console;
     FakeAudioBackend audio;
     ZoneTimeData zone;
     MiscellaneousInfo misc;
+    AudioInformation audioInfo;
     ReportLines reports;
     ReportEventInfo eventInfo;
     ReportErrorInfo errorInfo;

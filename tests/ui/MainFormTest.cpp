@@ -209,7 +209,7 @@ TEST_F(MainFormTest, SystemStartRunsStageTwoOnceAndStartsTheStatusTick)
     EXPECT_FALSE(form.Core().IsSystemStarted());
     QCoreApplication::sendPostedEvents(&form); // the WM_SYSTEM_START that stage one posted
     EXPECT_TRUE(form.Core().IsSystemStarted());
-    EXPECT_GT(form.Core().GetSipPort(), 0);
+    EXPECT_GT(form.Core().GetSipSocketPort(), 0);
     const size_t steps = form.Core().GetStartupSteps().size();
     form.UserMessage(WM_SYSTEM_START);
     EXPECT_EQ(form.Core().GetStartupSteps().size(), steps);

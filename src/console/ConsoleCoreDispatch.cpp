@@ -1,0 +1,247 @@
+// The receive routine: every SIP datagram that reaches the server is read
+// here and queued on the thread that must handle it (a call session, a
+// registrar worker or the PBX client); stations' sound reports in MESSAGE
+// requests are read by the console itself.
+
+#include "console/ConsoleCore.h"
+
+#include "platform/DateTimeText.h"
+#include "registration/RegisterClient.h"
+#include "registration/RegisterSessionPool.h"
+#include "runtime/CallSessionEventData.h"
+#include "runtime/ReportIpMsgThread.h"
+#include "runtime/TextHelpers.h"
+#include "session/CallSession.h"
+#include "sipstack/SipFromHeader.h"
+#include "sipstack/SipLineText.h"
+#include "sipstack/SipParseError.h"
+#include "sipstack/Sipapi.h"
+
+#include <cstring>
+#include <map>
+#include <optional>
+
+namespace zelmora {
+
+namespace {
+
+enum class RequestRoute { Register, Invite, SoundReport, Ignore, InDialog };
+
+// Where a request goes by its method; a method not listed is not supported.
+const std::map<std::string, RequestRoute>& RequestRoutes()
+{
+    static const std::map<std::string, RequestRoute> routes = {
+        {"REGISTER", RequestRoute::Register},  {"INVITE", RequestRoute::Invite},
+        {"MESSAGE", RequestRoute::SoundReport}, {"OPTIONS", RequestRoute::Ignore},
+        {"UPDATE", RequestRoute::InDialog},    {"NOTIFY", RequestRoute::InDialog},
+        {"REFER", RequestRoute::InDialog},     {"INFO", RequestRoute::InDialog},
+        {"BYE", RequestRoute::InDialog},       {"ACK", RequestRoute::InDialog},
+        {"CANCEL", RequestRoute::InDialog},
+    };
+    return routes;
+}
+
+// The value of a header line named by its long or compact name, in any case.
+std::optional<std::string> HeaderValue(const std::string& line, const char* longName, const char* compactName)
+{
+    if (auto value = ValueAfterHeaderName(line, longName))
+        return value;
+    return ValueAfterHeaderName(line, compactName);
+}
+
+// The tag and user of a From line as the From header class reads them, so a
+// bare address carries its tag as a bracketed one does; nothing for a line
+// the class refuses.
+std::optional<SipFromHeader> ParseFrom(const std::string& line)
+{
+    SipFromHeader from;
+    try {
+        from.Parse(line);
+    } catch (const SipParseError&) {
+        return std::nullopt;
+    }
+    return from;
+}
+
+} // namespace
+
+void ConsoleCore::UdpRecv(const std::string& remoteIP, int remotePort, const uint8_t* data, int length)
+{
+    ReceivedDatagram datagram;
+    datagram.remoteIP = remoteIP;
+    datagram.remotePort = remotePort;
+    // The datagram's text ends at its first NUL byte.
+    if (data != nullptr && length > 0) {
+        const auto* bytes = reinterpret_cast<const char*>(data);
+        datagram.text.assign(bytes, strnlen(bytes, static_cast<size_t>(length)));
+    }
+    if (m_ipMsgReporter != nullptr) {
+        m_ipMsgReporter->ReportIpMsgThreadSafe(ReportTimeText() + " Recv From:" + remoteIP + ":" +
+                                               std::to_string(remotePort) + " Len:" + std::to_string(length) +
+                                               "Data:\n" + datagram.text);
+    }
+    if (!m_miscInfo.GetEnabled())
+        return;
+    try {
+        ReceiveDatagram(datagram);
+    } catch (const std::exception& error) {
+        ReportError("TMainForm::UdpRecv", __LINE__, error.what());
+    }
+}
+
+void ConsoleCore::ReceiveDatagram(ReceivedDatagram& datagram)
+{
+    datagram.lines = SplitLines(datagram.text);
+    if (datagram.lines.empty())
+        return;
+    const std::string& startLine = datagram.lines.front();
+    if (IsSipRequestLine(startLine))
+        datagram.method = GetSipRequestMethod(startLine);
+    else
+        datagram.responseCode = GetSipResponseCode(startLine);
+    if (datagram.method.empty() && datagram.responseCode == SIP_RESPONSE_NONE)
+        return;
+
+    ScanCallIDAndFromTag(datagram);
+    if (datagram.fromTag.empty()) {
+        ReportWarning(__LINE__, kNoFromTagWarning + startLine);
+        return;
+    }
+    if (datagram.callID.empty()) {
+        ReportWarning(__LINE__, kNoCallIdWarning + startLine);
+        return;
+    }
+    if (!datagram.method.empty())
+        RouteRequest(datagram);
+    else
+        RouteResponse(datagram);
+}
+
+// Only the headers are read: the scan stops at the blank line before the
+// body. A later Call-ID or From line replaces an earlier one.
+void ConsoleCore::ScanCallIDAndFromTag(ReceivedDatagram& datagram) const
+{
+    for (const std::string& line : datagram.lines) {
+        if (auto callID = HeaderValue(line, "call-id", "i")) {
+            datagram.callID = TrimText(*callID);
+        } else if (HeaderValue(line, "from", "f")) {
+            const auto from = ParseFrom(line);
+            datagram.fromTag = from ? from->GetTag() : std::string();
+        }
+        if (line.empty())
+            break;
+    }
+}
+
+void ConsoleCore::RouteRequest(const ReceivedDatagram& datagram)
+{
+    const auto route = RequestRoutes().find(datagram.method);
+    if (route == RequestRoutes().end()) {
+        ReportWarning(__LINE__, kUnsupportedMethodWarning + datagram.lines.front());
+        return;
+    }
+    switch (route->second) {
+    case RequestRoute::Register:
+        if (!m_registerPool || !m_registerPool->DispatchRegister(datagram.remoteIP, datagram.remotePort,
+                                                                  datagram.text, datagram.callID, datagram.fromTag))
+            ShowInformation(kRegisterOverload);
+        return;
+    case RequestRoute::Invite: {
+        int index = FindIndexByCallID(datagram.callID, datagram.fromTag);
+        if (index < 0)
+            index = FindIdleHandleForInvite(datagram.callID, datagram.fromTag);
+        if (index < 0) {
+            ShowInformation(kSeatOverload);
+            return;
+        }
+        SessionAt(index)->DispatchNewMem(MakeSipRecord(datagram));
+        return;
+    }
+    case RequestRoute::SoundReport:
+        DeocdeMESSAGE(datagram);
+        return;
+    case RequestRoute::Ignore:
+        return;
+    case RequestRoute::InDialog:
+        if (const int index = FindIndexByCallID(datagram.callID, datagram.fromTag); index >= 0)
+            SessionAt(index)->DispatchNewMem(MakeSipRecord(datagram));
+        return;
+    }
+}
+
+// A 487 answers a session's CANCEL, never the PBX client's REGISTER; the
+// registrar workers send no requests, so they get no responses.
+void ConsoleCore::RouteResponse(const ReceivedDatagram& datagram)
+{
+    if (const int index = FindIndexByCallID(datagram.callID, datagram.fromTag); index >= 0) {
+        SessionAt(index)->DispatchNewMem(MakeSipRecord(datagram));
+        return;
+    }
+    if (datagram.responseCode != 487 && FindRegisterClientByCallID(datagram.callID, datagram.fromTag))
+        m_registerClient->DispatchNewMem(MakeSipRecord(datagram));
+}
+
+std::unique_ptr<CallSessionEventData> ConsoleCore::MakeSipRecord(const ReceivedDatagram& datagram)
+{
+    auto record = std::make_unique<CallSessionEventData>();
+    record->SetEventType(datagram.method.empty() ? SIP_RESPONSE_EVENT : SIP_REQUEST_EVENT);
+    record->SetRemoteIP(datagram.remoteIP);
+    record->SetRemotePort(datagram.remotePort);
+    record->SetKey(datagram.callID);
+    record->SetSipMessage(datagram.text);
+    return record;
+}
+
+// A station reports its sound level in a MESSAGE: the From user names the
+// station, a "[RV218]Sound=" line gives the level. Only a station that a
+// session has connected has an entry; the report replaces its value and
+// never adds one, and counts only when it comes from the address the
+// station's leg was set up with, so that no other host can change what the
+// operator sees.
+void ConsoleCore::DeocdeMESSAGE(const ReceivedDatagram& datagram)
+{
+    if (datagram.text.find("Sound=") == std::string::npos)
+        return;
+    const std::string prefix = kSoundReportPrefix;
+    std::string userInfo;
+    std::string level;
+    for (const std::string& line : datagram.lines) {
+        if (HeaderValue(line, "from", "f")) {
+            const auto from = ParseFrom(line);
+            if (!from) {
+                ReportError("TMainForm::DeocdeMESSAGE", __LINE__, "Unreadable From line: " + line);
+                return;
+            }
+            userInfo = from->GetUser();
+        } else if (line.starts_with(prefix)) {
+            level = TrimText(line.substr(prefix.size()));
+        }
+    }
+    // The address check reads every session's legs: only for a station that has an entry.
+    if (userInfo.empty() || level.empty() || GetStationSound(userInfo).empty() ||
+        !IsStationAddress(userInfo, datagram.remoteIP))
+        return;
+    std::lock_guard guard(m_stationSoundLock);
+    const auto entry = m_stationSoundList.find(userInfo);
+    if (entry != m_stationSoundList.end() && !entry->second.empty())
+        entry->second = level;
+}
+
+bool ConsoleCore::IsStationAddress(const std::string& userInfo, const std::string& remoteIP)
+{
+    const int count = std::min(m_miscInfo.GetSessionCount(), kCallSessionSlots);
+    for (int index = 0; index < count; ++index) {
+        const CallSession* session = SessionAt(index);
+        if (session == nullptr)
+            continue;
+        const CallSession::ShownInfo shown = session->GetShownInfo();
+        for (int leg = 0; leg < session->CalledLegCount(); ++leg) {
+            const UaInfo& station = shown.CalledUaInfo[static_cast<size_t>(leg)];
+            if (station.UserInfo == userInfo && (station.MediaAddr == remoteIP || station.HostAddr == remoteIP))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace zelmora

@@ -1,0 +1,141 @@
+#include "console/ConsoleEngine.h"
+#include "registration/SippProcess.h"
+#include "registration/SippRun.h"
+#include "session/SessionHarness.h"
+
+#include "platform/UdpSocket.h"
+#include "sipstack/SipUaDialogState.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+using namespace zelmora;
+using namespace zelmora::test;
+
+namespace {
+
+const std::string kSippFixtures = std::string(ZELMORA_FIXTURES) + "/sipp/";
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool PortInUse(int port)
+{
+    uint32_t address = 0;
+    ParseIPv4Address("127.0.0.1", address);
+    const int socket = CreateUdpSocket();
+    const bool inUse = BindUdpSocket(socket, address, static_cast<uint16_t>(port)) == EADDRINUSE;
+    CloseSocket(socket);
+    return inUse;
+}
+
+} // namespace
+
+TEST(ConsoleEngineTest, StationRegistersWithDigestThroughTheDispatch)
+{
+    ConsoleEngine engine(true);
+    engine.AddStation("1001", "secret1001");
+    TempFolder logs;
+    const std::string log = logs.File("sipp.log");
+    const int status = RunSipp({"127.0.0.1:" + std::to_string(engine.Port()), "-sf", kSippFixtures + "register.xml",
+                                "-inf", kSippFixtures + "station.csv", "-key", "expires", "600", "-i", "127.0.0.1",
+                                "-p", "0", "-m", "1", "-timeout", "15s", "-timeout_error", "-nostdin"},
+                               log);
+    ASSERT_EQ(0, status) << FileText(log);
+    EXPECT_TRUE(ConsoleEngine::WaitFor([&] {
+        const DatabaseRows rows =
+            engine.core.GetConfigDatabase().Query("SELECT UserInfo FROM DeviceLists WHERE CustomerNO=?", {"1001"});
+        return rows.size() == 1 && rows[0].Text(0) == "1001";
+    }));
+    EXPECT_TRUE(engine.sink.Information().empty());
+}
+
+TEST(ConsoleEngineTest, SixSimultaneousInvitesTakeFiveSeatsAndTheSixthIsAnOverload)
+{
+    ConsoleEngine engine(true);
+    TempFolder logs;
+    const std::string log = logs.File("sipp.log");
+    // SIPp sends the six calls at once and waits for no answer.
+    const int status = RunSipp({"127.0.0.1:" + std::to_string(engine.Port()), "-sf",
+                                kSippFixtures + "invite-only.xml", "-i", "127.0.0.1", "-p", "0", "-m", "6", "-l",
+                                "6", "-r", "6", "-timeout", "15s", "-nostdin"},
+                               log);
+    ASSERT_EQ(0, status) << FileText(log);
+
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return !engine.sink.Information().empty(); }));
+    EXPECT_EQ((std::vector<std::string>{"Seat Overload!"}), engine.sink.Information());
+    std::set<std::string> calls;
+    for (int seat = 0; seat < ConsoleEngine::kSessions; ++seat) {
+        EXPECT_NE(IDLE, engine.Session(seat).GetLegState(CALLER_INDEX)) << seat;
+        calls.insert(engine.Session(seat).GetDialog(CALLER_INDEX).GetCallID());
+    }
+    EXPECT_EQ(5u, calls.size());
+    EXPECT_EQ(0u, calls.count(""));
+}
+
+TEST(ConsoleEngineTest, PbxReceivesTheRegisterAndThenTheKeepAlive)
+{
+    ConsoleEngine engine(true);
+    TempFolder logs;
+    const std::string log = logs.File("sipp.log");
+    const std::string errors = logs.File("sipp-errors.log");
+    SippProcess pbx;
+    int port = 0;
+    for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
+        const int candidate = FreeLoopbackPort();
+        ASSERT_TRUE(pbx.Start({"-sf", kSippFixtures + "pbx-keepalive.xml", "-i", "127.0.0.1", "-p",
+                               std::to_string(candidate), "-m", "1", "-timeout", "20s", "-timeout_error",
+                               "-trace_err", "-error_file", errors, "-nostdin"},
+                              log));
+        if (ConsoleEngine::WaitFor([&] { return pbx.HasEnded() || PortInUse(candidate); }) && !pbx.HasEnded())
+            port = candidate;
+    }
+    ASSERT_NE(0, port) << FileText(log);
+
+    PBX_INFO info;
+    info.ServerIP = "127.0.0.1";
+    info.ServerPort = port;
+    info.UserName = "2001";
+    info.UserPassword = "pbx-secret";
+    info.UseState = true;
+    engine.core.SetPbxInfo(info);
+    // No keep-alive before the registration.
+    engine.core.AudioTimerTimer();
+    engine.core.RegisterTimerTimer();
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return engine.core.GetPbxInfo().RegisterState == PBX_REGISTERED; }))
+        << FileText(log);
+
+    engine.core.AudioTimerTimer();
+    EXPECT_EQ(0, pbx.Wait(std::chrono::seconds(25))) << FileText(log);
+    const std::string discarded = FileText(errors);
+    EXPECT_NE(std::string::npos, discarded.find("non SIP message discarded: \"  \" (2)")) << discarded;
+    EXPECT_EQ(discarded.find("non SIP message"), discarded.rfind("non SIP message")) << discarded;
+}
+
+TEST(ConsoleEngineTest, CallerLegWithoutRtpIsEndedAfterTheTimeOut)
+{
+    ConsoleEngine engine(false);
+    engine.core.GetZoneTime().SetElapsedMs(1'000'000);
+    const int seat = engine.core.FindIdleHandleForInvite("lost-rtp", "caller");
+    ASSERT_GE(seat, 0);
+    CallSession& session = engine.Session(seat);
+    // The caller was answered and its last RTP came at second 1000.
+    session.GetDialog(CALLER_INDEX).SetLastRtpTime(1000);
+    CallSessionProbe::SetLegState(session, CALLER_INDEX, CONNECTED);
+
+    engine.core.GetZoneTime().SetElapsedMs(1'180'000);
+    engine.core.CheckRtpLoss();
+    EXPECT_EQ(CONNECTED, session.GetLegState(CALLER_INDEX));
+    engine.core.GetZoneTime().SetElapsedMs(1'181'000);
+    engine.core.CheckRtpLoss();
+    EXPECT_TRUE(ConsoleEngine::WaitFor([&] { return session.GetLegState(CALLER_INDEX) != CONNECTED; }));
+}

@@ -1,0 +1,214 @@
+#include "console/ConsoleTablesTest.h"
+
+#include "registration/RegisterClient.h"
+#include "runtime/SipTimer.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelmora;
+using namespace zelmora::test;
+
+namespace {
+
+std::string Request(const std::string& method, const std::string& headers)
+{
+    return method + " sip:9000@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.7:5062;branch=z9hG4bK1\r\n" + headers +
+           "CSeq: 1 " + method + "\r\nContent-Length: 0\r\n\r\n";
+}
+
+std::string Response(const std::string& statusLine, const std::string& headers)
+{
+    return statusLine + "\r\nVia: SIP/2.0/UDP 127.0.0.1:5060;branch=z9hG4bK2\r\n" + headers +
+           "CSeq: 1 INVITE\r\nContent-Length: 0\r\n\r\n";
+}
+
+const std::string kNewCall = "From: <sip:1001@127.0.0.7>;tag=new\r\nCall-ID: new-call\r\n";
+const std::string kLegDialog = "From: <sip:9000@127.0.0.1>;tag=local\r\nCall-ID: leg-call\r\n";
+const std::string kCallerDialog = "From: \"Caller\" <sip:2001@127.0.0.7>;tag=caller-tag\r\nCall-ID: caller-call\r\n";
+
+// Session 1 has a station leg in a dialog, session 3 a caller.
+struct DialogTables : ConsoleTables {
+    DialogTables()
+    {
+        SetLeg(1, 0, CONNECTED);
+        Session(1).GetDialog(0).SetCallID("leg-call");
+        Session(1).GetDialog(0).SetLocalTag("local");
+        SetCaller(3, CONNECTED);
+        Session(3).GetDialog(CALLER_INDEX).SetCallID("caller-call");
+        Session(3).GetDialog(CALLER_INDEX).SetRemoteTag("caller-tag");
+    }
+    // Warning and error lines alike.
+    std::vector<std::string> Warnings() const { return reports->Errors(); }
+};
+
+class DispatchTest : public ::testing::Test {
+protected:
+    DialogTables tables;
+};
+
+struct RouteCase {
+    const char* name;
+    std::string datagram;
+    std::array<int, 5> queued;  // records queued per session afterwards
+    std::string warning;        // the end of the one report expected, "" for none
+};
+
+} // namespace
+
+TEST_F(DispatchTest, RoutesByMethodAndResponseAndWarnsAboutWhatItDrops)
+{
+    const RouteCase cases[] = {
+        {"new INVITE takes the first idle session", Request("INVITE", kNewCall), {1, 0, 0, 0, 0}, ""},
+        {"INVITE retransmission finds its session", Request("INVITE", kCallerDialog), {0, 0, 0, 1, 0}, ""},
+        {"header names in any case and compact forms",
+         Request("INVITE", "f: <sip:1001@127.0.0.7>;tag=new\r\ncall-ID :  lower-call \r\n"), {1, 0, 0, 0, 0}, ""},
+        {"a bare From address carries its tag", Request("INVITE", "From: sip:1001@127.0.0.7;tag=bare\r\ni: b\r\n"),
+         {1, 0, 0, 0, 0}, ""},
+        {"BYE in a station dialog", Request("BYE", kLegDialog), {0, 1, 0, 0, 0}, ""},
+        {"ACK from the caller", Request("ACK", kCallerDialog), {0, 0, 0, 1, 0}, ""},
+        {"BYE outside every dialog is dropped silently", Request("BYE", kNewCall), {0, 0, 0, 0, 0}, ""},
+        {"487 to the session", Response("SIP/2.0 487 Request Terminated", kLegDialog), {0, 1, 0, 0, 0}, ""},
+        {"200 to the caller's session", Response("SIP/2.0 200 OK", kCallerDialog), {0, 0, 0, 1, 0}, ""},
+        {"response outside every dialog", Response("SIP/2.0 180 Ringing", kNewCall), {0, 0, 0, 0, 0}, ""},
+        {"OPTIONS is not answered", Request("OPTIONS", kNewCall), {0, 0, 0, 0, 0}, ""},
+        {"MESSAGE is read, not queued", Request("MESSAGE", kLegDialog), {0, 0, 0, 0, 0}, ""},
+        {"status line without a blank after the code", Response("SIP/2.0 200", kLegDialog), {0, 0, 0, 0, 0}, ""},
+        {"neither request nor response", "hello\r\n" + kLegDialog, {0, 0, 0, 0, 0}, ""},
+        {"first byte NUL", std::string("\0INVITE", 7), {0, 0, 0, 0, 0}, ""},
+        {"OPTIONS without a From tag", Request("OPTIONS", "From: <sip:1@h>\r\nCall-ID: x\r\n"), {0, 0, 0, 0, 0},
+         "From Header has no Tag StartLine:OPTIONS sip:9000@127.0.0.1 SIP/2.0"},
+        {"MESSAGE without a From tag", Request("MESSAGE", "Call-ID: x\r\n"), {0, 0, 0, 0, 0},
+         "From Header has no Tag StartLine:MESSAGE sip:9000@127.0.0.1 SIP/2.0"},
+        {"no Call-ID", Request("INVITE", "From: <sip:1@h>;tag=a\r\n"), {0, 0, 0, 0, 0},
+         "No Call-ID StartLine:INVITE sip:9000@127.0.0.1 SIP/2.0"},
+        {"Call-ID and From only in the body",
+         "INVITE sip:9000@127.0.0.1 SIP/2.0\r\nFrom: <sip:1@h>;tag=a\r\nContent-Length: 20\r\n\r\ni: body\r\n",
+         {0, 0, 0, 0, 0}, "No Call-ID StartLine:INVITE sip:9000@127.0.0.1 SIP/2.0"},
+        {"unsupported method", Request("SUBSCRIBE", kNewCall), {0, 0, 0, 0, 0},
+         "unsupport method StartLine:SUBSCRIBE sip:9000@127.0.0.1 SIP/2.0"},
+    };
+    for (const RouteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogTables fresh;
+        fresh.Receive(c.datagram);
+        EXPECT_EQ(c.queued, fresh.QueueCounts());
+        const std::vector<std::string> warnings = fresh.Warnings();
+        if (c.warning.empty()) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+        } else {
+            ASSERT_EQ(1u, warnings.size());
+            EXPECT_NE(std::string::npos, warnings.front().find(" fn:TMainForm::UdpRecv LN:")) << warnings.front();
+            EXPECT_TRUE(warnings.front().ends_with(" " + c.warning)) << warnings.front();
+        }
+    }
+}
+
+TEST_F(DispatchTest, NothingIsDispatchedBeforeTheSystemIsReady)
+{
+    tables.core.GetMiscInfo().SetEnabled(false);
+    tables.Receive(Request("INVITE", kNewCall));
+    EXPECT_EQ((std::array<int, 5>{0, 0, 0, 0, 0}), tables.QueueCounts());
+}
+
+TEST_F(DispatchTest, FullSeatsAndNoRegistrarShowOverloadInTheStatusBar)
+{
+    tables.SetAllBusy();
+    tables.Receive(Request("INVITE", kNewCall));
+    tables.Receive(Request("REGISTER", kNewCall));
+    EXPECT_EQ((std::vector<std::string>{"Seat Overload!", "Register Overload!"}), tables.sink.Information());
+    EXPECT_EQ((std::array<int, 5>{0, 0, 0, 0, 0}), tables.QueueCounts());
+}
+
+TEST_F(DispatchTest, ResponsesReachThePbxClientOnlyInItsDialogAndNeverA487)
+{
+    std::vector<std::string> sent;
+    std::mutex sentLock;
+    SipTimer timer(100, tables.core.GetZoneTime(), nullptr, {});
+    RegisterClient::Wiring wiring;
+    wiring.OnSend = [&](const std::string&, const std::string& message, int) {
+        std::lock_guard guard(sentLock);
+        sent.push_back(message);
+    };
+    wiring.Console = &tables.core;
+    wiring.MiscInfo = &tables.core.GetMiscInfo();
+    wiring.ZoneTime = &tables.core.GetZoneTime();
+    wiring.SipTimer = &timer;
+    auto owned = std::make_unique<RegisterClient>(REGISTER_CLIENT_ID_BASE + 5, wiring);
+    RegisterClient& client = *owned;
+    tables.core.SetRegisterClient(std::move(owned));
+    PBX_INFO pbx;
+    pbx.ServerIP = "127.0.0.9";
+    pbx.ServerPort = 5070;
+    pbx.UserName = "2001";
+    pbx.UseState = true;
+    tables.core.SetPbxInfo(pbx);
+    tables.core.RegisterTimerTimer();
+    client.ProcessEvents();
+    EXPECT_TRUE(sent.empty()) << "no password, no registration";
+    pbx.UserPassword = "pbx-secret";
+    tables.core.SetPbxInfo(pbx);
+
+    tables.core.RegisterTimerTimer();
+    client.ProcessEvents();
+    ASSERT_EQ(1u, sent.size());
+    ASSERT_EQ(PBX_REGISTERING, tables.core.GetPbxInfo().RegisterState);
+    const std::string dialog = "From: <sip:2001@127.0.0.9>;tag=" + client.GetDialogState().GetLocalTag() +
+                               "\r\nTo: <sip:2001@127.0.0.9>;tag=pbx\r\nCall-ID: " +
+                               client.GetDialogState().GetCallID() + "\r\n";
+    const auto answer = [&](const std::string& statusLine) {
+        tables.Receive(statusLine + "\r\nVia: SIP/2.0/UDP 127.0.0.1;branch=b\r\n" + dialog +
+                           "CSeq: 1 REGISTER\r\nContent-Length: 0\r\n\r\n",
+                       "127.0.0.9", 5070);
+        client.ProcessEvents();
+    };
+    // A registration still running is left alone by the next tick.
+    tables.core.RegisterTimerTimer();
+    client.ProcessEvents();
+    EXPECT_EQ(1u, sent.size());
+
+    answer("SIP/2.0 487 Request Terminated");
+    EXPECT_EQ(PBX_REGISTERING, tables.core.GetPbxInfo().RegisterState);
+    answer("SIP/2.0 200 OK");
+    EXPECT_EQ(PBX_REGISTERED, tables.core.GetPbxInfo().RegisterState);
+    client.Stop();
+}
+
+TEST_F(DispatchTest, SoundReportReplacesAConnectedStationsLevelOnlyFromItsOwnAddress)
+{
+    UaInfo station;
+    station.UserInfo = "1001";
+    station.CustomerNO = "1001";
+    station.MediaAddr = "127.0.0.7";
+    CallSessionProbe::SetUaInfo(tables.Session(1), 0, station);
+    // What the console sees of a session is the copy refreshed after each change.
+    tables.Session(1).UpdateCustomerInfo([](CallSessionCustomerInfo&) {});
+    tables.core.SetStationSound("1001", "-2");
+    tables.core.SetStationSound("1002", "-2");
+    const auto report = [](const std::string& user, const std::string& body) {
+        return "MESSAGE sip:9000@127.0.0.1 SIP/2.0\r\nFrom: <sip:" + user +
+               "@127.0.0.7>;tag=m\r\nCall-ID: sound\r\nContent-Length: 20\r\n\r\n" + body + "\r\n";
+    };
+
+    struct Case {
+        const char* name;
+        std::string datagram;
+        std::string remoteIP;
+        std::string level1001;
+        std::string level1002;
+    };
+    const Case cases[] = {
+        {"from another host", report("1001", "[RV218]Sound=33"), "127.0.0.8", "-2", "-2"},
+        {"without the prefix", report("1001", "Sound=33"), "127.0.0.7", "-2", "-2"},
+        {"a station not connected here", report("1002", "[RV218]Sound=33"), "127.0.0.7", "-2", "-2"},
+        {"a station without an entry", report("1003", "[RV218]Sound=33"), "127.0.0.7", "-2", "-2"},
+        {"the station itself", report("1001", "[RV218]Sound= 47 "), "127.0.0.7", "47", "-2"},
+        {"a later report", report("1001", "[RV218]Sound=-1"), "127.0.0.7", "-1", "-2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tables.Receive(c.datagram, c.remoteIP);
+        EXPECT_EQ(c.level1001, tables.core.GetStationSound("1001"));
+        EXPECT_EQ(c.level1002, tables.core.GetStationSound("1002"));
+        EXPECT_EQ("", tables.core.GetStationSound("1003"));
+    }
+}
