@@ -15,5 +15,11 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMORA_SA
 cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 
+# And under AddressSanitizer with UndefinedBehaviorSanitizer: input from the network and from files must never
+# make the engine read or write memory it does not own. Like the ThreadSanitizer build, no benchmark programs.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMORA_SANITIZE=address
+cmake --build build-asan -j "$jobs"
+UBSAN_OPTIONS="print_stacktrace=1" ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
 # The parsers of datagrams from the network must survive arbitrary bytes.
 bash scripts/fuzz.sh "${ZELMORA_FUZZ_SECONDS:-30}"

@@ -1,5 +1,7 @@
 #include "config/IniFile.h"
 
+#include "runtime/TextHelpers.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -21,14 +23,6 @@ std::mutex& WriterLock()
 }
 
 constexpr size_t kNone = static_cast<size_t>(-1);
-
-std::string TrimBlanks(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 bool SameName(const std::string& a, const std::string& b)
 {
@@ -102,11 +96,11 @@ bool ValidValue(const std::string& value)
 // The name of a "[name]" line; false for any other line.
 bool SectionHeader(const std::string& line, std::string& name)
 {
-    const std::string trimmed = TrimBlanks(line);
+    const std::string trimmed = TrimText(line);
     if (trimmed.empty() || trimmed.front() != '[')
         return false;
     const size_t close = trimmed.find(']');
-    name = TrimBlanks(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    name = TrimText(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
     return true;
 }
 
@@ -116,8 +110,8 @@ bool KeyLine(const std::string& line, std::string& key, std::string& value)
     const size_t equals = line.find('=');
     if (equals == std::string::npos)
         return false;
-    key = TrimBlanks(line.substr(0, equals));
-    value = TrimBlanks(line.substr(equals + 1));
+    key = TrimText(line.substr(0, equals));
+    value = TrimText(line.substr(equals + 1));
     return !key.empty();
 }
 
@@ -275,7 +269,7 @@ bool IniFile::WriteString(const std::string& section, const std::string& key, co
     auto lines = LoadLines(m_filePath);
     const size_t header = FindSection(lines, section);
     if (header == kNone) {
-        if (!lines.empty() && !TrimBlanks(lines.back()).empty())
+        if (!lines.empty() && !TrimText(lines.back()).empty())
             lines.emplace_back();
         lines.push_back("[" + section + "]");
         lines.push_back(entry);
@@ -284,7 +278,7 @@ bool IniFile::WriteString(const std::string& section, const std::string& key, co
     } else {
         // After the section's last non-blank line, so blank separators stay below it.
         size_t insertAt = SectionEnd(lines, header);
-        while (insertAt > header + 1 && TrimBlanks(lines[insertAt - 1]).empty())
+        while (insertAt > header + 1 && TrimText(lines[insertAt - 1]).empty())
             --insertAt;
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
     }

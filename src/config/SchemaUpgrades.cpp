@@ -7,6 +7,7 @@
 #include <ctime>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace zelmora {
 
@@ -32,18 +33,30 @@ const char* const kCreateBroadcastLog =
     "\"BroadcastDateTime\" VARCHAR, \"BroadcastType\" VARCHAR, \"BroadcastTarget\" VARCHAR, "
     "\"FailureTarget\" VARCHAR)";
 
-// Runs every statement even when an earlier one fails; true when all succeeded.
-bool ExecuteAll(DatabaseConnection& connection, std::initializer_list<std::string> statements)
+// Runs the statements as one transaction: all of them take effect or none.
+// A half-upgraded table would pass the column-count check of the next start
+// and never be mended.
+struct Statement {
+    std::string sql;
+    std::vector<SqlValue> values;
+};
+
+bool ExecuteAtomically(DatabaseConnection& connection, std::initializer_list<Statement> statements)
 {
-    bool allDone = true;
-    for (const std::string& statement : statements) {
+    connection.Execute("BEGIN IMMEDIATE");
+    try {
+        for (const Statement& statement : statements)
+            connection.Execute(statement.sql, statement.values);
+        connection.Execute("COMMIT");
+        return true;
+    } catch (const DatabaseError&) {
         try {
-            connection.Execute(statement);
+            connection.Execute("ROLLBACK");
         } catch (const DatabaseError&) {
-            allDone = false;
+            // A failed statement may have ended the transaction already.
         }
+        return false;
     }
-    return allDone;
 }
 
 size_t ColumnCount(DatabaseConnection& connection, const std::string& table)
@@ -74,8 +87,8 @@ bool AddPlanMusicColumns(DatabaseConnection& connection, const std::string& tabl
             return false;
         if (columns > oldColumnCount)
             return true;
-        return ExecuteAll(connection, {"ALTER TABLE " + table + " ADD PlanMusic2 VARCHAR",
-                                       "ALTER TABLE " + table + " ADD PlanMusic3 VARCHAR"});
+        return ExecuteAtomically(connection, {{"ALTER TABLE " + table + " ADD PlanMusic2 VARCHAR", {}},
+                                              {"ALTER TABLE " + table + " ADD PlanMusic3 VARCHAR", {}}});
     } catch (const DatabaseError&) {
         return false;
     }
@@ -106,9 +119,10 @@ bool UpgradeDMZTable(ConfigDatabase& database)
             return false;
         if (columns > 4)
             return true;
-        return ExecuteAll(connection, {"ALTER TABLE DMZ ADD PromptMusic VARCHAR", "ALTER TABLE DMZ ADD EndMusic VARCHAR",
-                                       "ALTER TABLE DMZ ADD Volume INTEGER DEFAULT 35",
-                                       "ALTER TABLE DMZ ADD DefaultVolume BOOL DEFAULT 'true'"});
+        return ExecuteAtomically(connection, {{"ALTER TABLE DMZ ADD PromptMusic VARCHAR", {}},
+                                              {"ALTER TABLE DMZ ADD EndMusic VARCHAR", {}},
+                                              {"ALTER TABLE DMZ ADD Volume INTEGER DEFAULT 35", {}},
+                                              {"ALTER TABLE DMZ ADD DefaultVolume BOOL DEFAULT 'true'", {}}});
     } catch (const DatabaseError&) {
         return false;
     }
@@ -163,13 +177,8 @@ bool UpgradePlanTodayDate(ConfigDatabase& database, std::chrono::system_clock::t
             return false;
         if (columns > 20)
             return true;
-        bool allDone = ExecuteAll(connection, {"ALTER TABLE PlanToday ADD PlanDate VARCHAR"});
-        try {
-            connection.Execute("UPDATE PlanToday SET PlanDate=?", {PreviousDayText(now)});
-        } catch (const DatabaseError&) {
-            allDone = false;
-        }
-        return allDone;
+        return ExecuteAtomically(connection, {{"ALTER TABLE PlanToday ADD PlanDate VARCHAR", {}},
+                                              {"UPDATE PlanToday SET PlanDate=?", {PreviousDayText(now)}}});
     } catch (const DatabaseError&) {
         return false;
     }

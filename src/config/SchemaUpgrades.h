@@ -8,6 +8,8 @@ class ConfigDatabase;
 
 // The seven schema upgrades that start-up runs at every start, in this
 // order. Each is one access to the file and returns whether it succeeded;
+// the changes to one table are one transaction, so a failed step leaves that
+// table as it was and the next start tries it again;
 // a file that is already up to date passes every step unchanged, and a file
 // of the oldest layout is brought to the current one in a single run.
 // Database failures are not reported: only the result counts.

@@ -12,11 +12,14 @@
 #include "runtime/SipTimer.h"
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/NonceKeyTimerThread.h"
+#include "platform/EventLog.h"
 #include "registration/RegisterClient.h"
 #include "registration/RegisterSessionPool.h"
 #include "runtime/ReportErrorThread.h"
 #include "runtime/ReportIpMsgThread.h"
 #include "runtime/ReportWarningThread.h"
+#include "runtime/Reporter.h"
+#include "runtime/TextHelpers.h"
 #include "session/CallSession.h"
 
 #include <arpa/inet.h>
@@ -95,15 +98,15 @@ int ConsoleCore::GetSipSocketPort() const
 
 void ConsoleCore::UdpSend(const std::string& remoteAddress, const std::string& message, int remotePort)
 {
-    std::lock_guard guard(m_udpSendLock);
-    if (remoteAddress.empty() || message.empty() || !m_udpStack || m_udpStack->GetState() != UDPSTACK_OPENED)
+    if (remoteAddress.empty() || message.empty())
         return;
     if (message.size() > kSipDatagramMax) {
-        ReportError("TMainForm::UdpSend", __LINE__,
-                    "SIP text of " + std::to_string(message.size()) + " bytes to " + remoteAddress +
-                        " refused: over " + std::to_string(kSipDatagramMax) + " bytes");
+        ReportRefusedSend(remoteAddress, remotePort, message.size());
         return;
     }
+    std::lock_guard guard(m_udpSendLock);
+    if (!m_udpStack || m_udpStack->GetState() != UDPSTACK_OPENED)
+        return;
     try {
         if (m_udpStack->SendTo(remoteAddress, remotePort, message.data(), static_cast<int>(message.size())) &&
             m_ipMsgReporter != nullptr) {
@@ -114,6 +117,22 @@ void ConsoleCore::UdpSend(const std::string& remoteAddress, const std::string& m
     } catch (const std::exception& error) {
         ReportError("TMainForm::UdpSend", __LINE__, error.what());
     }
+}
+
+void ConsoleCore::ReportRefusedSend(const std::string& remoteAddress, int remotePort, size_t length)
+{
+    // The text may carry what a peer sent (a long Via or URI), so a peer
+    // could make every answer too long: the first refusal, then a count.
+    const auto entry = m_refusedSends.Admit("Refused a SIP message of " + std::to_string(length) + " bytes to " +
+                                            remoteAddress + ":" + std::to_string(remotePort) +
+                                            ": longer than 2048 bytes.");
+    if (!entry)
+        return;
+    if (ReportErrorThread* reporter = m_errorReporter)
+        reporter->ReportErrorThreadSafe(ReportTimeText(), "TMainForm::UdpSend", __LINE__, *entry);
+    else
+        WriteEventLog(EventLogType::Error, CATEGORY_EXCEPTION,
+                      FunctionLineText(ReportTimeText(), "TMainForm::UdpSend", __LINE__, *entry));
 }
 
 CallSession* ConsoleCore::GetCallSession(int seat)

@@ -18,6 +18,7 @@
 #include "runtime/ReportWarningThread.h"
 #include "runtime/ZoneTimeData.h"
 #include "sipstack/AudioInformation.h"
+#include "platform/RepeatLimiter.h"
 
 #include <array>
 #include <atomic>
@@ -271,6 +272,8 @@ private:
     // Timers (ConsoleCoreTimers.cpp).
     void QueueTimerEvent(int index, int eventType, const std::string& key, const char* method);
 
+    void ReportRefusedSend(const std::string& remoteAddress, int remotePort, size_t length);
+
     const std::string m_programFolder;
     ConfigDatabase m_database;
     SettingsFile m_settings;
@@ -285,6 +288,7 @@ private:
     // Every send runs under it; the socket is replaced and closed under it too.
     std::mutex m_udpSendLock;
     std::unique_ptr<UdpStack> m_udpStack;
+    RepeatLimiter m_refusedSends;
 
     // Guards the idle searches, the look-ups and the cut-off over the sessions.
     std::mutex m_sessionLock;

@@ -41,7 +41,8 @@ void HUdpThread::Execute()
         try {
             ReceiveOne();
         } catch (const std::exception& error) {
-            SendErrorToSysLog(ReportTimeText(), "HUdpThread::Execute", __LINE__, error.what(), CATEGORY_EXCEPTION);
+            if (const auto entry = m_exceptionLimiter.Admit(error.what()))
+                SendErrorToSysLog(ReportTimeText(), "HUdpThread::Execute", __LINE__, *entry, CATEGORY_EXCEPTION);
         }
     }
 }
@@ -55,11 +56,12 @@ void HUdpThread::ReceiveOne()
         return;
     if (length > SIP_DATAGRAM_MAX) {
         // Only the first 2048 bytes arrived; half a SIP message is worse than none.
-        WriteSipSocketEventLog(EventLogType::Warning, "HUdpThread::SendErrorToSysLog", ReportTimeText(),
-                               "HUdpThread::Execute", __LINE__,
-                               "Dropped a datagram of " + std::to_string(length) + " bytes from " + sender.address +
-                                   ":" + std::to_string(sender.port) + ": longer than 2048 bytes.",
-                               CATEGORY_REPORT);
+        const auto entry = m_oversizeLimiter.Admit("Dropped a datagram of " + std::to_string(length) + " bytes from " +
+                                                   sender.address + ":" + std::to_string(sender.port) +
+                                                   ": longer than 2048 bytes.");
+        if (entry)
+            WriteSipSocketEventLog(EventLogType::Warning, "HUdpThread::SendErrorToSysLog", ReportTimeText(),
+                                   "HUdpThread::Execute", __LINE__, *entry, CATEGORY_REPORT);
         return;
     }
     if (OnUdpRecv)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/UdpEvents.h"
+#include "platform/RepeatLimiter.h"
 
 #include <atomic>
 #include <cstdint>
@@ -41,6 +42,10 @@ private:
     // One byte more than the largest datagram, so a zero byte always follows the data.
     uint8_t m_buffer[SIP_DATAGRAM_MAX + 1] = {};
     std::thread m_thread;
+    // Anyone can send these at will: the event log gets the first of each
+    // kind and then a count once a minute.
+    RepeatLimiter m_oversizeLimiter;
+    RepeatLimiter m_exceptionLimiter;
 };
 
 } // namespace zelmora

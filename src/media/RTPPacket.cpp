@@ -1,6 +1,6 @@
 #include "media/RTPPacket.h"
 
-#include "platform/TickCount.h"
+#include "platform/RandomBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,21 +14,6 @@ constexpr uint8_t kPayloadPCMU = 0;
 constexpr uint8_t kPayloadG723 = 4;
 constexpr uint8_t kPayloadPCMA = 8;
 constexpr uint8_t kPayloadG729 = 18;
-
-// The classic C library generator: values 0 to 32767 from a seed, so packets
-// initialised within one tick start from the same values.
-class SmallRandom {
-public:
-    explicit SmallRandom(uint32_t seed) : m_state(seed) {}
-    uint16_t Next()
-    {
-        m_state = m_state * 22695477u + 1u;
-        return static_cast<uint16_t>((m_state >> 16) & 0x7FFF);
-    }
-
-private:
-    uint32_t m_state;
-};
 
 uint16_t ReadUInt16(const uint8_t* bytes)
 {
@@ -83,10 +68,14 @@ uint32_t SamplesInPayload(uint8_t payloadType, int payloadLength)
 uint16_t RTPPacket::InitRTPPacket()
 {
     *this = RTPPacket{};
-    SmallRandom random(GetTickCount());
-    Ssrc = random.Next();
-    Timestamp = random.Next();
-    SequenceNumber = random.Next();
+    // From the kernel, not a generator seeded with the clock: legs set up in
+    // the same millisecond must differ, and since a leg accepts RTP by the
+    // sender's address alone, guessable values would make injecting easy.
+    const std::string random = RandomBytes(10);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(random.data());
+    Ssrc = ReadUInt32(bytes);
+    Timestamp = ReadUInt32(bytes + 4);
+    SequenceNumber = ReadUInt16(bytes + 8);
     Version = 2;
     HeaderLength = RTP_HEADER_SIZE;
     return SequenceNumber;

@@ -30,7 +30,7 @@ constexpr int RTP_ERR_PAYLOAD_TOO_LONG = -8;
 class RTPPacket {
 public:
     // Clears the record and draws a fresh SSRC, timestamp and sequence number
-    // (each below 32768, seeded from the tick count). Returns the sequence number.
+    // from the kernel's random bytes. Returns the sequence number.
     uint16_t InitRTPPacket();
     // Clears the record and parses one received datagram. Header fields read
     // before a failing test keep their values.

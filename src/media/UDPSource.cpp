@@ -37,7 +37,7 @@ void UDPSource::Start()
     if (Socket != -1)
         return;
     try {
-        if (SetUp() && !m_thread.Start([this] { Execute(); }))
+        if (SetUp() && !m_thread.Start([this, terminated = m_terminated] { Execute(*terminated); }))
             WriteDebugOutput("UDPSource: the receive thread could not be started.");
     } catch (const std::exception& error) {
         ReportException("UDPSource::Execute", __LINE__, error.what());
@@ -75,30 +75,38 @@ bool UDPSource::SetUp()
     return true;
 }
 
-void UDPSource::Execute()
+void UDPSource::Execute(const std::atomic<bool>& terminated)
 {
-    while (!m_terminated) {
+    // On this thread's own stack, so that a source deleted by its callback
+    // leaves nothing behind that the loop still reads.
+    uint8_t buffer[RTP_DATAGRAM_MAX];
+    while (!terminated) {
         try {
-            ReceiveOne();
+            ReceiveOne(buffer, terminated);
         } catch (const std::exception& error) {
-            ReportException("UDPSource::Execute", __LINE__, error.what());
+            if (!terminated)
+                ReportException("UDPSource::Execute", __LINE__, error.what());
         }
     }
 }
 
-void UDPSource::ReceiveOne()
+void UDPSource::ReceiveOne(uint8_t (&buffer)[RTP_DATAGRAM_MAX], const std::atomic<bool>& terminated)
 {
-    std::memset(m_buffer, 0, sizeof m_buffer);
+    std::memset(buffer, 0, sizeof buffer);
     DatagramSender sender;
-    const long length = ReceiveDatagram(Socket, m_buffer, sizeof m_buffer, sender);
+    const long length = ReceiveDatagram(Socket, buffer, sizeof buffer, sender);
     // A datagram longer than the buffer arrived cut short: dropped.
-    if (m_terminated || length <= 0 || length > RTP_DATAGRAM_MAX || !RecvEnabled)
+    if (terminated || length <= 0 || length > RTP_DATAGRAM_MAX || !RecvEnabled)
         return;
     const int count = static_cast<int>(length);
-    if (OnReadData)
-        OnReadData(sender.address, sender.port, m_buffer, count);
+    if (OnReadData) {
+        OnReadData(sender.address, sender.port, buffer, count);
+        // The callback may have closed or deleted this source.
+        if (terminated)
+            return;
+    }
     if (OnReadIndexedData)
-        OnReadIndexedData(Index, sender.address, sender.port, m_buffer, count);
+        OnReadIndexedData(Index, sender.address, sender.port, buffer, count);
 }
 
 int UDPSource::SendTo(const std::string& address, int port, const void* data, int length)
@@ -125,7 +133,7 @@ int UDPSource::SendTo(const std::string& address, int port, const void* data, in
 
 void UDPSource::Close(bool wait)
 {
-    m_terminated = true;
+    *m_terminated = true;
     const int socket = Socket;
     if (socket != -1)
         WakeBlockedReceive(socket);

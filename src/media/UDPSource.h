@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace zelmora {
@@ -40,6 +41,10 @@ int RtpTypeOfService(uint8_t precedence, uint8_t typeOfService);
 //
 // Senders may also send on Socket directly (wave-file and microphone audio)
 // while the thread runs; Socket stays valid until Close(true) or destruction.
+//
+// The owner deletes the source, normally from another thread. A callback may
+// close or delete its own source too: the receive thread is then released
+// instead of joined, and it ends without touching the source again.
 class UDPSource {
 public:
     UDPSource() = default;
@@ -79,12 +84,12 @@ public:
 
 private:
     bool SetUp();
-    void Execute();
-    void ReceiveOne();
+    void Execute(const std::atomic<bool>& terminated);
+    void ReceiveOne(uint8_t (&buffer)[RTP_DATAGRAM_MAX], const std::atomic<bool>& terminated);
     void ReportException(const char* method, int line, const char* message) const;
 
-    std::atomic<bool> m_terminated{false};
-    uint8_t m_buffer[RTP_DATAGRAM_MAX] = {};
+    // Shared with the receive thread, which may outlive the source.
+    const std::shared_ptr<std::atomic<bool>> m_terminated = std::make_shared<std::atomic<bool>>(false);
     MediaThread m_thread;
 };
 

@@ -122,10 +122,11 @@ void WaveDeviceReader::Deliver(const uint8_t* frame, int length)
 
 void WaveDeviceReader::ApplyGain(int byteCount, int16_t* samples)
 {
-    Gain = static_cast<float>(MicrophoneVolume ? MicrophoneVolume(DeviceName) : 10);
-    if (Gain == 10.0f)
+    const float gain = static_cast<float>(MicrophoneVolume ? MicrophoneVolume(DeviceName) : 10);
+    Gain = gain;
+    if (gain == 10.0f)
         return;
-    const float factor = 0.1f * Gain;
+    const float factor = 0.1f * gain;
     const int count = byteCount / 2;
     for (int i = 0; i < count; ++i) {
         const int sample = samples[i];

@@ -57,8 +57,9 @@ public:
     int DeviceID = -1;
     // Filled by Open: the device's name, the key of the volume look-up.
     std::string DeviceName;
-    // The last volume applied, in tenths; written by the capture thread.
-    float Gain = 10.0f;
+    // The last volume applied, in tenths; written by the capture thread,
+    // readable from any thread.
+    std::atomic<float> Gain{10.0f};
 
 private:
     void CaptureLoop();

@@ -24,8 +24,11 @@ WaveDeviceWriter::WaveDeviceWriter(AudioBackend& backend) : m_backend(backend)
 WaveDeviceWriter::~WaveDeviceWriter()
 {
     SetActive(false);
-    std::unique_lock guard(m_lock);
-    m_changed.wait(guard, [this] { return m_callers == 0; });
+    {
+        std::unique_lock guard(m_lock);
+        m_changed.wait(guard, [this] { return m_callers == 0; });
+    }
+    std::lock_guard device(m_deviceLock);
     if (m_stream)
         m_stream->Stop();
 }
@@ -43,28 +46,50 @@ void WaveDeviceWriter::AddQueue(const int16_t* samples, int length, bool immedia
 {
     if (samples == nullptr || length <= 0)
         return;
-    std::unique_lock guard(m_lock);
-    ++m_callers;
+    {
+        std::lock_guard guard(m_lock);
+        ++m_callers;
+    }
     try {
-        const int frames = length / 2;
-        if (EnsureDevice()) {
-            if (immediate) {
-                if (WaitForPlayEnd(guard))
-                    Play(samples, frames);
-            } else {
-                Staging.insert(Staging.end(), samples, samples + frames);
-                if (static_cast<int>(Staging.size()) * 2 > WAVE_OUT_BATCH_BYTES && WaitForPlayEnd(guard)) {
-                    Play(Staging.data(), static_cast<int>(Staging.size()));
-                    Staging.clear();
-                }
-            }
-        }
+        if (EnsureDevice())
+            Queue(samples, length / 2, immediate);
     } catch (const std::exception& error) {
         DebugOut(error.what());
     }
-    --m_callers;
-    guard.unlock();
+    {
+        std::lock_guard guard(m_lock);
+        --m_callers;
+    }
     m_changed.notify_all();
+}
+
+void WaveDeviceWriter::Queue(const int16_t* samples, int frames, bool immediate)
+{
+    std::vector<int16_t> batch;
+    std::unique_lock guard(m_lock);
+    if (!immediate) {
+        Staging.insert(Staging.end(), samples, samples + frames);
+        if (static_cast<int>(Staging.size()) * 2 <= WAVE_OUT_BATCH_BYTES)
+            return;
+    }
+    if (!WaitForPlayEnd(guard))
+        return;
+    if (!immediate) {
+        batch.swap(Staging);
+        Staging.reserve(WAVE_OUT_STAGING_SIZE / 2);
+        samples = batch.data();
+        frames = static_cast<int>(batch.size());
+    }
+    // The slot is taken before the write, so that the next clip waits for
+    // this one while the device is written without the lock.
+    const auto started = std::chrono::steady_clock::now();
+    m_playEnd = std::max(started, m_playEnd) + PlayTime(frames);
+    guard.unlock();
+    const int written = Play(samples, frames);
+    if (written == frames)
+        return;
+    guard.lock();
+    m_playEnd -= PlayTime(frames - std::max(written, 0));
 }
 
 void WaveDeviceWriter::ClearBuffer()
@@ -77,15 +102,17 @@ void WaveDeviceWriter::Stop()
 {
     {
         std::lock_guard guard(m_lock);
-        if (m_stream)
-            m_stream->Stop();
         m_playEnd = std::chrono::steady_clock::now();
     }
     m_changed.notify_all();
+    std::lock_guard device(m_deviceLock);
+    if (m_stream)
+        m_stream->Stop();
 }
 
 bool WaveDeviceWriter::EnsureDevice()
 {
+    std::lock_guard device(m_deviceLock);
     if (!m_openTried) {
         m_openTried = true;
         int error = 0;
@@ -109,16 +136,21 @@ bool WaveDeviceWriter::WaitForPlayEnd(std::unique_lock<std::mutex>& guard)
     return Active;
 }
 
-void WaveDeviceWriter::Play(const int16_t* samples, int frames)
+int WaveDeviceWriter::Play(const int16_t* samples, int frames)
 {
-    const auto started = std::chrono::steady_clock::now();
+    std::lock_guard device(m_deviceLock);
     const int written = m_stream->Write(samples, frames);
     if (written < 0) {
         DebugOut("AddQueue waveOutWrite Error:" + std::to_string(written));
-        return;
+        return written;
     }
     DebugOut("AddQueue waveOutWrite Ticket:" + std::to_string(GetTickCount()));
-    m_playEnd = std::max(started, m_playEnd) + std::chrono::microseconds(int64_t{written} * 1000 / kSamplesPerMs);
+    return written;
+}
+
+std::chrono::microseconds WaveDeviceWriter::PlayTime(int frames)
+{
+    return std::chrono::microseconds(int64_t{frames} * 1000 / kSamplesPerMs);
 }
 
 void WaveDeviceWriter::DebugOut(const std::string& text) const

@@ -26,6 +26,12 @@ constexpr int WAVE_OUT_BATCH_BYTES = 2400;
 //
 // The device is opened by the first write, not at construction, because
 // several sessions opening a hardware device at once fail on ALSA.
+//
+// Two locks: one for the writer's state (staging, play slot, Active), never
+// held across a device call, so SetActive and ClearBuffer never wait for the
+// sound system; and one that keeps the device's open, writes and stop one at
+// a time. Stop therefore waits for a write in progress, which blocks at most
+// while the device's buffer is full.
 class WaveDeviceWriter {
 public:
     explicit WaveDeviceWriter(AudioBackend& backend = AlsaAudioBackend::Instance());
@@ -53,14 +59,20 @@ public:
 
 private:
     bool EnsureDevice();
+    // Stages or plays `frames` samples, as AddQueue describes.
+    void Queue(const int16_t* samples, int frames, bool immediate);
     // Waits until the previous clip or batch has played; false when Active was cleared.
     bool WaitForPlayEnd(std::unique_lock<std::mutex>& guard);
-    void Play(const int16_t* samples, int frames);
+    // Writes to the device; the frames queued, or a negative error code.
+    int Play(const int16_t* samples, int frames);
+    static std::chrono::microseconds PlayTime(int frames);
     void DebugOut(const std::string& text) const;
 
     AudioBackend& m_backend;
     std::mutex m_lock;
     std::condition_variable m_changed;
+    // Guards the stream and its opening; taken without m_lock held.
+    std::mutex m_deviceLock;
     std::unique_ptr<AudioPlaybackStream> m_stream;
     bool m_openTried = false;
     bool Active = true;

@@ -62,6 +62,8 @@ WaveFileReader::WaveFileReader(Clock clock)
 {
     Codec.Law = G711_ALAW;
     m_waitStarted = GetMicroseconds();
+    // Room for a 20 ms packet, so that playing allocates nothing.
+    m_packet.reserve(160);
 }
 
 WaveFileReader::~WaveFileReader()
@@ -103,6 +105,7 @@ void WaveFileReader::PrepaidPayload()
             std::lock_guard guard(m_lock);
             Payload.clear();
             PacketIndex = 0;
+            ++m_generation;
         }
         InstallPayload(LoadALawPayload(FileName, Codec));
     } catch (const std::exception& error) {
@@ -127,6 +130,7 @@ void WaveFileReader::InstallPayload(std::vector<uint8_t> payload)
     std::lock_guard guard(m_lock);
     Payload = std::move(payload);
     PacketIndex = 0;
+    ++m_generation;
     PacketSize = Interval / 10 * 80;
     // An interval under 10 ms gives no whole packet; nothing is then played.
     if (PacketSize <= 0)
@@ -160,6 +164,7 @@ void WaveFileReader::Start()
             PacketIndex = 0;
             m_sentCount = 0;
             Active = true;
+            ++m_generation;
         }
     }
     if (nothingToPlay && OnWavePlayDone)
@@ -171,6 +176,7 @@ void WaveFileReader::Stop()
     std::lock_guard guard(m_lock);
     Active = false;
     PacketIndex = 0;
+    ++m_generation;
 }
 
 void WaveFileReader::FreeResource()
@@ -184,6 +190,7 @@ void WaveFileReader::FreeResource()
         PacketIndex = 0;
         PacketSize = 0;
         PacketCount = 0;
+        ++m_generation;
     } catch (const std::exception& error) {
         ReportException("WaveFileReader::FreeResource", __LINE__, error.what());
     }
@@ -206,52 +213,82 @@ void WaveFileReader::RunPass()
 {
     const int64_t woken = GetMicroseconds();
     bool playDone = false;
-    {
-        std::unique_lock guard(m_lock);
-        if (Active) {
-            RaiseTo(maxWatingTime, woken - m_waitStarted);
-            RaiseTo(maxWatingTime2, GetMicroseconds() - m_waitStarted);
-        }
-        try {
-            if (Active && PacketIndex < PacketCount) {
-                if (Payload.empty()) {
-                    // An earlier payload's count survived a failed load.
-                    Active = false;
-                    playDone = true;
-                } else if (m_sentCount == 0 || GetMicroseconds() >= m_dueTime) {
-                    if (PacketIndex == 0)
-                        ResetMaxima();
-                    m_dueTime = NextDueTime(m_sentCount, m_dueTime, GetMicroseconds(), int64_t{Interval} * 1000,
-                                            FixedPacing);
-                    const int64_t sendStarted = GetMicroseconds();
-                    if (OnSendWaveData)
-                        OnSendWaveData(Payload.data() + static_cast<size_t>(PacketIndex) * PacketSize, PacketSize);
-                    RaiseTo(maxSendTime, GetMicroseconds() - sendStarted);
-                    ++PacketIndex;
-                    ++m_sentCount;
-                    if (PacketIndex == PacketCount) {
-                        if (Loop) {
-                            PacketIndex = 0;
-                        } else {
-                            Active = false;
-                            playDone = true;
-                        }
-                    }
-                }
-            }
-        } catch (const std::exception& error) {
-            ReportException("WaveFileReader::Execute", __LINE__, error.what());
-        }
+    try {
+        uint64_t generation = 0;
+        if (TakeDuePacket(woken, generation, playDone) && SendPacket())
+            playDone = CommitPacket(generation);
+        std::lock_guard guard(m_lock);
         if (Active)
             RaiseTo(fullRunTime, GetMicroseconds() - woken);
+    } catch (const std::exception& error) {
+        ReportPassFailure(error.what());
     }
     try {
         if (playDone && OnWavePlayDone)
             OnWavePlayDone();
     } catch (const std::exception& error) {
-        ReportException("WaveFileReader::Execute", __LINE__, error.what());
+        ReportPassFailure(error.what());
     }
     m_waitStarted = GetMicroseconds();
+}
+
+bool WaveFileReader::TakeDuePacket(int64_t woken, uint64_t& generation, bool& playDone)
+{
+    std::lock_guard guard(m_lock);
+    if (Active) {
+        RaiseTo(maxWatingTime, woken - m_waitStarted);
+        RaiseTo(maxWatingTime2, GetMicroseconds() - m_waitStarted);
+    }
+    if (!Active || PacketIndex >= PacketCount)
+        return false;
+    if (Payload.empty()) {
+        // An earlier payload's count survived a failed load.
+        Active = false;
+        playDone = true;
+        return false;
+    }
+    if (m_sentCount != 0 && GetMicroseconds() < m_dueTime)
+        return false;
+    if (PacketIndex == 0)
+        ResetMaxima();
+    m_dueTime = NextDueTime(m_sentCount, m_dueTime, GetMicroseconds(), int64_t{Interval} * 1000, FixedPacing);
+    const auto first = Payload.begin() + static_cast<ptrdiff_t>(PacketIndex) * PacketSize;
+    m_packet.assign(first, first + PacketSize);
+    generation = m_generation;
+    return true;
+}
+
+bool WaveFileReader::SendPacket()
+{
+    try {
+        const int64_t sendStarted = GetMicroseconds();
+        if (OnSendWaveData)
+            OnSendWaveData(m_packet.data(), static_cast<int>(m_packet.size()));
+        RaiseTo(maxSendTime, GetMicroseconds() - sendStarted);
+        return true;
+    } catch (const std::exception& error) {
+        // The packet goes again at its next due time.
+        ReportPassFailure(error.what());
+        return false;
+    }
+}
+
+bool WaveFileReader::CommitPacket(uint64_t generation)
+{
+    std::lock_guard guard(m_lock);
+    // A start, stop or load while the packet was out has set the play anew.
+    if (generation != m_generation || !Active)
+        return false;
+    ++PacketIndex;
+    ++m_sentCount;
+    if (PacketIndex < PacketCount)
+        return false;
+    if (Loop) {
+        PacketIndex = 0;
+        return false;
+    }
+    Active = false;
+    return true;
 }
 
 void WaveFileReader::ResetMaxima()
@@ -260,6 +297,13 @@ void WaveFileReader::ResetMaxima()
     maxWatingTime2 = 0;
     maxSendTime = 0;
     fullRunTime = 0;
+}
+
+void WaveFileReader::ReportPassFailure(const std::string& message)
+{
+    // A send that fails on every packet would otherwise write a line every interval.
+    if (const auto entry = m_passFailures.Admit(message))
+        ReportException("WaveFileReader::Execute", __LINE__, *entry);
 }
 
 void WaveFileReader::ReportException(const char* function, int line, const std::string& message) const

@@ -3,6 +3,7 @@
 #include "media/G711Codec.h"
 #include "media/WaveEvents.h"
 #include "platform/LoopThread.h"
+#include "platform/RepeatLimiter.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,8 +24,17 @@ class ReportEventThread;
 // next packet when the microsecond clock has reached its due time.
 //
 // The payload comes from an 8 kHz 16-bit mono PCM wave file, converted when it
-// is loaded, or from a ready A-law buffer. The owner stops the player before
-// it loads or frees a payload; a lock keeps a pass and those changes apart.
+// is loaded, or from a ready A-law buffer. A lock keeps a pass and the owner's
+// changes apart, but the callbacks run with it released: each packet is
+// copied out first, so OnSendWaveData may ask the player anything, and Stop,
+// a new load or FreeResource never wait for a send in progress (that packet
+// may still go out just after Stop returns). A packet whose send throws goes
+// again at its next due time; the failures are reported, the first one and
+// then a count once a minute.
+//
+// A play that has ended is played again after Stop (which rewinds) or a new
+// load; Start alone on a finished player reports the end at once, as it does
+// when nothing is loaded.
 class WaveFileReader : private LoopThread {
 public:
     // Microseconds on a monotonic clock.
@@ -84,7 +94,15 @@ private:
     // Installs a new payload (empty when none was loaded) and works out the
     // packets. Called with m_lock free.
     void InstallPayload(std::vector<uint8_t> payload);
+    // Under the lock: copies the packet that is due into m_packet; false when none is.
+    bool TakeDuePacket(int64_t woken, uint64_t& generation, bool& playDone);
+    // Without the lock: hands m_packet to OnSendWaveData; false when that threw.
+    bool SendPacket();
+    // Under the lock: counts the packet as sent unless the play was set anew
+    // meanwhile; true when that was the last packet of a play without loop.
+    bool CommitPacket(uint64_t generation);
     void ResetMaxima();
+    void ReportPassFailure(const std::string& message);
     void ReportException(const char* function, int line, const std::string& message) const;
 
     const Clock m_clock;
@@ -105,6 +123,12 @@ private:
     int64_t m_dueTime = 0;
     // When the thread began its last wait, for maxWatingTime.
     int64_t m_waitStarted = 0;
+    // Moves on with every start, stop and load, so that a packet sent
+    // without the lock is not counted against a play that has changed.
+    uint64_t m_generation = 0;
+    // The packet being sent; used by the pass only.
+    std::vector<uint8_t> m_packet;
+    RepeatLimiter m_passFailures;
 };
 
 } // namespace zelmora

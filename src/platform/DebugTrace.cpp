@@ -1,16 +1,16 @@
 #include "platform/DebugTrace.h"
 
+#include "platform/SinkSlot.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace zelmora {
 namespace {
 
-std::mutex g_sinkLock;
-DebugOutputSink g_sink;
+SinkSlot<DebugOutputSink> g_sink;
 std::atomic<bool> g_hasSink{false};
 
 bool StandardErrorWanted()
@@ -34,9 +34,8 @@ void WriteDebugOutput(const std::string& text)
 {
     if (!IsDebugOutputEnabled())
         return;
-    std::lock_guard guard(g_sinkLock);
-    if (g_sink) {
-        g_sink(text);
+    if (const auto sink = g_sink.Current()) {
+        (*sink)(text);
         return;
     }
     if (StandardErrorWanted()) {
@@ -47,11 +46,8 @@ void WriteDebugOutput(const std::string& text)
 
 DebugOutputSink SetDebugOutputSink(DebugOutputSink sink)
 {
-    std::lock_guard guard(g_sinkLock);
-    DebugOutputSink previous = std::move(g_sink);
-    g_sink = std::move(sink);
-    g_hasSink.store(static_cast<bool>(g_sink), std::memory_order_release);
-    return previous;
+    g_hasSink.store(static_cast<bool>(sink), std::memory_order_release);
+    return g_sink.Replace(std::move(sink));
 }
 
 } // namespace zelmora

@@ -1,5 +1,7 @@
 #include "platform/EventLog.h"
 
+#include "platform/SinkSlot.h"
+
 #include <mutex>
 
 #include <syslog.h>
@@ -7,8 +9,7 @@
 namespace zelmora {
 namespace {
 
-std::mutex g_sinkLock;
-EventLogSink g_sink;
+SinkSlot<EventLogSink> g_sink;
 
 int SyslogPriority(EventLogType type)
 {
@@ -23,32 +24,28 @@ int SyslogPriority(EventLogType type)
     return LOG_INFO;
 }
 
-bool WriteToSyslog(EventLogType type, int category, const std::string& text)
+} // namespace
+
+bool WriteSyslogEntry(EventLogType type, int category, const std::string& text, SyslogFunction write)
 {
     static std::once_flag opened;
     std::call_once(opened, [] { openlog("Zelmora", LOG_PID, LOG_USER); });
     const std::string entry = "[" + std::to_string(category) + "] " + text;
     // The text is data (it may hold a whole SIP datagram), never a format.
-    syslog(SyslogPriority(type), "%s", entry.c_str());
+    write(SyslogPriority(type), "%s", entry.c_str());
     return true;
 }
 
-} // namespace
-
 bool WriteEventLog(EventLogType type, int category, const std::string& text)
 {
-    std::lock_guard guard(g_sinkLock);
-    if (g_sink)
-        return g_sink(type, category, text);
-    return WriteToSyslog(type, category, text);
+    if (const auto sink = g_sink.Current())
+        return (*sink)(type, category, text);
+    return WriteSyslogEntry(type, category, text, &syslog);
 }
 
 EventLogSink SetEventLogSink(EventLogSink sink)
 {
-    std::lock_guard guard(g_sinkLock);
-    EventLogSink previous = std::move(g_sink);
-    g_sink = std::move(sink);
-    return previous;
+    return g_sink.Replace(std::move(sink));
 }
 
 } // namespace zelmora

@@ -11,38 +11,55 @@ LoopThread::LoopThread(int tickMs) : m_tickMs(tickMs) {}
 
 LoopThread::~LoopThread()
 {
+    m_control->stop = true;
+    m_control->wake.Set();
+    if (OnOwnThread()) {
+        // Deleted from its own pass: nobody can join it now. The loop ends
+        // on its own after this pass, holding only the shared control.
+        m_thread.detach();
+        return;
+    }
     Stop();
 }
 
 void LoopThread::Start()
 {
+    std::lock_guard guard(m_threadLock);
     if (m_thread.joinable())
         return;
-    m_stop = false;
-    m_thread = std::thread([this] { Loop(); });
+    m_control->stop = false;
+    m_thread = std::thread(&LoopThread::Loop, this, m_control, m_tickMs);
+    m_threadId = m_thread.get_id();
 }
 
 void LoopThread::Stop()
 {
-    m_stop = true;
-    m_wake.Set();
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+    m_control->stop = true;
+    m_control->wake.Set();
+    if (OnOwnThread())
+        return;
+    std::lock_guard guard(m_threadLock);
+    // Checked again here: a first pass may stop its loop before Start has
+    // published the thread's identity.
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) {
         m_thread.join();
+        m_threadId = std::thread::id();
+    }
 }
 
 void LoopThread::Wake()
 {
-    m_wake.Set();
+    m_control->wake.Set();
 }
 
 bool LoopThread::IsRunning() const
 {
-    return m_thread.joinable() && !m_stop;
+    return m_threadId.load() != std::thread::id() && !m_control->stop;
 }
 
 bool LoopThread::StopRequested() const
 {
-    return m_stop;
+    return m_control->stop;
 }
 
 void LoopThread::OnPassException(const std::exception& error)
@@ -50,19 +67,28 @@ void LoopThread::OnPassException(const std::exception& error)
     WriteDebugOutput(std::string("LoopThread pass failed: ") + error.what());
 }
 
-void LoopThread::Loop()
+bool LoopThread::OnOwnThread() const
 {
-    OnThreadStart();
-    while (!m_stop) {
-        m_wake.Wait(m_tickMs);
-        if (m_stop)
+    return m_threadId.load() == std::this_thread::get_id();
+}
+
+void LoopThread::Loop(LoopThread* self, std::shared_ptr<Control> control, int tickMs)
+{
+    self->OnThreadStart();
+    while (!control->stop) {
+        control->wake.Wait(tickMs);
+        if (control->stop)
             break;
+        // After a pass `self` may be gone (deleted by the pass): only the
+        // control is read before the next one.
         try {
-            RunPass();
+            self->RunPass();
         } catch (const std::exception& error) {
-            OnPassException(error);
+            if (!control->stop)
+                self->OnPassException(error);
         } catch (...) {
-            OnPassException(std::runtime_error("unknown exception"));
+            if (!control->stop)
+                self->OnPassException(std::runtime_error("unknown exception"));
         }
     }
 }

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace zelmora {
@@ -14,6 +16,17 @@ namespace zelmora {
 //
 // An exception escaping a pass goes to OnPassException() and the loop goes on
 // with the next pass: a thread never dies silently.
+//
+// Who may stop and delete what, from where:
+// - Stop() may be called from any thread, more than once, and by several
+//   threads at once; one of them joins, the others wait until it has.
+// - Stop() on the loop's own thread (inside a pass) only asks the loop to end
+//   after this pass; the thread is joined by the next Stop() from another
+//   thread, or by the destructor.
+// - The owner deletes the object from any other thread. Deleting it from its
+//   own pass is safe as well, once Start() has returned: the thread is then
+//   released instead of joined, and the loop ends without touching the object
+//   again. The pass that deletes it must not touch it afterwards either.
 class LoopThread {
 public:
     explicit LoopThread(int tickMs);
@@ -22,7 +35,6 @@ public:
     LoopThread& operator=(const LoopThread&) = delete;
 
     void Start();
-    // Safe to call more than once, and from any thread but the loop's own.
     void Stop();
     void Wake();
     bool IsRunning() const;
@@ -36,12 +48,24 @@ protected:
     // members go away; the base destructor only joins a thread already told to stop.
 
 private:
-    void Loop();
+    // What the loop itself reads between passes. Shared with the thread, so
+    // that a loop whose object was deleted during a pass can still see that
+    // it has to end.
+    struct Control {
+        AutoResetEvent wake;
+        std::atomic<bool> stop{false};
+    };
+
+    static void Loop(LoopThread* self, std::shared_ptr<Control> control, int tickMs);
+    bool OnOwnThread() const;
 
     const int m_tickMs;
-    AutoResetEvent m_wake;
-    std::atomic<bool> m_stop{false};
+    const std::shared_ptr<Control> m_control = std::make_shared<Control>();
+    // Serialises Start and the join, so that two stopping threads never join
+    // the same thread. Never taken on the loop's own thread.
+    mutable std::mutex m_threadLock;
     std::thread m_thread;
+    std::atomic<std::thread::id> m_threadId{};
 };
 
 } // namespace zelmora

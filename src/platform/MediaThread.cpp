@@ -2,6 +2,7 @@
 
 #include "platform/RealTimePriority.h"
 
+#include <memory>
 #include <sched.h>
 
 namespace zelmora {
@@ -18,29 +19,48 @@ MediaThread::~MediaThread()
 
 bool MediaThread::Start(std::function<void()> body)
 {
-    if (m_joinable)
+    std::lock_guard guard(m_joinLock);
+    if (m_state != State::Idle)
         return false;
-    m_body = std::move(body);
+    auto owned = std::make_unique<std::function<void()>>(std::move(body));
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kStackBytes);
-    m_joinable = pthread_create(&m_thread, &attributes, &MediaThread::Run, this) == 0;
+    const bool created = pthread_create(&m_thread, &attributes, &MediaThread::Run, owned.get()) == 0;
     pthread_attr_destroy(&attributes);
-    return m_joinable;
+    if (!created)
+        return false;
+    owned.release(); // the thread frees it
+    m_state = State::Running;
+    return true;
 }
 
 void MediaThread::Join()
 {
-    if (!m_joinable || pthread_equal(m_thread, pthread_self()))
+    // The thread itself never takes the lock: another thread may hold it
+    // while it waits for this one to end.
+    if (m_state == State::Running && pthread_equal(m_thread, pthread_self())) {
+        State running = State::Running;
+        if (m_state.compare_exchange_strong(running, State::Released))
+            pthread_detach(m_thread);
         return;
-    pthread_join(m_thread, nullptr);
-    m_joinable = false;
+    }
+    std::lock_guard guard(m_joinLock);
+    State running = State::Running;
+    if (!m_state.compare_exchange_strong(running, State::Released))
+        return;
+    // The thread may get here itself before Start has published its state.
+    if (pthread_equal(m_thread, pthread_self()))
+        pthread_detach(m_thread);
+    else
+        pthread_join(m_thread, nullptr);
 }
 
-void* MediaThread::Run(void* self)
+void* MediaThread::Run(void* body)
 {
+    const std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(body));
     RequestRealTimePriority(RealTimeRank::Receive);
-    static_cast<MediaThread*>(self)->m_body();
+    (*owned)();
     return nullptr;
 }
 

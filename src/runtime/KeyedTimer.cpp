@@ -26,9 +26,10 @@ void KeyedTimer::ScanOnce()
     {
         std::lock_guard guard(m_lock);
         const int64_t now = Now();
-        // The bound is the current count: every due entry shortens the pass,
-        // and the entries it no longer reaches wait for the next one.
-        for (size_t i = 0; i < m_entries.size(); ++i) {
+        // Every entry is examined once, due or not, so all that are due go in
+        // this pass and the ones left keep their order.
+        const size_t count = m_entries.size();
+        for (size_t i = 0; i < count; ++i) {
             std::unique_ptr<TimerParameter> entry = std::move(m_entries.front());
             m_entries.pop_front();
             if (entry->GetExpireTime() > now)

@@ -31,7 +31,7 @@ struct KeyedTimerRules {
 
 // A thread that keeps (index, key) entries and calls OnTime for each one that
 // falls due, scanning its list once per interval. An entry fires between its
-// due time and one interval later (two, after deletions in the same pass).
+// due time and one interval later, however many fall due together.
 class KeyedTimer : public LoopThread {
 public:
     ~KeyedTimer() override;

@@ -25,10 +25,10 @@ ReportUdpSender::~ReportUdpSender()
 
 void ReportUdpSender::Send(int localPort, const std::string& remoteHost, int remotePort, const std::string& datagram)
 {
-    if (m_socket < 0 || localPort != m_localPort)
-        BindLocalPort(localPort);
-    if (remoteHost != m_remoteHost)
-        ResolveRemoteHost(remoteHost);
+    if (!m_setUpTried || localPort != m_localPort || remoteHost != m_remoteHost)
+        SetUp(localPort, remoteHost);
+    else if (m_setUpFailed)
+        return;
 
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -38,9 +38,25 @@ void ReportUdpSender::Send(int localPort, const std::string& remoteHost, int rem
         throw SystemError("sendto");
 }
 
-void ReportUdpSender::BindLocalPort(int localPort)
+void ReportUdpSender::SetUp(int localPort, const std::string& remoteHost)
 {
     CloseSocket();
+    m_setUpTried = true;
+    m_setUpFailed = true;
+    m_localPort = localPort;
+    m_remoteHost = remoteHost;
+    try {
+        BindLocalPort(localPort);
+        ResolveRemoteHost(remoteHost);
+    } catch (const std::runtime_error& error) {
+        CloseSocket();
+        throw SetUpError(error.what());
+    }
+    m_setUpFailed = false;
+}
+
+void ReportUdpSender::BindLocalPort(int localPort)
+{
     m_socket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (m_socket < 0)
         throw SystemError("socket");
@@ -53,7 +69,6 @@ void ReportUdpSender::BindLocalPort(int localPort)
         CloseSocket();
         throw error;
     }
-    m_localPort = localPort;
 }
 
 void ReportUdpSender::ResolveRemoteHost(const std::string& remoteHost)
@@ -67,7 +82,6 @@ void ReportUdpSender::ResolveRemoteHost(const std::string& remoteHost)
         throw std::runtime_error("host " + remoteHost + ": " + gai_strerror(status));
     m_remoteAddress = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
     freeaddrinfo(found);
-    m_remoteHost = remoteHost;
 }
 
 void ReportUdpSender::CloseSocket()
@@ -75,7 +89,6 @@ void ReportUdpSender::CloseSocket()
     if (m_socket >= 0)
         close(m_socket);
     m_socket = -1;
-    m_localPort = -1;
 }
 
 } // namespace zelmora

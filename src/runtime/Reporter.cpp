@@ -175,8 +175,11 @@ void Reporter::SendToRemoteServer(const std::string& line)
         return;
     try {
         m_udpSender.Send(info->GetLocalPort(), remoteHost, info->GetRemotePort(), WithLineFeed(line));
-    } catch (const std::exception& error) {
+    } catch (const ReportUdpSender::SetUpError& error) {
         ReportOwnFailure(ChannelName("Send", "ToRemoteServer"), __LINE__, error.what(), CATEGORY_EXCEPTION);
+    } catch (const std::exception& error) {
+        if (const auto entry = m_udpFailures.Admit(error.what()))
+            ReportOwnFailure(ChannelName("Send", "ToRemoteServer"), __LINE__, *entry, CATEGORY_EXCEPTION);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/EventLog.h"
+#include "platform/RepeatLimiter.h"
 #include "runtime/ReportInfo.h"
 #include "runtime/ReportUdpSender.h"
 
@@ -69,6 +70,9 @@ private:
     std::mutex m_lock;
     std::atomic<ReportInfo*> m_info{nullptr};
     ReportUdpSender m_udpSender;
+    // A send that fails for every line (no route to the log host) is
+    // reported once, then with a count once a minute.
+    RepeatLimiter m_udpFailures;
 };
 
 } // namespace zelmora

@@ -7,6 +7,14 @@
 #include <climits>
 
 namespace zelmora {
+namespace {
+
+bool IsTrimmed(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+} // namespace
 
 int GetFileLength(const std::string& fileName)
 {
@@ -79,13 +87,23 @@ std::string CvtHex(const uint8_t (&digest)[16])
 
 std::string TrimText(const std::string& text)
 {
-    size_t begin = 0;
+    return TrimLeft(TrimRight(text));
+}
+
+std::string TrimLeft(const std::string& text)
+{
+    size_t start = 0;
+    while (start < text.size() && IsTrimmed(text[start]))
+        ++start;
+    return text.substr(start);
+}
+
+std::string TrimRight(const std::string& text)
+{
     size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32)
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
+    while (end > 0 && IsTrimmed(text[end - 1]))
         --end;
-    return text.substr(begin, end - begin);
+    return text.substr(0, end);
 }
 
 std::string GetUriInBrackets(const std::string& text)

@@ -51,8 +51,11 @@ std::string GetHostFromUri(const std::string& text);
 std::string RightString(const std::string& text, int n);
 std::string LeftString(const std::string& text, int n);
 
-// Every byte of code 32 or less removed from both ends.
+// Trimming, for every text of the system (SIP lines, settings, user input):
+// every byte of code 32 or less removed from both ends, or from one.
 std::string TrimText(const std::string& text);
+std::string TrimLeft(const std::string& text);
+std::string TrimRight(const std::string& text);
 
 // "<time> fn:<function> LN:<line> <message>": the shape of error and warning
 // lines, event-log entries and the last-resort trace.

@@ -30,11 +30,6 @@ std::string Between(const std::string& text, size_t from, size_t to)
     return to > from && from < text.size() ? text.substr(from, to - from) : std::string();
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 bool Holds(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -59,38 +54,38 @@ uint16_t ToPort(const std::string& text)
 struct DynamicFormat {
     const char* searched; // the encoding name with the blank before it
     const char* encoded;  // what Encode writes after the payload type
-    uint8_t _SDPPACKETS::*flag;
-    int32_t _SDPPACKETS::*payload;
+    uint8_t SdpPackets::*flag;
+    int32_t SdpPackets::*payload;
 };
 
 // In the order in which Decode tests them and Encode writes them.
 constexpr DynamicFormat kDynamicFormats[] = {
-    {" G726-16", " G726-16/8000", &_SDPPACKETS::G726_16, &_SDPPACKETS::G726_16Payload},
-    {" G726-24", " G726-24/8000", &_SDPPACKETS::G726_24, &_SDPPACKETS::G726_24Payload},
-    {" G726-40", " G726-40/8000", &_SDPPACKETS::G726_40, &_SDPPACKETS::G726_40Payload},
-    {" iLBC", " iLBC/8000", &_SDPPACKETS::iLBC, &_SDPPACKETS::iLBCPayload},
-    {" red", " red/8000", &_SDPPACKETS::Red, &_SDPPACKETS::RedPayload},
-    {" speex", " speex/8000", &_SDPPACKETS::Speex, &_SDPPACKETS::SpeexPayload},
-    {" NSE", " NSE/8000", &_SDPPACKETS::NSE, &_SDPPACKETS::NSEPayload},
+    {" G726-16", " G726-16/8000", &SdpPackets::G726_16, &SdpPackets::G726_16Payload},
+    {" G726-24", " G726-24/8000", &SdpPackets::G726_24, &SdpPackets::G726_24Payload},
+    {" G726-40", " G726-40/8000", &SdpPackets::G726_40, &SdpPackets::G726_40Payload},
+    {" iLBC", " iLBC/8000", &SdpPackets::iLBC, &SdpPackets::iLBCPayload},
+    {" red", " red/8000", &SdpPackets::Red, &SdpPackets::RedPayload},
+    {" speex", " speex/8000", &SdpPackets::Speex, &SdpPackets::SpeexPayload},
+    {" NSE", " NSE/8000", &SdpPackets::NSE, &SdpPackets::NSEPayload},
 };
 
 struct StaticFormat {
     int32_t payload;
-    uint8_t _SDPPACKETS::*flag;
+    uint8_t SdpPackets::*flag;
 };
 
 // In the order in which Encode lists them on the m= line.
 constexpr StaticFormat kStaticFormats[] = {
-    {4, &_SDPPACKETS::G723}, {18, &_SDPPACKETS::G729}, {0, &_SDPPACKETS::PCMU},
-    {3, &_SDPPACKETS::GSM},  {8, &_SDPPACKETS::PCMA},  {9, &_SDPPACKETS::G722},
-    {13, &_SDPPACKETS::CN},  {14, &_SDPPACKETS::MPA},  {15, &_SDPPACKETS::G728},
+    {4, &SdpPackets::G723}, {18, &SdpPackets::G729}, {0, &SdpPackets::PCMU},
+    {3, &SdpPackets::GSM},  {8, &SdpPackets::PCMA},  {9, &SdpPackets::G722},
+    {13, &SdpPackets::CN},  {14, &SdpPackets::MPA},  {15, &SdpPackets::G728},
 };
 
 } // namespace
 
 void SDPPacket::Clear()
 {
-    static_cast<_SDPPACKETS&>(*this) = _SDPPACKETS{};
+    static_cast<SdpPackets&>(*this) = SdpPackets{};
     Text.clear();
 }
 
@@ -133,7 +128,7 @@ int32_t SDPPacket::Decode(const std::string& body)
 {
     if (body.empty() || body.size() > kMaxBodyLength)
         return SDP_ERR_BODY;
-    static_cast<_SDPPACKETS&>(*this) = _SDPPACKETS{};
+    static_cast<SdpPackets&>(*this) = SdpPackets{};
     // A NUL ends the body.
     Lines = SplitLines(body.substr(0, body.find('\0')));
 
@@ -185,7 +180,7 @@ int32_t SDPPacket::Decode(const std::string& body)
     Email = ValueOf('e');
     Phone = ValueOf('p');
 
-    std::erase_if(Lines, [](const std::string& line) { return !StartsWith(line, "a=") && !StartsWith(line, "m="); });
+    std::erase_if(Lines, [](const std::string& line) { return !line.starts_with("a=") && !line.starts_with("m="); });
     for (const std::string& line : Lines)
         ReadMediaOrAttributeLine(line);
     return SDP_OK;
@@ -206,9 +201,9 @@ void SDPPacket::ReadMediaOrAttributeLine(const std::string& line)
     } else if (TelephoneEventPayload != 0 && Holds(line, "a=fmtp:" + std::to_string(TelephoneEventPayload))) {
         const size_t blank = line.find(' ');
         TelephoneEventFmtp = blank == std::string::npos ? std::string() : line.substr(blank + 1);
-    } else if (StartsWith(line, "a=rtpmap:")) {
+    } else if (line.starts_with("a=rtpmap:")) {
         ReadDynamicFormat(line);
-    } else if (StartsWith(line, "m=audio ") && Holds(line, " RTP/AVP ")) {
+    } else if (line.starts_with("m=audio ") && Holds(line, " RTP/AVP ")) {
         ReadMediaLine(line);
     }
 }

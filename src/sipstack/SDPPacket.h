@@ -41,9 +41,11 @@ constexpr int32_t SDP_ERR_NO_ORIGIN_ADDRESS = -10;
 constexpr int32_t SDP_ERR_NO_CONNECTION_ADDRESS = -20;
 constexpr int32_t SDP_ERR_NO_MEDIA_PORT = -30;
 
-// The fields of a description. A flag is 0 or 1; a dynamic payload format is
-// present when both its flag and its payload type are not 0.
-struct _SDPPACKETS {
+// The fields of a description. Known as _SDPPACKETS elsewhere; here SdpPackets,
+// since a name that begins with an underscore and a capital letter is
+// reserved in C++. A flag is 0 or 1; a dynamic payload format is present
+// when both its flag and its payload type are not 0.
+struct SdpPackets {
     std::string Version;
     std::string OriginUser;
     std::string OriginSessionId;
@@ -92,7 +94,7 @@ struct _SDPPACKETS {
 };
 
 // The owner reads and writes the fields directly; one thread uses a packet.
-class SDPPacket : public _SDPPACKETS {
+class SDPPacket : public SdpPackets {
 public:
     // Reads a received body into the fields. A port or payload type that is
     // not a whole number raises the integer conversion error; the fields read

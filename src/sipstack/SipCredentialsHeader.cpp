@@ -6,20 +6,6 @@
 #include "sipstack/SipText.h"
 
 namespace zelmora {
-namespace {
-
-// Trimmed, then one leading and one trailing double quote removed.
-std::string Unquote(const std::string& value)
-{
-    std::string text = TrimText(value);
-    if (!text.empty() && text.front() == '"')
-        text.erase(0, 1);
-    if (!text.empty() && text.back() == '"')
-        text.pop_back();
-    return text;
-}
-
-} // namespace
 
 void SipCredentialsHeader::Parse(const std::string& line)
 {
@@ -45,7 +31,7 @@ void SipCredentialsHeader::SetParameter(const std::string& piece)
     if (!pair.found)
         return;
     const std::string name = LowerCase(TrimText(pair.before));
-    const std::string value = Unquote(pair.after);
+    const std::string value = TrimmedWithoutQuotes(pair.after);
     static constexpr struct {
         const char* name;
         std::string SipCredentialsHeader::*field;

@@ -7,31 +7,6 @@
 
 namespace zelmora {
 
-namespace {
-
-bool IsTrimmed(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-} // namespace
-
-std::string TrimLeft(const std::string& text)
-{
-    size_t start = 0;
-    while (start < text.size() && IsTrimmed(text[start]))
-        ++start;
-    return text.substr(start);
-}
-
-std::string TrimRight(const std::string& text)
-{
-    size_t end = text.size();
-    while (end > 0 && IsTrimmed(text[end - 1]))
-        --end;
-    return text.substr(0, end);
-}
-
 std::string LowerCase(const std::string& text)
 {
     std::string out = text;
@@ -134,6 +109,23 @@ void ForEachHeaderParameter(std::string list, const HeaderParameterVisitor& visi
         if (pair.found)
             visit(LowerCase(TrimText(pair.before)), TrimText(pair.after), item);
     }
+}
+
+std::string WithoutEnclosingQuotes(const std::string& value)
+{
+    if (value.empty() || value.front() != '"' || value.back() != '"')
+        return value;
+    return value.size() == 1 ? "" : value.substr(1, value.size() - 2);
+}
+
+std::string TrimmedWithoutQuotes(const std::string& value)
+{
+    std::string text = TrimText(value);
+    if (!text.empty() && text.front() == '"')
+        text.erase(0, 1);
+    if (!text.empty() && text.back() == '"')
+        text.pop_back();
+    return text;
 }
 
 } // namespace zelmora

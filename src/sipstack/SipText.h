@@ -1,15 +1,15 @@
 #pragma once
 
+#include "runtime/TextHelpers.h"
+
 #include <functional>
 #include <string>
 
 namespace zelmora {
 
-// The text rules that every SIP parser follows. Trimming removes every byte of
-// code 32 or less; lower-casing touches ASCII letters only, never the locale.
-
-std::string TrimLeft(const std::string& text);
-std::string TrimRight(const std::string& text);
+// The text rules that every SIP parser follows. Trimming is the system's one
+// rule (TrimText, TrimLeft, TrimRight); lower-casing touches ASCII letters
+// only, never the locale.
 
 std::string LowerCase(const std::string& text);
 std::string UpperCase(const std::string& text);
@@ -43,6 +43,18 @@ TextSplit SplitBracketedAddress(const std::string& text);
 // next one, after is the trimmed text behind it, which must still hold the
 // address's ':'. The name itself may hold a colon.
 TextSplit SplitQuotedDisplayName(const std::string& text);
+
+// Quoted parameter values follow two rules, kept apart on purpose because the
+// parsers that use them differ on a value with one quote only: a challenge
+// (WWW- and Proxy-Authenticate) cut at the comma inside a quoted list must
+// keep that piece's opening quote, while credentials (Authorization) drop a
+// quote found at either end by itself.
+// Challenges: the quotes removed only when the value both begins and ends
+// with one ("\"" alone gives ""); nothing trimmed.
+std::string WithoutEnclosingQuotes(const std::string& value);
+// Credentials: trimmed, then one leading and one trailing quote removed
+// where present.
+std::string TrimmedWithoutQuotes(const std::string& value);
 
 // Walks the header parameters "a=1; B = 2; c" and calls visit with the name in
 // lower case, the trimmed value and the trimmed item for every item that holds

@@ -20,16 +20,6 @@ constexpr char kVersionSuffix[] = " SIP/2.0";
 constexpr char kVersionPrefix[] = "SIP/2.0 ";
 constexpr char kVersion[] = "SIP/2.0";
 
-bool StartsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool EndsWith(const std::string& text, const std::string& suffix)
-{
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // URI and Contact parameters are split at every ';'. Challenge parameters are
 // split at ',' outside double quotes, and their quoted values lose the quotes.
 enum class ParameterList { Semicolons, Challenge };
@@ -38,13 +28,6 @@ struct NamedField {
     const char* name;
     std::string* field;
 };
-
-std::string Unquoted(const std::string& value)
-{
-    if (value.empty() || value.front() != '"' || value.back() != '"')
-        return value;
-    return value.size() == 1 ? "" : value.substr(1, value.size() - 2);
-}
 
 void AppendOther(std::string& other, const std::string& entry)
 {
@@ -60,7 +43,7 @@ bool StoreNamedField(const std::string& name, const std::string& value, std::ini
         return false;
     for (const NamedField& known : fields) {
         if (name == known.name) {
-            *known.field = kind == ParameterList::Challenge ? Unquoted(value) : value;
+            *known.field = kind == ParameterList::Challenge ? WithoutEnclosingQuotes(value) : value;
             return true;
         }
     }
@@ -88,7 +71,7 @@ void ReadParameterList(std::string list, ParameterList kind, std::initializer_li
 
 void DecodeChallenge(const std::string& line, const std::string& headerName, Sip_Proxy_Authenticate& challenge)
 {
-    if (!StartsWith(line, headerName))
+    if (!line.starts_with(headerName))
         return;
     const std::string rest = DropFinalCrLf(TrimLeft(line.substr(headerName.size())));
     if (UpperCase(LeftString(rest, 6)) == "BASIC ") {
@@ -121,7 +104,7 @@ SipMethod SipMethodFromText(const std::string& name)
 
 void DecodeSipURL(const std::string& text, Sip_URL& url)
 {
-    if (!StartsWith(text, "sip:"))
+    if (!text.starts_with("sip:"))
         return;
     std::string rest = DropFinalCrLf(TrimLeft(text.substr(4)));
 
@@ -170,7 +153,7 @@ std::string EncodeSipURL(const Sip_URL& url)
 void DecodeSipH_StartLine(const std::string& line, Sip_Start_URL& startLine)
 {
     const std::string text = DropFinalCrLf(line);
-    if (EndsWith(text, kVersionSuffix)) {
+    if (text.ends_with(kVersionSuffix)) {
         const TextSplit request = SplitFirst(text.substr(0, text.size() - 8), ' ');
         if (!request.found)
             return;
@@ -183,7 +166,7 @@ void DecodeSipH_StartLine(const std::string& line, Sip_Start_URL& startLine)
         DecodeSipURL(request.after, startLine.RequestURI);
         return;
     }
-    if (StartsWith(text, kVersionPrefix)) {
+    if (text.starts_with(kVersionPrefix)) {
         startLine.Version = kVersion;
         const TextSplit status = SplitFirst(text.substr(8), ' ');
         if (!status.found)
@@ -196,9 +179,9 @@ void DecodeSipH_StartLine(const std::string& line, Sip_Start_URL& startLine)
 void DecodeSipH_Contact(const std::string& line, Sip_Contact_URL& contact)
 {
     std::string rest;
-    if (StartsWith(line, "Contact:"))
+    if (line.starts_with("Contact:"))
         rest = line.substr(8);
-    else if (StartsWith(line, "m:"))
+    else if (line.starts_with("m:"))
         rest = line.substr(2);
     else
         return;
@@ -241,7 +224,7 @@ std::string EncodeSipH_Contact(const Sip_Contact_URL& contact)
 
 void DecodeSipH_CSeq(const std::string& line, Sip_CSeq& cseq)
 {
-    if (!StartsWith(line, "CSeq:"))
+    if (!line.starts_with("CSeq:"))
         return;
     const std::string rest = DropFinalCrLf(TrimLeft(line.substr(5)));
     const TextSplit parts = SplitFirst(rest, ' ');

@@ -300,6 +300,23 @@ TEST_F(ConfigDatabaseTest, UpgradeStepsOnPartlyUpgradedFiles)
     EXPECT_EQ(database.Query("SELECT ContentText FROM SystemLogs")[0].Text(0), "kept");
 }
 
+// A step that fails part-way leaves its table as it was, so the next start
+// (which goes by the column count) tries it again instead of skipping it.
+TEST_F(ConfigDatabaseTest, AFailedUpgradeStepChangesNothing)
+{
+    MakeDatabase(path, ReadFixture("oldest-layout.sql"));
+    ConfigDatabase database(path);
+    database.Execute("DROP TABLE DMZ");
+    database.Execute("CREATE TABLE DMZ (HostIP VARCHAR, HostName VARCHAR, NoteText VARCHAR, EndMusic VARCHAR)");
+    database.Execute("ALTER TABLE PlanOne RENAME COLUMN LogID TO PlanMusic3");
+
+    EXPECT_FALSE(UpgradeDMZTable(database));
+    EXPECT_FALSE(UpgradePlanMusicColumns(database));
+    EXPECT_EQ(ColumnCount(database, "DMZ"), 4u);
+    EXPECT_EQ(ColumnCount(database, "PlanOne"), 18u);
+    EXPECT_EQ(ColumnCount(database, "PlanNow"), 18u); // the other tables are upgraded
+}
+
 TEST_F(ConfigDatabaseTest, UpgradeFailures)
 {
     MakeDatabase(path, ReadFixture("oldest-layout.sql"));

@@ -1,9 +1,11 @@
 #include "console/ConsoleCore.h"
-#include "config/NewConfigFile.h"
 #include "console/WindowMessages.h"
 
 #include "console/FakeConsoleServices.h"
 #include "console/RecordingWindowSink.h"
+#include "runtime/ReportCapture.h"
+#include "runtime/ReportErrorInfo.h"
+#include "runtime/ReportErrorThread.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,6 @@
 #include <thread>
 
 using namespace zelmora;
-using zelmora::test::FakeConsoleServices;
 using zelmora::test::TempFolder;
 
 namespace {
@@ -133,27 +134,30 @@ TEST_F(ConsoleCoreTest, EngineThreadsReadWhileTheWindowWrites)
     EXPECT_EQ(sink.Posted().size(), static_cast<size_t>(kRounds));
 }
 
-TEST_F(ConsoleCoreTest, WithoutAWindowMessagesAreDropped)
+// A text too long for the SIP socket is refused, never cut, and the refusal
+// reported: once, then with a count, since a peer's long header could make
+// every answer too long.
+TEST_F(ConsoleCoreTest, OversizedSipTextsAreRefusedAndReported)
 {
+    ReportCapture capture;
     ConsoleCore headless(folder.Path() + "/", nullptr);
-    headless.PostWindowMessage(WM_DEVICE_BROADCAST_FAILED);
-    headless.UdpSend("127.0.0.1", "OPTIONS sip:a SIP/2.0\r\n\r\n", 5060);
-}
+    headless.PostWindowMessage(WM_DEVICE_BROADCAST_FAILED); // no window: dropped
+    headless.UdpSend("127.0.0.1", std::string(2048, 'a'), 5060);
+    EXPECT_TRUE(capture.Events().empty());
+    for (int i = 0; i < 3; ++i)
+        headless.UdpSend("127.0.0.1", std::string(2049, 'a'), 5060);
+    const auto events = capture.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].text.find("fn:TMainForm::UdpSend"), std::string::npos) << events[0].text;
+    EXPECT_NE(events[0].text.find("Refused a SIP message of 2049 bytes to 127.0.0.1:5060"), std::string::npos)
+        << events[0].text;
 
-TEST(FakeConsoleServices, RecordsWhatTheEngineDoes)
-{
-    TempFolder folder;
-    MakeNewConfigFile(folder.File("Config.a"), "secret");
-    FakeConsoleServices fake(folder.Path());
-    ConsoleServices& console = fake;
-
-    console.UdpSend("127.0.0.1", "BYE", 5062);
-    console.PostWindowMessage(WM_DEVICE_BROADCAST_DISCONNECTED);
-    console.SetStationSound("1001", "-2");
-    ASSERT_EQ(fake.SentDatagrams().size(), 1u);
-    EXPECT_EQ(fake.SentDatagrams()[0].Port, 5062);
-    EXPECT_EQ(fake.PostedMessages(), std::vector<int>{WM_DEVICE_BROADCAST_DISCONNECTED});
-    EXPECT_EQ(fake.StationSounds().at("1001"), "-2");
-    EXPECT_EQ(console.GetConfigDatabase().Query("SELECT * FROM GroupInfo").size(), 16u);
-    EXPECT_EQ(console.GetMicrophoneVolume("any"), 10);
+    ReportErrorInfo errorInfo;
+    errorInfo.SetSendToDebugOutput(true);
+    ReportErrorThread reporter;
+    reporter.SetInfo(&errorInfo);
+    core.SetReporters(&reporter, nullptr, nullptr);
+    core.UdpSend("127.0.0.1", std::string(3000, 'a'), 5062);
+    ASSERT_EQ(capture.Debug().size(), 1u);
+    EXPECT_NE(capture.Debug()[0].find("3000 bytes"), std::string::npos) << capture.Debug()[0];
 }

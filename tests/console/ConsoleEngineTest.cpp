@@ -3,12 +3,10 @@
 #include "registration/SippRun.h"
 #include "session/SessionHarness.h"
 
-#include "platform/UdpSocket.h"
 #include "sipstack/SipUaDialogState.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -26,16 +24,6 @@ std::string FileText(const std::string& path)
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-bool PortInUse(int port)
-{
-    uint32_t address = 0;
-    ParseIPv4Address("127.0.0.1", address);
-    const int socket = CreateUdpSocket();
-    const bool inUse = BindUdpSocket(socket, address, static_cast<uint16_t>(port)) == EADDRINUSE;
-    CloseSocket(socket);
-    return inUse;
 }
 
 } // namespace
@@ -88,17 +76,12 @@ TEST(ConsoleEngineTest, PbxReceivesTheRegisterAndThenTheKeepAlive)
     TempFolder logs;
     const std::string log = logs.File("sipp.log");
     const std::string errors = logs.File("sipp-errors.log");
-    SippProcess pbx;
     int port = 0;
-    for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
-        const int candidate = FreeLoopbackPort();
-        ASSERT_TRUE(pbx.Start({"-sf", kSippFixtures + "pbx-keepalive.xml", "-i", "127.0.0.1", "-p",
-                               std::to_string(candidate), "-m", "1", "-timeout", "20s", "-timeout_error",
-                               "-trace_err", "-error_file", errors, "-nostdin"},
-                              log));
-        if (ConsoleEngine::WaitFor([&] { return pbx.HasEnded() || PortInUse(candidate); }) && !pbx.HasEnded())
-            port = candidate;
-    }
+    const auto pbxProcess = StartSippServer({"-sf", kSippFixtures + "pbx-keepalive.xml", "-m", "1", "-timeout", "20s",
+                                             "-timeout_error", "-trace_err", "-error_file", errors, "-nostdin"},
+                                            log, port);
+    ASSERT_NE(nullptr, pbxProcess) << FileText(log);
+    SippProcess& pbx = *pbxProcess;
     ASSERT_NE(0, port) << FileText(log);
 
     PBX_INFO info;

@@ -5,10 +5,13 @@
 #include "media/WaveDeviceReader.h"
 #include "media/WaveDeviceWriter.h"
 #include "support/AlsaTestConfig.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 using namespace zelmora;
@@ -69,10 +72,27 @@ TEST(AlsaWaveDevice, FileDeviceDeliversTheKnownSignal)
 TEST(AlsaWaveDevice, WriterPlaysBatchesToTheDefaultDevice)
 {
     test::UseAlsaTestConfig();
-    WaveDeviceWriter writer;
-    const std::vector<int16_t> frame(160, 1000);
-    for (int n = 0; n < 8; ++n)
-        writer.AddQueue(frame.data(), 320, false);
-    writer.AddQueue(frame.data(), 320, true);
-    writer.SetActive(false);
+    test::TempFolder folder;
+    const std::string copy = folder.File("played.raw");
+    setenv("ZELMORA_PLAYBACK_FILE", copy.c_str(), 1);
+    std::vector<int16_t> played;
+    {
+        WaveDeviceWriter writer;
+        const std::vector<int16_t> frame(160, 1000);
+        for (int n = 0; n < 8; ++n)
+            writer.AddQueue(frame.data(), 320, false);
+        const std::vector<int16_t> clip(160, -1000);
+        writer.AddQueue(clip.data(), 320, true);
+        writer.SetActive(false);
+    } // closed here, so the copy is complete
+    unsetenv("ZELMORA_PLAYBACK_FILE");
+    std::ifstream file(copy, std::ios::binary);
+    for (uint8_t bytes[2]; file.read(reinterpret_cast<char*>(bytes), 2);)
+        played.push_back(static_cast<int16_t>(bytes[0] | bytes[1] << 8));
+    // The batch of eight frames, then the clip.
+    ASSERT_EQ(played.size(), 9u * 160u);
+    EXPECT_EQ(played.front(), 1000);
+    EXPECT_EQ(played[8 * 160 - 1], 1000);
+    EXPECT_EQ(played[8 * 160], -1000);
+    EXPECT_EQ(played.back(), -1000);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -210,9 +211,29 @@ TEST(RTPPacket, InitStartsAFreshVersionTwoPacket)
     EXPECT_EQ(packet.HeaderLength, 12);
     EXPECT_EQ(packet.GetPayloadLength(), 0);
     EXPECT_EQ(packet.Marker, 0);
-    EXPECT_LT(packet.SequenceNumber, 32768);
-    EXPECT_LT(packet.GetTimestamp(), 32768u);
-    EXPECT_LT(packet.Ssrc, 32768u);
+}
+
+// Legs set up in the same millisecond must not share their identifiers, and
+// an outsider must not be able to guess them (RFC 3550 5.1, 8.1).
+TEST(RTPPacket, InitDrawsUnpredictableIdentifiers)
+{
+    constexpr int kLegs = 64;
+    std::set<uint32_t> ssrcs;
+    std::set<uint32_t> timestamps;
+    bool wideSsrc = false;
+    bool wideTimestamp = false;
+    for (int leg = 0; leg < kLegs; ++leg) {
+        RTPPacket packet;
+        packet.InitRTPPacket();
+        ssrcs.insert(packet.Ssrc);
+        timestamps.insert(packet.GetTimestamp());
+        wideSsrc = wideSsrc || packet.Ssrc > 0xFFFF;
+        wideTimestamp = wideTimestamp || packet.GetTimestamp() > 0xFFFF;
+    }
+    EXPECT_EQ(ssrcs.size(), static_cast<size_t>(kLegs));
+    EXPECT_EQ(timestamps.size(), static_cast<size_t>(kLegs));
+    EXPECT_TRUE(wideSsrc) << "SSRCs use only the low 16 bits";
+    EXPECT_TRUE(wideTimestamp) << "timestamps use only the low 16 bits";
 }
 
 TEST(RFC2833Packet, DecodesTheFourByteEvent)

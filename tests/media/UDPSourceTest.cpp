@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -206,6 +209,35 @@ TEST(UDPSource, CloseWithoutWaitLeavesTheRestToTheDestructor)
 {
     auto source = std::make_unique<UDPSource>();
     StartOnLoopback(*source);
+    const int socket = source->Socket;
     source->Close(false);
+    // The descriptor stays open (the thread may still be leaving its read)
+    // until the destructor has joined the thread and closes it.
+    EXPECT_EQ(source->Socket, socket);
+    EXPECT_NE(fcntl(socket, F_GETFD), -1);
     source.reset();
+    EXPECT_EQ(fcntl(socket, F_GETFD), -1);
+    EXPECT_EQ(errno, EBADF);
+}
+
+// A leg torn down from its own receive callback: the thread must not read
+// the source after the callback has deleted it.
+TEST(UDPSource, CallbackMayDeleteItsOwnSource)
+{
+    LoopbackPeer peer;
+    std::promise<void> deleted;
+    std::atomic<int> indexedCalls{0};
+    auto* source = new UDPSource();
+    source->OnReadData = [&](const std::string&, int, const uint8_t*, int) {
+        std::promise<void>* done = &deleted; // this closure goes with the source
+        delete source;
+        done->set_value();
+    };
+    source->OnReadIndexedData = [&](int, const std::string&, int, const uint8_t*, int) { ++indexedCalls; };
+    source->SetRecvEnabled(true);
+    StartOnLoopback(*source);
+    peer.Send(BoundPort(source->Socket), "bye");
+    ASSERT_EQ(deleted.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the datagram never arrived";
+    EXPECT_EQ(indexedCalls, 0);
 }

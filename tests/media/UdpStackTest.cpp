@@ -152,7 +152,9 @@ TEST_F(OpenStack, DeliversUpTo2048BytesWithAZeroAfterThem)
 {
     OpenOnLoopback();
     const std::string largest(2048, 'L');
-    peer.Send(port, std::string(2049, 'X'));
+    // A flood of oversized datagrams is logged once (then once a minute with a count).
+    for (int i = 0; i < 20; ++i)
+        peer.Send(port, std::string(2049, 'X'));
     peer.Send(port, "");
     peer.Send(port, largest);
     peer.Send(port, "ACK");
@@ -175,7 +177,8 @@ TEST_F(OpenStack, DeliversUpTo2048BytesWithAZeroAfterThem)
 TEST_F(OpenStack, ACallbackExceptionIsLoggedAndTheLoopGoesOn)
 {
     OpenOnLoopback();
-    peer.Send(port, "boom");
+    for (int i = 0; i < 20; ++i)
+        peer.Send(port, "boom");
     peer.Send(port, "BYE");
     const auto datagrams = delivered.WaitFor(1);
     ASSERT_EQ(datagrams.size(), 1u);

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace zelmora;
 using namespace zelmora::test;
@@ -84,6 +85,21 @@ TEST(WaveDeviceReader, DeliversWholeGranulesOnlyWhileStarted)
     reader.WaveInProc(buffer.data(), 480);
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[1].size(), 240u);
+}
+
+// The capture thread writes Gain for every buffer; the console reads it.
+TEST(WaveDeviceReader, GainIsReadableWhileCapturing)
+{
+    FakeAudioBackend backend;
+    WaveDeviceReader reader(backend);
+    reader.MicrophoneVolume = [](const std::string&) { return 14; };
+    reader.OnSendWaveData = [](const uint8_t*, int) {};
+    reader.Started = true;
+    reader.Open();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (reader.Gain != 14.0f && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(reader.Gain, 14.0f) << "no buffer was captured within 10 s";
 }
 
 TEST(WaveDeviceReader, CapturesConsecutiveFramesAndStopsWhenDestroyed)

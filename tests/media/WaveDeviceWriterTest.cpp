@@ -1,9 +1,11 @@
 #include "media/WaveDeviceWriter.h"
 
+#include "support/BoundedRun.h"
 #include "support/FakeAudioBackend.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 using namespace zelmora;
@@ -67,6 +69,38 @@ TEST(WaveDeviceWriter, ClearingActiveReleasesAWaitingWriterWithoutPlaying)
     EXPECT_LT(steady_clock::now() - started, milliseconds(900)) << "the waiting writer was not released";
     EXPECT_EQ(backend.Writes().size(), 1u);
     writer.AddQueue(second.data(), 320, true);
+    EXPECT_EQ(backend.Writes().size(), 1u);
+}
+
+// Opening the device and writing to it may block; the owner's calls on the
+// writer's state must not wait for that.
+TEST(WaveDeviceWriter, ASlowDeviceDoesNotHoldUpTheOwner)
+{
+    // The first call into the device is the open, the second the write.
+    FakeAudioBackend backend;
+    std::promise<void> entered[2];
+    std::promise<void> leave[2];
+    const std::shared_future<void> mayLeave[2] = {leave[0].get_future().share(), leave[1].get_future().share()};
+    std::atomic<int> calls{0};
+    backend.onPlaybackCall = [&] {
+        const int call = calls++;
+        if (call < 2) {
+            entered[call].set_value();
+            mayLeave[call].wait();
+        }
+    };
+    WaveDeviceWriter writer(backend);
+    const std::vector<int16_t> clip(160, 500);
+    std::thread writing([&] { writer.AddQueue(clip.data(), 320, true); });
+    for (int call = 0; call < 2; ++call) {
+        entered[call].get_future().wait();
+        RunWithin(std::chrono::seconds(10), "ClearBuffer and SetActive beside a blocked device", [&] {
+            writer.ClearBuffer();
+            writer.SetActive(true);
+        });
+        leave[call].set_value();
+    }
+    writing.join();
     EXPECT_EQ(backend.Writes().size(), 1u);
 }
 

@@ -6,11 +6,14 @@
 #include "platform/MediaTimer.h"
 #include "runtime/ReportErrorInfo.h"
 #include "runtime/ReportErrorThread.h"
+#include "support/BoundedRun.h"
 #include "support/WaveBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <thread>
 #include <stdexcept>
 
 using namespace zelmora;
@@ -29,6 +32,8 @@ class WaveFileReaderTest : public ::testing::Test {
 protected:
     WaveFileReaderTest() : reader([this] { return now; })
     {
+        info.SetSendToDebugOutput(true);
+        errors.SetInfo(&info);
         reader.OnSendWaveData = [this](const uint8_t* data, int length) {
             packets.push_back({now, std::vector<uint8_t>(data, data + length)});
         };
@@ -72,10 +77,31 @@ protected:
         ASSERT_EQ(packets.size(), index + 1) << "packet " << index << " did not go out on time";
     }
 
+    ~WaveFileReaderTest() override
+    {
+        if (m_capturing)
+            SetDebugOutputSink(m_previousSink);
+    }
+
+    // Sends the reader's error reports to `reported` for the rest of the test.
+    void CaptureReports()
+    {
+        reader.ErrorReporter = &errors;
+        m_previousSink = SetDebugOutputSink([this](const std::string& line) { reported.push_back(line); });
+        m_capturing = true;
+    }
+
     int64_t now = 1'000'000;
+    ReportErrorInfo info;
+    ReportErrorThread errors;
+    std::vector<std::string> reported;
     WaveFileReader reader;
     std::vector<Packet> packets;
     int playDone = 0;
+
+private:
+    bool m_capturing = false;
+    DebugOutputSink m_previousSink;
 };
 
 std::vector<int16_t> Ramp(size_t count)
@@ -270,14 +296,7 @@ TEST_F(WaveFileReaderTest, StopRewindsAndStartPlaysFromTheFirstPacket)
 
 TEST_F(WaveFileReaderTest, AnExceptionInThePassIsReportedAndThePacketSentAgain)
 {
-    ReportErrorInfo info;
-    info.SetSendToDebugOutput(true);
-    ReportErrorThread errors;
-    errors.SetInfo(&info);
-    reader.ErrorReporter = &errors;
-    std::vector<std::string> lines;
-    const DebugOutputSink previous = SetDebugOutputSink([&](const std::string& line) { lines.push_back(line); });
-
+    CaptureReports();
     bool failOnce = true;
     reader.OnSendWaveData = [&](const uint8_t* data, int) {
         if (failOnce) {
@@ -290,14 +309,72 @@ TEST_F(WaveFileReaderTest, AnExceptionInThePassIsReportedAndThePacketSentAgain)
     LoadPackets(2);
     reader.Start();
     PlayToEnd();
-    SetDebugOutputSink(previous);
 
     ASSERT_EQ(packets.size(), 2u);
     EXPECT_EQ(packets[0].bytes.front(), 0);
     EXPECT_EQ(playDone, 1);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("fn:WaveFileReader::Execute"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("send failed"), std::string::npos) << lines[0];
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("fn:WaveFileReader::Execute"), std::string::npos) << reported[0];
+    EXPECT_NE(reported[0].find("send failed"), std::string::npos) << reported[0];
+}
+
+TEST_F(WaveFileReaderTest, AFailingSendIsReportedOnceThenCounted)
+{
+    CaptureReports();
+    reader.OnSendWaveData = [](const uint8_t*, int) { throw std::runtime_error("socket gone"); };
+    LoadPackets(2);
+    reader.Start();
+    PlayToEnd(1000);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("socket gone"), std::string::npos) << reported[0];
+}
+
+// The callbacks run without the player's lock: they may ask the player
+// anything, and stopping never waits for a send in progress.
+TEST_F(WaveFileReaderTest, CallbacksMayUseThePlayerAndStopDoesNotWaitForThem)
+{
+    bool activeDuringSend = false;
+    bool activeAtEnd = true;
+    reader.OnSendWaveData = [&](const uint8_t*, int) { activeDuringSend = reader.IsActive(); };
+    reader.OnWavePlayDone = [&] { activeAtEnd = reader.IsActive(); };
+    LoadPackets(1);
+    reader.Start();
+    RunWithin(std::chrono::seconds(10), "a pass whose callbacks ask the player", [&] { PlayToEnd(10); });
+    EXPECT_TRUE(activeDuringSend);
+    EXPECT_FALSE(activeAtEnd);
+
+    std::promise<void> sending;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    reader.OnSendWaveData = [&](const uint8_t*, int) {
+        sending.set_value();
+        released.wait();
+    };
+    reader.Stop();
+    reader.Start();
+    std::thread pass([&] { reader.RunPass(); });
+    sending.get_future().wait();
+    RunWithin(std::chrono::seconds(10), "Stop during a send", [&] { reader.Stop(); });
+    release.set_value();
+    pass.join();
+    EXPECT_FALSE(reader.IsActive());
+}
+
+TEST_F(WaveFileReaderTest, AFinishedPlayPlaysAgainAfterStop)
+{
+    LoadPackets(2);
+    reader.Start();
+    PlayToEnd();
+    ASSERT_EQ(packets.size(), 2u);
+    reader.Start(); // nothing left to play: the end is reported at once
+    EXPECT_EQ(playDone, 2);
+    reader.Stop();
+    playDone = 0;
+    reader.Start();
+    PlayToEnd();
+    ASSERT_EQ(packets.size(), 4u);
+    EXPECT_EQ(packets[2].bytes.front(), 0);
+    EXPECT_EQ(playDone, 1);
 }
 
 // The one real-time check: paced by the real media timer, the 50 packets of

@@ -4,8 +4,10 @@
 #include "platform/DebugTrace.h"
 #include "platform/HostAddresses.h"
 #include "platform/LoopThread.h"
+#include "platform/MediaThread.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RandomBytes.h"
+#include "platform/RepeatLimiter.h"
 #include "platform/TickCount.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <future>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 using namespace zelmora;
 using namespace std::chrono;
@@ -74,6 +80,99 @@ TEST(LoopThread, WakeRunsAPassAndAnExceptionDoesNotEndTheLoop)
     }
     EXPECT_GE(thread.passes, 2);
     EXPECT_EQ(thread.failures, 1);
+}
+
+namespace {
+
+// Runs a test's action on every pass.
+class ActionThread : public LoopThread {
+public:
+    explicit ActionThread(std::function<void(ActionThread&)> action) : LoopThread(1), m_action(std::move(action)) {}
+    ~ActionThread() override { Stop(); }
+
+protected:
+    void RunPass() override { m_action(*this); }
+
+private:
+    std::function<void(ActionThread&)> m_action;
+};
+
+} // namespace
+
+TEST(LoopThread, StopAndDeleteFromItsOwnPass)
+{
+    // Stopped inside a pass: the owner's later delete joins it.
+    std::promise<void> stopped;
+    auto selfStopping = std::make_unique<ActionThread>([&](ActionThread& thread) {
+        if (!thread.StopRequested()) {
+            thread.Stop();
+            stopped.set_value();
+        }
+    });
+    selfStopping->Start();
+    ASSERT_EQ(stopped.get_future().wait_for(seconds(10)), std::future_status::ready) << "the pass never ran";
+    selfStopping.reset();
+
+    // Deleted inside a pass: the loop ends without the object.
+    std::promise<void> deleted;
+    std::promise<void> started;
+    std::shared_future<void> hasStarted = started.get_future().share();
+    auto* selfDeleting = new ActionThread([&](ActionThread& thread) {
+        hasStarted.wait(); // Start must have returned before the object may go
+        std::promise<void>* done = &deleted; // this closure goes with the thread object
+        delete &thread;
+        done->set_value();
+    });
+    selfDeleting->Start();
+    started.set_value();
+    ASSERT_EQ(deleted.get_future().wait_for(seconds(10)), std::future_status::ready) << "the pass never ran";
+}
+
+TEST(LoopThread, ConcurrentStopsJoinOnce)
+{
+    for (int round = 0; round < 50; ++round) {
+        ActionThread thread([](ActionThread&) {});
+        thread.Start();
+        std::thread other([&] { thread.Stop(); });
+        thread.Stop();
+        other.join();
+        EXPECT_FALSE(thread.IsRunning());
+    }
+}
+
+TEST(MediaThread, JoinFromAnyThreadOnce)
+{
+    for (int round = 0; round < 50; ++round) {
+        MediaThread thread;
+        ASSERT_TRUE(thread.Start([] {}));
+        std::thread other([&] { thread.Join(); });
+        thread.Join();
+        other.join();
+    }
+    // Joined from its own body: released, and the owner's join returns.
+    std::promise<void> joined;
+    MediaThread self;
+    ASSERT_TRUE(self.Start([&] {
+        self.Join();
+        joined.set_value();
+    }));
+    ASSERT_EQ(joined.get_future().wait_for(seconds(10)), std::future_status::ready);
+    self.Join();
+}
+
+TEST(RepeatLimiter, WritesTheFirstThenOneAMinuteWithTheCount)
+{
+    int64_t now = 0;
+    RepeatLimiter limiter(60'000, [&] { return now; });
+    EXPECT_EQ(limiter.Admit("dropped"), "dropped");
+    for (now = 1; now < 60'000; now += 1000)
+        EXPECT_EQ(limiter.Admit("dropped"), std::nullopt) << now;
+    now = 60'000;
+    EXPECT_EQ(limiter.Admit("dropped"), "dropped (60 more of this kind were not written.)");
+    now = 60'001;
+    EXPECT_EQ(limiter.Admit("dropped"), std::nullopt);
+    now = 500'000; // a quiet spell: the next one goes at once, with the one held back
+    EXPECT_EQ(limiter.Admit("dropped"), "dropped (1 more of this kind were not written.)");
 }
 
 TEST(TickCount, IsMonotonic)

@@ -3,6 +3,8 @@
 #include "sipstack/DigestCalc.h"
 #include "registration/RegisterSessionPool.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -13,16 +15,19 @@
 
 namespace zelmora::test {
 
-// Waits, at most 5 s, until every worker is idle with nothing queued: the last
+// Waits, at most 30 s, until every worker is idle with nothing queued: the last
 // REGISTER is then fully handled, its row written after its answer went out.
+// A worker still busy then fails the test.
 inline void WaitUntilPoolIdle(RegisterSessionPool& pool)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (int index = 0; index < pool.GetCount(); ++index) {
         auto& worker = pool.GetSession(index);
         while ((worker.GetState() != IDLE || worker.GetQueueCount() != 0) &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(worker.GetState() == IDLE && worker.GetQueueCount() == 0)
+            << "worker " << index << " still busy after 30 s";
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <thread>
 
 using namespace zelmora;
@@ -82,11 +84,13 @@ TEST(EventQueue, ManyProducersLoseNothing)
                 queue.Enqueue(std::make_unique<CallSessionEventData>());
         });
     size_t taken = 0;
-    while (taken < 4000)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (taken < 4000 && std::chrono::steady_clock::now() < deadline)
         taken += queue.TakeAll().size();
     for (auto& producer : producers)
         producer.join();
-    EXPECT_EQ(taken, 4000u);
+    taken += queue.TakeAll().size(); // anything that came after the deadline
+    EXPECT_EQ(taken, 4000u) << "records were lost (or not all taken within 30 s)";
 }
 
 TEST(MiscellaneousInfo, DefaultsAfterConstruction)

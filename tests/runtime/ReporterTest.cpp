@@ -329,17 +329,28 @@ TEST_F(ReporterTest, UdpChannelSendsOneDatagramPerLine)
         EXPECT_EQ(std::string(datagram, static_cast<size_t>(size)), expected);
     }
 
-    // A local port that cannot be bound is the reporter's own failure; the
-    // debugger channel after it still gets the line.
+    // A local port that cannot be bound is the reporter's own failure,
+    // reported by the first line only; the file and debugger channels still
+    // get every line.
     eventInfo.SetLocalPort(ntohs(address.sin_port));
     eventInfo.SetSendToDebugOutput(true);
+    eventInfo.SetWriteToFile(true);
     event.ReportEventThreadSafe("T", "fourth");
-    const auto events = capture.Events();
+    event.ReportEventThreadSafe("T", "fifth");
+    event.ReportEventThreadSafe("T", "sixth");
+    EXPECT_EQ(LogFile("Evn_20261212.log"), "T fourth\r\nT fifth\r\nT sixth\r\n");
+    auto events = capture.Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].category, CATEGORY_EXCEPTION);
     EXPECT_EQ(events[0].type, EventLogType::Information);
     EXPECT_TRUE(events[0].text.find("fn:ReportEventThread::SendEventToRemoteServer") != std::string::npos);
-    EXPECT_EQ(capture.Debug().back(), "T fourth");
+    EXPECT_EQ(capture.Debug().back(), "T sixth");
+
+    // New settings get one new attempt.
+    eventInfo.SetRemoteHost("host.invalid");
+    event.ReportEventThreadSafe("T", "seventh");
+    event.ReportEventThreadSafe("T", "eighth");
+    EXPECT_EQ(capture.Events().size(), 2u);
     close(receiver);
 }
 

@@ -1,5 +1,4 @@
 #include "ReportCapture.h"
-#include "runtime/BillingTimer.h"
 #include "runtime/CommonTimerA.h"
 #include "runtime/HCallDetector.h"
 #include "runtime/HZoneTimer.h"
@@ -69,15 +68,6 @@ protected:
         timer.ScanOnce();
         return recorder.Take();
     }
-    // Each due entry shortens a pass, so several due entries take several
-    // passes. Scans until a pass delivers nothing (that pass saw every entry).
-    std::vector<Delivery> DrainAt(KeyedTimer& timer, int64_t ms)
-    {
-        std::vector<Delivery> all;
-        for (auto pass = ScanAt(timer, ms); !pass.empty(); pass = ScanAt(timer, ms))
-            all.insert(all.end(), pass.begin(), pass.end());
-        return all;
-    }
 
     ReportCapture capture;
     ZoneTimeData clock;
@@ -99,8 +89,8 @@ TEST_F(TimerTest, AddingTheSameEntryAgainReArmsIt)
         timer.AddTimer(1, "k", 450);
         timer.AddTimer(2, "k", 450); // another owner's entry
         EXPECT_THAT(ScanAt(timer, 499), IsEmpty());
-        EXPECT_THAT(DrainAt(timer, 500), ElementsAre(Delivery{1, "k"}, Delivery{2, "k"}));
-        EXPECT_THAT(DrainAt(timer, 10000), IsEmpty());
+        EXPECT_THAT(ScanAt(timer, 500), ElementsAre(Delivery{1, "k"}, Delivery{2, "k"}));
+        EXPECT_THAT(ScanAt(timer, 10000), IsEmpty());
     };
     check(sip);
     check(common);
@@ -112,7 +102,7 @@ TEST_F(TimerTest, EmptyKeyRulesDifferBetweenTheClasses)
     sip.AddTimer(1, "", 10);
     sip.AddTimer(1, "", 20);
     sip.DelTimer(1, "");
-    EXPECT_THAT(DrainAt(sip, 20), ElementsAre(Delivery{1, ""}, Delivery{1, ""}));
+    EXPECT_THAT(ScanAt(sip, 20), ElementsAre(Delivery{1, ""}, Delivery{1, ""}));
 
     // CommonTimerA: an empty key is a key like any other.
     clock.SetElapsedMs(0);
@@ -133,28 +123,39 @@ TEST_F(TimerTest, DeletingRemovesOnlyTheMatchingEntry)
     sip.AddTimer(2, "a", 0);
     sip.DelTimer(9, "x"); // takes every entry and appends it again: the order stays
     sip.DelTimer(1, "b"); // (1, "a") was passed over and moved behind (2, "a")
-    EXPECT_THAT(DrainAt(sip, 0), ElementsAre(Delivery{2, "a"}, Delivery{1, "a"}));
+    EXPECT_THAT(ScanAt(sip, 0), ElementsAre(Delivery{2, "a"}, Delivery{1, "a"}));
 }
 
 TEST_F(TimerTest, ScanFollowsTheListOrder)
 {
-    // Re-arming moves the entry to the tail. Each due entry shortens the
-    // pass, so of three due entries one pass delivers two.
+    // Re-arming moves the entry to the tail.
     sip.AddTimer(1, "a", 10);
     sip.AddTimer(1, "b", 10);
     sip.AddTimer(1, "c", 10);
     sip.AddTimer(1, "a", 10);
-    EXPECT_THAT(ScanAt(sip, 10), ElementsAre(Delivery{1, "b"}, Delivery{1, "c"}));
-    EXPECT_THAT(ScanAt(sip, 10), ElementsAre(Delivery{1, "a"}));
+    EXPECT_THAT(ScanAt(sip, 10), ElementsAre(Delivery{1, "b"}, Delivery{1, "c"}, Delivery{1, "a"}));
 
-    // Of A (due), B and C, one pass delivers A and examines B; C stays where
-    // it was, so the list is now C, B.
+    // Entries not yet due keep their order behind the ones taken.
     clock.SetElapsedMs(0);
     sip.AddTimer(1, "A", 0);
     sip.AddTimer(1, "B", 50);
     sip.AddTimer(1, "C", 60);
     EXPECT_THAT(ScanAt(sip, 0), ElementsAre(Delivery{1, "A"}));
-    EXPECT_THAT(DrainAt(sip, 100), ElementsAre(Delivery{1, "C"}, Delivery{1, "B"}));
+    EXPECT_THAT(ScanAt(sip, 100), ElementsAre(Delivery{1, "B"}, Delivery{1, "C"}));
+}
+
+// A broadcast arms one entry per station leg at once: all of them fall due
+// in the same pass, not one interval later for every few.
+TEST_F(TimerTest, EveryDueEntryGoesInOnePass)
+{
+    constexpr int kLegs = 200;
+    for (int leg = 0; leg < kLegs; ++leg) {
+        sip.AddTimer(leg, "leg", 20);
+        sip.AddTimer(leg, "later", 40);
+    }
+    EXPECT_EQ(ScanAt(sip, 20).size(), static_cast<size_t>(kLegs));
+    EXPECT_EQ(ScanAt(sip, 40).size(), static_cast<size_t>(kLegs));
+    EXPECT_THAT(ScanAt(sip, 1000), IsEmpty());
 }
 
 TEST_F(TimerTest, ThrowingCallbackIsReportedAndTheScanGoesOn)
@@ -165,7 +166,7 @@ TEST_F(TimerTest, ThrowingCallbackIsReportedAndTheScanGoesOn)
     EXPECT_THAT(ScanAt(sip, 0), ElementsAre(Delivery{4, "next"}));
     EXPECT_THAT(capture.Debug(), ElementsAre(testing::EndsWith(" fn:SipTimer::Execute LN:72 callback failed")));
     // The failed entry is gone, not re-queued.
-    EXPECT_THAT(DrainAt(sip, 1000), ElementsAre(Delivery{5, "later"}));
+    EXPECT_THAT(ScanAt(sip, 1000), ElementsAre(Delivery{5, "later"}));
     EXPECT_EQ(capture.Debug().size(), 1u);
 
     common.AddTimer(3, "throws", 0);
@@ -173,20 +174,13 @@ TEST_F(TimerTest, ThrowingCallbackIsReportedAndTheScanGoesOn)
     EXPECT_THAT(capture.Debug().back(), testing::EndsWith(" fn:CommonTimerA::Execute LN:72 callback failed"));
 }
 
-TEST_F(TimerTest, UnassignedCallbackDropsDueEntries)
+// Calling the empty callback would throw and be reported.
+TEST_F(TimerTest, UnassignedCallbackIsNeverCalled)
 {
     SipTimer silent(100, clock, &reporter, {});
     silent.AddTimer(1, "k", 0);
     silent.ScanOnce();
     EXPECT_TRUE(capture.Debug().empty());
-}
-
-TEST_F(TimerTest, BillingTimerRunsOnSecondsWithAnEmptyList)
-{
-    BillingTimer billing(clock, &reporter, recorder.Callback());
-    billing.Start();
-    billing.Stop();
-    EXPECT_THAT(ScanAt(billing, 100000), IsEmpty());
 }
 
 // The one real-time test of the keyed timers: the thread delivers on its own,

@@ -33,3 +33,26 @@ TEST(SipText, TrimmingRemovesControlBytesOnly)
     EXPECT_EQ(DropFinalCrLf("a\r\n\r\n"), "a\r\n");
     EXPECT_EQ(DropFinalCrLf("a\n"), "a\n");
 }
+
+// The two quote rules differ exactly on a value with one quote, and on blanks.
+TEST(SipText, QuoteRulesOfChallengesAndCredentials)
+{
+    struct Case {
+        const char* value;
+        const char* challenge;
+        const char* credentials;
+    };
+    const Case cases[] = {
+        {"\"realm\"", "realm", "realm"},
+        {"\"auth", "\"auth", "auth"},
+        {"auth-int\"", "auth-int\"", "auth-int"},
+        {"\"", "", ""},
+        {" \"a\" ", " \"a\" ", "a"},
+        {"plain", "plain", "plain"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WithoutEnclosingQuotes(c.value), c.challenge) << c.value;
+        EXPECT_EQ(TrimmedWithoutQuotes(c.value), c.credentials) << c.value;
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 
 namespace zelmora::test {
@@ -34,6 +35,8 @@ public:
 
     std::unique_ptr<AudioPlaybackStream> OpenPlayback(int& error) override
     {
+        if (onPlaybackCall)
+            onPlaybackCall();
         ++playbackOpens;
         if (failOpen) {
             error = -16;
@@ -53,6 +56,8 @@ public:
 
     bool failOpen = false;
     std::atomic<int> playbackOpens{0};
+    // Runs at the start of every playback open and write (a test may block there).
+    std::function<void()> onPlaybackCall;
 
 private:
     class Capture final : public AudioCaptureStream {
@@ -73,6 +78,8 @@ private:
         explicit Playback(FakeAudioBackend& owner) : m_owner(owner) {}
         int Write(const int16_t*, int frames) override
         {
+            if (m_owner.onPlaybackCall)
+                m_owner.onPlaybackCall();
             std::lock_guard guard(m_owner.lock);
             m_owner.writes.push_back({std::chrono::steady_clock::now(), frames});
             return frames;
