@@ -23,8 +23,8 @@ using test::ProgramProcess;
 using test::TempFolder;
 
 constexpr int kDefaultSipPort = 3092;
-constexpr auto kStartLimit = std::chrono::seconds(20);
-constexpr auto kStopLimit = std::chrono::seconds(10);
+constexpr auto kStartLimit = std::chrono::seconds(60); // generous: CI runs every suite at once, also under ThreadSanitizer
+constexpr auto kStopLimit = std::chrono::seconds(30);
 
 // Binds a UDP socket to the port on every address: 0 when it is free, else errno.
 int TryBindUdp(int port, int* boundPort = nullptr)
@@ -113,8 +113,8 @@ TEST_F(ProgramTest, RunsOnceRegistersAStationAndStopsOnSigterm)
 
     const int sipp = test::RunSipp({"127.0.0.1:" + std::to_string(port), "-sf", ZELMORA_FIXTURES "/sipp/register.xml",
                                     "-inf", ZELMORA_FIXTURES "/sipp/station.csv", "-key", "expires", "600", "-i",
-                                    "127.0.0.1", "-p", "0", "-m", "1", "-timeout", "15s", "-timeout_error", "-nostdin"},
-                                   folder.File("sipp.log"));
+                                    "127.0.0.1", "-p", "0", "-m", "1", "-timeout", "30s", "-timeout_error", "-nostdin"},
+                                   folder.File("sipp.log"), std::chrono::seconds(60));
     EXPECT_EQ(sipp, 0) << first.Output();
     // SIPp ends on the 200; the worker writes the row around it.
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
