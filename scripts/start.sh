@@ -9,9 +9,21 @@ cmake --build build -j "$(nproc)" --target zelmora zelmora-make-config
 
 # The configuration database lives beside the program, or in $ZELMORA_HOME.
 home="${ZELMORA_HOME:-build/src/app}"
-if [ ! -e "$home/Config.a" ]; then
-  mkdir -p "$home"
+mkdir -p "$home"
+home="$(cd "$home" && pwd)/"
+export ZELMORA_HOME="$home"
+if [ ! -e "${home}Config.a" ]; then
   build/src/app/zelmora-make-config "$home"
 fi
 
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  export QT_QPA_PLATFORM=offscreen
+  echo "No display: the window runs on Qt's offscreen platform (nothing is shown; stop with Ctrl+C or SIGTERM)."
+fi
+if [ -z "${ALSA_CONFIG_PATH:-}" ] && ! grep -q '[0-9]' /proc/asound/cards 2>/dev/null; then
+  export ALSA_CONFIG_PATH="$PWD/data/asound-null.conf"
+  echo "No sound card: sound runs on ALSA's null device (the microphone gives silence, playback is discarded)."
+fi
+
+# The program prints where its configuration database, settings file and logs are.
 exec build/src/app/zelmora "$@"

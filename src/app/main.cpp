@@ -1,5 +1,84 @@
+// The program's entry: one copy at a time, the main window with the engine
+// behind it, the message loop until the window closes or SIGINT/SIGTERM.
+#include "platform/ProgramFolder.h"
+#include "platform/SingleInstanceLock.h"
+#include "ui/TMainForm.h"
+#include "ui/TerminationSignals.h"
+#include "ui/ZelmoraApplication.h"
+
+#include <QLocale>
+#include <QMessageBox>
+
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+
+namespace {
+
+constexpr const char* kStillRunning = "Application still running!!";
+
+// Every station leg has its own RTP socket: the soft limit of open files goes up to the hard one.
+void RaiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+bool HasDisplay()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr && std::strcmp(platform, "offscreen") == 0)
+        return false;
+    return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
+int Run(int argc, char** argv)
+{
+    const std::string folder = zelmora::GetProgramFolder();
+    zelmora::SingleInstanceLock instance(folder + "ZELMORA.lock");
+    if (instance.GetResult() == zelmora::SingleInstanceLock::Result::HeldByAnother) {
+        std::printf("%s\n", kStillRunning);
+        std::fflush(stdout);
+        if (HasDisplay()) {
+            QApplication application(argc, argv);
+            QMessageBox::warning(nullptr, "Zelmora", kStillRunning);
+        }
+        return 0;
+    }
+    if (instance.GetResult() == zelmora::SingleInstanceLock::Result::Unavailable)
+        std::fprintf(stderr, "zelmora: cannot lock %sZELMORA.lock; a second copy would not be refused.\n",
+                     folder.c_str());
+
+    RaiseOpenFileLimit();
+    zelmora::ZelmoraApplication application(argc, argv);
+    zelmora::TerminationSignals terminationSignals;
+    std::printf("Zelmora %s\n  configuration database: %sConfig.a\n  settings file: %shistory.ini\n  logs: %sLogs/\n",
+                ZELMORA_VERSION, folder.c_str(), folder.c_str(), folder.c_str());
+    std::fflush(stdout);
+
+    zelmora::StartupEnvironment environment;
+    environment.Version = ZELMORA_VERSION;
+    environment.SystemLanguageChinese = QLocale::system().language() == QLocale::Chinese;
+    for (int i = 1; i < argc; ++i)
+        environment.Arguments.emplace_back(argv[i]);
+
+    zelmora::TMainForm mainForm(folder);
+    if (!mainForm.FormCreate(environment) || zelmora::TerminationSignals::Requested())
+        return 0;
+    mainForm.show();
+    if (!zelmora::TerminationSignals::Requested())
+        application.exec();
+    std::printf("Zelmora stopped.\n");
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -7,6 +86,12 @@ int main(int argc, char** argv)
         std::printf("zelmora %s\n", ZELMORA_VERSION);
         return 0;
     }
-    std::printf("Zelmora %s: the paging engine is not wired up yet.\n", ZELMORA_VERSION);
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        zelmora::ZelmoraApplication::ShowException(QString::fromUtf8(error.what()));
+    } catch (...) {
+        zelmora::ZelmoraApplication::ShowException(QString());
+    }
     return 0;
 }

@@ -1,8 +1,17 @@
 #include "console/ConsoleCore.h"
 
 #include "console/WindowSink.h"
+#include "media/SNTPthread.h"
 #include "media/UdpStack.h"
 #include "platform/DateTimeText.h"
+#include "platform/MediaTimer.h"
+#include "runtime/BillingTimer.h"
+#include "runtime/CommonTimerA.h"
+#include "runtime/HCallDetector.h"
+#include "runtime/HZoneTimer.h"
+#include "runtime/SipTimer.h"
+#include "sipstack/NonceKeyCache.h"
+#include "sipstack/NonceKeyTimerThread.h"
 #include "platform/EventLog.h"
 #include "registration/RegisterClient.h"
 #include "registration/RegisterSessionPool.h"
@@ -27,13 +36,14 @@ constexpr size_t kSipDatagramMax = 2048;
 } // namespace
 
 ConsoleCore::ConsoleCore(const std::string& programFolder, WindowSink* windowSink)
-    : m_database(programFolder + "Config.a"), m_settings(programFolder + "history.ini"), m_windowSink(windowSink)
+    : m_programFolder(programFolder), m_database(programFolder + "Config.a"),
+      m_settings(programFolder + "history.ini"), m_windowSink(windowSink)
 {
 }
 
 ConsoleCore::~ConsoleCore()
 {
-    StopEngine();
+    StopSystem();
 }
 
 void ConsoleCore::StopEngine()

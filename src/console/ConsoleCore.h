@@ -4,8 +4,20 @@
 #include "config/ConsoleServices.h"
 #include "config/SettingsFile.h"
 #include "console/MicrophoneVolumeTable.h"
+#include "console/StartupCommandLine.h"
+#include "console/StartupEnvironment.h"
+#include "console/StatusCounts.h"
 #include "runtime/MiscellaneousInfo.h"
+#include "runtime/ReportErrorInfo.h"
+#include "runtime/ReportErrorThread.h"
+#include "runtime/ReportEventInfo.h"
+#include "runtime/ReportEventThread.h"
+#include "runtime/ReportIpMsgInfo.h"
+#include "runtime/ReportIpMsgThread.h"
+#include "runtime/ReportWarningInfo.h"
+#include "runtime/ReportWarningThread.h"
 #include "runtime/ZoneTimeData.h"
+#include "sipstack/AudioInformation.h"
 #include "platform/RepeatLimiter.h"
 
 #include <array>
@@ -18,12 +30,18 @@
 
 namespace zelmora {
 
+class BillingTimer;
 class CallSessionEventData;
+class CommonTimerA;
+class HCallDetector;
+class HZoneTimer;
+class MediaTimer;
+class NonceKeyCache;
+class NonceKeyTimerThread;
 class RegisterClient;
 class RegisterSessionPool;
-class ReportErrorThread;
-class ReportIpMsgThread;
-class ReportWarningThread;
+class SNTPthread;
+class SipTimer;
 class UdpStack;
 class WindowSink;
 
@@ -38,7 +56,8 @@ class WindowSink;
 // engine's parts, sending), ConsoleCoreTables.cpp (idle searches, dialog
 // look-ups, cut-off), ConsoleCoreDispatch.cpp (the receive routine and the
 // station sound reports), ConsoleCoreTimers.cpp (timer callbacks and the
-// periodic engine tasks).
+// periodic engine tasks), ConsoleCoreStartup.cpp (start-up stage one) and
+// ConsoleCoreStageTwo.cpp (stage two, and the stop of everything it started).
 class ConsoleCore : public ConsoleServices {
 public:
     static constexpr int kCallSessionSlots = 900;
@@ -46,7 +65,7 @@ public:
     // `programFolder` ends in '/' and holds "Config.a" and "history.ini";
     // `windowSink` receives posted window messages and may be null (no window).
     ConsoleCore(const std::string& programFolder, WindowSink* windowSink);
-    // Stops the engine (StopEngine).
+    // Stops every thread that start-up started (StopSystem).
     ~ConsoleCore() override;
     ConsoleCore(const ConsoleCore&) = delete;
     ConsoleCore& operator=(const ConsoleCore&) = delete;
@@ -166,7 +185,59 @@ public:
     static constexpr const char* kRegisterOverload = "Register Overload!";
     static constexpr const char* kSeatOverload = "Seat Overload!";
 
+    // Start-up stage one, the engine's part of the main window's creation
+    // (ConsoleCoreStartup.cpp): settings, records, the checks of the sound
+    // card and of "Config.a" with its upgrades, the reporters, the clock
+    // thread and the nonce cache. A failed check ends it at that point and
+    // no engine thread is running.
+    StageOneResult FormCreate(const StartupEnvironment& environment);
+    // The error box text of a failed check, in the language (0 English, 1 Chinese); "" for Passed.
+    static std::string StageOneMessage(StageOneResult result, int language);
+    // Information texts that stage one met on the way (database failures) for the window to show.
+    const std::vector<std::string>& GetStartupNotices() const { return m_startupNotices; }
+    const StartupCommandLine& GetCommandLine() const { return m_commandLine; }
+    // Start-up stage two (ConsoleCoreStageTwo.cpp): runs the command line's
+    // program, then creates and starts every engine thread in order. Runs at
+    // most once, and only after stage one passed; false otherwise.
+    bool SystemStart();
+    bool IsSystemStarted() const { return m_systemStarted; }
+    // The names of the start-up steps run so far, in order.
+    std::vector<std::string> GetStartupSteps() const;
+    // Stops every thread that start-up started, in order (the media timer,
+    // then the engine with the SIP socket first, then the timers and the
+    // clock), and joins them; safe to call more than once.
+    void StopSystem();
+
+    // Appends one row to the system log with the logged-in operator's name; a failure is reported, never thrown.
+    void WriteSystemLog(const std::string& text);
+    // The status bar's reading of the sessions and registrar workers.
+    StatusSnapshot GetStatusSnapshot();
+    const std::string& GetVersion() const { return m_version; }
+    const std::string& GetProgramFolder() const { return m_programFolder; }
+    const std::vector<std::string>& GetHostAddresses() const { return m_hostAddresses; }
+    ReportErrorThread& GetErrorReporter() { return m_ownErrorReporter; }
+
 private:
+    // A start-up step's name goes into the list of steps run.
+    void StartupStep(const char* name);
+    // Stage one's parts, in the order they run.
+    void ClearTempFolder();
+    void ChooseLanguage(bool systemLanguageChinese);
+    void ReadStartupSettings();
+    bool CheckSoundCard(AudioBackend& audio);
+    void ListCaptureDevices(AudioBackend& audio);
+    void SetUpReporters(bool writeToFile);
+    void SetUpEngineParameters();
+    void LoadSysParameter();
+    void LoadPBXInfo();
+    void ReadAlarmAndClockSettings();
+    // Stage two's parts.
+    void CreateTimers();
+    void CreateRegistrars();
+    void CreateCallSessions();
+    void CreateRegisterClient();
+    void StartPeriodicThreads();
+
     // What the receive routine read of one datagram.
     struct ReceivedDatagram {
         std::string remoteIP;
@@ -203,6 +274,7 @@ private:
 
     void ReportRefusedSend(const std::string& remoteAddress, int remotePort, size_t length);
 
+    const std::string m_programFolder;
     ConfigDatabase m_database;
     SettingsFile m_settings;
     WindowSink* const m_windowSink;
@@ -246,6 +318,43 @@ private:
 
     mutable std::mutex m_stationSoundLock;
     std::map<std::string, std::string> m_stationSoundList;
+
+    // Filled by stage one.
+    std::string m_version;
+    StartupEnvironment m_environment;
+    StartupCommandLine m_commandLine;
+    std::vector<std::string> m_startupNotices;
+    std::vector<std::string> m_hostAddresses;
+    AudioInformation m_audioInfo;
+    ReportErrorInfo m_errorInfo;
+    ReportWarningInfo m_warningInfo;
+    ReportEventInfo m_eventInfo;
+    ReportIpMsgInfo m_ipMsgInfo;
+    ReportErrorThread m_ownErrorReporter;
+    ReportWarningThread m_ownWarningReporter;
+    ReportEventThread m_ownEventReporter;
+    ReportIpMsgThread m_ownIpMsgReporter;
+    std::unique_ptr<HZoneTimer> m_zoneTimer;
+    std::unique_ptr<NonceKeyCache> m_nonceCache;
+    std::atomic<bool> m_stageOnePassed{false};
+
+    // Created by stage two, in this order, besides the engine above.
+    std::atomic<bool> m_systemStarted{false};
+    std::unique_ptr<BillingTimer> m_billingTimer;
+    std::unique_ptr<SipTimer> m_timerA;
+    std::unique_ptr<SipTimer> m_registerTimerA;
+    std::unique_ptr<CommonTimerA> m_callRetryTimer;
+    std::unique_ptr<CommonTimerA> m_receivedDigitalTimer;
+    std::unique_ptr<SipTimer> m_callProgressTimer;
+    std::unique_ptr<SipTimer> m_microphoneTimer;
+    std::unique_ptr<SipTimer> m_speakerConnTimer;
+    std::unique_ptr<NonceKeyTimerThread> m_nonceTimerThread;
+    std::unique_ptr<HCallDetector> m_callDetector;
+    std::unique_ptr<MediaTimer> m_mediaTimer;
+    std::unique_ptr<SNTPthread> m_sntpThread;
+
+    mutable std::mutex m_stepLock;
+    std::vector<std::string> m_startupSteps;
 };
 
 } // namespace zelmora

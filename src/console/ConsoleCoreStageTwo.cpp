@@ -1,0 +1,201 @@
+// Start-up stage two: creates and starts the engine in its fixed order; and
+// the stop of the engine at the end of the run.
+#include "console/ConsoleCore.h"
+
+#include "console/ExternalProgram.h"
+#include "media/SNTPthread.h"
+#include "media/UdpStack.h"
+#include "platform/MediaTimer.h"
+#include "platform/SystemClock.h"
+#include "registration/RegisterClient.h"
+#include "registration/RegisterSessionPool.h"
+#include "runtime/BillingTimer.h"
+#include "runtime/CommonTimerA.h"
+#include "runtime/HCallDetector.h"
+#include "runtime/HZoneTimer.h"
+#include "runtime/SipTimer.h"
+#include "session/CallSession.h"
+#include "session/SessionConstants.h"
+#include "sipstack/NonceKeyCache.h"
+#include "sipstack/NonceKeyTimerThread.h"
+
+namespace zelmora {
+
+namespace {
+
+constexpr int kEngineTimerIntervalMs = 100;
+constexpr int64_t kMediaTimerPeriodMicroseconds = 2000;
+
+} // namespace
+
+bool ConsoleCore::SystemStart()
+{
+    if (!m_stageOnePassed || m_systemStarted.exchange(true))
+        return false;
+    if (!m_commandLine.ExternalProgram.empty()) {
+        StartupStep("ExternalProgram");
+        ExternalProgram::RunAndWait(m_commandLine.ExternalProgram);
+    }
+    CreateTimers();
+    StartupStep("NonceKeyTimerThread");
+    m_nonceTimerThread = std::make_unique<NonceKeyTimerThread>(*m_nonceCache);
+    m_nonceTimerThread->Start();
+    CreateRegistrars();
+    CreateCallSessions();
+    CreateRegisterClient();
+    // A socket that does not open is reported by the socket itself; the start goes on.
+    StartupStep("UdpStack");
+    OpenSipSocket("0.0.0.0", m_miscInfo.GetLocalPort());
+    StartPeriodicThreads();
+    return true;
+}
+
+void ConsoleCore::CreateTimers()
+{
+    StartupStep("Timers");
+    ReportErrorThread* reporter = &m_ownErrorReporter;
+    m_billingTimer = std::make_unique<BillingTimer>(m_zoneTime, reporter, [this](int32_t index, const std::string& key) {
+        BillingOnTime(index, key);
+    });
+    m_billingTimer->Start();
+    using Callback = void (ConsoleCore::*)(int, const std::string&);
+    const auto startSipTimer = [this, reporter](std::unique_ptr<SipTimer>& timer, Callback onTime) {
+        timer = std::make_unique<SipTimer>(kEngineTimerIntervalMs, m_zoneTime, reporter,
+                                           [this, onTime](int32_t index, const std::string& key) {
+                                               (this->*onTime)(index, key);
+                                           });
+        timer->Start();
+    };
+    const auto startCommonTimer = [this, reporter](std::unique_ptr<CommonTimerA>& timer, Callback onTime) {
+        timer = std::make_unique<CommonTimerA>(kEngineTimerIntervalMs, m_zoneTime, reporter,
+                                               [this, onTime](int32_t index, const std::string& key) {
+                                                   (this->*onTime)(index, key);
+                                               });
+        timer->Start();
+    };
+    startSipTimer(m_timerA, &ConsoleCore::Timer1OnTime);
+    startSipTimer(m_registerTimerA, &ConsoleCore::RegisterTimer1OnTime);
+    startCommonTimer(m_callRetryTimer, &ConsoleCore::CallRetryTimerOnTime);
+    startCommonTimer(m_receivedDigitalTimer, &ConsoleCore::ReceivedDigitalTimerOnTime);
+    startSipTimer(m_callProgressTimer, &ConsoleCore::CallProgressTimerOnTime);
+    startSipTimer(m_microphoneTimer, &ConsoleCore::MicrophoneOnTime);
+    startSipTimer(m_speakerConnTimer, &ConsoleCore::SpeakerConnOnTime);
+}
+
+void ConsoleCore::CreateRegistrars()
+{
+    StartupStep("RegisterSessions");
+    SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(*this, *m_nonceCache, &m_ownErrorReporter));
+}
+
+void ConsoleCore::CreateCallSessions()
+{
+    StartupStep("CallSessions");
+    for (int seat = 0; seat < m_miscInfo.GetSessionCount(); ++seat) {
+        CallSession::Wiring wiring;
+        wiring.OnSend = [this](const std::string& address, const std::string& message, int port) {
+            UdpSend(address, message, port);
+        };
+        wiring.Seat = seat;
+        wiring.TimerA = m_timerA.get();
+        wiring.DigitalTimer = m_receivedDigitalTimer.get();
+        wiring.CallProgressTimer = m_callProgressTimer.get();
+        wiring.MicrophoneTimer = m_microphoneTimer.get();
+        wiring.SpeakerConnTimer = m_speakerConnTimer.get();
+        wiring.ZoneTime = &m_zoneTime;
+        wiring.AudioInfo = &m_audioInfo;
+        wiring.MiscInfo = &m_miscInfo;
+        wiring.ErrorReporter = &m_ownErrorReporter;
+        wiring.WarningReporter = &m_ownWarningReporter;
+        wiring.EventReporter = &m_ownEventReporter;
+        wiring.NonceCache = m_nonceCache.get();
+        wiring.Console = this;
+        wiring.Audio = m_environment.Audio;
+        auto session = std::make_unique<CallSession>(wiring);
+        session->Resume();
+        SetCallSession(seat, std::move(session));
+    }
+}
+
+void ConsoleCore::CreateRegisterClient()
+{
+    StartupStep("RegisterClient");
+    RegisterClient::Wiring wiring;
+    wiring.OnSend = [this](const std::string& address, const std::string& message, int port) {
+        UdpSend(address, message, port);
+    };
+    wiring.Console = this;
+    wiring.MiscInfo = &m_miscInfo;
+    wiring.ZoneTime = &m_zoneTime;
+    wiring.SipTimer = m_registerTimerA.get();
+    wiring.ErrorReporter = &m_ownErrorReporter;
+    wiring.EventReporter = &m_ownEventReporter;
+    auto client = std::make_unique<RegisterClient>(REGISTER_CLIENT_ID_BASE + m_miscInfo.GetSessionCount(), wiring);
+    client->Start();
+    SetRegisterClient(std::move(client));
+}
+
+void ConsoleCore::StartPeriodicThreads()
+{
+    StartupStep("HCallDetector");
+    m_callDetector = std::make_unique<HCallDetector>([this] { CheckRtpLoss(); }, &m_ownErrorReporter);
+    m_callDetector->Start();
+
+    StartupStep("MediaTimer");
+    m_mediaTimer = std::make_unique<MediaTimer>(kMediaTimerPeriodMicroseconds, [this] { MediaTimerProc(); });
+    m_mediaTimer->Start();
+
+    StartupStep("SNTPthread");
+    SNTPthread::Wiring sntp;
+    sntp.Console = this;
+    sntp.ErrorReporter = &m_ownErrorReporter;
+    sntp.SetClock = StepSystemClock;
+    m_sntpThread = std::make_unique<SNTPthread>(sntp);
+    m_sntpThread->Start();
+}
+
+// The media timer first, as at shutdown; then the engine with the SIP socket
+// first, so that no datagram reaches a thread that is stopping; the timers
+// and the clock after the sessions that use them.
+void ConsoleCore::StopSystem()
+{
+    if (m_mediaTimer)
+        m_mediaTimer->Stop();
+    for (LoopThread* thread : std::initializer_list<LoopThread*>{m_callDetector.get(), m_sntpThread.get()}) {
+        if (thread != nullptr)
+            thread->Stop();
+    }
+    StopEngine();
+    for (LoopThread* thread : std::initializer_list<LoopThread*>{
+             m_billingTimer.get(), m_timerA.get(), m_registerTimerA.get(), m_callRetryTimer.get(),
+             m_receivedDigitalTimer.get(), m_callProgressTimer.get(), m_microphoneTimer.get(),
+             m_speakerConnTimer.get(), m_nonceTimerThread.get(), m_zoneTimer.get()}) {
+        if (thread != nullptr)
+            thread->Stop();
+    }
+}
+
+StatusSnapshot ConsoleCore::GetStatusSnapshot()
+{
+    StatusSnapshot snapshot;
+    const int legs = m_miscInfo.GetCalledLegCount();
+    for (int seat = 0; seat < m_miscInfo.GetSessionCount(); ++seat) {
+        CallSession* session = GetCallSession(seat);
+        if (session == nullptr)
+            continue;
+        SessionStatus status;
+        status.CallerState = session->GetLegState(CALLER_INDEX);
+        for (int leg = 0; leg < legs; ++leg)
+            status.CalledStates.push_back(session->GetLegState(leg));
+        status.Flow = session->GetFlow();
+        snapshot.Sessions.push_back(std::move(status));
+    }
+    if (m_registerPool) {
+        for (int index = 0; index < m_registerPool->GetCount(); ++index)
+            snapshot.RegisterStates.push_back(m_registerPool->GetSession(index).GetState());
+    }
+    snapshot.EarthquakeInProgress = m_earthquakeInProgress;
+    return snapshot;
+}
+
+} // namespace zelmora

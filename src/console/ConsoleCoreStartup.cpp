@@ -1,0 +1,297 @@
+// Start-up stage one: the engine's part of the main window's creation.
+#include "console/ConsoleCore.h"
+
+#include "config/DatabaseError.h"
+#include "config/SchemaUpgrades.h"
+#include "console/PendingImport.h"
+#include "platform/AlsaAudioBackend.h"
+#include "platform/DateTimeText.h"
+#include "platform/HostAddresses.h"
+#include "runtime/HZoneTimer.h"
+#include "sipstack/NonceKeyCache.h"
+
+#include <charconv>
+#include <filesystem>
+
+namespace zelmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDefaultLocalPort = 3092;
+constexpr int kSessionCount = 5;
+
+struct StageOneTexts {
+    const char* english;
+    const char* chinese;
+};
+
+StageOneTexts TextsOf(StageOneResult result)
+{
+    switch (result) {
+    case StageOneResult::NoSoundCard:
+        return {"Could not get sound card.Program may have become unstable.", "無法啟動音效卡，程式無法正確執行"};
+    case StageOneResult::NoConfigFile:
+        return {"Config.a does not exist.Program may have become unstable.", "系統檔案不存在，程式無法正確執行"};
+    case StageOneResult::UpgradeFailed:
+        return {"Failed to upgrade configuretion.Program may have become unstable.",
+                "系統檔案升級失敗，程式無法正確執行"};
+    case StageOneResult::Passed:
+        break;
+    }
+    return {"", ""};
+}
+
+bool ParseWholeNumber(const std::string& text, int& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && !text.empty();
+}
+
+} // namespace
+
+std::string ConsoleCore::StageOneMessage(StageOneResult result, int language)
+{
+    const StageOneTexts texts = TextsOf(result);
+    return language == 1 ? texts.chinese : texts.english;
+}
+
+void ConsoleCore::StartupStep(const char* name)
+{
+    std::lock_guard guard(m_stepLock);
+    m_startupSteps.emplace_back(name);
+}
+
+std::vector<std::string> ConsoleCore::GetStartupSteps() const
+{
+    std::lock_guard guard(m_stepLock);
+    return m_startupSteps;
+}
+
+StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
+{
+    m_environment = environment;
+    AudioBackend& audio = environment.Audio != nullptr ? *environment.Audio : AlsaAudioBackend::Instance();
+    SetDefaultMicrophoneSource("");
+    LOGIN_INFO login = GetLogin();
+    login.UserGroup = kNobodyLoggedIn;
+    SetLogin(login);
+    ClearTempFolder();
+    ChooseLanguage(environment.SystemLanguageChinese);
+
+    // Written before the import swap, into the file being replaced; never when
+    // the file is missing, so that this first access cannot create it.
+    if (fs::exists(m_database.FilePath())) {
+        StartupStep("WriteSystemLog");
+        WriteSystemLog(GetLanguage() == 1 ? "程式啟動." : "Startup program.");
+    }
+    StartupStep("PendingImport");
+    PendingImport(m_programFolder).Apply();
+    ListCaptureDevices(audio);
+    ReadStartupSettings();
+    m_version = environment.Version;
+
+    StartupStep("CheckSoundCard");
+    if (!CheckSoundCard(audio))
+        return StageOneResult::NoSoundCard;
+    StartupStep("CheckConfigFile");
+    if (!fs::exists(m_database.FilePath()))
+        return StageOneResult::NoConfigFile;
+    StartupStep("SchemaUpgrades");
+    if (!RunSchemaUpgrades(m_database, environment.Clock()))
+        return StageOneResult::UpgradeFailed;
+
+    m_miscInfo.SetCalledLegCount(m_settings.ReadCalledLegCount());
+    m_miscInfo.SetEnabled(true);
+    StartupStep("ListHostAddresses");
+    m_hostAddresses = GetHostIPv4Addresses();
+    SetUpReporters(m_settings.Exists() && m_settings.ReadLog());
+    SetUpEngineParameters();
+    StartupStep("LoadSysParameter");
+    LoadSysParameter();
+
+    StartupStep("HZoneTimer");
+    m_zoneTimer = std::make_unique<HZoneTimer>(m_zoneTime, &m_ownErrorReporter);
+    m_zoneTimer->Start();
+    m_nonceCache = std::make_unique<NonceKeyCache>(m_zoneTime, &m_ownErrorReporter);
+    StartupStep("LoadPBXInfo");
+    LoadPBXInfo();
+    ReadAlarmAndClockSettings();
+    m_commandLine = StartupCommandLine::Parse(environment.Arguments);
+    m_stageOnePassed = true;
+    StartupStep("CommandLine");
+    return StageOneResult::Passed;
+}
+
+void ConsoleCore::ClearTempFolder()
+{
+    StartupStep("ClearTempFolder");
+    std::error_code error;
+    for (fs::directory_iterator entry(m_programFolder + "temp", error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code ignored;
+        if (entry->is_regular_file(ignored))
+            fs::remove(entry->path(), ignored);
+    }
+}
+
+void ConsoleCore::ChooseLanguage(bool systemLanguageChinese)
+{
+    StartupStep("Language");
+    const int stored = m_settings.Exists() ? m_settings.ReadLanguage() : 0;
+    if (stored == 0)
+        SetLanguage(systemLanguageChinese ? 1 : 0);
+    else
+        SetLanguage(stored == 1 ? 1 : 0);
+}
+
+void ConsoleCore::ListCaptureDevices(AudioBackend& audio)
+{
+    StartupStep("ListCaptureDevices");
+    std::vector<std::string> descriptions;
+    for (const AudioDeviceInfo& device : audio.CaptureDevices())
+        descriptions.push_back(device.Description);
+    SetCaptureDevices(descriptions);
+}
+
+void ConsoleCore::ReadStartupSettings()
+{
+    StartupStep("ReadSettings");
+    if (!m_settings.Exists())
+        return;
+    for (const auto& [device, value] : m_settings.ReadMicrophoneVolumes()) {
+        // The table holds ten devices; a value that is not a whole number is left out.
+        int volume = 0;
+        if (ParseWholeNumber(value, volume))
+            SetMicrophoneVolume(device, volume);
+    }
+    for (int slot = 1; slot <= kQuickBroadcastSlotCount; ++slot)
+        SetShortData(slot - 1, m_settings.ReadShortData(slot));
+    SetDefaultMicrophoneSource(m_settings.ReadDefaultMicrophoneSource());
+    SetLogin(m_settings.ReadLogin());
+}
+
+bool ConsoleCore::CheckSoundCard(AudioBackend& audio)
+{
+    int error = 0;
+    return audio.OpenCapture(-1, error) != nullptr;
+}
+
+void ConsoleCore::SetUpReporters(bool writeToFile)
+{
+    StartupStep("Reporters");
+    const std::string logFolder = m_programFolder + "Logs/";
+    for (ReportInfo* info : std::initializer_list<ReportInfo*>{&m_errorInfo, &m_warningInfo, &m_eventInfo, &m_ipMsgInfo}) {
+        info->SetLogFolder(logFolder);
+        info->SetWriteToFile(writeToFile && info != &m_warningInfo);
+        info->SetSendToEventLog(false);
+        info->SetSendToDebugOutput(false);
+        info->SetSendToRemote(false);
+        info->SetRemoteHost("");
+        info->SetRemotePort(12);
+        info->SetLocalPort(0);
+        info->SetHourlyFile(false);
+    }
+    m_ownErrorReporter.SetInfo(&m_errorInfo);
+    m_ownWarningReporter.SetInfo(&m_warningInfo);
+    m_ownEventReporter.SetInfo(&m_eventInfo);
+    m_ownIpMsgReporter.SetInfo(&m_ipMsgInfo);
+    SetReporters(&m_ownErrorReporter, &m_ownWarningReporter, &m_ownIpMsgReporter);
+}
+
+void ConsoleCore::SetUpEngineParameters()
+{
+    m_audioInfo.SetPCMA(1);
+    m_audioInfo.SetPCMU(0);
+    m_audioInfo.SetG729(0);
+    m_audioInfo.SetG723(0);
+    m_audioInfo.SetTelephoneEvent(1);
+    m_audioInfo.SetTelephoneEventPayload(101);
+    m_miscInfo.SetCallerRtpPortBase(13000);
+    m_miscInfo.SetCalledRtpPortBase(13050);
+    m_miscInfo.SetRtpTimeout(180);
+    m_miscInfo.SetSessionCount(kSessionCount);
+    m_miscInfo.SetMusicFolder(m_programFolder + "Music");
+    m_miscInfo.SetLocalIP("");
+    m_miscInfo.SetLocalPort(kDefaultLocalPort);
+}
+
+// The stored address counts only when it is one of this host's; otherwise
+// the host's first address and the default port.
+void ConsoleCore::LoadSysParameter()
+{
+    try {
+        const DatabaseRows rows = m_database.Query("select * from SysParameter");
+        const std::string storedIP = rows.empty() ? std::string() : rows.front().Text(0);
+        const bool isOwnAddress =
+            !storedIP.empty() && std::find(m_hostAddresses.begin(), m_hostAddresses.end(), storedIP) != m_hostAddresses.end();
+        if (isOwnAddress) {
+            m_miscInfo.SetLocalIP(storedIP);
+            m_miscInfo.SetLocalPort(rows.front().Integer(1, kDefaultLocalPort));
+        } else if (!m_hostAddresses.empty()) {
+            m_miscInfo.SetLocalIP(m_hostAddresses.front());
+            m_miscInfo.SetLocalPort(kDefaultLocalPort);
+        }
+    } catch (const DatabaseError& error) {
+        m_startupNotices.emplace_back(error.what());
+    }
+}
+
+void ConsoleCore::LoadPBXInfo()
+{
+    PBX_INFO pbx;
+    try {
+        const DatabaseRows rows = m_database.Query("select * from PBXInfo");
+        if (!rows.empty()) {
+            const DatabaseRow& row = rows.front();
+            pbx.ServerIP = row.Text(0);
+            pbx.ServerPort = row.Integer(1, pbx.ServerPort);
+            pbx.UserName = row.Text(2);
+            pbx.UserPassword = row.Text(3);
+            pbx.UseState = row.Flag(4);
+            pbx.IntervalTime = row.Integer(5, pbx.IntervalTime);
+            pbx.NoteText = row.Text(6);
+            pbx.IvrInspect = row.Flag(7);
+            pbx.IvrPassword = row.Text(8);
+            pbx.PromptMusic = row.Text(9);
+            pbx.EndMusic = row.Text(10);
+            pbx.Volume = row.Integer(11, pbx.Volume);
+            pbx.DefaultVolume = row.Flag(12);
+        }
+    } catch (const DatabaseError&) {
+        // A failed open or query shows nothing and keeps the defaults.
+    }
+    SetPbxInfo(pbx);
+}
+
+void ConsoleCore::ReadAlarmAndClockSettings()
+{
+    StartupStep("AlarmAndClockSettings");
+    if (m_settings.Exists()) {
+        EARTHQUAKE_WARNING earthquake = m_settings.ReadEarthquake();
+        std::error_code error;
+        earthquake.FolderPresent = !earthquake.Path.empty() && fs::is_directory(earthquake.Path, error);
+        SetEarthquake(earthquake);
+        SetSntpSettings(m_settings.ReadSntp());
+    } else {
+        SetSntpSettings(SNTP_SETTINGS{});
+    }
+}
+
+void ConsoleCore::WriteSystemLog(const std::string& text)
+{
+    const auto now = m_environment.Clock ? m_environment.Clock() : std::chrono::system_clock::now();
+    try {
+        m_database.Execute("INSERT INTO SystemLogs (UserName,LogDate,LogTime,ContentText) VALUES(?,?,?,?)",
+                           {GetLogin().UserID, FormatDateTime("yyyy/mm/dd", now), FormatDateTime("hh:nn:ss", now), text});
+    } catch (const DatabaseError& error) {
+        const std::string message = error.what();
+        // A file that does not open loses the row silently; a failed write is reported.
+        if (message.starts_with("write data error"))
+            m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(now), "TMainForm::WriteSystemLog", __LINE__, message);
+    }
+}
+
+} // namespace zelmora

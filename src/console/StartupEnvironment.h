@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zelmora {
+
+class AudioBackend;
+
+// What start-up takes from outside the console core: the program's version,
+// the operator's system language, the sound system, the command line and
+// the clocks. Tests hand in their own.
+struct StartupEnvironment {
+    std::string Version;
+    bool SystemLanguageChinese = false; // the automatic language choice
+    AudioBackend* Audio = nullptr;      // null: ALSA
+    std::vector<std::string> Arguments; // the command line without the program's name
+    std::function<std::chrono::system_clock::time_point()> Clock = std::chrono::system_clock::now;
+    bool SntpAllowed = true;            // false keeps the clock synchronisation from starting (tests)
+};
+
+// How stage one ended.
+enum class StageOneResult {
+    Passed,
+    NoSoundCard,   // the default capture device does not open
+    NoConfigFile,  // "Config.a" is missing
+    UpgradeFailed, // a schema upgrade failed
+};
+
+} // namespace zelmora

@@ -1,0 +1,137 @@
+#include "ProgramProcess.h"
+
+#include "config/ConfigDatabase.h"
+#include "config/DatabaseError.h"
+#include "config/SqlValue.h"
+#include "platform/Base64.h"
+#include "platform/HostAddresses.h"
+#include "registration/SippRun.h"
+#include "support/TempFolder.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace zelmora {
+namespace {
+
+using test::ProgramProcess;
+using test::TempFolder;
+
+constexpr int kDefaultSipPort = 3092;
+constexpr auto kStartLimit = std::chrono::seconds(60); // generous: CI runs every suite at once, also under ThreadSanitizer
+constexpr auto kStopLimit = std::chrono::seconds(30);
+
+// Binds a UDP socket to the port on every address: 0 when it is free, else errno.
+int TryBindUdp(int port, int* boundPort = nullptr)
+{
+    const int socketFd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const int result = bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+    if (result == 0 && boundPort != nullptr) {
+        socklen_t length = sizeof address;
+        getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length);
+        *boundPort = ntohs(address.sin_port);
+    }
+    close(socketFd);
+    return result;
+}
+
+// The built program in a folder of its own: a new "Config.a" from the
+// configuration maker, clock synchronisation off, two station legs per session.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProgramProcess maker;
+        ASSERT_TRUE(maker.Start(ZELMORA_MAKE_CONFIG, {folder.Path()}, {{"ZELMORA_ADMIN_PASSWORD", "admin-test"}},
+                                folder.File("make-config.log")));
+        ASSERT_EQ(maker.Wait(std::chrono::seconds(30)), 0) << maker.Output();
+        std::ofstream(folder.File("history.ini")) << "[SNTP]\nActive=0\n[SYSTEM]\nCalledLegCount=2\n";
+        ConfigDatabase database(folder.File("Config.a"));
+        database.Execute("INSERT INTO DeviceLists (CustomerNO,CustomerPwd,UseState,UserName) VALUES (?,?,?,?)",
+                         {"1001", Base64Encode("secret1001"), SqlBool(true), "Station 1001"});
+        // Another program may hold the default port on this machine: then the SysParameter row names a free one.
+        port = kDefaultSipPort;
+        if (TryBindUdp(kDefaultSipPort) != 0) {
+            const std::vector<std::string> addresses = GetHostIPv4Addresses();
+            ASSERT_FALSE(addresses.empty());
+            ASSERT_EQ(TryBindUdp(0, &port), 0);
+            database.Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)", {addresses.front(), port});
+        }
+    }
+
+    bool StartProgram(ProgramProcess& program, const std::string& logName)
+    {
+        return program.Start(ZELMORA_PROGRAM, {},
+                             {{"ZELMORA_HOME", folder.Path() + "/"},
+                              {"QT_QPA_PLATFORM", "offscreen"},
+                              {"ALSA_CONFIG_PATH", ZELMORA_FIXTURES "/asound-test.conf"}},
+                             folder.File(logName));
+    }
+
+    // Waits until the SIP port is taken, up to the limit.
+    bool WaitForSipPort()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (TryBindUdp(port) == EADDRINUSE)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // The station's contact as the program stored it; "" while the program holds the file.
+    std::string StationContact()
+    {
+        try {
+            const DatabaseRows rows = ConfigDatabase(folder.File("Config.a"))
+                                          .Query("SELECT UserInfo,HostInfo FROM DeviceLists WHERE CustomerNO=?", {"1001"});
+            return rows.size() == 1 ? rows[0].Text(0) + "@" + rows[0].Text(1) : std::string();
+        } catch (const DatabaseError&) {
+            return std::string();
+        }
+    }
+
+    TempFolder folder;
+    int port = 0;
+};
+
+TEST_F(ProgramTest, RunsOnceRegistersAStationAndStopsOnSigterm)
+{
+    ProgramProcess first;
+    ASSERT_TRUE(StartProgram(first, "first.log"));
+    ASSERT_TRUE(WaitForSipPort()) << "UDP port " << port << " was not bound:\n" << first.Output();
+    EXPECT_NE(first.Output().find(folder.Path() + "/Config.a"), std::string::npos) << first.Output();
+
+    const int sipp = test::RunSipp({"127.0.0.1:" + std::to_string(port), "-sf", ZELMORA_FIXTURES "/sipp/register.xml",
+                                    "-inf", ZELMORA_FIXTURES "/sipp/station.csv", "-key", "expires", "600", "-i",
+                                    "127.0.0.1", "-p", "0", "-m", "1", "-timeout", "30s", "-timeout_error", "-nostdin"},
+                                   folder.File("sipp.log"), std::chrono::seconds(60));
+    EXPECT_EQ(sipp, 0) << first.Output();
+    // SIPp ends on the 200; the worker writes the row around it.
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (StationContact() != "1001@127.0.0.1" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(StationContact(), "1001@127.0.0.1");
+
+    ProgramProcess second;
+    ASSERT_TRUE(StartProgram(second, "second.log"));
+    EXPECT_EQ(second.Wait(kStartLimit), 0);
+    EXPECT_NE(second.Output().find("Application still running!!"), std::string::npos) << second.Output();
+
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(kStopLimit), 0) << first.Output();
+    EXPECT_NE(first.Output().find("Zelmora stopped."), std::string::npos) << first.Output();
+    EXPECT_EQ(TryBindUdp(port), 0);
+}
+
+} // namespace
+} // namespace zelmora

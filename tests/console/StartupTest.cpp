@@ -1,0 +1,301 @@
+#include "console/ConsoleCore.h"
+#include "console/StartupCommandLine.h"
+#include "console/StatusCounts.h"
+#include "console/RecordingWindowSink.h"
+
+#include "config/NewConfigFile.h"
+#include "platform/HostAddresses.h"
+#include "support/FakeAudioBackend.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace zelmora {
+namespace {
+
+using test::FakeAudioBackend;
+using test::TempFolder;
+
+struct CommandLineCase {
+    std::vector<std::string> arguments;
+    std::string program;
+    std::vector<long long> delays;
+};
+
+TEST(StartupCommandLineTest, ArgumentsNameAProgramOrADelay)
+{
+    const CommandLineCase cases[] = {
+        {{}, "", {}},
+        {{"5000"}, "", {5}},
+        {{"999"}, "", {0}},
+        {{"-5000"}, "", {0}},
+        {{"abc"}, "", {0}},                       // not a number: no delay
+        {{"12abc"}, "", {0}},
+        {{"/usr/local/bin/prestart"}, "/usr/local/bin/prestart", {}},
+        {{"prestart.sh"}, "prestart.sh", {}},
+        {{"C:prestart"}, "C:prestart", {}},
+        {{"first.sh", "second.sh"}, "second.sh", {}}, // a later program replaces an earlier one
+        {{"3000", "run.sh"}, "run.sh", {3}},
+        {{"1000", "2500"}, "", {1, 2}},
+    };
+    for (const CommandLineCase& c : cases) {
+        const StartupCommandLine commandLine = StartupCommandLine::Parse(c.arguments);
+        const std::string label = c.arguments.empty() ? "(none)" : c.arguments.front();
+        EXPECT_EQ(commandLine.ExternalProgram, c.program) << label;
+        EXPECT_EQ(commandLine.DelaySeconds, c.delays) << label;
+        EXPECT_EQ(commandLine.StartsAtOnce(), c.delays.empty()) << label;
+    }
+}
+
+SessionStatus Session(CALL_STATE caller, std::vector<CALL_STATE> legs, int flow = 0)
+{
+    return SessionStatus{caller, std::move(legs), flow};
+}
+
+TEST(StatusCountsTest, EverySessionCountsOnceAndFlowsMarkTheBroadcastPanes)
+{
+    StatusSnapshot snapshot;
+    snapshot.Sessions = {
+        Session(IDLE, {IDLE, IDLE}),
+        Session(CONNECTED, {IDLE, IDLE}),          // no station connected: in progress
+        Session(IDLE, {DISCONNECTING, IDLE}),      // a leg still ending: in progress
+        Session(CONNECTED, {CONNECTED, CALL_OUT}), // connected
+        Session(CALL_OUT, {IDLE, IDLE}, 1100),     // console microphone: neither pane
+    };
+    snapshot.RegisterStates = {IDLE, REGISTING, REGISTING, CONNECTED};
+    const StatusCounts counts = StatusCounts::Count(snapshot);
+    EXPECT_EQ(counts.Idle, 1);
+    EXPECT_EQ(counts.Connected, 1);
+    EXPECT_EQ(counts.Progress, 3);
+    EXPECT_EQ(counts.Login, 2);
+    EXPECT_EQ(counts.Auth, 0);
+    EXPECT_FALSE(counts.DialInBroadcasting);
+    EXPECT_FALSE(counts.ScheduleBroadcasting);
+
+    const std::pair<int, std::pair<bool, bool>> flows[] = {
+        {101, {true, false}}, {304, {true, false}}, {100, {false, false}}, {305, {false, false}},
+        {1103, {false, false}}, {1200, {false, true}}, {1203, {false, true}}, {1204, {false, false}},
+    };
+    for (const auto& [flow, marks] : flows) {
+        StatusSnapshot one;
+        one.Sessions = {Session(INCOMING, {}, flow)};
+        const StatusCounts marked = StatusCounts::Count(one);
+        EXPECT_EQ(marked.DialInBroadcasting, marks.first) << flow;
+        EXPECT_EQ(marked.ScheduleBroadcasting, marks.second) << flow;
+    }
+}
+
+class StageOneTest : public ::testing::Test {
+protected:
+    std::string Folder() const { return folder.Path() + "/"; }
+    void MakeConfig() { MakeNewConfigFile(folder.File("Config.a"), "admin-test"); }
+    void WriteFile(const std::string& name, const std::string& text)
+    {
+        std::ofstream(folder.File(name), std::ios::binary) << text;
+    }
+    std::string ReadFile(const std::string& name) const
+    {
+        std::ifstream file(folder.File(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+    StartupEnvironment Environment()
+    {
+        StartupEnvironment environment;
+        environment.Version = "9.8.7";
+        environment.Audio = &audio;
+        return environment;
+    }
+    std::vector<std::string> SystemLogTexts(ConsoleCore& core)
+    {
+        std::vector<std::string> texts;
+        for (const DatabaseRow& row : core.GetConfigDatabase().Query("SELECT UserName,ContentText FROM SystemLogs"))
+            texts.push_back(row.Text(0) + "|" + row.Text(1));
+        return texts;
+    }
+
+    TempFolder folder;
+    FakeAudioBackend audio;
+    test::RecordingWindowSink sink;
+};
+
+TEST_F(StageOneTest, ASoundCardThatDoesNotOpenComesBeforeTheMissingFile)
+{
+    audio.failOpen = true;
+    ConsoleCore core(Folder(), &sink);
+    EXPECT_EQ(core.FormCreate(Environment()), StageOneResult::NoSoundCard);
+    EXPECT_EQ(core.GetStartupSteps(),
+              (std::vector<std::string>{"ClearTempFolder", "Language", "PendingImport", "ListCaptureDevices",
+                                        "ReadSettings", "CheckSoundCard"}));
+    EXPECT_FALSE(core.GetMiscInfo().GetEnabled());
+    EXPECT_FALSE(core.SystemStart());
+    EXPECT_FALSE(std::filesystem::exists(folder.File("Config.a")));
+}
+
+TEST_F(StageOneTest, AMissingConfigFileIsNeitherLoggedToNorCreated)
+{
+    ConsoleCore core(Folder(), &sink);
+    EXPECT_EQ(core.FormCreate(Environment()), StageOneResult::NoConfigFile);
+    const std::vector<std::string> steps = core.GetStartupSteps();
+    EXPECT_EQ(steps.front(), "ClearTempFolder");
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "WriteSystemLog"), 0);
+    EXPECT_EQ(steps.back(), "CheckConfigFile");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("Config.a")));
+    EXPECT_FALSE(core.GetMiscInfo().GetEnabled());
+}
+
+TEST_F(StageOneTest, AFailedUpgradeEndsStageOneBeforeTheEngineIsEnabled)
+{
+    WriteFile("Config.a", "this is not a database, and no upgrade can read it");
+    ConsoleCore core(Folder(), &sink);
+    EXPECT_EQ(core.FormCreate(Environment()), StageOneResult::UpgradeFailed);
+    EXPECT_EQ(core.GetStartupSteps().back(), "SchemaUpgrades");
+    EXPECT_FALSE(core.GetMiscInfo().GetEnabled());
+}
+
+TEST_F(StageOneTest, PassesEveryStepInOrderAndLogsTheStart)
+{
+    MakeConfig();
+    ConsoleCore core(Folder(), &sink);
+    EXPECT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+    EXPECT_EQ(core.GetStartupSteps(),
+              (std::vector<std::string>{"ClearTempFolder", "Language", "WriteSystemLog", "PendingImport",
+                                        "ListCaptureDevices", "ReadSettings", "CheckSoundCard", "CheckConfigFile",
+                                        "SchemaUpgrades", "ListHostAddresses", "Reporters", "LoadSysParameter",
+                                        "HZoneTimer", "LoadPBXInfo", "AlarmAndClockSettings", "CommandLine"}));
+    EXPECT_TRUE(core.GetMiscInfo().GetEnabled());
+    EXPECT_EQ(core.GetMiscInfo().GetSessionCount(), 5);
+    EXPECT_EQ(core.GetMiscInfo().GetLocalPort(), 3092);
+    EXPECT_EQ(core.GetVersion(), "9.8.7");
+    EXPECT_EQ(core.GetCaptureDevices(), (std::vector<std::string>{"Default", "Microphone"}));
+    // A new file gets its system log table from the upgrades, after the start-up row was tried.
+    EXPECT_TRUE(SystemLogTexts(core).empty());
+    // No settings file: no remembered login, the clock-synchronisation defaults, the alarm off.
+    EXPECT_EQ(core.GetLogin().UserGroup, kNobodyLoggedIn);
+    EXPECT_TRUE(core.GetSntpSettings().Active);
+    EXPECT_EQ(core.GetSntpSettings().Sync, 24);
+    EXPECT_EQ(core.GetEarthquake().Path, "");
+    EXPECT_TRUE(core.GetCommandLine().StartsAtOnce());
+
+    ConsoleCore nextStart(Folder(), &sink);
+    EXPECT_EQ(nextStart.FormCreate(Environment()), StageOneResult::Passed);
+    EXPECT_EQ(SystemLogTexts(nextStart), (std::vector<std::string>{"|Startup program."}));
+}
+
+TEST_F(StageOneTest, TheFailureTextsInBothLanguages)
+{
+    EXPECT_EQ(ConsoleCore::StageOneMessage(StageOneResult::NoSoundCard, 0),
+              "Could not get sound card.Program may have become unstable.");
+    EXPECT_EQ(ConsoleCore::StageOneMessage(StageOneResult::NoSoundCard, 1), "無法啟動音效卡，程式無法正確執行");
+    EXPECT_EQ(ConsoleCore::StageOneMessage(StageOneResult::NoConfigFile, 0),
+              "Config.a does not exist.Program may have become unstable.");
+    EXPECT_EQ(ConsoleCore::StageOneMessage(StageOneResult::NoConfigFile, 1), "系統檔案不存在，程式無法正確執行");
+    EXPECT_EQ(ConsoleCore::StageOneMessage(StageOneResult::UpgradeFailed, 0),
+              "Failed to upgrade configuretion.Program may have become unstable.");
+    EXPECT_EQ(ConsoleCore::StageOneMessage(StageOneResult::UpgradeFailed, 1), "系統檔案升級失敗，程式無法正確執行");
+    EXPECT_EQ(ConsoleCore::StageOneMessage(StageOneResult::Passed, 0), "");
+}
+
+TEST_F(StageOneTest, LanguageFromTheSettingsFileOrTheSystem)
+{
+    const std::pair<std::string, std::pair<bool, int>> cases[] = {
+        {"", {true, 1}},                       // no settings file: automatic
+        {"", {false, 0}},
+        {"[SYSTEM]\nLanguage=0\n", {true, 1}},
+        {"[SYSTEM]\nLanguage=1\n", {false, 1}},
+        {"[SYSTEM]\nLanguage=2\n", {true, 0}},
+        {"[SYSTEM]\nLanguage=3\n", {true, 0}},
+    };
+    for (const auto& [settings, expected] : cases) {
+        std::filesystem::remove(folder.File("history.ini"));
+        if (!settings.empty())
+            WriteFile("history.ini", settings);
+        ConsoleCore core(Folder(), &sink);
+        StartupEnvironment environment = Environment();
+        environment.SystemLanguageChinese = expected.first;
+        core.FormCreate(environment);
+        EXPECT_EQ(core.GetLanguage(), expected.second) << settings;
+    }
+}
+
+TEST_F(StageOneTest, ThePendingImportReplacesTheDatabaseWithoutItsJournalFiles)
+{
+    MakeConfig();
+    {
+        ConsoleCore firstStart(Folder(), &sink); // adds the system log table to the file in use
+        ASSERT_EQ(firstStart.FormCreate(Environment()), StageOneResult::Passed);
+    }
+    MakeNewConfigFile(folder.File("config.backup"), "imported-password");
+    WriteFile("Config.a-wal", "a killed run's journal");
+    WriteFile("Config.a-shm", "its index");
+    WriteFile("history.ini", "[SYSTEM]\nLanguage=2\n");
+    ConsoleCore core(Folder(), &sink);
+    ASSERT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("config.backup")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("Config.a-wal")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("Config.a-shm")));
+    // The start-up row went into the file that the import replaced: the imported one has no system log row.
+    EXPECT_TRUE(SystemLogTexts(core).empty());
+    EXPECT_EQ(core.GetLanguage(), 0);
+    // Without "history.backup" the settings file stays.
+    EXPECT_EQ(ReadFile("history.ini"), "[SYSTEM]\nLanguage=2\n");
+}
+
+TEST_F(StageOneTest, ABackupThatCannotBeCopiedStaysForTheNextStart)
+{
+    MakeConfig();
+    WriteFile("history.backup", "[SYSTEM]\nLanguage=1\n");
+    WriteFile("history.ini", "[SYSTEM]\nLanguage=2\n");
+    std::filesystem::create_directory(folder.File("history.ini.import")); // the copy cannot be made
+    ConsoleCore core(Folder(), &sink);
+    ASSERT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+    EXPECT_TRUE(std::filesystem::exists(folder.File("history.backup")));
+    EXPECT_EQ(ReadFile("history.ini"), "[SYSTEM]\nLanguage=2\n");
+
+    std::filesystem::remove(folder.File("history.ini.import"));
+    ConsoleCore nextStart(Folder(), &sink);
+    ASSERT_EQ(nextStart.FormCreate(Environment()), StageOneResult::Passed);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("history.backup")));
+    EXPECT_EQ(ReadFile("history.ini"), "[SYSTEM]\nLanguage=1\n");
+}
+
+TEST_F(StageOneTest, StageTwoStartsTheEngineInOrderOnce)
+{
+    MakeConfig();
+    WriteFile("history.ini", "[SNTP]\nActive=0\n[SYSTEM]\nCalledLegCount=1\n");
+    // The SIP port comes from the SysParameter row; 0 lets the kernel choose, so parallel tests do not meet.
+    const std::vector<std::string> addresses = GetHostIPv4Addresses();
+    ASSERT_FALSE(addresses.empty());
+    {
+        ConsoleCore setup(Folder(), &sink);
+        setup.GetConfigDatabase().Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)",
+                                          {addresses.front(), 0});
+    }
+    ConsoleCore core(Folder(), &sink);
+    StartupEnvironment environment = Environment();
+    environment.Arguments = {"/bin/true"}; // a program and no delay: the engine starts at once, after the program
+    ASSERT_EQ(core.FormCreate(environment), StageOneResult::Passed);
+    EXPECT_TRUE(core.GetCommandLine().StartsAtOnce());
+    const size_t stageOneSteps = core.GetStartupSteps().size();
+    ASSERT_TRUE(core.SystemStart());
+    EXPECT_FALSE(core.SystemStart());
+    const std::vector<std::string> steps = core.GetStartupSteps();
+    EXPECT_EQ(std::vector<std::string>(steps.begin() + static_cast<long>(stageOneSteps), steps.end()),
+              (std::vector<std::string>{"ExternalProgram", "Timers", "NonceKeyTimerThread", "RegisterSessions",
+                                        "CallSessions",
+                                        "RegisterClient", "UdpStack", "HCallDetector", "MediaTimer", "SNTPthread"}));
+    EXPECT_GT(core.GetSipSocketPort(), 0);
+    for (int seat = 0; seat < 5; ++seat)
+        EXPECT_NE(core.GetCallSession(seat), nullptr) << seat;
+    EXPECT_EQ(core.GetCallSession(5), nullptr);
+    const StatusCounts counts = StatusCounts::Count(core.GetStatusSnapshot());
+    EXPECT_EQ(counts.Idle, 5);
+    EXPECT_EQ(counts.Login, 0);
+    core.StopSystem();
+    EXPECT_EQ(core.GetSipSocketPort(), -1);
+}
+
+} // namespace
+} // namespace zelmora

@@ -1,0 +1,269 @@
+#include "ui/TMainForm.h"
+#include "ui/TCompanyInformation.h"
+#include "ui/TInput_Form.h"
+
+#include "config/NewConfigFile.h"
+#include "console/WindowMessages.h"
+#include "platform/HostAddresses.h"
+#include "support/FakeAudioBackend.h"
+#include "support/TempFolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+namespace zelmora {
+namespace {
+
+using test::FakeAudioBackend;
+using test::TempFolder;
+
+// The main window with its message boxes written down instead of shown.
+class RecordingMainForm : public TMainForm {
+public:
+    using TMainForm::TMainForm;
+    std::vector<QString> errorBoxes;
+
+protected:
+    void ShowErrorBox(const QString& text) override { errorBoxes.push_back(text); }
+    void ShowInformationBox(const QString& text) override { errorBoxes.push_back(text); }
+};
+
+class MainFormTest : public ::testing::Test {
+protected:
+    std::string Folder() const { return folder.Path() + "/"; }
+    void WriteSettings(const std::string& text) { std::ofstream(folder.File("history.ini")) << text; }
+    void MakeConfig() { MakeNewConfigFile(folder.File("Config.a"), "admin-test"); }
+    StartupEnvironment Environment()
+    {
+        StartupEnvironment environment;
+        environment.Version = "1.2.3";
+        environment.Audio = &audio;
+        return environment;
+    }
+    QString Pane(RecordingMainForm& form, int number)
+    {
+        return form.findChild<QLabel*>(QString("RzStatusPane%1").arg(number))->text();
+    }
+    static StatusSnapshot IdleSessions(int count)
+    {
+        StatusSnapshot snapshot;
+        snapshot.Sessions.assign(static_cast<size_t>(count), SessionStatus{IDLE, {IDLE, IDLE}, 0});
+        snapshot.RegisterStates.assign(100, IDLE);
+        return snapshot;
+    }
+
+    TempFolder folder;
+    FakeAudioBackend audio;
+};
+
+TEST_F(MainFormTest, StatusBarCountsFromASnapshot)
+{
+    RecordingMainForm form(Folder());
+    form.FormCreate(Environment());
+    form.ShowStatus(IdleSessions(5));
+    const std::vector<QString> expected = {"Idle:5", "Login:0", "Auth:0", "Conn:0", "Progress:0", "Off",
+                                           "No Schedule Broadcasting", "No Dial-in Broadcasting"};
+    for (int pane = 1; pane <= 8; ++pane)
+        EXPECT_EQ(Pane(form, pane), expected[static_cast<size_t>(pane - 1)]) << pane;
+    EXPECT_EQ(Pane(form, 9), "");
+    EXPECT_EQ(form.windowTitle(), "Zelmora 1.2.3");
+
+    StatusSnapshot busy = IdleSessions(3);
+    busy.Sessions.push_back(SessionStatus{CONNECTED, {CONNECTED, IDLE}, 303});
+    busy.Sessions.push_back(SessionStatus{CALL_OUT, {CALL_OUT, IDLE}, 1201});
+    busy.RegisterStates[7] = REGISTING;
+    busy.EarthquakeInProgress = true;
+    form.ShowStatus(busy);
+    EXPECT_EQ(Pane(form, 1), "Idle:3");
+    EXPECT_EQ(Pane(form, 2), "Login:1");
+    EXPECT_EQ(Pane(form, 4), "Conn:1");
+    EXPECT_EQ(Pane(form, 5), "Progress:1");
+    EXPECT_EQ(Pane(form, 6), "On");
+    EXPECT_EQ(Pane(form, 7), "Schedule Broadcasting...");
+    EXPECT_EQ(Pane(form, 8), "Dial-in Broadcasting...");
+}
+
+TEST_F(MainFormTest, StatusBarTextsInChinese)
+{
+    WriteSettings("[SYSTEM]\nLanguage=1\n");
+    RecordingMainForm form(Folder());
+    form.FormCreate(Environment());
+    form.ShowStatus(IdleSessions(5));
+    EXPECT_EQ(Pane(form, 1), "Idle:5");
+    EXPECT_EQ(Pane(form, 7), QString::fromUtf8("無排程正在進行"));
+    EXPECT_EQ(Pane(form, 8), QString::fromUtf8("無分機撥入"));
+    EXPECT_EQ(form.windowTitle(), "Zelmora 1.2.3");
+}
+
+TEST_F(MainFormTest, AFailedCheckIsShownInTheChosenLanguageAndNothingStarts)
+{
+    const std::pair<std::string, QString> cases[] = {
+        {"", "Config.a does not exist.Program may have become unstable."},
+        {"[SYSTEM]\nLanguage=1\n", QString::fromUtf8("系統檔案不存在，程式無法正確執行")},
+    };
+    for (const auto& [settings, text] : cases) {
+        if (!settings.empty())
+            WriteSettings(settings);
+        RecordingMainForm form(Folder());
+        EXPECT_TRUE(form.FormCreate(Environment()));
+        EXPECT_EQ(form.errorBoxes, std::vector<QString>{text});
+        QCoreApplication::sendPostedEvents(&form);
+        EXPECT_FALSE(form.Core().IsSystemStarted());
+        EXPECT_EQ(form.windowTitle(), "Zelmora");
+    }
+}
+
+TEST_F(MainFormTest, TheSoundCardIsCheckedFirst)
+{
+    audio.failOpen = true;
+    RecordingMainForm form(Folder());
+    form.FormCreate(Environment());
+    EXPECT_EQ(form.errorBoxes, std::vector<QString>{"Could not get sound card.Program may have become unstable."});
+}
+
+TEST_F(MainFormTest, BroadcastMessagesResetThePagesAndShowTheirNotices)
+{
+    struct Case {
+        int message;
+        const char* label;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {WM_GROUP_BROADCAST_FAILED, "spSkinLabel17", "Failed to connect"},
+        {WM_GROUP_BROADCAST_DISCONNECTED, "spSkinLabel17", "Station disconnect, Broadcast is over."},
+        {WM_DEVICE_BROADCAST_FAILED, "spSkinLabel16", "Failed to connect"},
+        {WM_DEVICE_BROADCAST_DISCONNECTED, "spSkinLabel16", "Station disconnect, Broadcast is over."},
+    };
+    for (const Case& c : cases) {
+        RecordingMainForm form(Folder());
+        form.SetBroadcastState(true, true, 3);
+        form.PostWindowMessage(c.message);
+        QCoreApplication::sendPostedEvents(&form);
+        const bool groupPage = std::string(c.label) == "spSkinLabel17";
+        EXPECT_EQ(form.GroupBroadcasting(), !groupPage) << c.message;
+        EXPECT_EQ(form.DeviceBroadcasting(), groupPage) << c.message;
+        EXPECT_EQ(form.ActiveQuickSlot(), -1) << c.message;
+        EXPECT_EQ(form.findChild<QLabel*>(c.label)->text(), "Push the icon to broadcast.") << c.message;
+        EXPECT_EQ(form.errorBoxes, std::vector<QString>{c.notice}) << c.message;
+    }
+}
+
+TEST_F(MainFormTest, ALateConnectedMessageIsIgnored)
+{
+    RecordingMainForm form(Folder());
+    form.UserMessage(WM_GROUP_BROADCAST_CONNECTED);
+    EXPECT_EQ(form.findChild<QLabel*>("spSkinLabel17")->text(), "");
+
+    form.SetBroadcastState(true, false, 0);
+    form.UserMessage(WM_GROUP_BROADCAST_CONNECTED);
+    EXPECT_EQ(form.findChild<QLabel*>("spSkinLabel17")->text(), "Broadcasting on line");
+    EXPECT_EQ(form.findChild<QLabel*>("spSkinLabel33")->text(), "Re-push the icon to turn off.");
+    EXPECT_TRUE(form.errorBoxes.empty());
+}
+
+TEST_F(MainFormTest, EngineThreadsPostWithoutWaitingForTheWindow)
+{
+    RecordingMainForm form(Folder());
+    form.FormCreate(Environment());
+    form.SetBroadcastState(false, true, 0);
+    // The window thread is busy in this test: the other thread's calls must return all the same.
+    std::thread engine([&form] {
+        form.ShowInformation("Seat Overload!");
+        form.PostWindowMessage(WM_DEVICE_BROADCAST_CONNECTED);
+    });
+    engine.join();
+    QCoreApplication::sendPostedEvents(&form);
+    QLabel* pane = form.findChild<QLabel*>("RzStatusPane6");
+    EXPECT_TRUE(QRegularExpression(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d:\d{3} Seat Overload!$)").match(pane->text()).hasMatch())
+        << pane->text().toStdString();
+    EXPECT_EQ(pane->toolTip(), "Seat Overload!");
+    EXPECT_EQ(form.findChild<QLabel*>("spSkinLabel16")->text(), "Broadcasting on line");
+
+    form.ShowStatus(IdleSessions(5));
+    EXPECT_EQ(pane->text(), "Off");
+    EXPECT_EQ(pane->toolTip(), "Seat Overload!");
+}
+
+TEST_F(MainFormTest, SystemStartRunsStageTwoOnceAndStartsTheStatusTick)
+{
+    MakeConfig();
+    WriteSettings("[SNTP]\nActive=0\n[SYSTEM]\nCalledLegCount=1\n");
+    const std::vector<std::string> addresses = GetHostIPv4Addresses();
+    ASSERT_FALSE(addresses.empty());
+    ConfigDatabase(folder.File("Config.a"))
+        .Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)", {addresses.front(), 0});
+
+    RecordingMainForm form(Folder());
+    ASSERT_TRUE(form.FormCreate(Environment()));
+    EXPECT_TRUE(form.errorBoxes.empty());
+    EXPECT_FALSE(form.Core().IsSystemStarted());
+    QCoreApplication::sendPostedEvents(&form); // the WM_SYSTEM_START that stage one posted
+    EXPECT_TRUE(form.Core().IsSystemStarted());
+    EXPECT_GT(form.Core().GetSipSocketPort(), 0);
+    const size_t steps = form.Core().GetStartupSteps().size();
+    form.UserMessage(WM_SYSTEM_START);
+    EXPECT_EQ(form.Core().GetStartupSteps().size(), steps);
+    form.Timer1Timer();
+    EXPECT_EQ(form.findChild<QLabel*>("RzStatusPane1")->text(), "Idle:5");
+    EXPECT_EQ(form.windowTitle(), "Zelmora 1.2.3");
+}
+
+// Offscreen pictures of the windows for people to look at, in the build folder.
+class ScreenshotTest : public MainFormTest {
+protected:
+    static void Save(QWidget& widget, const QString& name)
+    {
+        QDir().mkpath(ZELMORA_SCREENSHOTS);
+        const QString path = QString(ZELMORA_SCREENSHOTS) + "/" + name;
+        ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();
+    }
+};
+
+TEST_F(ScreenshotTest, MainWindowInBothLanguages)
+{
+    for (const auto& [language, name] : {std::pair{"2", "main-window-en.png"}, std::pair{"1", "main-window-zh.png"}}) {
+        WriteSettings(std::string("[SYSTEM]\nLanguage=") + language + "\n");
+        RecordingMainForm form(Folder());
+        form.FormCreate(Environment());
+        StatusSnapshot snapshot = IdleSessions(4);
+        snapshot.Sessions.push_back(SessionStatus{CONNECTED, {CONNECTED, IDLE}, 303});
+        form.ShowStatus(snapshot);
+        form.resize(1024, 600);
+        form.show();
+        QApplication::processEvents();
+        Save(form, name);
+    }
+}
+
+TEST_F(ScreenshotTest, Dialogs)
+{
+    TCompanyInformation countDown(nullptr);
+    countDown.CountDown = 5;
+    countDown.Version = "0.1.0";
+    countDown.show();
+    QApplication::processEvents();
+    Save(countDown, "count-down.png");
+
+    TInput_Form input;
+    input.setWindowTitle("Rename");
+    input.spSkinStdLabel1->setText("Quick broadcast name:");
+    input.spSkinEdit1->setText("ShortBroadcasting3");
+    input.spSkinButton1->setText("OK");
+    input.spSkinButton2->setText("Cancel");
+    input.show();
+    QApplication::processEvents();
+    Save(input, "input-form.png");
+}
+
+} // namespace
+} // namespace zelmora
