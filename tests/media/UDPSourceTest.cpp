@@ -226,17 +226,24 @@ TEST(UDPSource, CallbackMayDeleteItsOwnSource)
 {
     LoopbackPeer peer;
     std::promise<void> deleted;
+    // The test thread is done with the source before the callback deletes it;
+    // the datagram orders the two as well, but ThreadSanitizer cannot see that.
+    std::promise<void> released;
+    std::shared_future<void> testDone = released.get_future().share();
     std::atomic<int> indexedCalls{0};
     auto* source = new UDPSource();
-    source->OnReadData = [&](const std::string&, int, const uint8_t*, int) {
+    source->OnReadData = [&, testDone](const std::string&, int, const uint8_t*, int) {
         std::promise<void>* done = &deleted; // this closure goes with the source
+        testDone.wait();
         delete source;
         done->set_value();
     };
     source->OnReadIndexedData = [&](int, const std::string&, int, const uint8_t*, int) { ++indexedCalls; };
     source->SetRecvEnabled(true);
     StartOnLoopback(*source);
-    peer.Send(BoundPort(source->Socket), "bye");
+    const int port = BoundPort(source->Socket);
+    released.set_value();
+    peer.Send(port, "bye");
     ASSERT_EQ(deleted.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
         << "the datagram never arrived";
     EXPECT_EQ(indexedCalls, 0);
