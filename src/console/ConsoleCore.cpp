@@ -10,6 +10,7 @@
 #include "runtime/HCallDetector.h"
 #include "runtime/HZoneTimer.h"
 #include "runtime/SipTimer.h"
+#include "schedule/GetPlanThread.h"
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/NonceKeyTimerThread.h"
 #include "platform/EventLog.h"

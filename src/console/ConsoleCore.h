@@ -33,6 +33,7 @@ namespace zelmora {
 class BillingTimer;
 class CallSessionEventData;
 class CommonTimerA;
+class GetPlanThread;
 class HCallDetector;
 class HZoneTimer;
 class MediaTimer;
@@ -350,6 +351,7 @@ private:
     std::unique_ptr<SipTimer> m_speakerConnTimer;
     std::unique_ptr<NonceKeyTimerThread> m_nonceTimerThread;
     std::unique_ptr<HCallDetector> m_callDetector;
+    std::unique_ptr<GetPlanThread> m_planThread;
     std::unique_ptr<MediaTimer> m_mediaTimer;
     std::unique_ptr<SNTPthread> m_sntpThread;
 

@@ -14,6 +14,7 @@
 #include "runtime/HCallDetector.h"
 #include "runtime/HZoneTimer.h"
 #include "runtime/SipTimer.h"
+#include "schedule/GetPlanThread.h"
 #include "session/CallSession.h"
 #include "session/SessionConstants.h"
 #include "sipstack/NonceKeyCache.h"
@@ -141,6 +142,14 @@ void ConsoleCore::StartPeriodicThreads()
     m_callDetector = std::make_unique<HCallDetector>([this] { CheckRtpLoss(); }, &m_ownErrorReporter);
     m_callDetector->Start();
 
+    StartupStep("GetPlanThread");
+    GetPlanThread::Wiring plan;
+    plan.Console = this;
+    plan.ErrorReporter = &m_ownErrorReporter;
+    plan.MiscInfo = &m_miscInfo;
+    m_planThread = std::make_unique<GetPlanThread>(plan);
+    m_planThread->Start();
+
     StartupStep("MediaTimer");
     m_mediaTimer = std::make_unique<MediaTimer>(kMediaTimerPeriodMicroseconds, [this] { MediaTimerProc(); });
     m_mediaTimer->Start();
@@ -161,7 +170,7 @@ void ConsoleCore::StopSystem()
 {
     if (m_mediaTimer)
         m_mediaTimer->Stop();
-    for (LoopThread* thread : std::initializer_list<LoopThread*>{m_callDetector.get(), m_sntpThread.get()}) {
+    for (LoopThread* thread : std::initializer_list<LoopThread*>{m_callDetector.get(), m_planThread.get(), m_sntpThread.get()}) {
         if (thread != nullptr)
             thread->Stop();
     }

@@ -285,7 +285,8 @@ TEST_F(StageOneTest, StageTwoStartsTheEngineInOrderOnce)
     EXPECT_EQ(std::vector<std::string>(steps.begin() + static_cast<long>(stageOneSteps), steps.end()),
               (std::vector<std::string>{"ExternalProgram", "Timers", "NonceKeyTimerThread", "RegisterSessions",
                                         "CallSessions",
-                                        "RegisterClient", "UdpStack", "HCallDetector", "MediaTimer", "SNTPthread"}));
+                                        "RegisterClient", "UdpStack", "HCallDetector", "GetPlanThread", "MediaTimer",
+                                        "SNTPthread"}));
     EXPECT_GT(core.GetSipSocketPort(), 0);
     for (int seat = 0; seat < 5; ++seat)
         EXPECT_NE(core.GetCallSession(seat), nullptr) << seat;
