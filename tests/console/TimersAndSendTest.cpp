@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace zelmora;
 using namespace zelmora::test;
 
@@ -18,16 +20,19 @@ protected:
 
 TEST_F(TimersAndSendTest, TimerExpiriesReachOnlyTheSessionThatArmedThem)
 {
-    using Callback = void (ConsoleCore::*)(int, const std::string&);
-    const Callback callbacks[] = {&ConsoleCore::Timer1OnTime,        &ConsoleCore::CallProgressTimerOnTime,
-                                  &ConsoleCore::MicrophoneOnTime,    &ConsoleCore::SpeakerConnOnTime,
-                                  &ConsoleCore::ReceivedDigitalTimerOnTime, &ConsoleCore::CallRetryTimerOnTime,
-                                  &ConsoleCore::BillingOnTime};
+    const std::function<void(int, const std::string&)> callbacks[] = {
+        [this](int index, const std::string& key) { core.Timer1OnTime(index, key); },
+        [this](int index, const std::string& key) { core.CallProgressTimerOnTime(index, key); },
+        [this](int index, const std::string& key) { core.MicrophoneOnTime(index, key); },
+        [this](int index, const std::string& key) { core.SpeakerConnOnTime(index, key); },
+        [this](int index, const std::string& key) { core.ReceivedDigitalTimerOnTime(index, key); },
+        [this](int index, const std::string& key) { core.CallRetryTimerOnTime(index, key); },
+        [this](int index, const std::string& key) { core.BillingOnTime(index, key); }};
     int expected = 0;
-    for (Callback callback : callbacks) {
-        (core.*callback)(3, "5230125OUT2");
-        (core.*callback)(5, "K");
-        (core.*callback)(-1, "K");
+    for (const auto& callback : callbacks) {
+        callback(3, "5230125OUT2");
+        callback(5, "K");
+        callback(-1, "K");
         EXPECT_EQ((std::array<int, 5>{0, 0, 0, ++expected, 0}), tables.QueueCounts());
     }
     // The PBX client's entry without a client queues nothing anywhere.
