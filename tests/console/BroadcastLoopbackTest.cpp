@@ -258,7 +258,10 @@ TEST(BroadcastLoopback, TheMicrophoneReachesEveryStationAsPcmaAtFiftyPacketsASec
     const int seat = f.StartPlanBroadcast([&](CallSessionCustomerInfo& info) {
         info.PlaySource = 1;
         info.MicrophoneSource = "knownsignal";
-        info.PlayMicrophoneTime = 1;
+        // Long enough that the stations are connected and capture is running
+        // before the time is up on a slow (sanitizer) build; the check below
+        // looks only at the signal's start.
+        info.PlayMicrophoneTime = 3;
     });
     ASSERT_GE(seat, 0);
 
