@@ -1,7 +1,7 @@
 #include "session/CallSession.h"
 
 #include "config/ConsoleServices.h"
-#include "console/WindowMessages.h"
+#include "config/WindowMessages.h"
 #include "media/RTPPacket.h"
 #include "media/UDPSource.h"
 #include "runtime/SipTimer.h"

@@ -1,6 +1,6 @@
 #include "ui/TCompanyInformation.h"
 
-#include "console/WindowMessages.h"
+#include "config/WindowMessages.h"
 #include "ui/WindowMessageEvent.h"
 
 #include <QApplication>

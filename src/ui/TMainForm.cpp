@@ -1,6 +1,6 @@
 #include "ui/TMainForm.h"
 
-#include "console/WindowMessages.h"
+#include "config/WindowMessages.h"
 #include "platform/DateTimeText.h"
 #include "ui/BilingualText.h"
 #include "ui/TCompanyInformation.h"

@@ -1,5 +1,5 @@
 #include "console/ConsoleCore.h"
-#include "console/WindowMessages.h"
+#include "config/WindowMessages.h"
 
 #include "console/FakeConsoleServices.h"
 #include "console/RecordingWindowSink.h"

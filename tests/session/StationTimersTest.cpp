@@ -1,6 +1,6 @@
 #include "StationAnswer.h"
 
-#include "console/WindowMessages.h"
+#include "config/WindowMessages.h"
 #include "session/BroadcastKind.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ui/TCompanyInformation.h"
 #include "ui/TInput_Form.h"
 
-#include "console/WindowMessages.h"
+#include "config/WindowMessages.h"
 #include "MessageRecorder.h"
 
 #include <QLineEdit>

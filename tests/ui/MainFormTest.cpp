@@ -3,7 +3,7 @@
 #include "ui/TInput_Form.h"
 
 #include "config/NewConfigFile.h"
-#include "console/WindowMessages.h"
+#include "config/WindowMessages.h"
 #include "platform/HostAddresses.h"
 #include "support/FakeAudioBackend.h"
 #include "support/TempFolder.h"
