@@ -216,22 +216,15 @@ const std::vector<CallRegisterSession::HeaderRule>& CallRegisterSession::HeaderR
 // scan goes on.
 void CallRegisterSession::ScanHeaders()
 {
-    for (size_t index = 1; index < SipLines.size(); ++index) {
-        const std::string& line = SipLines[index];
-        if (line.empty())
-            break;
-        for (const HeaderRule& rule : HeaderRules()) {
-            const std::optional<std::string> value = ValueAfterHeaderName(line, rule.lowerName);
-            if (!value)
-                continue;
-            try {
-                (this->*rule.apply)(line, *value);
-            } catch (const std::exception& error) {
-                ReportError("CallRegisterSession::DecodeSipMessageForCaller", rule.reportLine, error.what());
-            }
-            break;
-        }
-    }
+    ScanHeaderLines(SipLines, HeaderRules(),
+                    [this](const HeaderRule& rule, const std::string& line, const std::string& value) {
+                        try {
+                            (this->*rule.apply)(line, value);
+                        } catch (const std::exception& error) {
+                            ReportError("CallRegisterSession::DecodeSipMessageForCaller", rule.reportLine,
+                                        error.what());
+                        }
+                    });
 }
 
 // RecvViaText collects the values in reverse: the topmost Via ends up last.

@@ -234,22 +234,14 @@ const std::vector<RegisterClient::HeaderRule>& RegisterClient::HeaderRules()
 // line that cannot be read is reported and leaves its field as reset.
 void RegisterClient::ScanHeaders()
 {
-    for (size_t index = 1; index < SipLines.size(); ++index) {
-        const std::string& line = SipLines[index];
-        if (line.empty())
-            break;
-        for (const HeaderRule& rule : HeaderRules()) {
-            const std::optional<std::string> value = ValueAfterHeaderName(line, rule.lowerName);
-            if (!value)
-                continue;
-            try {
-                (this->*rule.apply)(*value);
-            } catch (const std::exception& error) {
-                ReportError("RegisterClient::DecodeSipMessageForCaller", rule.reportLine, error.what());
-            }
-            break;
-        }
-    }
+    ScanHeaderLines(SipLines, HeaderRules(),
+                    [this](const HeaderRule& rule, const std::string&, const std::string& value) {
+                        try {
+                            (this->*rule.apply)(value);
+                        } catch (const std::exception& error) {
+                            ReportError("RegisterClient::DecodeSipMessageForCaller", rule.reportLine, error.what());
+                        }
+                    });
 }
 
 void RegisterClient::ApplyFrom(const std::string& value)

@@ -1,6 +1,6 @@
-#include "registration/ChildProcess.h"
 #include "registration/RegistrarTestDatabase.h"
 
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registration/ChildProcess.h"
+#include "support/ChildProcess.h"
 
 #include <chrono>
 #include <string>

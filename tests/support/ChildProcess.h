@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,18 +17,26 @@ extern char** environ;
 
 namespace zelmora::test {
 
-// A program this test started: an argument vector, no shell. Its standard
-// input is a pipe held open until CloseInput (or the end); its output goes
-// to `outputFile`, or, when that is "", to a pipe read by ReadLine. Only this
-// process is ever signalled, and it is always gone when the object is.
+// A program this test started: an argument vector, no shell, with the test's
+// environment and `environment` over it. Its standard input is a pipe held
+// open until CloseInput (or the end), so a program reading it to its end
+// stops with the test; its output goes to `outputFile`, or, when that is "",
+// to a pipe read by ReadLine. Only this process is ever signalled, and it is
+// always gone when the object is.
 class ChildProcess {
 public:
-    explicit ChildProcess(const std::vector<std::string>& arguments, const std::string& outputFile = "")
+    explicit ChildProcess(const std::vector<std::string>& arguments, const std::string& outputFile = "",
+                          const std::map<std::string, std::string>& environment = {})
     {
         int input[2];
         int output[2] = {-1, -1};
-        if (pipe2(input, O_CLOEXEC) != 0 || (outputFile.empty() && pipe2(output, O_CLOEXEC) != 0))
+        if (arguments.empty() || pipe2(input, O_CLOEXEC) != 0)
             return;
+        if (outputFile.empty() && pipe2(output, O_CLOEXEC) != 0) {
+            close(input[0]);
+            close(input[1]);
+            return;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
@@ -39,12 +48,11 @@ public:
                                              O_WRONLY | O_CREAT | O_TRUNC, 0600);
             posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         }
-        std::vector<std::string> copies = arguments;
-        std::vector<char*> argv;
-        for (std::string& argument : copies)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        std::vector<std::string> words = arguments;
+        std::vector<std::string> variables = Environment(environment);
+        std::vector<char*> argv = Pointers(words);
+        std::vector<char*> envp = Pointers(variables);
+        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(input[0]);
@@ -63,6 +71,7 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // False when the program could not be started; also once it has been reaped.
     bool Started() const { return m_pid > 0; }
 
     // The next line of the output pipe, without its end; false when none
@@ -90,20 +99,33 @@ public:
         }
     }
 
-    // Waits for the program to end: its exit status, or -1 when a signal
-    // ended it or it had to be killed after `limit`.
+    // True once the program has ended (or never started); its status is then kept for Wait.
+    bool HasEnded()
+    {
+        if (m_pid > 0 && waitpid(m_pid, &m_status, WNOHANG) != 0)
+            m_pid = -1;
+        return m_pid <= 0;
+    }
+
+    // Waits for the program to end: its exit status, or -1 when it did not
+    // start, a signal ended it or it had to be killed after `limit`.
     int Wait(std::chrono::milliseconds limit)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (m_pid > 0 && waitpid(m_pid, &m_status, WNOHANG) == 0) {
+        while (!HasEnded()) {
             if (std::chrono::steady_clock::now() > deadline) {
                 Kill();
                 return -1;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        m_pid = -1;
         return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+    }
+
+    void Signal(int signalNumber)
+    {
+        if (m_pid > 0)
+            kill(m_pid, signalNumber);
     }
 
     // SIGKILL, then reaps it.
@@ -124,8 +146,31 @@ public:
     }
 
 private:
+    static std::vector<std::string> Environment(const std::map<std::string, std::string>& overrides)
+    {
+        std::vector<std::string> variables;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string variable = *entry;
+            if (overrides.count(variable.substr(0, variable.find('='))) == 0)
+                variables.push_back(variable);
+        }
+        for (const auto& [name, value] : overrides)
+            variables.push_back(name + "=" + value);
+        return variables;
+    }
+
+    // Null-terminated pointers into `words`, which must outlive them.
+    static std::vector<char*> Pointers(std::vector<std::string>& words)
+    {
+        std::vector<char*> pointers;
+        for (std::string& word : words)
+            pointers.push_back(word.data());
+        pointers.push_back(nullptr);
+        return pointers;
+    }
+
     pid_t m_pid = -1;
-    int m_status = 0;
+    int m_status = -1; // -1 reads as "not exited": Wait on a program that never started gives -1
     int m_input = -1;
     int m_output = -1;
     std::string m_buffer;
