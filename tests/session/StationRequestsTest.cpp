@@ -118,7 +118,7 @@ TEST_F(StationRequestsTest, OfferFollowsSeatLegAndCodecSwitches)
     Probe::InviteStation(*other.session, 3);
     const std::string invite = other.console.SentDatagrams().back().Message;
     EXPECT_NE(std::string::npos, invite.find("m=audio " + std::to_string(CALLED_RTP_PORT_BASE + 406) + " RTP/AVP 8\r\n"));
-    EXPECT_EQ(std::string::npos, invite.find("101"));
+    EXPECT_EQ(std::string::npos, invite.find("telephone-event")); // "101" could sit in a random branch or tag
 
     // Without a local address there is no offer, but the INVITE still goes.
     other.session->GetDialog(3).SetLocalAddress("");
