@@ -384,8 +384,10 @@ int64_t RunSessions(int seconds, int64_t& sent, int& foreign)
     }
     // The console's media timer paces every session's players.
     MediaTimer timer(2000, [&] {
+        int64_t wait = MediaTimer::NoEarlierTick;
         for (auto& session : sessions)
-            session->PacePlayers();
+            wait = std::min(wait, session->PacePlayers());
+        return wait;
     });
     timer.Start();
     for (auto& session : sessions)

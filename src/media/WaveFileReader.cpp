@@ -81,6 +81,22 @@ void WaveFileReader::SetPaceEvent()
     Wake();
 }
 
+int64_t WaveFileReader::SetPaceEventIfDue()
+{
+    int64_t wait = 0;
+    {
+        std::lock_guard guard(m_lock);
+        if (!Active || PacketIndex >= PacketCount)
+            return NothingDue;
+        if (m_sentCount != 0 && !Payload.empty())
+            wait = m_dueTime - GetMicroseconds();
+    }
+    if (wait > 0)
+        return wait;
+    Wake();
+    return NothingDue;
+}
+
 int64_t WaveFileReader::GetMicroseconds() const
 {
     return m_clock ? m_clock() : MonotonicMicroseconds() - m_startMicroseconds;

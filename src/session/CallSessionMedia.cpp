@@ -8,6 +8,7 @@
 #include "runtime/SipTimer.h"
 #include "sipstack/SipUaDialogState.h"
 
+#include <algorithm>
 #include <array>
 
 namespace zelmora {
@@ -37,6 +38,17 @@ std::string CallSession::ConvertDtmfRelayToneTochar(const std::string& text)
             return kToneTexts[code];
     }
     return " ";
+}
+
+int64_t CallSession::PacePlayers()
+{
+    std::lock_guard guard(m_playerLock);
+    int64_t wait = WaveFileReader::NothingDue;
+    for (WaveFileReader* player : {CalledPlayer.get(), CallerPlayer.get()}) {
+        if (player)
+            wait = std::min(wait, player->SetPaceEventIfDue());
+    }
+    return wait;
 }
 
 void CallSession::StartCalledVoicePlayer(const std::string& file, bool loop, bool resume)
