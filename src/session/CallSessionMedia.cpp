@@ -42,8 +42,13 @@ std::string CallSession::ConvertDtmfRelayToneTochar(const std::string& text)
 
 int64_t CallSession::PacePlayers()
 {
-    std::lock_guard guard(m_playerLock);
+    // The timer runs above this session's thread and never waits for it:
+    // while the session creates, changes or tears down its players, this
+    // tick leaves them alone and the next one (at most a period later) looks again.
+    std::unique_lock guard(m_playerLock, std::try_to_lock);
     int64_t wait = WaveFileReader::NothingDue;
+    if (!guard.owns_lock())
+        return wait;
     for (WaveFileReader* player : {CalledPlayer.get(), CallerPlayer.get()}) {
         if (player)
             wait = std::min(wait, player->SetPaceEventIfDue());
