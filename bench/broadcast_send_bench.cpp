@@ -1,15 +1,22 @@
 // The broadcast send path at full load: five call sessions, each streaming a
 // looped wave file to 200 connected station legs (1000 packets every 20 ms),
-// received on 127.0.0.1 by a separate process that timestamps every arrival.
+// received on 127.0.0.1 by a separate process that runs on the CPUs the
+// server does not use and reads the kernel's arrival time stamp of every
+// datagram.
 //
-//   broadcast_send_bench [seconds] [flood]     (default 10 s; "flood": a
-//   bounded stream of foreign RTP at leg 0 of seat 0 from 127.0.0.2)
+//   broadcast_send_bench [seconds] [flood | floor]
 //
-// Reported: the server's CPU time per sent packet (user + system of this
-// process only), the lateness of arrivals against each session's 20 ms
-// schedule (median, 99th percentile, maximum), the peak resident memory, and
-// the foreign datagrams dropped. Run under `taskset -c 0,1` for the figures
-// of the README.
+// Default 10 s. "flood": a bounded stream of foreign RTP (20,000 datagrams/s
+// from 127.0.0.2) at leg 0 of seat 0. "floor": no sessions; one thread sends
+// the same datagrams from 1000 sockets on the same schedule, which is what
+// the kernel's loopback delivery costs by itself.
+//
+// Reported: the machine's load average, the CPU time per sent packet of the
+// server process (user + system; the receivers are another process), the
+// lateness of each leg's arrivals against its own schedule counted from its
+// first packet (median, 99th percentile, maximum), the peak resident memory,
+// and the foreign datagrams dropped. Run under `taskset -c 0,1` for the
+// figures of the README.
 
 #include "media/RTPPacket.h"
 #include "platform/MediaTimer.h"
@@ -18,8 +25,12 @@
 #include "session/CallSession.h"
 #include "sipstack/SipUaDialogState.h"
 #include "media/UDPSource.h"
+#include "media/WaveFileReader.h"
+#include "platform/RealTimePriority.h"
+#include "platform/TickCount.h"
 
 #include <arpa/inet.h>
+#include <sched.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/epoll.h>
@@ -29,11 +40,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,6 +80,11 @@ constexpr int kCallerBase = 31000;
 constexpr int kCalledBase = 31010;
 constexpr int kReceiverBase = 36000;
 constexpr int kFloodPerSecond = 20000;
+
+int64_t Micros(const timeval& t)
+{
+    return int64_t{t.tv_sec} * 1'000'000 + t.tv_usec;
+}
 
 int64_t MonotonicNs()
 {
@@ -118,19 +136,78 @@ std::string WriteWave()
 }
 
 struct Arrival {
-    int64_t ns;
+    int64_t ns; // the kernel's receive time stamp
     uint16_t sequence;
     uint16_t receiver;
 };
 
-// The receiving process: reads every datagram on 1000 sockets, notes when it
-// came, and prints each session's lateness once the parent closes the pipe.
+// When packet k of a stream is due, counted from packet 0, by the station
+// player's adaptive schedule (a looped file goes on with the same schedule).
+std::vector<int64_t> ScheduleOffsets(size_t packets)
+{
+    std::vector<int64_t> offsets(packets, 0);
+    int64_t due = 0;
+    for (size_t k = 0; k + 1 < packets; ++k) {
+        due = WaveFileReader::NextDueTime(static_cast<int64_t>(k), due, 0, 20'000, false);
+        offsets[k + 1] = due * 1000;
+    }
+    return offsets;
+}
+
+// The CPUs this process may run on and all the others that are online.
+void SplitCpus(cpu_set_t& own, cpu_set_t& others)
+{
+    CPU_ZERO(&own);
+    CPU_ZERO(&others);
+    sched_getaffinity(0, sizeof own, &own);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    for (int cpu = 0; cpu < online; ++cpu)
+        if (!CPU_ISSET(cpu, &own))
+            CPU_SET(cpu, &others);
+}
+
+std::string CpuList(const cpu_set_t& set)
+{
+    std::string text;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            text += (text.empty() ? "" : ",") + std::to_string(cpu);
+    return text.empty() ? "-" : text;
+}
+
+std::string LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+void Report(const char* what, std::vector<int64_t> values)
+{
+    if (values.empty()) {
+        std::printf("%-34s no arrivals\n", what);
+        return;
+    }
+    std::sort(values.begin(), values.end());
+    const auto at = [&](size_t per) { return values[std::min(values.size() - 1, values.size() * per / 1000)]; };
+    std::printf("%-34s n=%-8zu median %7.1f us  p99 %7.1f us  max %8.1f us\n", what, values.size(), at(500) / 1000.0,
+                at(990) / 1000.0, values.back() / 1000.0);
+}
+
+// The receiving process, on the CPUs the server does not use: reads every
+// datagram on the 1000 sockets with the kernel's arrival time stamp (taken
+// when the sender's system call delivered it, so this process's own
+// scheduling does not count) and prints the lateness once the parent closes
+// the pipe.
 [[noreturn]] void RunReceivers(int readyPipe, int stopPipe, bool flood, int seconds)
 {
     std::vector<int> sockets;
     const int epoll = epoll_create1(0);
     for (int r = 0; r < kSessions * kLegs; ++r) {
         sockets.push_back(BoundSocket("127.0.0.1", kReceiverBase + r));
+        const int on = 1;
+        setsockopt(sockets.back(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
         epoll_event event{EPOLLIN, {}};
         event.data.u32 = static_cast<uint32_t>(r);
         epoll_ctl(epoll, EPOLL_CTL_ADD, sockets.back(), &event);
@@ -168,10 +245,11 @@ struct Arrival {
 
     epoll_event events[256];
     uint8_t buffer[2048];
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    iovec io{buffer, sizeof buffer};
     bool stop = false;
     while (!stop) {
         const int count = epoll_wait(epoll, events, 256, 1000);
-        const int64_t now = MonotonicNs();
         for (int i = 0; i < count; ++i) {
             if (events[i].data.u32 == UINT32_MAX) {
                 stop = true;
@@ -179,11 +257,22 @@ struct Arrival {
             }
             const int fd = sockets[events[i].data.u32];
             for (;;) {
-                const long length = recv(fd, buffer, sizeof buffer, 0);
+                msghdr message{};
+                message.msg_iov = &io;
+                message.msg_iovlen = 1;
+                message.msg_control = control;
+                message.msg_controllen = sizeof control;
+                const long length = recvmsg(fd, &message, 0);
                 if (length < 12)
                     break;
+                const cmsghdr* header = CMSG_FIRSTHDR(&message);
+                if (header == nullptr || header->cmsg_type != SCM_TIMESTAMPNS)
+                    continue;
+                timespec stamp{};
+                std::memcpy(&stamp, CMSG_DATA(header), sizeof stamp);
                 if (arrivals.size() < arrivals.capacity())
-                    arrivals.push_back({now, static_cast<uint16_t>(buffer[2] << 8 | buffer[3]),
+                    arrivals.push_back({int64_t{stamp.tv_sec} * 1'000'000'000 + stamp.tv_nsec,
+                                        static_cast<uint16_t>(buffer[2] << 8 | buffer[3]),
                                         static_cast<uint16_t>(events[i].data.u32)});
             }
         }
@@ -192,84 +281,91 @@ struct Arrival {
     if (flooder.joinable())
         flooder.join();
 
-    // Each session's packets share one sequence: packet k of a session is due
-    // at base + k x 20 ms, base being the earliest arrival less its offset.
-    std::vector<int64_t> lateness;
-    std::vector<int64_t> legZero;
-    std::vector<int64_t> spacing;
-    for (int session = 0; session < kSessions; ++session) {
-        std::vector<const Arrival*> own;
-        for (const Arrival& arrival : arrivals)
-            if (arrival.receiver / kLegs == session)
-                own.push_back(&arrival);
-        if (own.empty())
-            continue;
-        const uint16_t first = own.front()->sequence;
-        int64_t base = INT64_MAX;
-        for (const Arrival* arrival : own)
-            base = std::min(base, arrival->ns - int64_t{static_cast<uint16_t>(arrival->sequence - first)} * 20'000'000);
-        // Skip the first second: the players and sockets settle.
-        for (const Arrival* arrival : own) {
-            const int64_t k = static_cast<uint16_t>(arrival->sequence - first);
-            if (k < 50)
-                continue;
-            const int64_t late = arrival->ns - (base + k * 20'000'000);
-            lateness.push_back(late);
-            if (session == 0 && arrival->receiver == 0)
-                legZero.push_back(late);
-        }
-        // How far each packet of a leg comes from 20 ms after the one before
-        // it: the pacing's jitter, free of any drift of the player's schedule.
-        std::vector<int64_t> previous(kLegs, 0);
-        for (const Arrival* arrival : own) {
-            int64_t& last = previous[arrival->receiver % kLegs];
-            if (last != 0)
-                spacing.push_back(std::llabs(arrival->ns - last - 20'000'000));
-            last = arrival->ns;
-        }
-    }
-    auto report = [](const char* what, std::vector<int64_t> values) {
-        if (values.empty()) {
-            std::printf("%-34s no arrivals\n", what);
-            return;
-        }
-        std::sort(values.begin(), values.end());
-        const auto at = [&](size_t per) { return values[std::min(values.size() - 1, values.size() * per / 1000)]; };
-        std::printf("%-34s n=%-8zu median %7.1f us  p99 %7.1f us  max %8.1f us\n", what, values.size(),
-                    at(500) / 1000.0, at(990) / 1000.0, values.back() / 1000.0);
+    // Each leg is one stream: its packet k is due at the arrival of its
+    // first packet plus the schedule's offset of packet k. The first second
+    // is left out: the players and sockets settle.
+    const std::vector<int64_t> offsets = ScheduleOffsets(65536);
+    struct Stream {
+        bool started = false;
+        uint16_t first = 0;
+        int64_t base = 0;
+        int64_t last = 0;
     };
-    report("lateness, all legs", lateness);
-    report("lateness, leg 0 of seat 0", legZero);
-    report("|spacing - 20 ms|, all legs", spacing);
+    std::vector<Stream> streams(kSessions * kLegs);
+    std::vector<int64_t> lateness, legZero, spacing;
+    for (const Arrival& arrival : arrivals) {
+        Stream& stream = streams[arrival.receiver];
+        if (!stream.started)
+            stream = {true, arrival.sequence, arrival.ns, 0};
+        const auto k = static_cast<uint16_t>(arrival.sequence - stream.first);
+        // How far each packet comes from 20 ms after the one before it.
+        if (stream.last != 0 && k > 11)
+            spacing.push_back(std::llabs(arrival.ns - stream.last - 20'000'000));
+        stream.last = arrival.ns;
+        if (k < 50)
+            continue;
+        const int64_t late = arrival.ns - (stream.base + offsets[k]);
+        (arrival.receiver == 0 ? legZero : lateness).push_back(late);
+    }
+    Report(flood ? "lateness, the other 999 legs" : "lateness, legs 1 to 999", lateness);
+    Report(flood ? "lateness, flooded leg 0" : "lateness, leg 0", legZero);
+    Report("|spacing - 20 ms|, all legs", spacing);
     std::fflush(stdout);
     std::_Exit(0);
 }
-
-} // namespace
-
-int main(int argc, char** argv)
+// The kernel's floor for the same traffic: one thread sends a 172-byte
+// datagram from each of 1000 sockets to its receiver every frame, on the
+// players' schedule, and nothing else.
+int64_t RunBareSendLoop(int seconds, int64_t& sent)
 {
-    const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
-    const bool flood = argc > 2 && std::strcmp(argv[2], "flood") == 0;
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = files.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &files);
-    const std::string wave = WriteWave();
-
-    int ready[2], stop[2];
-    if (pipe(ready) != 0 || pipe(stop) != 0)
-        return 2;
-    const pid_t receivers = fork();
-    if (receivers == 0) {
-        close(stop[1]);
-        RunReceivers(ready[1], stop[0], flood, seconds);
+    std::vector<int> sockets;
+    for (int r = 0; r < kSessions * kLegs; ++r)
+        sockets.push_back(BoundSocket("127.0.0.1", kCalledBase + r));
+    std::vector<sockaddr_in> receivers(sockets.size());
+    for (size_t r = 0; r < receivers.size(); ++r) {
+        receivers[r].sin_family = AF_INET;
+        receivers[r].sin_port = htons(static_cast<uint16_t>(kReceiverBase + r));
+        inet_pton(AF_INET, "127.0.0.1", &receivers[r].sin_addr);
     }
-    close(stop[0]);
-    char byte = 0;
-    if (read(ready[0], &byte, 1) != 1)
-        return 3;
+    int64_t cpu = 0;
+    std::thread sender([&] {
+        RequestRealTimePriority(RealTimeRank::Pacing);
+        uint8_t packet[172] = {0x80, 8};
+        const int64_t started = MonotonicMicroseconds();
+        const int64_t frames = int64_t{seconds + 1} * 50;
+        int64_t due = 0;
+        rusage before{}, after{};
+        for (int64_t k = 0; k < frames; ++k) {
+            if (k == 50)
+                getrusage(RUSAGE_THREAD, &before);
+            // As a player does: the next due time is set before the sends.
+            due = WaveFileReader::NextDueTime(k, due, MonotonicMicroseconds() - started, 20'000, false);
+            packet[2] = static_cast<uint8_t>(k >> 8);
+            packet[3] = static_cast<uint8_t>(k);
+            for (size_t r = 0; r < sockets.size(); ++r)
+                sendto(sockets[r], packet, sizeof packet, 0, reinterpret_cast<const sockaddr*>(&receivers[r]),
+                       sizeof receivers[r]);
+            if (k >= 50)
+                sent += static_cast<int64_t>(sockets.size());
+            const int64_t at = started + due;
+            const timespec wake{static_cast<time_t>(at / 1'000'000), static_cast<long>(at % 1'000'000) * 1000};
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+        }
+        getrusage(RUSAGE_THREAD, &after);
+        cpu = Micros(after.ru_utime) - Micros(before.ru_utime) + Micros(after.ru_stime) - Micros(before.ru_stime);
+    });
+    sender.join();
+    for (const int fd : sockets)
+        close(fd);
+    return cpu;
+}
 
+// Five sessions, every leg connected to its receiver, each streaming a
+// looped file paced by the media timer. Returns the CPU time of the whole
+// process while `seconds` pass, after one second of settling.
+int64_t RunSessions(int seconds, int64_t& sent, int& foreign)
+{
+    const std::string wave = WriteWave();
     ZoneTimeData zone;
     MiscellaneousInfo misc;
     misc.SetCalledLegCount(kLegs);
@@ -286,45 +382,87 @@ int main(int argc, char** argv)
         for (int leg = 0; leg < kLegs; ++leg)
             CallSessionProbe::Connect(*sessions.back(), leg, static_cast<uint16_t>(kReceiverBase + seat * kLegs + leg));
     }
-    // The console's 2 ms media timer paces every session's players.
+    // The console's media timer paces every session's players.
     MediaTimer timer(2000, [&] {
+        int64_t wait = MediaTimer::NoEarlierTick;
         for (auto& session : sessions)
-            session->PacePlayers();
+            wait = std::min(wait, session->PacePlayers());
+        return wait;
     });
     timer.Start();
     for (auto& session : sessions)
         CallSessionProbe::Play(*session, wave);
 
+    const auto sentPackets = [&] {
+        int64_t count = 0;
+        for (auto& session : sessions)
+            for (int leg = 0; leg < kLegs; ++leg)
+                count += session->GetDialog(leg).GetSentPackets();
+        return count;
+    };
     rusage before{}, after{};
     std::this_thread::sleep_for(std::chrono::seconds(1));
     getrusage(RUSAGE_SELF, &before);
-    int64_t sentBefore = 0;
-    for (auto& session : sessions)
-        for (int leg = 0; leg < kLegs; ++leg)
-            sentBefore += session->GetDialog(leg).GetSentPackets();
+    const int64_t sentBefore = sentPackets();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     getrusage(RUSAGE_SELF, &after);
-    int64_t sentAfter = 0;
-    for (auto& session : sessions)
-        for (int leg = 0; leg < kLegs; ++leg)
-            sentAfter += session->GetDialog(leg).GetSentPackets();
+    sent = sentPackets() - sentBefore;
 
     for (auto& session : sessions)
         CallSessionProbe::Stop(*session);
     timer.Stop();
-    const int foreign = sessions[0]->GetForeignRtpCount(0);
+    foreign = sessions[0]->GetForeignRtpCount(0);
     for (auto& session : sessions)
         session->Terminate();
+    return Micros(after.ru_utime) - Micros(before.ru_utime) + Micros(after.ru_stime) - Micros(before.ru_stime);
+}
 
-    const auto micros = [](const timeval& t) { return int64_t{t.tv_sec} * 1'000'000 + t.tv_usec; };
-    const int64_t cpu = micros(after.ru_utime) - micros(before.ru_utime) + micros(after.ru_stime) - micros(before.ru_stime);
-    const int64_t sent = sentAfter - sentBefore;
-    std::printf("%d sessions x %d legs, %d s%s, %u CPUs online\n", kSessions, kLegs, seconds,
-                flood ? ", foreign RTP flood at seat 0 leg 0" : "", std::thread::hardware_concurrency());
-    std::printf("sent packets %lld (%.0f/s), server CPU %.3f s, %.2f us per sent packet\n",
-                static_cast<long long>(sent), static_cast<double>(sent) / seconds, cpu / 1e6,
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
+    const std::string mode = argc > 2 ? argv[2] : "";
+    const bool flood = mode == "flood";
+    const bool floor = mode == "floor";
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    cpu_set_t own, others;
+    SplitCpus(own, others);
+    const std::string loadBefore = LoadAverage();
+
+    int ready[2], stop[2];
+    if (pipe(ready) != 0 || pipe(stop) != 0)
+        return 2;
+    const pid_t receivers = fork();
+    if (receivers == 0) {
+        close(stop[1]);
+        if (CPU_COUNT(&others) > 0)
+            sched_setaffinity(0, sizeof others, &others);
+        RunReceivers(ready[1], stop[0], flood, seconds);
+    }
+    close(stop[0]);
+    char byte = 0;
+    if (read(ready[0], &byte, 1) != 1)
+        return 3;
+
+    int64_t sent = 0;
+    int foreign = 0;
+    const int64_t cpu = floor ? RunBareSendLoop(seconds, sent) : RunSessions(seconds, sent, foreign);
+
+    std::printf("%s, %d s%s; server on CPUs %s, receivers on CPUs %s\n",
+                floor ? "bare sendto loop from 1000 sockets" : "5 sessions x 200 legs", seconds,
+                flood ? ", foreign RTP flood at seat 0 leg 0" : "", CpuList(own).c_str(),
+                CPU_COUNT(&others) > 0 ? CpuList(others).c_str() : CpuList(own).c_str());
+    std::printf("load average before %s, after %s\n", loadBefore.c_str(), LoadAverage().c_str());
+    std::printf("sent packets %lld (%.0f/s), %s CPU %.3f s, %.2f us per sent packet\n", static_cast<long long>(sent),
+                static_cast<double>(sent) / seconds, floor ? "sending thread" : "server", cpu / 1e6,
                 sent > 0 ? static_cast<double>(cpu) / static_cast<double>(sent) : 0.0);
-    std::printf("peak RSS %ld MB; foreign datagrams dropped at seat 0 leg 0: %d\n", after.ru_maxrss / 1024, foreign);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak RSS %ld MB; foreign datagrams dropped at seat 0 leg 0: %d\n", usage.ru_maxrss / 1024, foreign);
     std::fflush(stdout);
     close(stop[1]);
     int status = 0;

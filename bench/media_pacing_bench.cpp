@@ -1,13 +1,14 @@
-// How late the 2 ms media timer ticks and the wave players send, as the five
+// How late the media timer ticks and the wave players send, as the five
 // sessions of a default installation run them: ten players (five on the
 // adaptive schedule, five on the fixed one) looping 20 ms packets, all paced
-// by one media timer.
+// by one media timer that ticks every 2 ms and wakes each player when its
+// packet is due.
 //
 //   media_pacing_bench [seconds]     (default 10)
 //
 // Lateness of a packet = the time it was handed over - the due time its
-// player's schedule gave it; of a tick = the time the callback ran - its
-// deadline. Reported as median and 99th percentile in microseconds.
+// player's schedule gave it, reported as median and 99th percentile in
+// microseconds; besides, how often the timer ticked.
 
 #include "media/WaveFileReader.h"
 #include "platform/MediaTimer.h"
@@ -15,6 +16,7 @@
 #include "platform/TickCount.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -93,13 +95,13 @@ int main(int argc, char** argv)
         player.reader->Resume();
     }
 
-    std::vector<int64_t> tickTimes;
-    tickTimes.reserve(static_cast<size_t>(seconds) * 1'000'000 / kTickUs + 100);
+    std::atomic<int64_t> ticks{0};
     MediaTimer timer(kTickUs, [&] {
-        if (tickTimes.size() < tickTimes.capacity())
-            tickTimes.push_back(MonotonicMicroseconds());
+        ++ticks;
+        int64_t wait = MediaTimer::NoEarlierTick;
         for (Player& player : players)
-            player.reader->SetPaceEvent();
+            wait = std::min(wait, player.reader->SetPaceEventIfDue());
+        return wait;
     });
     timer.Start();
 
@@ -113,22 +115,10 @@ int main(int argc, char** argv)
     for (Player& player : players)
         player.reader.reset();
 
-    // The deadlines follow the timer's own rule from the first tick; the
-    // earliest tick then gives the grid's phase.
-    std::vector<int64_t> tickLateness;
-    int64_t due = tickTimes.empty() ? 0 : tickTimes.front();
-    for (const int64_t tick : tickTimes) {
-        tickLateness.push_back(tick - due);
-        due = MediaTimer::NextDue(due, tick, kTickUs);
-    }
-    const int64_t phase = tickLateness.empty() ? 0 : *std::min_element(tickLateness.begin(), tickLateness.end());
-    for (int64_t& lateness : tickLateness)
-        lateness -= phase;
-
     std::printf("%d players, %d ms packets, %lld us media timer, %d s, %u CPUs, real-time priority %s\n", kPlayers,
                 kIntervalMs, static_cast<long long>(kTickUs), seconds, std::thread::hardware_concurrency(),
                 realTime ? "granted" : "refused");
-    PrintPercentiles("media timer ticks", tickLateness);
+    std::printf("media timer ticks per second: %lld\n", static_cast<long long>(ticks.load() / seconds));
     PrintPercentiles("packets, adaptive schedule", PacketLateness(players, startedUs, false));
     PrintPercentiles("packets, fixed schedule", PacketLateness(players, startedUs, true));
     return 0;

@@ -175,8 +175,10 @@ public:
     static int RegisterTimerInterval(int intervalTimeSeconds);
     // The 60 s keep-alive tick: two blanks to the PBX while registered there.
     void AudioTimerTimer();
-    // The 2 ms media tick: paces both players of every session; never blocks for long.
-    void MediaTimerProc();
+    // The media tick: wakes the players whose packets are due in every
+    // session; never blocks for long. Returns the microseconds until the next
+    // packet of any session is due, when the timer ticks again.
+    int64_t MediaTimerProc();
 
     // Station sound reports in MESSAGE bodies; names the texts of the warnings.
     static constexpr const char* kSoundReportPrefix = "[RV218]Sound=";

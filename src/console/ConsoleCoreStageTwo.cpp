@@ -151,7 +151,7 @@ void ConsoleCore::StartPeriodicThreads()
     m_planThread->Start();
 
     StartupStep("MediaTimer");
-    m_mediaTimer = std::make_unique<MediaTimer>(kMediaTimerPeriodMicroseconds, [this] { MediaTimerProc(); });
+    m_mediaTimer = std::make_unique<MediaTimer>(kMediaTimerPeriodMicroseconds, [this] { return MediaTimerProc(); });
     m_mediaTimer->Start();
 
     StartupStep("SNTPthread");

@@ -3,6 +3,7 @@
 // re-registration and keep-alive, and the media pacing of every player.
 
 #include "console/ConsoleCore.h"
+#include "platform/MediaTimer.h"
 
 #include "registration/RegisterClient.h"
 #include "runtime/CallSessionEventData.h"
@@ -130,13 +131,15 @@ void ConsoleCore::AudioTimerTimer()
         UdpSend(pbx.ServerIP, kPbxKeepAlive, pbx.ServerPort);
 }
 
-void ConsoleCore::MediaTimerProc()
+int64_t ConsoleCore::MediaTimerProc()
 {
     const int count = std::min(m_miscInfo.GetSessionCount(), kCallSessionSlots);
+    int64_t wait = MediaTimer::NoEarlierTick;
     for (int index = 0; index < count; ++index) {
         if (CallSession* session = SessionAt(index))
-            session->PacePlayers();
+            wait = std::min(wait, session->PacePlayers());
     }
+    return wait;
 }
 
 } // namespace zelmora

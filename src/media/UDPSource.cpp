@@ -78,34 +78,49 @@ bool UDPSource::SetUp()
 void UDPSource::Execute(const std::atomic<bool>& terminated)
 {
     // On this thread's own stack, so that a source deleted by its callback
-    // leaves nothing behind that the loop still reads.
-    uint8_t buffer[RTP_DATAGRAM_MAX];
+    // leaves nothing behind that the loop still reads. A batch, so that a
+    // flood at this port costs one read call per burst rather than one per
+    // datagram.
+    uint8_t buffers[kReceiveBatch][RTP_DATAGRAM_MAX];
+    DatagramSlot slots[kReceiveBatch];
+    for (int i = 0; i < kReceiveBatch; ++i) {
+        slots[i].buffer = buffers[i];
+        slots[i].capacity = RTP_DATAGRAM_MAX;
+    }
     while (!terminated) {
+        int count = 0;
         try {
-            ReceiveOne(buffer, terminated);
+            count = ReceiveDatagrams(Socket, slots, kReceiveBatch);
         } catch (const std::exception& error) {
             if (!terminated)
                 ReportException("UDPSource::Execute", __LINE__, error.what());
         }
+        // One datagram's failure costs that datagram only.
+        for (int i = 0; i < count && !terminated; ++i) {
+            try {
+                Deliver(slots[i], terminated);
+            } catch (const std::exception& error) {
+                if (!terminated)
+                    ReportException("UDPSource::Execute", __LINE__, error.what());
+            }
+        }
     }
 }
 
-void UDPSource::ReceiveOne(uint8_t (&buffer)[RTP_DATAGRAM_MAX], const std::atomic<bool>& terminated)
+void UDPSource::Deliver(const DatagramSlot& slot, const std::atomic<bool>& terminated)
 {
-    DatagramSender sender;
-    const long length = ReceiveDatagram(Socket, buffer, sizeof buffer, sender);
     // A datagram longer than the buffer arrived cut short: dropped.
-    if (terminated || length <= 0 || length > RTP_DATAGRAM_MAX || !RecvEnabled)
+    if (slot.length <= 0 || slot.length > RTP_DATAGRAM_MAX || !RecvEnabled)
         return;
-    const int count = static_cast<int>(length);
+    const int count = static_cast<int>(slot.length);
     if (OnReadData) {
-        OnReadData(sender.address, sender.port, buffer, count);
+        OnReadData(slot.sender.address, slot.sender.port, slot.buffer, count);
         // The callback may have closed or deleted this source.
         if (terminated)
             return;
     }
     if (OnReadIndexedData)
-        OnReadIndexedData(Index, sender.address, sender.port, buffer, count);
+        OnReadIndexedData(Index, slot.sender.address, slot.sender.port, slot.buffer, count);
 }
 
 int UDPSource::SendTo(const std::string& address, int port, const void* data, int length)

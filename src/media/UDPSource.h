@@ -2,6 +2,7 @@
 
 #include "media/UdpEvents.h"
 #include "platform/MediaThread.h"
+#include "platform/UdpSocket.h"
 
 #include <atomic>
 #include <cstdint>
@@ -83,9 +84,11 @@ public:
     std::atomic<bool> SendEnabled{false};
 
 private:
+    static constexpr int kReceiveBatch = 8;
+
     bool SetUp();
     void Execute(const std::atomic<bool>& terminated);
-    void ReceiveOne(uint8_t (&buffer)[RTP_DATAGRAM_MAX], const std::atomic<bool>& terminated);
+    void Deliver(const DatagramSlot& slot, const std::atomic<bool>& terminated);
     void ReportException(const char* method, int line, const char* message) const;
 
     // Shared with the receive thread, which may outlive the source.

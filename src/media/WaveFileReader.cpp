@@ -81,6 +81,26 @@ void WaveFileReader::SetPaceEvent()
     Wake();
 }
 
+int64_t WaveFileReader::SetPaceEventIfDue()
+{
+    int64_t wait = 0;
+    {
+        // The timer runs above the owner's thread and must not wait for it:
+        // while the owner holds the lock, the pass decides for itself.
+        std::unique_lock guard(m_lock, std::try_to_lock);
+        if (guard.owns_lock()) {
+            if (!Active || PacketIndex >= PacketCount)
+                return NothingDue;
+            if (m_sentCount != 0 && !Payload.empty())
+                wait = m_dueTime - GetMicroseconds();
+        }
+    }
+    if (wait > 0)
+        return wait;
+    Wake();
+    return NothingDue;
+}
+
 int64_t WaveFileReader::GetMicroseconds() const
 {
     return m_clock ? m_clock() : MonotonicMicroseconds() - m_startMicroseconds;

@@ -20,8 +20,8 @@ class ReportEventThread;
 
 // A player that hands an A-law payload to its owner as equal packets at a
 // fixed interval, on its own thread. It keeps no time by itself: the media
-// timer sets its pace event every 2 ms (SetPaceEvent) and each pass sends the
-// next packet when the microsecond clock has reached its due time.
+// timer wakes it (SetPaceEventIfDue) when its next packet is due, and each
+// pass sends that packet once the microsecond clock has reached its due time.
 //
 // The payload comes from an 8 kHz 16-bit mono PCM wave file, converted when it
 // is loaded, or from a ready A-law buffer. A lock keeps a pass and the owner's
@@ -46,8 +46,14 @@ public:
 
     // Starts the thread (the reader is created suspended).
     void Resume();
-    // Wakes the thread for one pass; the media timer calls it every 2 ms.
+    // Wakes the thread for one pass.
     void SetPaceEvent();
+    // The media timer's call: wakes the thread when a pass has work (the
+    // next packet is due, or a new play or a failed load waits for its first
+    // pass) and returns NothingDue; otherwise returns the microseconds until
+    // the next packet is due, or NothingDue when nothing plays. Waking only a
+    // player with work spares a context switch per player and tick.
+    int64_t SetPaceEventIfDue();
 
     void PrepaidPayload();
     void PrepaidPayload(const uint8_t* alaw, int length);
@@ -69,6 +75,7 @@ public:
     static int64_t NextDueTime(int64_t sent, int64_t due, int64_t now, int64_t intervalUs, bool fixedPacing);
 
     static constexpr int WaitTimeout = 10;
+    static constexpr int64_t NothingDue = INT64_MAX;
 
     // Set by the owner before Resume.
     TWaveDataEvent OnSendWaveData;

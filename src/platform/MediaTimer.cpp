@@ -63,21 +63,33 @@ int64_t MediaTimer::NextDue(int64_t previousDue, int64_t now, int64_t period)
     return previousDue + ((now - previousDue) / period + 1) * period;
 }
 
+int64_t MediaTimer::NextWake(int64_t gridDue, int64_t now, int64_t wanted)
+{
+    if (wanted >= gridDue - now)
+        return gridDue;
+    return now + (wanted > 0 ? wanted : 0);
+}
+
 void MediaTimer::Run()
 {
-    RequestRealTimePriority(RealTimeRank::Pacing);
-    int64_t due = MonotonicMicroseconds() + m_period;
+    RequestRealTimePriority(RealTimeRank::Timer);
+    int64_t gridDue = MonotonicMicroseconds() + m_period;
+    int64_t wake = gridDue;
     while (!m_stop) {
-        SleepUntil(due);
+        SleepUntil(wake);
         if (m_stop)
             break;
+        int64_t wanted = NoEarlierTick;
         try {
             if (m_onTick)
-                m_onTick();
+                wanted = m_onTick();
         } catch (const std::exception& error) {
             WriteDebugOutput(std::string("MediaTimer tick failed: ") + error.what());
         }
-        due = NextDue(due, MonotonicMicroseconds(), m_period);
+        const int64_t now = MonotonicMicroseconds();
+        if (now >= gridDue)
+            gridDue = NextDue(gridDue, now, m_period);
+        wake = NextWake(gridDue, now, wanted);
     }
 }
 

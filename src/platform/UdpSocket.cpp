@@ -1,5 +1,6 @@
 #include "platform/UdpSocket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -16,6 +17,13 @@ sockaddr_in MakeAddress(uint32_t address, uint16_t port)
     socketAddress.sin_addr.s_addr = address;
     socketAddress.sin_port = htons(port);
     return socketAddress;
+}
+
+DatagramSender SenderOf(const sockaddr_in& remote)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &remote.sin_addr, text, sizeof text);
+    return {text, ntohs(remote.sin_port)};
 }
 
 } // namespace
@@ -72,13 +80,32 @@ long ReceiveDatagram(int socket, uint8_t* buffer, size_t capacity, DatagramSende
     // MSG_TRUNC makes the call return the datagram's real length.
     const long length =
         ::recvfrom(socket, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&remote), &remoteLength);
-    if (length > 0) {
-        char text[INET_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET, &remote.sin_addr, text, sizeof text);
-        sender.address = text;
-        sender.port = ntohs(remote.sin_port);
-    }
+    if (length > 0)
+        sender = SenderOf(remote);
     return length;
+}
+
+int ReceiveDatagrams(int socket, DatagramSlot* slots, int count)
+{
+    count = std::clamp(count, 0, ReceiveBatchMax);
+    mmsghdr messages[ReceiveBatchMax] = {};
+    iovec parts[ReceiveBatchMax] = {};
+    sockaddr_in remotes[ReceiveBatchMax] = {};
+    for (int i = 0; i < count; ++i) {
+        parts[i] = {slots[i].buffer, slots[i].capacity};
+        messages[i].msg_hdr.msg_iov = &parts[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+        messages[i].msg_hdr.msg_name = &remotes[i];
+        messages[i].msg_hdr.msg_namelen = sizeof remotes[i];
+    }
+    // MSG_TRUNC makes each length the datagram's real one.
+    const int received = ::recvmmsg(socket, messages, static_cast<unsigned>(count), MSG_WAITFORONE | MSG_TRUNC, nullptr);
+    for (int i = 0; i < received; ++i) {
+        slots[i].length = static_cast<long>(messages[i].msg_len);
+        if (slots[i].length > 0)
+            slots[i].sender = SenderOf(remotes[i]);
+    }
+    return received;
 }
 
 void WakeBlockedReceive(int socket)

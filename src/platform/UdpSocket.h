@@ -42,6 +42,22 @@ long SendDatagram(int socket, uint32_t address, uint16_t port, const void* data,
 // WakeBlockedReceive.
 long ReceiveDatagram(int socket, uint8_t* buffer, size_t capacity, DatagramSender& sender);
 
+// One datagram of ReceiveDatagrams: the buffer to fill, then what came.
+struct DatagramSlot {
+    uint8_t* buffer = nullptr;
+    size_t capacity = 0;
+    long length = 0; // as ReceiveDatagram returns it
+    DatagramSender sender;
+};
+
+// Reads up to `count` datagrams (at most ReceiveBatchMax) in one call: waits
+// for the first as ReceiveDatagram does, then takes only those already
+// queued, so a burst costs one system call instead of one each. Returns how
+// many slots were filled, -1 on failure; after WakeBlockedReceive the
+// filled slots hold length 0.
+constexpr int ReceiveBatchMax = 16;
+int ReceiveDatagrams(int socket, DatagramSlot* slots, int count);
+
 // Ends a receive blocked on another thread, and makes every later one return
 // 0 at once. Closing the descriptor would not wake the reader on Linux.
 void WakeBlockedReceive(int socket);

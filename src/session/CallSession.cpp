@@ -194,15 +194,6 @@ bool CallSession::HasSockets() const
            std::any_of(RtpSource.begin(), RtpSource.end(), [](const auto& source) { return source != nullptr; });
 }
 
-void CallSession::PacePlayers()
-{
-    std::lock_guard guard(m_playerLock);
-    if (CalledPlayer)
-        CalledPlayer->SetPaceEvent();
-    if (CallerPlayer)
-        CallerPlayer->SetPaceEvent();
-}
-
 void CallSession::DispatchNewMem(std::unique_ptr<CallSessionEventData> record)
 {
     try {

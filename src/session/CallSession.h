@@ -209,9 +209,12 @@ public:
     void UpdateCustomerInfo(const std::function<void(CallSessionCustomerInfo&)>& write);
     ShownInfo GetShownInfo() const;
 
-    // The console's 2 ms media timer paces both players through this; a
-    // player torn down is no longer reached.
-    void PacePlayers();
+    // The console's media timer paces both players through this: a player
+    // whose packet is due is woken. Returns the microseconds until the next
+    // packet of either player is due (WaveFileReader::NothingDue when none
+    // plays, or while the session thread holds the players), so that the
+    // timer can tick then. Never waits; a player torn down is no longer reached.
+    int64_t PacePlayers();
 
     int GetSeat() const { return m_wiring.Seat; }
     int GetFlow() const { return Flow; }

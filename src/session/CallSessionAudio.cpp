@@ -130,7 +130,8 @@ void CallSession::UdpReadDataFromCaller(const std::string& remoteAddress, int re
 // The caller's datagram as it came, to every connected station.
 void CallSession::RelayToStations(const uint8_t* data, int length)
 {
-    for (int leg = 0; leg < CalledLegCount(); ++leg) {
+    const int legs = CalledLegCount();
+    for (int leg = 0; leg < legs; ++leg) {
         const auto index = static_cast<size_t>(leg);
         const UDPSource* source = RtpSource[index].get();
         if (source == nullptr || UaState[index] != CONNECTED)
@@ -171,7 +172,8 @@ void CallSession::SendWaveDataToCalled(const uint8_t* data, int length)
         std::lock_guard guard(StationSendLock);
         RTPPacket& packet = *StationSendPacket;
         bool built = false;
-        for (int leg = 0; leg < CalledLegCount(); ++leg) {
+        const int legs = CalledLegCount();
+        for (int leg = 0; leg < legs; ++leg) {
             const auto index = static_cast<size_t>(leg);
             const UDPSource* source = RtpSource[index].get();
             if (source == nullptr || UaState[index] != CONNECTED)

@@ -8,6 +8,7 @@
 #include "runtime/SipTimer.h"
 #include "sipstack/SipUaDialogState.h"
 
+#include <algorithm>
 #include <array>
 
 namespace zelmora {
@@ -37,6 +38,22 @@ std::string CallSession::ConvertDtmfRelayToneTochar(const std::string& text)
             return kToneTexts[code];
     }
     return " ";
+}
+
+int64_t CallSession::PacePlayers()
+{
+    // The timer runs above this session's thread and never waits for it:
+    // while the session creates, changes or tears down its players, this
+    // tick leaves them alone and the next one (at most a period later) looks again.
+    std::unique_lock guard(m_playerLock, std::try_to_lock);
+    int64_t wait = WaveFileReader::NothingDue;
+    if (!guard.owns_lock())
+        return wait;
+    for (WaveFileReader* player : {CalledPlayer.get(), CallerPlayer.get()}) {
+        if (player)
+            wait = std::min(wait, player->SetPaceEventIfDue());
+    }
+    return wait;
 }
 
 void CallSession::StartCalledVoicePlayer(const std::string& file, bool loop, bool resume)

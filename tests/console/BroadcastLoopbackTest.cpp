@@ -195,7 +195,7 @@ public:
 
     ConsoleEngine engine;
     std::vector<Station> stations;
-    MediaTimer mediaTimer{2000, [this] { engine.core.MediaTimerProc(); }};
+    MediaTimer mediaTimer{2000, [this] { return engine.core.MediaTimerProc(); }};
 
 private:
     static void ExpectStream(const std::vector<RtpReceiver::Packet>& packets, const std::vector<uint8_t>& expected)

@@ -1,5 +1,6 @@
 #include "console/ConsoleTablesTest.h"
 #include "media/SocketTestHelpers.h"
+#include "platform/MediaTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST_F(TimersAndSendTest, ReRegistrationPeriodIsTenSecondsShortOfTheIntervalAndN
 
 TEST_F(TimersAndSendTest, MediaTickSkipsSessionsWithoutPlayers)
 {
-    core.MediaTimerProc();
+    EXPECT_EQ(MediaTimer::NoEarlierTick, core.MediaTimerProc());
     EXPECT_TRUE(tables.reports->Errors().empty());
 }
 

@@ -130,6 +130,28 @@ TEST(UDPSource, DeliversOnlyWhileEnabledAndNeverLater)
         EXPECT_TRUE(datagram.bytes == "late" || datagram.bytes == "fence") << datagram.bytes.size();
 }
 
+// Datagrams that queue up while the thread is busy are read together and
+// still handed over one by one, in order, an oversized one left out.
+TEST(UDPSource, AQueuedBurstIsDeliveredWholeAndInOrder)
+{
+    LoopbackPeer peer;
+    DeliveryLog delivered;
+    UDPSource source;
+    source.OnReadData = RecordInto(delivered);
+    source.SetRecvEnabled(true);
+    StartOnLoopback(source);
+    const uint16_t port = BoundPort(source.Socket);
+    for (int i = 0; i < 12; ++i) {
+        peer.Send(port, std::to_string(i));
+        if (i == 6)
+            peer.Send(port, std::string(2049, 'X'));
+    }
+    const auto datagrams = delivered.WaitFor(12);
+    ASSERT_EQ(datagrams.size(), 12u);
+    for (size_t i = 0; i < datagrams.size(); ++i)
+        EXPECT_EQ(datagrams[i].bytes, std::to_string(i));
+}
+
 TEST(UDPSource, IndexedDeliveryCarriesTheLegNumber)
 {
     LoopbackPeer peer;

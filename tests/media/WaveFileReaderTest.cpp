@@ -217,6 +217,27 @@ TEST_F(WaveFileReaderTest, AdaptiveScheduleRunsFifteenMillisecondsAheadAtPacketT
     }
 }
 
+// What the media timer learns from the player: when to wake it next. An idle
+// player wants no tick; a new play wants its first pass at once; after a
+// packet the wait runs to the next due time, and a due packet is woken for.
+TEST_F(WaveFileReaderTest, PaceEventIfDueTellsTheWaitUntilTheNextPacket)
+{
+    EXPECT_EQ(WaveFileReader::NothingDue, reader.SetPaceEventIfDue()) << "nothing loaded";
+    LoadPackets(3);
+    EXPECT_EQ(WaveFileReader::NothingDue, reader.SetPaceEventIfDue()) << "loaded, not started";
+    reader.Start();
+    EXPECT_EQ(WaveFileReader::NothingDue, reader.SetPaceEventIfDue()) << "the first packet is due at once";
+    reader.RunPass();
+    ASSERT_EQ(1u, packets.size());
+    EXPECT_EQ(19'998, reader.SetPaceEventIfDue());
+    now += 19'997;
+    EXPECT_EQ(1, reader.SetPaceEventIfDue());
+    now += 1;
+    EXPECT_EQ(WaveFileReader::NothingDue, reader.SetPaceEventIfDue()) << "due now: woken";
+    reader.Stop();
+    EXPECT_EQ(WaveFileReader::NothingDue, reader.SetPaceEventIfDue()) << "stopped";
+}
+
 TEST_F(WaveFileReaderTest, FixedScheduleKeepsTheIntervalAndCatchesUpLatePasses)
 {
     reader.FixedPacing = true;
@@ -391,7 +412,7 @@ TEST(WaveFileReaderRealTime, OneSecondFileTakesAboutOneSecond)
     reader.FileName = WriteTempFile("one-second.wav", PcmWave(std::vector<int16_t>(8000, 100)));
     reader.PrepaidPayload();
     reader.Resume();
-    MediaTimer timer(2000, [&] { reader.SetPaceEvent(); });
+    MediaTimer timer(2000, [&] { return reader.SetPaceEventIfDue(); });
     timer.Start();
 
     const auto started = std::chrono::steady_clock::now();

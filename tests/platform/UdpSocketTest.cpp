@@ -47,3 +47,39 @@ TEST(UdpSocket, OversizedDatagramsReportTheirRealLength)
     CloseSocket(receiver);
     CloseSocket(sender);
 }
+
+// A burst is taken in one call: every queued datagram with its real length
+// (an oversized one cut short but reporting its size) and its sender, and no
+// waiting once the queue is empty.
+TEST(UdpSocket, ReceiveDatagramsTakesAQueuedBurstInOneCall)
+{
+    const int receiver = CreateUdpSocket();
+    const int sender = CreateUdpSocket();
+    ASSERT_EQ(BindUdpSocket(receiver, htonl(INADDR_LOOPBACK), 0), 0);
+    const uint16_t port = GetBoundPort(receiver);
+    for (const std::string& text : {std::string("one"), std::string(40, 'x'), std::string("three")})
+        ASSERT_EQ(SendDatagram(sender, htonl(INADDR_LOOPBACK), port, text.data(), text.size()),
+                  static_cast<long>(text.size()));
+
+    uint8_t buffers[4][16] = {};
+    DatagramSlot slots[4];
+    for (int i = 0; i < 4; ++i)
+        slots[i] = {buffers[i], sizeof buffers[i], -1, {}};
+    ASSERT_EQ(ReceiveDatagrams(receiver, slots, 4), 3);
+    EXPECT_EQ(slots[0].length, 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffers[0]), 3), "one");
+    EXPECT_EQ(slots[1].length, 40);
+    EXPECT_EQ(slots[2].length, 5);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffers[2]), 5), "three");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(slots[i].sender.address, "127.0.0.1") << i;
+        EXPECT_EQ(slots[i].sender.port, GetBoundPort(sender)) << i;
+    }
+    EXPECT_EQ(slots[3].length, -1) << "the fourth slot is left alone";
+
+    WakeBlockedReceive(receiver);
+    EXPECT_GE(ReceiveDatagrams(receiver, slots, 1), 0);
+    EXPECT_EQ(slots[0].length, 0);
+    CloseSocket(receiver);
+    CloseSocket(sender);
+}
