@@ -10,7 +10,7 @@
 #include "console/ConsoleCore.h"
 #include "console/RecordingWindowSink.h"
 #include "support/FakeAudioBackend.h"
-#include "support/PortProbe.h"
+#include "support/RtpPortBlock.h"
 #include "support/TempFolder.h"
 
 #include "config/NewConfigFile.h"
@@ -32,7 +32,6 @@
 
 #include <chrono>
 #include <memory>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -126,6 +125,8 @@ public:
         return true;
     }
 
+    // Declared first, so the ports stay leased until every session has closed them.
+    RtpPortBlock rtpPorts;
     TempFolder folder;
     RecordingWindowSink sink;
     ReportErrorInfo errorInfo;
@@ -187,28 +188,14 @@ private:
         return wiring;
     }
 
-    // A free block for every session's RTP ports, so that parallel test
+    // A leased block for every session's RTP ports, so that parallel test
     // programs do not meet on the fixed default ports.
-    static void ChooseRtpPorts(MiscellaneousInfo& misc)
+    void ChooseRtpPorts(MiscellaneousInfo& misc)
     {
-        std::mt19937 random(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr)));
-        std::uniform_int_distribution<int> block(0, 15);
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            const int callerBase = 21000 + 2500 * block(random);
-            const int calledBase = callerBase + 20;
-            bool free = true;
-            for (int seat = 0; seat < kSessions && free; ++seat) {
-                free = CanBind(CallerRtpPort(callerBase, seat));
-                for (int leg = 0; leg < kStationLegs && free; ++leg)
-                    free = CanBind(CalledRtpPort(calledBase, seat, leg));
-            }
-            if (free) {
-                misc.SetCallerRtpPortBase(callerBase);
-                misc.SetCalledRtpPortBase(calledBase);
-                return;
-            }
-        }
-        throw std::runtime_error("console engine: no free block of RTP ports");
+        if (!LeaseRtpPorts(rtpPorts, kStationLegs, kSessions))
+            throw std::runtime_error("console engine: no free block of RTP ports");
+        misc.SetCallerRtpPortBase(rtpPorts.callerBase);
+        misc.SetCalledRtpPortBase(rtpPorts.calledBase);
     }
 };
 

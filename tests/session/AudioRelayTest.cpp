@@ -1,4 +1,4 @@
-#include "FreeRtpPorts.h"
+#include "support/RtpPortBlock.h"
 #include "SessionHarness.h"
 #include "media/SocketTestHelpers.h"
 
@@ -48,12 +48,11 @@ class LiveSession {
 public:
     explicit LiveSession(int legs = 3) : h(0, legs)
     {
-        const auto [callerBase, calledBase] = FreeBases(legs);
-        if (callerBase == 0)
+        if (!LeaseRtpPorts(ports, legs))
             throw std::runtime_error("no free block of ports");
-        h.misc.SetCallerRtpPortBase(callerBase);
-        h.misc.SetCalledRtpPortBase(calledBase);
-        calledBase_ = calledBase;
+        h.misc.SetCallerRtpPortBase(ports.callerBase);
+        h.misc.SetCalledRtpPortBase(ports.calledBase);
+        calledBase_ = ports.calledBase;
         h.session->Resume();
     }
     ~LiveSession() { h.session->Terminate(); }
@@ -73,6 +72,7 @@ public:
     }
     int LegPort(int leg) const { return CalledRtpPort(calledBase_, 0, leg); }
 
+    RtpPortBlock ports; // declared first: leased until the session has closed its sockets
     SessionHarness h;
 
 private:

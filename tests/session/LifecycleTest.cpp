@@ -1,6 +1,6 @@
 #include "console/ConsoleCore.h"
 
-#include "FreeRtpPorts.h"
+#include "support/RtpPortBlock.h"
 #include "SessionHarness.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +45,10 @@ std::unique_ptr<CallSessionEventData> Record(int eventType)
 TEST(SessionLifecycleTest, TwoHundredLegsStartAndStopCleanly)
 {
     SessionHarness harness(0, MAX_CALLED_LEGS);
-    const auto [callerBase, calledBase] = FreeBases(MAX_CALLED_LEGS);
-    ASSERT_NE(0, callerBase) << "no free block of ports found";
+    RtpPortBlock ports;
+    ASSERT_TRUE(LeaseRtpPorts(ports, MAX_CALLED_LEGS)) << "no free block of ports found";
+    const int callerBase = ports.callerBase;
+    const int calledBase = ports.calledBase;
     harness.misc.SetCallerRtpPortBase(callerBase);
     harness.misc.SetCalledRtpPortBase(calledBase);
     CallSession& session = *harness.session;
