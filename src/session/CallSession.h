@@ -17,7 +17,9 @@
 // telephone events, monitor), CallSessionSetup.cpp (console and schedule
 // broadcast set-up), CallSessionProgress.cpp (the steps at the end of each
 // station-side file, sound-file conversion, capture-device choice),
-// CallSessionLog.cpp (the broadcast-log row), CallSessionPending.cpp
+// CallSessionLog.cpp (the broadcast-log row), CallSessionVoiceMenu.cpp (the
+// dial-in voice menu: prompts, digits, checks, the caller's go-ahead),
+// CallSessionPending.cpp
 // (routines of the broadcast work that are still to be built).
 //
 // Ownership: the session owns every dialog, socket, codec, packet, player
@@ -477,6 +479,12 @@ private:
     void RelayToStations(const uint8_t* data, int length);
     void DetectCallerTone(const uint8_t* data, int length);
     void ReportNotBuilt(const char* method) const;
+
+    // The voice menu (CallSessionVoiceMenu.cpp).
+    void PlayMenuPrompt(const char* stem);
+    std::string MaskPasswordDigits(const std::string& digits) const;
+    void OpenConnectedStationsReceive(bool resume);
+    void ReleaseMenuCaller();
 
     // The caller leg (CallSessionCallerLeg.cpp): the INVITE by kind of
     // caller, then the requests and answers of its dialog.

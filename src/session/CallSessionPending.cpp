@@ -16,21 +16,6 @@ void CallSession::ProcessCallerSipTimerADone()
     ReportNotBuilt("CallSession::ProcessCallerSipTimerADone");
 }
 
-void CallSession::ProcessReceivedDigitalTimerDone(const std::string&)
-{
-    ReportNotBuilt("CallSession::ProcessReceivedDigitalTimerDone");
-}
-
-void CallSession::ProcessCallerWavePlayDone()
-{
-    ReportNotBuilt("CallSession::ProcessCallerWavePlayDone");
-}
-
-void CallSession::ProcessCallerReceivedToneEvent(const std::string&)
-{
-    ReportNotBuilt("CallSession::ProcessCallerReceivedToneEvent");
-}
-
 // The dial-in set-ups: until they exist the caller is refused as for a target that cannot be prepared.
 bool CallSession::GetDmzBroadcastData()
 {
@@ -41,6 +26,12 @@ bool CallSession::GetDmzBroadcastData()
 bool CallSession::GetUserBroadcastData()
 {
     ReportNotBuilt("CallSession::GetUserBroadcastData");
+    return false;
+}
+
+bool CallSession::GetIvrBroadcastData()
+{
+    ReportNotBuilt("CallSession::GetIvrBroadcastData");
     return false;
 }
 

@@ -247,7 +247,7 @@ public:
           progressTimer(10, zone, nullptr, progressExpiries.Callback()),
           microphoneTimer(10, zone, nullptr, microphoneExpiries.Callback()),
           speakerConnTimer(10, zone, nullptr, speakerConnExpiries.Callback()),
-          digitalTimer(10, zone, nullptr, {}),
+          digitalTimer(10, zone, nullptr, digitalExpiries.Callback()),
           nonceCache(zone, nullptr)
     {
         // The codec switches as start-up leaves them: PCMA and telephone events on.
@@ -285,7 +285,7 @@ public:
         wiring.NonceCache = &nonceCache;
         wiring.Audio = &audio;
         wiring.Sleep = [this](int milliseconds) { sleeps.push_back(milliseconds); };
-        wiring.Tick = [] { return kTick; };
+        wiring.Tick = [this] { return tick; };
         wiring.ProgramFolder = folder.Path() + "/";
         return wiring;
     }
@@ -365,6 +365,7 @@ public:
     TimerExpiries progressExpiries;
     TimerExpiries microphoneExpiries;
     TimerExpiries speakerConnExpiries;
+    TimerExpiries digitalExpiries;
     SipTimer timerA;
     SipTimer progressTimer;
     SipTimer microphoneTimer;
@@ -372,6 +373,8 @@ public:
     CommonTimerA digitalTimer;
     NonceKeyCache nonceCache;
     std::vector<int> sleeps;
+    // The tick count the session reads; a test moves it on to tell timer keys apart.
+    uint32_t tick = kTick;
     std::unique_ptr<CallSession> session;
 };
 
