@@ -31,20 +31,6 @@ void CallSession::ProcessCallerReceivedToneEvent(const std::string&)
     ReportNotBuilt("CallSession::ProcessCallerReceivedToneEvent");
 }
 
-// The dial-in set-ups: until they exist the caller is refused as for a target that cannot be prepared.
-bool CallSession::GetDmzBroadcastData()
-{
-    ReportNotBuilt("CallSession::GetDmzBroadcastData");
-    return false;
-}
-
-bool CallSession::GetUserBroadcastData()
-{
-    ReportNotBuilt("CallSession::GetUserBroadcastData");
-    return false;
-}
-
-
 void CallSession::CalledWavePlayDoneEvent()
 {
     auto record = std::make_unique<CallSessionEventData>();
