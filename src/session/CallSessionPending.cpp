@@ -16,26 +16,6 @@ void CallSession::ProcessCallerSipTimerADone()
     ReportNotBuilt("CallSession::ProcessCallerSipTimerADone");
 }
 
-// The dial-in set-ups: until they exist the caller is refused as for a target that cannot be prepared.
-bool CallSession::GetDmzBroadcastData()
-{
-    ReportNotBuilt("CallSession::GetDmzBroadcastData");
-    return false;
-}
-
-bool CallSession::GetUserBroadcastData()
-{
-    ReportNotBuilt("CallSession::GetUserBroadcastData");
-    return false;
-}
-
-bool CallSession::GetIvrBroadcastData()
-{
-    ReportNotBuilt("CallSession::GetIvrBroadcastData");
-    return false;
-}
-
-
 void CallSession::CalledWavePlayDoneEvent()
 {
     auto record = std::make_unique<CallSessionEventData>();

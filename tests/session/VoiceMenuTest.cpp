@@ -1,5 +1,7 @@
 #include "CallerHarness.h"
 
+#include "session/BroadcastKind.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +34,9 @@ struct MenuHarness : CallerHarness {
         console.SetPbxInfo(pbx);
         console.SetLanguage(language);
         AddStation("12", "true", "2999/01/01 00:00:00", "");
+        // Every station reachable, as its registration leaves it.
+        Database().Execute("UPDATE DeviceLists SET UserInfo=CustomerNO,HostInfo='10.2.0.5',HostPort='5060',"
+                           "LocalIP='10.0.0.1',LocalPort='5060',Volume='30'");
         AddStation("302", "false", "2999/01/01 00:00:00", "20");
         AddStation("303", "true", "2000/01/01 00:00:00", "30");
     }
@@ -256,6 +261,49 @@ TEST(VoiceMenuTest, AWrongNumberEndsTheCallWithoutASecondTry)
         EXPECT_EQ(std::vector<std::string>{"BYE sip:801@10.1.1.9:5060 SIP/2.0"}, harness.SentStartLines()) << c.keys;
         EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow()) << c.keys;
         EXPECT_EQ(0u, harness.LogRows()) << c.keys;
+    }
+}
+
+TEST(VoiceMenuTest, AValidNumberInvitesItsStationsWhileTheCallerHearsTheWaitPrompt)
+{
+    struct Case {
+        const char* keys;
+        int kind;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"10#", EXTENSION_GROUPS_BROADCAST, "10"},
+        {"12#", EXTENSION_STATIONS_BROADCAST, "12"},
+    };
+    for (const Case& c : cases) {
+        MenuHarness harness(false);
+        harness.ConnectPbxCaller();
+        harness.PromptEnds();
+        harness.ClearSent();
+        harness.Keys(c.keys);
+
+        EXPECT_EQ((Prompts{"EnterID-0.wav", "PleaseWait-0.wav"}), harness.Prompts()) << c.keys;
+        EXPECT_EQ(FLOW_IVR_INVITING, harness.session->GetFlow()) << c.keys;
+        const CallSessionCustomerInfo& info = harness.session->GetCustomerInfo();
+        EXPECT_EQ(c.kind, info.BroadcastKind) << c.keys;
+        EXPECT_EQ(c.target, info.IvrTargetID) << c.keys;
+        EXPECT_EQ("/music/ivr-prompt.wav", info.IvrPromptMusic) << c.keys;
+        EXPECT_EQ("/music/ivr-end.wav", info.IvrEndMusic) << c.keys;
+        EXPECT_EQ(27, info.Volume) << c.keys;
+        EXPECT_EQ(0, harness.Tries()) << c.keys;
+        EXPECT_EQ(CALL_OUT, harness.session->GetLegState(0)) << c.keys;
+        const std::vector<std::string> sent = harness.SentStartLines();
+        EXPECT_NE(sent.end(), std::find_if(sent.begin(), sent.end(), [](const std::string& line) {
+                      return line.starts_with("INVITE sip:");
+                  })) << c.keys;
+
+        // The wait prompt is not repeated, and keys no longer count.
+        harness.PromptEnds();
+        harness.reports.Clear();
+        harness.Keys("1#");
+        EXPECT_EQ(0, harness.MenuKeysTaken()) << c.keys;
+        EXPECT_EQ(FLOW_IVR_INVITING, harness.session->GetFlow()) << c.keys;
+        EXPECT_TRUE(harness.Prompts().empty()) << c.keys;
     }
 }
 
