@@ -1,4 +1,5 @@
 #include "CallerHarness.h"
+#include "FreeRtpPorts.h"
 
 #include "session/BroadcastKind.h"
 
@@ -402,5 +403,31 @@ TEST(VoiceMenuTest, TheGoAheadComesWhenBothTheWaitPromptAndTheStationsMusicHaveE
         // The tone's own end changes nothing more.
         harness.PromptEnds();
         EXPECT_EQ(FLOW_IVR_LIVE, harness.session->GetFlow()) << steps;
+    }
+}
+
+TEST(VoiceMenuTest, APeerCallersGoAheadToneOpensTheRelayWhenItEnds)
+{
+    for (bool sockets : {true, false}) {
+        SessionHarness harness(0, 1);
+        if (sockets) {
+            const auto [callerBase, calledBase] = FreeBases(1);
+            ASSERT_NE(0, callerBase) << "no free block of ports";
+            harness.misc.SetCallerRtpPortBase(callerBase);
+            harness.misc.SetCalledRtpPortBase(calledBase);
+            harness.session->Resume();
+        }
+        Probe::SetLegState(*harness.session, CALLER_INDEX, CONNECTED);
+        harness.SetUpLeg(0, CONNECTED, "301", "c0");
+        Probe::SetFlow(*harness.session, FLOW_P2P_LIVE);
+
+        harness.Handle(CALLER_WAVE_PLAY_DONE_EVENT);
+
+        // Without a caller socket there is nothing to open.
+        EXPECT_EQ(sockets ? std::vector<int>{300} : std::vector<int>{}, harness.sleeps) << sockets;
+        EXPECT_EQ(sockets, harness.reports.HasMessage("Start Caller Receive RTP")) << sockets;
+        EXPECT_EQ(sockets ? 1 : 0, harness.session->GetDialog(0).GetRtpResume()) << sockets;
+        EXPECT_EQ(FLOW_P2P_LIVE, harness.session->GetFlow()) << sockets;
+        harness.session->Terminate();
     }
 }
