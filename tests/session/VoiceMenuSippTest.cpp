@@ -1,4 +1,6 @@
-#include "console/ConsoleEngine.h"
+#include "RtpBytes.h"
+
+#include "console/SippStation.h"
 #include "media/SocketTestHelpers.h"
 #include "registration/ChildProcess.h"
 #include "registration/SippProcess.h"
@@ -9,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 using namespace zelmora;
 using namespace zelmora::test;
@@ -21,27 +21,6 @@ const std::string kSippFixtures = std::string(ZELMORA_FIXTURES) + "/sipp/";
 constexpr const char* kPassword = "4711";
 constexpr const char* kKeys = "4711#10#";
 constexpr uint8_t kEventPayloadType = 101;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// One RTP packet: version 2, the given payload type, sequence and timestamp, SSRC 0x5A5A5A5A.
-std::string Rtp(uint8_t payloadType, uint16_t sequence, uint32_t timestamp, const std::string& payload)
-{
-    std::string bytes(12, static_cast<char>(0x5A));
-    bytes[0] = static_cast<char>(0x80);
-    bytes[1] = static_cast<char>(payloadType);
-    bytes[2] = static_cast<char>(sequence >> 8);
-    bytes[3] = static_cast<char>(sequence);
-    for (int i = 0; i < 4; ++i)
-        bytes[4 + i] = static_cast<char>(timestamp >> (24 - 8 * i));
-    return bytes + payload;
-}
 
 // A UDP socket on one loopback address: the PBX's media end (its RTP to the
 // session) and the sender of the test's word to the PBX's SIPp.
@@ -104,19 +83,7 @@ public:
         db.Execute("INSERT OR REPLACE INTO GroupInfo (GroupID,Name) VALUES ('10','Hall')");
         for (const std::string number : {"301", "302"}) {
             Station station{number, std::make_unique<LoopbackPeer>(), nullptr, engine.folder.File(number + ".log")};
-            int port = 0;
-            station.sipp = StartSippServer({"-sf", kSippFixtures + "station.xml", "-key", "answer_rtp_port",
-                                            std::to_string(station.rtp->Port()), "-m", "2", "-timeout", "60s",
-                                            "-timeout_error", "-nostdin"},
-                                           station.log, port);
-            if (!station.sipp)
-                throw std::runtime_error("SIPp did not start listening:\n" + ReadFile(station.log));
-            db.Execute("INSERT INTO DeviceLists (CustomerNO,UserInfo,HostInfo,HostPort,RecvAddr,RecvPort,LocalIP,"
-                       "LocalPort,Volume,UserName,UseState,ETime) VALUES (?,?,?,?,'','',?,?,'30',?,?,?)",
-                       {number, number, "127.0.0.1", std::to_string(port), "127.0.0.1", std::to_string(engine.Port()),
-                        "Station " + number, SqlBool(true), "2999/01/01 00:00:00"});
-            db.Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO,UseState) VALUES ('10',?,?)",
-                       {number, SqlBool(true)});
+            station.sipp = StartSippStation(engine, number, "10", station.rtp->Port(), station.log);
             stations.push_back(std::move(station));
         }
         mediaTimer.Start();
@@ -163,7 +130,7 @@ public:
             for (int copy = 0; copy < 3; ++copy) {
                 const std::string payload = {static_cast<char>(event), static_cast<char>(copy == 2 ? 0x8A : 0x0A),
                                              0x00, static_cast<char>(0xA0)};
-                pbxSocket.SendTo("127.0.0.1", CallerRtpPortOf(seat), Rtp(kEventPayloadType, sequence++, timestamp, payload));
+                pbxSocket.SendTo("127.0.0.1", CallerRtpPortOf(seat), RtpBytes(kEventPayloadType, sequence++, timestamp, payload));
             }
         }
     }
@@ -176,7 +143,7 @@ public:
         std::vector<bool> reached(stations.size(), false);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (uint16_t frame = 0; std::chrono::steady_clock::now() < deadline; ++frame) {
-            sent.push_back(Rtp(8, static_cast<uint16_t>(1000 + frame), 160u * frame, std::string(160, static_cast<char>(frame))));
+            sent.push_back(RtpBytes(8, static_cast<uint16_t>(1000 + frame), 160u * frame, std::string(160, static_cast<char>(frame))));
             pbxSocket.SendTo("127.0.0.1", CallerRtpPortOf(seat), sent.back());
             for (size_t i = 0; i < stations.size(); ++i) {
                 while (const auto datagram = stations[i].rtp->Receive(reached[i] ? 0 : 20)) {
