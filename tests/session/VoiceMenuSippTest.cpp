@@ -230,6 +230,8 @@ private:
 TEST(VoiceMenuSippTest, ThePbxTypesByInfoAndIsHeardByTheGroupsStations)
 {
     VoiceMenuCall call("127.0.0.7");
+    // A prompt that is missing ends at once: the number entry goes on without it.
+    ASSERT_TRUE(std::filesystem::remove(call.engine.core.GetMiscInfo().GetMusicFolder() + "/EnterID-0.wav"));
     call.Call("voice-menu-info.xml");
 
     const int seat = call.SeatInFlow(FLOW_IVR_LIVE);
