@@ -512,6 +512,8 @@ private:
     void ChallengeCaller();
     void CloseCallerWithError(int statusCode, const std::string& reason);
     void ProcessCallerAck();
+    void StartCallerMediaIfOff();
+    void TakeCallerAsAcknowledged();
     void StartVoiceMenu();
     void StartPeerPromptMusic();
     void ProcessCallerInfo();

@@ -11,11 +11,6 @@ void CallSession::ReportNotBuilt(const char* method) const
     ReportError(method, __LINE__, "not built yet");
 }
 
-void CallSession::ProcessCallerSipTimerADone()
-{
-    ReportNotBuilt("CallSession::ProcessCallerSipTimerADone");
-}
-
 void CallSession::ProcessReceivedDigitalTimerDone(const std::string&)
 {
     ReportNotBuilt("CallSession::ProcessReceivedDigitalTimerDone");

@@ -3,6 +3,7 @@
 #include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
 #include "platform/Base64.h"
+#include "session/BroadcastKind.h"
 #include "sipstack/DigestCalc.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +63,10 @@ struct CallerHarness : SessionHarness {
                            {kPeer, "Branch office", "true", "/music/p.wav", "/music/e.wav", 20, "false"});
         Database().Execute("INSERT INTO AtaList (CustomerNO,CustomerPwd,UseState,UserName) VALUES (?,?,?,?)",
                            {"ata1", Base64Encode("secret"), "true", "Reception"});
-        Database().Execute("INSERT INTO DeviceLists (CustomerNO,UseState,UserName,ETime) VALUES (?,?,?,?)",
-                           {"301", "true", "Lobby", "2999/01/01 00:00:00"});
+        Database().Execute("INSERT INTO DeviceLists (CustomerNO,UseState,UserName,ETime,UserInfo,HostInfo,HostPort,"
+                           "LocalIP,LocalPort,Volume) VALUES (?,?,?,?,?,?,?,?,?,?)",
+                           {"301", "true", "Lobby", "2999/01/01 00:00:00", "301", "10.2.0.5", "5060", kServer,
+                            "5060", "30"});
         Database().Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO) VALUES (?,?)", {"10", "301"});
         misc.SetLocalIP(kServer);
         misc.SetLocalPort(5060);
@@ -176,9 +179,16 @@ TEST(CallerInviteTest, APeerHostComesBeforeThePbxAndAGroupBeforeAStation)
     harness.Database().Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO) VALUES (?,?)", {"301", "301"});
     harness.FromCaller(CallerRequest("INVITE", 1, "", Offer("8 101"), "sip:301@10.0.0.1"));
 
-    // Accepted as a peer host: 100 and the set-up asked for; the set-up is not there yet, so 404.
-    EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "SIP/2.0 404 Not Found"}), harness.SentStartLines());
-    EXPECT_EQ(1, harness.Reached("CallSession::GetDmzBroadcastData"));
+    // Accepted as a peer host calling a group: 100, then the group's station is sent its volume and invited.
+    EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "MESSAGE sip:301@10.2.0.5:5060 SIP/2.0",
+                                        "INVITE sip:301@10.2.0.5:5060 SIP/2.0"}),
+              harness.SentStartLines());
+    EXPECT_EQ(P2P_GROUPS_BROADCAST, harness.session->GetCustomerInfo().BroadcastKind);
+    EXPECT_EQ(FLOW_P2P_INVITING, harness.session->GetFlow());
+    EXPECT_EQ(PROCEEDING, harness.session->GetLegState(CALLER_INDEX));
+    EXPECT_EQ(CALL_OUT, harness.session->GetLegState(0));
+    // The caller is named to the station by its From user.
+    EXPECT_NE(std::string::npos, harness.LastSent().find("From: <sip:801@10.0.0.1:5060>;tag=")) << harness.LastSent();
     EXPECT_TRUE(harness.sleeps.empty());
     // The 100 has no To tag.
     const std::string trying = harness.console.SentDatagrams().front().Message;
@@ -262,10 +272,15 @@ TEST(CallerInviteTest, AnAccountIsChallengedAndItsAnswerAccepted)
             harness.FromCaller(CallerRequest("ACK", 1), kAta);
             continue;
         }
-        // Accepted: 100, the account's row, group "10" found, 100 again and the set-up asked for.
-        EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "SIP/2.0 100 Trying", "SIP/2.0 404 Not Found"}),
+        // Accepted: 100, the account's row, group "10" found, 100 again and its station invited.
+        EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "SIP/2.0 100 Trying",
+                                            "MESSAGE sip:301@10.2.0.5:5060 SIP/2.0",
+                                            "INVITE sip:301@10.2.0.5:5060 SIP/2.0"}),
                   harness.SentStartLines());
-        EXPECT_EQ(1, harness.Reached("CallSession::GetUserBroadcastData"));
+        EXPECT_EQ(ATA_GROUPS_BROADCAST, harness.session->GetCustomerInfo().BroadcastKind);
+        // The station sees the account that logged in, not the name the caller claims.
+        EXPECT_NE(std::string::npos, harness.LastSent().find("From: <sip:ata1@10.0.0.1:5060>;tag="))
+            << harness.LastSent();
     }
 }
 

@@ -90,6 +90,11 @@ struct CallSessionProbe {
         s.StartCalledTimerA(leg);
     }
     static void WriteBroadcastLog(CallSession& s) { s.WriteBroadcastLog(); }
+    // The dial-in set-ups, as the caller's handler and the voice menu call them.
+    static DMZ_INFO& DmzInfo(CallSession& s) { return s.DmzInfo; }
+    static bool GetIvrBroadcastData(CallSession& s) { return s.GetIvrBroadcastData(); }
+    static bool GetDmzBroadcastData(CallSession& s) { return s.GetDmzBroadcastData(); }
+    static bool GetUserBroadcastData(CallSession& s) { return s.GetUserBroadcastData(); }
     static bool InspectMicrophoneSource(CallSession& s) { return s.InspectMicrophoneSource(); }
     // The audio callbacks, called as the sockets' and players' threads call them.
     static void SendWaveDataToCalled(CallSession& s, const uint8_t* data, int length)
