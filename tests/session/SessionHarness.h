@@ -24,6 +24,7 @@
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/SipUaDialogState.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -321,6 +322,23 @@ public:
         }
     }
 
+    // In steps of at most 100 ms, the timer threads' scan interval: every
+    // Timer A and call-progress expiry is handed to the session as the
+    // console's callbacks would.
+    void RunTimers(int64_t milliseconds)
+    {
+        for (int64_t step = 0; milliseconds > 0; milliseconds -= step) {
+            step = std::min<int64_t>(milliseconds, 100);
+            ExpireTimers(step);
+            auto& timerA = timerAExpiries.fired;
+            auto& progress = progressExpiries.fired;
+            for (; m_timerADone < timerA.size(); ++m_timerADone)
+                Handle(TIMER_A_DONE_EVENT, timerA[m_timerADone].second);
+            for (; m_progressDone < progress.size(); ++m_progressDone)
+                Handle(CALL_PROGRESS_TIMER_DONE_EVENT, progress[m_progressDone].second);
+        }
+    }
+
     // A station leg as a set-up leaves it: identity, dialog Call-ID and state.
     void SetUpLeg(int leg, CALL_STATE state, const std::string& userInfo, const std::string& callID)
     {
@@ -378,6 +396,10 @@ public:
     NonceKeyCache nonceCache;
     std::vector<int> sleeps;
     std::unique_ptr<CallSession> session;
+
+private:
+    size_t m_timerADone = 0;
+    size_t m_progressDone = 0;
 };
 
 } // namespace zelmora::test
