@@ -18,9 +18,9 @@
 // broadcast set-up, the station legs and queries of every set-up),
 // CallSessionDialInSetup.cpp (the dial-in set-ups), CallSessionProgress.cpp
 // (the steps at the end of each station-side file, sound-file conversion,
-// capture-device choice),
-// CallSessionLog.cpp (the broadcast-log row), CallSessionPending.cpp
-// (routines of the broadcast work that are still to be built).
+// capture-device choice), CallSessionLog.cpp (the broadcast-log row),
+// CallSessionVoiceMenu.cpp (the dial-in voice menu: prompts, digits, checks,
+// the caller's go-ahead).
 //
 // Ownership: the session owns every dialog, socket, codec, packet, player
 // and sound device it uses; its owner constructs it, calls Resume and, at
@@ -384,9 +384,7 @@ private:
     void StartCallerDigitalTimer(int milliseconds);
     void StopCallerDigitalTimer();
 
-    // The broadcast work still to be built (CallSessionPending.cpp): those
-    // that the dispatch calls report that they are not available yet; the
-    // others are declared only.
+    // The handlers of the session's events and the steps of its broadcasts.
     void ProcessCalledSipTimerADone(int leg);
     void ProcessCallerSipTimerADone();
     void ProcessCallProgressTimerDone(const std::string& key);
@@ -496,7 +494,12 @@ private:
     bool AcceptRtpSource(int leg, const std::string& remoteAddress, int remotePort);
     void RelayToStations(const uint8_t* data, int length);
     void DetectCallerTone(const uint8_t* data, int length);
-    void ReportNotBuilt(const char* method) const;
+
+    // The voice menu (CallSessionVoiceMenu.cpp).
+    void PlayMenuPrompt(const char* stem);
+    std::string MaskPasswordDigits(const std::string& digits) const;
+    void OpenConnectedStationsReceive(bool resume);
+    void ReleaseMenuCaller();
 
     // The caller leg (CallSessionCallerLeg.cpp): the INVITE by kind of
     // caller, then the requests and answers of its dialog.

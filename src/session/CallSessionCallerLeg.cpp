@@ -294,12 +294,7 @@ void CallSession::StartVoiceMenu()
 {
     const bool askPassword = m_wiring.Console != nullptr && m_wiring.Console->GetPbxInfo().IvrInspect;
     Flow = askPassword ? FLOW_IVR_PASSWORD : FLOW_IVR_TARGET;
-    const int language = m_wiring.Console != nullptr ? m_wiring.Console->GetLanguage() : 0;
-    if (language == 0 || language == 1) {
-        const std::string name = std::string(askPassword ? "Password-" : "EnterID-") + std::to_string(language) + ".wav";
-        const std::filesystem::path file = std::filesystem::path(m_wiring.MiscInfo->GetMusicFolder()) / name;
-        StartCallerVoicePlayer(file.string(), false, true);
-    }
+    PlayMenuPrompt(askPassword ? "Password" : "EnterID");
     CustomerInfo.Caller.StartBillingTime = SessionSeconds();
 }
 
@@ -337,7 +332,7 @@ void CallSession::ProcessCallerInfo()
     }
     if (digit.empty())
         return;
-    SendEvent("Caller INFO DTMF ID:" + digit);
+    SendEvent("Caller INFO DTMF ID:" + MaskPasswordDigits(digit));
     ProcessCallerReceivedToneEvent(digit);
 }
 

@@ -1,7 +1,6 @@
+#include "CallerHarness.h"
 #include "StationAnswer.h"
 
-#include "config/NewConfigFile.h"
-#include "config/SchemaUpgrades.h"
 #include "platform/Base64.h"
 #include "session/BroadcastKind.h"
 #include "sipstack/DigestCalc.h"
@@ -12,114 +11,11 @@
 #include <chrono>
 
 using namespace zelmora;
-using zelmora::test::FakeConsoleServices;
-using zelmora::test::SessionHarness;
-using zelmora::test::Answer200WithPcma;
-using zelmora::test::StationAnswer;
+using namespace zelmora::test;
 
 namespace {
 
 using Probe = CallSessionProbe;
-
-constexpr const char* kPeer = "10.1.1.9";
-constexpr const char* kPbx = "10.1.1.20";
-constexpr const char* kAta = "10.1.1.30";
-constexpr const char* kServer = "10.0.0.1";
-constexpr const char* kCallID = "caller-1@10.1.1.9";
-
-std::string Offer(const std::string& payloads, const std::string& extra = "")
-{
-    return "v=0\r\no=- 1 1 IN IP4 10.1.1.9\r\ns=-\r\nc=IN IP4 10.1.1.9\r\nt=0 0\r\nm=audio 4000 RTP/AVP " + payloads +
-           "\r\na=rtpmap:8 PCMA/8000\r\na=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\n" + extra;
-}
-
-// One request of the caller's dialog, from tag "ct".
-std::string CallerRequest(const std::string& method, int cseq, const std::string& headers = "",
-                          const std::string& body = "", const std::string& uri = "sip:10@10.0.0.1")
-{
-    return method + " " + uri + " SIP/2.0\r\n"
-           "Via: SIP/2.0/UDP 10.1.1.9:5060;branch=z9hG4bK" + method + std::to_string(cseq) + ";rport\r\n"
-           "From: \"Front desk\" <sip:801@10.1.1.9>;tag=ct\r\n"
-           "To: <sip:10@10.0.0.1>\r\n"
-           "Call-ID: " + std::string(kCallID) + "\r\n"
-           "CSeq: " + std::to_string(cseq) + " " + method + "\r\n"
-           "Contact: <sip:801@10.1.1.9:5060>\r\n" + headers +
-           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-std::string Invite(const std::string& headers = "", const std::string& body = Offer("8 101"))
-{
-    return CallerRequest("INVITE", 1, headers, body);
-}
-
-// A session whose console has a configuration database with one peer host,
-// one account, one enabled registered station "301" and a group "10" holding it.
-struct CallerHarness : SessionHarness {
-    CallerHarness()
-    {
-        MakeNewConfigFile(folder.File("Config.a"), "admin-test");
-        if (!RunSchemaUpgrades(console.GetConfigDatabase(), std::chrono::system_clock::now()))
-            throw std::runtime_error("schema upgrades failed");
-        Database().Execute("INSERT INTO DMZ (HostAddr,HostName,UseState,PromptMusic,EndMusic,Volume,DefaultVolume) "
-                           "VALUES (?,?,?,?,?,?,?)",
-                           {kPeer, "Branch office", "true", "/music/p.wav", "/music/e.wav", 20, "false"});
-        Database().Execute("INSERT INTO AtaList (CustomerNO,CustomerPwd,UseState,UserName) VALUES (?,?,?,?)",
-                           {"ata1", Base64Encode("secret"), "true", "Reception"});
-        Database().Execute("INSERT INTO DeviceLists (CustomerNO,UseState,UserName,ETime,UserInfo,HostInfo,HostPort,"
-                           "LocalIP,LocalPort,Volume) VALUES (?,?,?,?,?,?,?,?,?,?)",
-                           {"301", "true", "Lobby", "2999/01/01 00:00:00", "301", "10.2.0.5", "5060", kServer,
-                            "5060", "30"});
-        Database().Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO) VALUES (?,?)", {"10", "301"});
-        misc.SetLocalIP(kServer);
-        misc.SetLocalPort(5060);
-        misc.SetMusicFolder(folder.Path());
-        PBX_INFO pbx;
-        pbx.ServerIP = kPbx;
-        console.SetPbxInfo(pbx);
-        Probe::SetLegState(*session, CALLER_INDEX, INCOMING);
-    }
-
-    ConfigDatabase& Database() { return console.GetConfigDatabase(); }
-
-    void FromCaller(const std::string& text, const std::string& address = kPeer)
-    {
-        Handle(SIP_REQUEST_EVENT, kCallID, address, 5060, text);
-    }
-
-    // The start lines of everything sent, in order.
-    std::vector<std::string> SentStartLines() const
-    {
-        std::vector<std::string> lines;
-        for (const auto& datagram : console.SentDatagrams())
-            lines.push_back(datagram.Message.substr(0, datagram.Message.find("\r\n")));
-        return lines;
-    }
-    std::string LastSent() const { return console.SentDatagrams().back().Message; }
-    void ClearSent() { console.ClearSent(); }
-
-    int Reached(const std::string& method) const
-    {
-        const auto errors = reports.Errors();
-        return static_cast<int>(std::count_if(errors.begin(), errors.end(), [&](const std::string& line) {
-            return line.find("fn:" + method + " ") != std::string::npos;
-        }));
-    }
-
-    // A caller from the PBX, answered and acknowledged: caller CONNECTED in the voice menu.
-    void ConnectPbxCaller()
-    {
-        FromCaller(Invite(), kPbx);
-        FromCaller(CallerRequest("ACK", 1), kPbx);
-    }
-
-    std::string AccountsText()
-    {
-        std::string text;
-        for (const DatabaseRow& row : Database().Query("SELECT CustomerNO,CustomerPwd,UseState FROM AtaList"))
-            text += row.Text(0) + "|" + row.Text(1) + "|" + row.Text(2) + "\n";
-        return text;
-    }
-};
 
 std::string NonceOf(const std::string& challenge)
 {
@@ -437,7 +333,7 @@ TEST(CallerDialogTest, DigitsComeByInfoAndByTelephoneEvents)
         EXPECT_NE(std::string::npos, harness.LastSent().find("CSeq: 2 INFO\r\n"));
         EXPECT_NE(std::string::npos, harness.LastSent().find("To: <sip:10@10.0.0.1>;tag="));
         const bool digit = *c.digit != '\0';
-        EXPECT_EQ(digit ? 1 : 0, harness.Reached("CallSession::ProcessCallerReceivedToneEvent")) << c.body;
+        EXPECT_EQ(digit ? 1 : 0, harness.MenuKeysTaken()) << c.body;
         if (digit)
             EXPECT_TRUE(harness.reports.HasMessage(std::string("Caller INFO DTMF ID:") + c.digit)) << c.body;
     }
@@ -445,7 +341,7 @@ TEST(CallerDialogTest, DigitsComeByInfoAndByTelephoneEvents)
     harness.ConnectPbxCaller();
     harness.Handle(CALLER_RFC2833_EVENT, "", "", 11);
     EXPECT_TRUE(harness.reports.HasMessage("Caller RFC2833  EVENT ID:#"));
-    EXPECT_EQ(1, harness.Reached("CallSession::ProcessCallerReceivedToneEvent"));
+    EXPECT_EQ(1, harness.MenuKeysTaken());
 }
 
 TEST(CallerDialogTest, AByeInTheVoiceMenuFreesTheCallerWithoutALogRow)

@@ -504,12 +504,16 @@ TEST(SmallEventsTest, KeyPressesPlayerEndsAndUnusedCodes)
     // An idle session has no step to take.
     EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow());
 
-    // The caller's prompt counts only while the caller is connected.
+    // The caller's prompt counts only while the caller is connected: then the menu waits for a key.
+    const std::string digitTimerStart =
+        "Caller Receive Digital TimerA Start. Key:" + std::to_string(SessionHarness::kTick) + "IN";
+    Probe::SetFlow(*harness.session, FLOW_IVR_TARGET);
     harness.Handle(CALLER_WAVE_PLAY_DONE_EVENT);
-    EXPECT_EQ(0, Reached(harness, "CallSession::ProcessCallerWavePlayDone"));
+    EXPECT_FALSE(harness.reports.HasMessage(digitTimerStart));
     Probe::SetLegState(*harness.session, CALLER_INDEX, CONNECTED);
     harness.Handle(CALLER_WAVE_PLAY_DONE_EVENT);
-    EXPECT_EQ(1, Reached(harness, "CallSession::ProcessCallerWavePlayDone"));
+    EXPECT_TRUE(harness.reports.HasMessage(digitTimerStart));
+    Probe::SetFlow(*harness.session, FLOW_IDLE);
 
     harness.reports.Clear();
     for (int code : std::initializer_list<int>{NULL_EVENT, BILLING_TIMER_DONE_EVENT, CALL_RETRY_TIMER_DONE_EVENT,

@@ -253,7 +253,7 @@ public:
           progressTimer(10, zone, nullptr, progressExpiries.Callback()),
           microphoneTimer(10, zone, nullptr, microphoneExpiries.Callback()),
           speakerConnTimer(10, zone, nullptr, speakerConnExpiries.Callback()),
-          digitalTimer(10, zone, nullptr, {}),
+          digitalTimer(10, zone, nullptr, digitalExpiries.Callback()),
           nonceCache(zone, nullptr)
     {
         // The codec switches as start-up leaves them: PCMA and telephone events on.
@@ -291,7 +291,7 @@ public:
         wiring.NonceCache = &nonceCache;
         wiring.Audio = &audio;
         wiring.Sleep = [this](int milliseconds) { sleeps.push_back(milliseconds); };
-        wiring.Tick = [] { return kTick; };
+        wiring.Tick = [this] { return tick; };
         wiring.ProgramFolder = folder.Path() + "/";
         return wiring;
     }
@@ -388,6 +388,7 @@ public:
     TimerExpiries progressExpiries;
     TimerExpiries microphoneExpiries;
     TimerExpiries speakerConnExpiries;
+    TimerExpiries digitalExpiries;
     SipTimer timerA;
     SipTimer progressTimer;
     SipTimer microphoneTimer;
@@ -395,6 +396,8 @@ public:
     CommonTimerA digitalTimer;
     NonceKeyCache nonceCache;
     std::vector<int> sleeps;
+    // The tick count the session reads; a test moves it on to tell timer keys apart.
+    uint32_t tick = kTick;
     std::unique_ptr<CallSession> session;
 
 private:
