@@ -20,8 +20,7 @@
 // (the steps at the end of each station-side file, sound-file conversion,
 // capture-device choice), CallSessionLog.cpp (the broadcast-log row),
 // CallSessionVoiceMenu.cpp (the dial-in voice menu: prompts, digits, checks,
-// the caller's go-ahead), CallSessionPending.cpp
-// (routines of the broadcast work that are still to be built).
+// the caller's go-ahead).
 //
 // Ownership: the session owns every dialog, socket, codec, packet, player
 // and sound device it uses; its owner constructs it, calls Resume and, at
@@ -385,9 +384,7 @@ private:
     void StartCallerDigitalTimer(int milliseconds);
     void StopCallerDigitalTimer();
 
-    // The broadcast work still to be built (CallSessionPending.cpp): those
-    // that the dispatch calls report that they are not available yet; the
-    // others are declared only.
+    // The handlers of the session's events and the steps of its broadcasts.
     void ProcessCalledSipTimerADone(int leg);
     void ProcessCallerSipTimerADone();
     void ProcessCallProgressTimerDone(const std::string& key);
@@ -497,7 +494,6 @@ private:
     bool AcceptRtpSource(int leg, const std::string& remoteAddress, int remotePort);
     void RelayToStations(const uint8_t* data, int length);
     void DetectCallerTone(const uint8_t* data, int length);
-    void ReportNotBuilt(const char* method) const;
 
     // The voice menu (CallSessionVoiceMenu.cpp).
     void PlayMenuPrompt(const char* stem);
@@ -519,6 +515,8 @@ private:
     void ChallengeCaller();
     void CloseCallerWithError(int statusCode, const std::string& reason);
     void ProcessCallerAck();
+    void StartCallerMediaIfOff();
+    void TakeCallerAsAcknowledged();
     void StartVoiceMenu();
     void StartPeerPromptMusic();
     void ProcessCallerInfo();

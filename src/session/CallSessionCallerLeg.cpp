@@ -265,22 +265,28 @@ void CallSession::ProcessCallerAck()
     if (state != CONNECTING)
         return;
     StopCallerTimerA();
-    if (!CallerRtpSource || !CallerRtpSource->GetSendEnabled()) {
-        StopCallerRtpPort();
-        SipUaDialogState& caller = *UaDialog[CALLER_INDEX];
-        caller.SetSpareValue1(0);
-        caller.SetSpareValue2(0);
-        caller.SetSentPackets(0);
-        caller.SetLastRtpTime(SessionSeconds());
-        SwitchCallerReceiveRtp(true);
-        SwitchCallerSendRtp(true);
-    }
+    StartCallerMediaIfOff();
     if (Flow == FLOW_IDLE)
         StartVoiceMenu();
     else if (Flow == FLOW_P2P_INVITING)
         StartPeerPromptMusic();
     CallerDTMF.clear();
     UaState[CALLER_INDEX] = CONNECTED;
+}
+
+// The caller's audio starts afresh when the answer is taken, unless it already flows.
+void CallSession::StartCallerMediaIfOff()
+{
+    if (CallerRtpSource && CallerRtpSource->GetSendEnabled())
+        return;
+    StopCallerRtpPort();
+    SipUaDialogState& caller = *UaDialog[CALLER_INDEX];
+    caller.SetSpareValue1(0);
+    caller.SetSpareValue2(0);
+    caller.SetSentPackets(0);
+    caller.SetLastRtpTime(SessionSeconds());
+    SwitchCallerReceiveRtp(true);
+    SwitchCallerSendRtp(true);
 }
 
 // The PBX caller hears the password prompt, or the number prompt when no password is asked.

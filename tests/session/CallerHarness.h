@@ -62,8 +62,10 @@ struct CallerHarness : SessionHarness {
                            {kPeer, "Branch office", "true", "/music/p.wav", "/music/e.wav", 20, "false"});
         Database().Execute("INSERT INTO AtaList (CustomerNO,CustomerPwd,UseState,UserName) VALUES (?,?,?,?)",
                            {"ata1", Base64Encode("secret"), "true", "Reception"});
-        Database().Execute("INSERT INTO DeviceLists (CustomerNO,UseState,UserName,ETime) VALUES (?,?,?,?)",
-                           {"301", "true", "Lobby", "2999/01/01 00:00:00"});
+        Database().Execute("INSERT INTO DeviceLists (CustomerNO,UseState,UserName,ETime,UserInfo,HostInfo,HostPort,"
+                           "LocalIP,LocalPort,Volume) VALUES (?,?,?,?,?,?,?,?,?,?)",
+                           {"301", "true", "Lobby", "2999/01/01 00:00:00", "301", "10.2.0.5", "5060", kServer,
+                            "5060", "30"});
         Database().Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO) VALUES (?,?)", {"10", "301"});
         misc.SetLocalIP(kServer);
         misc.SetLocalPort(5060);

@@ -1,6 +1,8 @@
 #include "CallerHarness.h"
+#include "StationAnswer.h"
 
 #include "platform/Base64.h"
+#include "session/BroadcastKind.h"
 #include "sipstack/DigestCalc.h"
 
 #include <gtest/gtest.h>
@@ -75,9 +77,16 @@ TEST(CallerInviteTest, APeerHostComesBeforeThePbxAndAGroupBeforeAStation)
     harness.Database().Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO) VALUES (?,?)", {"301", "301"});
     harness.FromCaller(CallerRequest("INVITE", 1, "", Offer("8 101"), "sip:301@10.0.0.1"));
 
-    // Accepted as a peer host: 100 and the set-up asked for; the set-up is not there yet, so 404.
-    EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "SIP/2.0 404 Not Found"}), harness.SentStartLines());
-    EXPECT_EQ(1, harness.Reached("CallSession::GetDmzBroadcastData"));
+    // Accepted as a peer host calling a group: 100, then the group's station is sent its volume and invited.
+    EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "MESSAGE sip:301@10.2.0.5:5060 SIP/2.0",
+                                        "INVITE sip:301@10.2.0.5:5060 SIP/2.0"}),
+              harness.SentStartLines());
+    EXPECT_EQ(P2P_GROUPS_BROADCAST, harness.session->GetCustomerInfo().BroadcastKind);
+    EXPECT_EQ(FLOW_P2P_INVITING, harness.session->GetFlow());
+    EXPECT_EQ(PROCEEDING, harness.session->GetLegState(CALLER_INDEX));
+    EXPECT_EQ(CALL_OUT, harness.session->GetLegState(0));
+    // The caller is named to the station by its From user.
+    EXPECT_NE(std::string::npos, harness.LastSent().find("From: <sip:801@10.0.0.1:5060>;tag=")) << harness.LastSent();
     EXPECT_TRUE(harness.sleeps.empty());
     // The 100 has no To tag.
     const std::string trying = harness.console.SentDatagrams().front().Message;
@@ -161,10 +170,15 @@ TEST(CallerInviteTest, AnAccountIsChallengedAndItsAnswerAccepted)
             harness.FromCaller(CallerRequest("ACK", 1), kAta);
             continue;
         }
-        // Accepted: 100, the account's row, group "10" found, 100 again and the set-up asked for.
-        EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "SIP/2.0 100 Trying", "SIP/2.0 404 Not Found"}),
+        // Accepted: 100, the account's row, group "10" found, 100 again and its station invited.
+        EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "SIP/2.0 100 Trying",
+                                            "MESSAGE sip:301@10.2.0.5:5060 SIP/2.0",
+                                            "INVITE sip:301@10.2.0.5:5060 SIP/2.0"}),
                   harness.SentStartLines());
-        EXPECT_EQ(1, harness.Reached("CallSession::GetUserBroadcastData"));
+        EXPECT_EQ(ATA_GROUPS_BROADCAST, harness.session->GetCustomerInfo().BroadcastKind);
+        // The station sees the account that logged in, not the name the caller claims.
+        EXPECT_NE(std::string::npos, harness.LastSent().find("From: <sip:ata1@10.0.0.1:5060>;tag="))
+            << harness.LastSent();
     }
 }
 
@@ -422,4 +436,119 @@ TEST(CallerDialogTest, RequestsToTheCallerHaveAWellFormedRequestUri)
                        caller.GetLocalTag() + "\r\nTo: <sip:801@10.1.1.9>;tag=ct\r\nCall-ID: " + kCallID +
                        "\r\nCSeq: 1 BYE\r\n\r\n");
     EXPECT_EQ(IDLE, harness.session->GetLegState(CALLER_INDEX));
+}
+
+// The caller's pending request or answer is sent again at 1 s and 2 s after
+// the first; at 4 s the leg is freed. A refused or cancelled caller is freed
+// at the first expiry, and a connected one is left alone.
+TEST(CallerTimerATest, EachPendingMessageIsResentTwiceThenTheLegIsFreed)
+{
+    struct Case {
+        CALL_STATE state;
+        const char* resent; // "" : nothing is resent
+        CALL_STATE after;
+    };
+    const Case cases[] = {
+        {CANCELLING, "CANCEL sip:", IDLE},
+        {TERMINATED, "SIP/2.0 487 Request Terminated", IDLE},
+        {DISCONNECTING, "BYE sip:", IDLE},
+        {CALL_ERROR, "", IDLE},
+        {CANCELED, "", IDLE},
+        {CONNECTED, "", CONNECTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        CallerHarness harness;
+        harness.ConnectPbxCaller();
+        harness.ClearSent();
+        Probe::SetLegState(*harness.session, CALLER_INDEX, c.state);
+        Probe::StartCallerTimerA(*harness.session, 1000);
+        const size_t resends = *c.resent != '\0' ? 2 : 0;
+
+        harness.RunTimers(999);
+        EXPECT_TRUE(harness.console.SentDatagrams().empty());
+        harness.RunTimers(1);
+        if (resends == 0) {
+            EXPECT_EQ(c.after, harness.session->GetLegState(CALLER_INDEX));
+            EXPECT_TRUE(harness.console.SentDatagrams().empty());
+            continue;
+        }
+        EXPECT_EQ(1u, SentStarting(harness, c.resent).size());
+        harness.RunTimers(1000);
+        EXPECT_EQ(2u, SentStarting(harness, c.resent).size());
+        harness.RunTimers(1999);
+        EXPECT_EQ(c.state, harness.session->GetLegState(CALLER_INDEX));
+        harness.RunTimers(1);
+        EXPECT_EQ(c.after, harness.session->GetLegState(CALLER_INDEX));
+        EXPECT_EQ(resends, harness.console.SentDatagrams().size());
+    }
+}
+
+TEST(CallerTimerATest, AnExpiryWhoseKeyWasReplacedChangesNothing)
+{
+    CallerHarness harness;
+    harness.FromCaller(Invite(), kPbx);
+    harness.ClearSent();
+    harness.Handle(TIMER_A_DONE_EVENT, "1IN");
+    EXPECT_TRUE(harness.console.SentDatagrams().empty());
+    EXPECT_EQ(CONNECTING, harness.session->GetLegState(CALLER_INDEX));
+}
+
+// A PBX caller that never acknowledges the 200 gets it three times and then
+// hears the voice menu as if it had.
+TEST(CallerTimerATest, APbxCallerWithoutAckIsTakenIntoTheVoiceMenu)
+{
+    CallerHarness harness;
+    harness.FromCaller(Invite(), kPbx);
+    ASSERT_EQ(CONNECTING, harness.session->GetLegState(CALLER_INDEX));
+
+    harness.RunTimers(3999);
+    EXPECT_EQ(3u, SentStarting(harness, "SIP/2.0 200 OK").size());
+    EXPECT_EQ(CONNECTING, harness.session->GetLegState(CALLER_INDEX));
+    harness.RunTimers(1);
+
+    EXPECT_EQ(CONNECTED, harness.session->GetLegState(CALLER_INDEX));
+    EXPECT_EQ(FLOW_IVR_TARGET, harness.session->GetFlow());
+    EXPECT_EQ(3u, SentStarting(harness, "SIP/2.0 200 OK").size());
+    EXPECT_NE(0, harness.session->GetCustomerInfo().Caller.StartBillingTime);
+}
+
+// A peer host whose station answered but which never acknowledged our 200:
+// the call ends with one log row, a BYE to the caller and the station hung up.
+TEST(CallerTimerATest, APeerHostWithoutAckIsHungUpAndItsStationsReleased)
+{
+    CallerHarness harness;
+    harness.FromCaller(CallerRequest("INVITE", 1, "", Offer("8 101"), "sip:10@10.0.0.1"));
+    ASSERT_EQ(CALL_OUT, harness.session->GetLegState(0));
+    Answer(harness, 0, Answer200WithPcma());
+    ASSERT_EQ(CONNECTING, harness.session->GetLegState(CALLER_INDEX));
+    ASSERT_EQ(CONNECTED, harness.session->GetLegState(0));
+    EXPECT_EQ("-2", harness.console.StationSounds().at("301"));
+
+    harness.RunTimers(3999);
+    EXPECT_EQ(3u, SentStarting(harness, "SIP/2.0 200 OK").size());
+    harness.RunTimers(1);
+
+    EXPECT_EQ(DISCONNECTING, harness.session->GetLegState(CALLER_INDEX));
+    ASSERT_EQ(1u, SentStarting(harness, "BYE sip:801@10.1.1.9:5060 SIP/2.0").size());
+    EXPECT_EQ(DISCONNECTING, harness.session->GetLegState(0));
+    EXPECT_EQ(1u, SentStarting(harness, "BYE sip:301@").size());
+    EXPECT_TRUE(harness.console.StationSounds().empty());
+    EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow());
+    const DatabaseRows log = harness.Database().Query("SELECT BroadcastType,BroadcastTarget FROM BroadcastLog", {});
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ("Group 10", log[0].Text(1));
+
+    // The caller's answer to the BYE frees its leg; the station's frees the station.
+    harness.FromCaller("SIP/2.0 200 OK\r\n"
+                       "Via: SIP/2.0/UDP 10.0.0.1:5060;branch=z9hG4bKx\r\n"
+                       "From: <sip:10@10.0.0.1>;tag=" + harness.session->GetDialog(CALLER_INDEX).GetLocalTag() +
+                       "\r\nTo: \"Front desk\" <sip:801@10.1.1.9>;tag=ct\r\n"
+                       "Call-ID: " + std::string(kCallID) + "\r\n"
+                       "CSeq: " + std::to_string(harness.session->GetDialog(CALLER_INDEX).GetLocalCSeq()) +
+                       " BYE\r\nContent-Length: 0\r\n\r\n");
+    StationAnswer byeAnswer;
+    byeAnswer.method = "BYE";
+    Answer(harness, 0, byeAnswer);
+    EXPECT_TRUE(harness.session->IsIdle());
 }

@@ -24,6 +24,7 @@
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/SipUaDialogState.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,6 +91,11 @@ struct CallSessionProbe {
         s.StartCalledTimerA(leg);
     }
     static void WriteBroadcastLog(CallSession& s) { s.WriteBroadcastLog(); }
+    // The dial-in set-ups, as the caller's handler and the voice menu call them.
+    static DMZ_INFO& DmzInfo(CallSession& s) { return s.DmzInfo; }
+    static bool GetIvrBroadcastData(CallSession& s) { return s.GetIvrBroadcastData(); }
+    static bool GetDmzBroadcastData(CallSession& s) { return s.GetDmzBroadcastData(); }
+    static bool GetUserBroadcastData(CallSession& s) { return s.GetUserBroadcastData(); }
     static bool InspectMicrophoneSource(CallSession& s) { return s.InspectMicrophoneSource(); }
     // The audio callbacks, called as the sockets' and players' threads call them.
     static void SendWaveDataToCalled(CallSession& s, const uint8_t* data, int length)
@@ -316,6 +322,23 @@ public:
         }
     }
 
+    // In steps of at most 100 ms, the timer threads' scan interval: every
+    // Timer A and call-progress expiry is handed to the session as the
+    // console's callbacks would.
+    void RunTimers(int64_t milliseconds)
+    {
+        for (int64_t step = 0; milliseconds > 0; milliseconds -= step) {
+            step = std::min<int64_t>(milliseconds, 100);
+            ExpireTimers(step);
+            auto& timerA = timerAExpiries.fired;
+            auto& progress = progressExpiries.fired;
+            for (; m_timerADone < timerA.size(); ++m_timerADone)
+                Handle(TIMER_A_DONE_EVENT, timerA[m_timerADone].second);
+            for (; m_progressDone < progress.size(); ++m_progressDone)
+                Handle(CALL_PROGRESS_TIMER_DONE_EVENT, progress[m_progressDone].second);
+        }
+    }
+
     // A station leg as a set-up leaves it: identity, dialog Call-ID and state.
     void SetUpLeg(int leg, CALL_STATE state, const std::string& userInfo, const std::string& callID)
     {
@@ -376,6 +399,10 @@ public:
     // The tick count the session reads; a test moves it on to tell timer keys apart.
     uint32_t tick = kTick;
     std::unique_ptr<CallSession> session;
+
+private:
+    size_t m_timerADone = 0;
+    size_t m_progressDone = 0;
 };
 
 } // namespace zelmora::test
