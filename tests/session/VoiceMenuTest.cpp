@@ -308,6 +308,26 @@ TEST(VoiceMenuTest, AValidNumberInvitesItsStationsWhileTheCallerHearsTheWaitProm
     }
 }
 
+TEST(VoiceMenuTest, AValidNumberWhoseStationsCannotBeInvitedReleasesTheCallerWithoutALogRow)
+{
+    MenuHarness harness(false);
+    // The station is usable, but its row names no port to reach it at.
+    harness.Database().Execute("UPDATE DeviceLists SET HostPort='' WHERE CustomerNO='12'");
+    harness.ConnectPbxCaller();
+    harness.PromptEnds();
+    harness.ClearSent();
+    harness.Keys("12#");
+
+    EXPECT_EQ((Prompts{"EnterID-0.wav", "PleaseWait-0.wav"}), harness.Prompts());
+    const std::vector<std::string> sent = harness.SentStartLines();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ("BYE sip:801@10.1.1.9:5060 SIP/2.0", sent.back());
+    EXPECT_EQ(DISCONNECTING, harness.session->GetLegState(CALLER_INDEX));
+    EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow());
+    EXPECT_EQ(0u, harness.LogRows());
+    EXPECT_EQ(1, harness.Reached("CallSession::GetIvrBroadcastData"));
+}
+
 TEST(VoiceMenuTest, AnExpiryOfAnotherKeyOrForAnUnconnectedCallerChangesNothing)
 {
     MenuHarness harness(false);
