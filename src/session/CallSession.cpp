@@ -309,7 +309,7 @@ void CallSession::RefreshShownInfo()
 {
     std::lock_guard guard(m_shownLock);
     m_shown.CustomerInfo = CustomerInfo;
-    m_shown.CallerDTMF = CallerDTMF;
+    m_shown.CallerDTMF = MaskPasswordDigits(CallerDTMF);
     m_shown.CalledDTMF = CalledDTMF;
     m_shown.CallerUaInfo = CallerUaInfo;
     m_shown.CalledUaInfo = UaInfo;

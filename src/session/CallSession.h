@@ -15,10 +15,12 @@
 // hang-ups), CallSessionTimers.cpp (retransmission and answer time-outs),
 // CallSessionAudio.cpp (the audio callbacks: station packets, relay,
 // telephone events, monitor), CallSessionSetup.cpp (console and schedule
-// broadcast set-up), CallSessionProgress.cpp (the steps at the end of each
-// station-side file, sound-file conversion, capture-device choice),
-// CallSessionLog.cpp (the broadcast-log row), CallSessionPending.cpp
-// (routines of the broadcast work that are still to be built).
+// broadcast set-up, the station legs and queries of every set-up),
+// CallSessionDialInSetup.cpp (the dial-in set-ups), CallSessionProgress.cpp
+// (the steps at the end of each station-side file, sound-file conversion,
+// capture-device choice), CallSessionLog.cpp (the broadcast-log row),
+// CallSessionVoiceMenu.cpp (the dial-in voice menu: prompts, digits, checks,
+// the caller's go-ahead).
 //
 // Ownership: the session owns every dialog, socket, codec, packet, player
 // and sound device it uses; its owner constructs it, calls Resume and, at
@@ -385,9 +387,7 @@ private:
     void StartCallerDigitalTimer(int milliseconds);
     void StopCallerDigitalTimer();
 
-    // The broadcast work still to be built (CallSessionPending.cpp): those
-    // that the dispatch calls report that they are not available yet; the
-    // others are declared only.
+    // The handlers of the session's events and the steps of its broadcasts.
     void ProcessCalledSipTimerADone(int leg);
     void ProcessCallerSipTimerADone();
     void ProcessCallProgressTimerDone(const std::string& key);
@@ -463,12 +463,30 @@ private:
     void PlayBeepToCaller();
     void EndBroadcast();
     // Parts of the set-ups (CallSessionSetup.cpp).
+    // How a set-up's stations are invited: the user of the local URI (also
+    // the caller name the seat monitor searches for), the volume sent to
+    // each station (none: each station's own), whether the local URI names
+    // the configured SIP port instead of the station's, and the lists that
+    // take each leg's number and display name.
+    struct StationLegRule {
+        std::string CallerUser;
+        std::optional<int> Volume;
+        bool ConfiguredPort = false;
+        std::string* Numbers = nullptr;
+        std::string* Names = nullptr;
+    };
     bool ReadBroadcastStations(const std::string& targetList, const char* method, DatabaseRows& rows);
     void ReadGroupNames(DatabaseConnection& connection, const std::vector<std::string>& targets,
                         std::string& names);
-    void SetUpStationLegs(const DatabaseRows& rows, const std::string& callerUser, int volume, bool configuredPort);
+    void SetUpStationLegs(const DatabaseRows& rows, const StationLegRule& rule);
     void SetUpStationLeg(int leg, const DatabaseRow& row, const std::string& callerUser, int volume,
                          bool configuredPort);
+    // Parts of the dial-in set-ups (CallSessionDialInSetup.cpp; the query in CallSessionSetup.cpp).
+    bool ReadDialledStations(const char* method, const std::string& target, bool groups, std::string& groupNames,
+                             DatabaseRows& rows);
+    bool SetUpDialledBroadcast(const char* method, const std::string& target, int groupKind, int stationKind,
+                               std::string& groupNames, StationLegRule rule, const std::function<void()>& prepare);
+    void WithdrawStationLegs();
     void FailConsoleBroadcast();
     void ResetBroadcastSession();
     void ResetPlanSession();
@@ -479,7 +497,12 @@ private:
     bool AcceptRtpSource(int leg, const std::string& remoteAddress, int remotePort);
     void RelayToStations(const uint8_t* data, int length);
     void DetectCallerTone(const uint8_t* data, int length);
-    void ReportNotBuilt(const char* method) const;
+
+    // The voice menu (CallSessionVoiceMenu.cpp).
+    void PlayMenuPrompt(const char* stem);
+    std::string MaskPasswordDigits(const std::string& digits) const;
+    void OpenConnectedStationsReceive(bool resume);
+    void ReleaseMenuCaller();
 
     // The caller leg (CallSessionCallerLeg.cpp): the INVITE by kind of
     // caller, then the requests and answers of its dialog.
@@ -495,6 +518,8 @@ private:
     void ChallengeCaller();
     void CloseCallerWithError(int statusCode, const std::string& reason);
     void ProcessCallerAck();
+    void StartCallerMediaIfOff();
+    void TakeCallerAsAcknowledged();
     void StartVoiceMenu();
     void StartPeerPromptMusic();
     void ProcessCallerInfo();

@@ -265,16 +265,7 @@ void CallSession::ProcessCallerAck()
     if (state != CONNECTING)
         return;
     StopCallerTimerA();
-    if (!CallerRtpSource || !CallerRtpSource->GetSendEnabled()) {
-        StopCallerRtpPort();
-        SipUaDialogState& caller = *UaDialog[CALLER_INDEX];
-        caller.SetSpareValue1(0);
-        caller.SetSpareValue2(0);
-        caller.SetSentPackets(0);
-        caller.SetLastRtpTime(SessionSeconds());
-        SwitchCallerReceiveRtp(true);
-        SwitchCallerSendRtp(true);
-    }
+    StartCallerMediaIfOff();
     if (Flow == FLOW_IDLE)
         StartVoiceMenu();
     else if (Flow == FLOW_P2P_INVITING)
@@ -283,17 +274,27 @@ void CallSession::ProcessCallerAck()
     UaState[CALLER_INDEX] = CONNECTED;
 }
 
+// The caller's audio starts afresh when the answer is taken, unless it already flows.
+void CallSession::StartCallerMediaIfOff()
+{
+    if (CallerRtpSource && CallerRtpSource->GetSendEnabled())
+        return;
+    StopCallerRtpPort();
+    SipUaDialogState& caller = *UaDialog[CALLER_INDEX];
+    caller.SetSpareValue1(0);
+    caller.SetSpareValue2(0);
+    caller.SetSentPackets(0);
+    caller.SetLastRtpTime(SessionSeconds());
+    SwitchCallerReceiveRtp(true);
+    SwitchCallerSendRtp(true);
+}
+
 // The PBX caller hears the password prompt, or the number prompt when no password is asked.
 void CallSession::StartVoiceMenu()
 {
     const bool askPassword = m_wiring.Console != nullptr && m_wiring.Console->GetPbxInfo().IvrInspect;
     Flow = askPassword ? FLOW_IVR_PASSWORD : FLOW_IVR_TARGET;
-    const int language = m_wiring.Console != nullptr ? m_wiring.Console->GetLanguage() : 0;
-    if (language == 0 || language == 1) {
-        const std::string name = std::string(askPassword ? "Password-" : "EnterID-") + std::to_string(language) + ".wav";
-        const std::filesystem::path file = std::filesystem::path(m_wiring.MiscInfo->GetMusicFolder()) / name;
-        StartCallerVoicePlayer(file.string(), false, true);
-    }
+    PlayMenuPrompt(askPassword ? "Password" : "EnterID");
     CustomerInfo.Caller.StartBillingTime = SessionSeconds();
 }
 
@@ -331,7 +332,7 @@ void CallSession::ProcessCallerInfo()
     }
     if (digit.empty())
         return;
-    SendEvent("Caller INFO DTMF ID:" + digit);
+    SendEvent("Caller INFO DTMF ID:" + MaskPasswordDigits(digit));
     ProcessCallerReceivedToneEvent(digit);
 }
 

@@ -44,7 +44,7 @@ void CallSession::Dispatch(const CallSessionEventData& record)
         break;
     case CALLER_RFC2833_EVENT: {
         const std::string digit = Convert2833ToneTochar(record.GetRemotePort());
-        SendEvent("Caller RFC2833  EVENT ID:" + digit);
+        SendEvent("Caller RFC2833  EVENT ID:" + MaskPasswordDigits(digit));
         ProcessCallerReceivedToneEvent(digit);
         break;
     }

@@ -232,4 +232,19 @@ void CallSession::StopCallerDigitalTimer()
     StopTimerEntry(m_wiring.DigitalTimer, DigitalTimerKey, "Caller Receive Digital TimerA Stop. Key:");
 }
 
+// The players' end-of-file callbacks, on the media timer's thread: the end is handled on the session thread.
+void CallSession::CalledWavePlayDoneEvent()
+{
+    auto record = std::make_unique<CallSessionEventData>();
+    record->SetEventType(CALLED_WAVE_PLAY_DONE_EVENT);
+    DispatchNewMem(std::move(record));
+}
+
+void CallSession::CallerWavePlayDoneEvent()
+{
+    auto record = std::make_unique<CallSessionEventData>();
+    record->SetEventType(CALLER_WAVE_PLAY_DONE_EVENT);
+    DispatchNewMem(std::move(record));
+}
+
 } // namespace zelmora

@@ -102,7 +102,8 @@ void CallSession::ProcessDirectBroadcast(const std::string& targetList, const st
         CustomerInfo.DirectDateTime = FormatDateTime("yyyy/mm/dd hh:nn:ss", Now());
         CustomerInfo.InviteStartTime = m_wiring.ZoneTime->GetSeconds();
         StartSpeakerConnTimer();
-        SetUpStationLegs(rows, "DirectBroadcast", volume, false);
+        SetUpStationLegs(rows, {"DirectBroadcast", volume >= 0 ? std::optional<int>(volume) : std::nullopt, false,
+                                &CustomerInfo.DirectStationAccounts, &CustomerInfo.DirectStationNames});
     } catch (const std::exception& error) {
         ReportError(method, __LINE__, error.what());
     }
@@ -139,7 +140,9 @@ void CallSession::ProcessPlanBroadcast()
         CustomerInfo.PlanEndWave = ConvertVoiceFile(CustomerInfo.PlanEndMusic, "", "", 0, 0);
         CustomerInfo.InviteStartTime = m_wiring.ZoneTime->GetSeconds();
         StartSpeakerConnTimer();
-        SetUpStationLegs(rows, "PlanBroadcast", CustomerInfo.Volume, true);
+        const int volume = CustomerInfo.Volume;
+        SetUpStationLegs(rows, {"PlanBroadcast", volume >= 0 ? std::optional<int>(volume) : std::nullopt, true,
+                                &CustomerInfo.PlanStationAccounts, &CustomerInfo.PlanStationNames});
     } catch (const std::exception& error) {
         ReportError(method, __LINE__, error.what());
     }
@@ -189,6 +192,40 @@ bool CallSession::ReadBroadcastStations(const std::string& targetList, const cha
     }
 }
 
+// The usable stations of a dialled group or station (one identifier, chosen
+// by the caller: bound, never written into the statement), and the group's
+// name. Unlike a schedule, every membership row counts, so a station listed
+// twice in the group is invited twice.
+bool CallSession::ReadDialledStations(const char* method, const std::string& target, bool groups,
+                                      std::string& groupNames, DatabaseRows& rows)
+{
+    if (m_wiring.Console == nullptr)
+        return false;
+    const std::string now = FormatDateTime("yyyy/mm/dd hh:nn:ss", Now());
+    std::string sql;
+    std::vector<SqlValue> values;
+    if (groups) {
+        sql = std::string("select ") + kPlanGroupColumns +
+              " FROM DeviceGroup LEFT JOIN DeviceLists ON DeviceGroup.CustomerNO=DeviceLists.CustomerNO WHERE "
+              "DeviceLists.UseState='true' and DeviceGroup.GroupID=? and DeviceLists.ETime>?";
+        values = {target, now};
+    } else {
+        sql = std::string("select ") + kStationColumns +
+              " FROM DeviceLists WHERE UseState='true' and ETime>? and CustomerNO=?";
+        values = {now, target};
+    }
+    try {
+        DatabaseConnection connection = m_wiring.Console->GetConfigDatabase().Open();
+        if (groups)
+            ReadGroupNames(connection, {target}, groupNames);
+        rows = connection.Query(sql, values);
+        return true;
+    } catch (const std::exception& error) {
+        ReportError(method, __LINE__, error.what());
+        return false;
+    }
+}
+
 // A group without a name is listed by its number; a failure leaves the list as it was.
 void CallSession::ReadGroupNames(DatabaseConnection& connection, const std::vector<std::string>& targets,
                                  std::string& names)
@@ -207,19 +244,15 @@ void CallSession::ReadGroupNames(DatabaseConnection& connection, const std::vect
 
 // One leg per usable station, up to the session's leg count. An exception
 // stops the set-up at that row; the legs already invited stay invited.
-void CallSession::SetUpStationLegs(const DatabaseRows& rows, const std::string& callerUser, int volume,
-                                   bool configuredPort)
+void CallSession::SetUpStationLegs(const DatabaseRows& rows, const StationLegRule& rule)
 {
-    const bool plan = callerUser == "PlanBroadcast";
-    std::string& numbers = plan ? CustomerInfo.PlanStationAccounts : CustomerInfo.DirectStationAccounts;
-    std::string& names = plan ? CustomerInfo.PlanStationNames : CustomerInfo.DirectStationNames;
     const int legs = std::min(static_cast<int>(rows.size()), CalledLegCount());
     for (int leg = 0; leg < legs; ++leg) {
         const DatabaseRow& row = rows[static_cast<size_t>(leg)];
-        const int legVolume = volume >= 0 ? volume : StrictNumber(row.Text(ColumnVolume));
-        SetUpStationLeg(leg, row, callerUser, legVolume, configuredPort);
-        AppendListItem(numbers, row.Text(ColumnCustomerNO), leg == 0);
-        AppendListItem(names, UaInfo[static_cast<size_t>(leg)].DisplayName, leg == 0);
+        const int legVolume = rule.Volume ? *rule.Volume : StrictNumber(row.Text(ColumnVolume));
+        SetUpStationLeg(leg, row, rule.CallerUser, legVolume, rule.ConfiguredPort);
+        AppendListItem(*rule.Numbers, row.Text(ColumnCustomerNO), leg == 0);
+        AppendListItem(*rule.Names, UaInfo[static_cast<size_t>(leg)].DisplayName, leg == 0);
     }
 }
 

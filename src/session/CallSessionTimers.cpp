@@ -1,5 +1,6 @@
 #include "session/CallSession.h"
 
+#include "media/UDPSource.h"
 #include "runtime/SipTimer.h"
 
 namespace zelmora {
@@ -60,6 +61,73 @@ void CallSession::ProcessCalledSipTimerADone(int leg)
     } catch (const std::exception& error) {
         ReportError("CallSession::ProcessCalledSipTimerADone", __LINE__, error.what());
     }
+}
+
+// The caller's pending answer or request went unanswered: sent again at 1 s
+// and 2 s; then the leg is freed, or a 200 without ACK is taken as acknowledged.
+void CallSession::ProcessCallerSipTimerADone()
+{
+    try {
+        const int state = UaState[CALLER_INDEX];
+        if (state == CALL_ERROR || state == CANCELED) {
+            ClearRuntimeDataForCaller();
+            return;
+        }
+        void (CallSession::*resend)() = nullptr;
+        switch (state) {
+        case CANCELLING:
+            resend = &CallSession::SendCancelToCaller;
+            break;
+        case TERMINATED:
+            resend = &CallSession::Send487ForInviteToCaller;
+            break;
+        case DISCONNECTING:
+            resend = &CallSession::SendByeToCaller;
+            break;
+        case CONNECTING:
+            resend = &CallSession::Send200ForInviteToCaller;
+            break;
+        default:
+            return;
+        }
+        int& count = RetransCount[CALLER_INDEX];
+        if (count < kMaxResends) {
+            ++count;
+            (this->*resend)();
+            StartCallerTimerA(count * TimerAMs);
+        } else if (state == CONNECTING) {
+            TakeCallerAsAcknowledged();
+        } else {
+            ClearRuntimeDataForCaller();
+        }
+    } catch (const std::exception& error) {
+        ReportError("CallSession::ProcessCallerSipTimerADone", __LINE__, error.what());
+    }
+}
+
+// The caller never acknowledged the 200. A PBX caller goes on into the voice
+// menu; a peer host or account caller whose stations are still being invited
+// is ended, with a BYE, since its side holds an answered call.
+void CallSession::TakeCallerAsAcknowledged()
+{
+    StartCallerMediaIfOff();
+    if (Flow == FLOW_IDLE) {
+        StartVoiceMenu();
+        CallerDTMF.clear();
+        UaState[CALLER_INDEX] = CONNECTED;
+        return;
+    }
+    if (Flow != FLOW_P2P_INVITING)
+        return;
+    DeleteConvertedFiles();
+    StopCallerVoicePlayer(true);
+    StopCallerRtpPort();
+    CustomerInfo.Caller.LeaveTime = SessionSeconds();
+    WriteBroadcastLog();
+    ClearCustomerInfo();
+    HangUpCaller();
+    StopCalledVoicePlayer(true);
+    WithdrawStationLegs();
 }
 
 // A ringing station that has not answered in time is cancelled and counted as failed.

@@ -1,4 +1,5 @@
 #include "ConsoleEngine.h"
+#include "SippStation.h"
 
 #include "media/G711Codec.h"
 #include "platform/MediaTimer.h"
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 using namespace zelmora;
@@ -23,16 +23,7 @@ using namespace zelmora::test;
 
 namespace {
 
-const std::string kSippFixtures = std::string(ZELMORA_FIXTURES) + "/sipp/";
 const std::string kLoopback = "127.0.0.1";
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // A station's RTP port on 127.0.0.1 at a port the kernel chose: it keeps
 // every datagram with its arrival time until it goes.
@@ -129,19 +120,7 @@ public:
         db.Execute("INSERT OR REPLACE INTO GroupInfo (GroupID,Name) VALUES ('07','Lobby')");
         for (const std::string number : {"701", "702", "703"}) {
             Station station{number, std::make_unique<RtpReceiver>(), nullptr, engine.folder.File(number + ".log")};
-            int port = 0;
-            station.sipp = StartSippServer({"-sf", kSippFixtures + "station.xml", "-key", "answer_rtp_port",
-                                            std::to_string(station.rtp->Port()), "-m", "2", "-timeout", "60s",
-                                            "-timeout_error", "-nostdin"},
-                                           station.log, port);
-            if (!station.sipp)
-                throw std::runtime_error("SIPp did not start listening:\n" + ReadFile(station.log));
-            db.Execute("INSERT INTO DeviceLists (CustomerNO,UserInfo,HostInfo,HostPort,RecvAddr,RecvPort,LocalIP,"
-                       "LocalPort,Volume,UserName,UseState,ETime) VALUES (?,?,?,?,'','',?,?,'30',?,?,?)",
-                       {number, number, kLoopback, std::to_string(port), kLoopback, std::to_string(engine.Port()),
-                        "Station " + number, SqlBool(true), "2999/01/01 00:00:00"});
-            db.Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO,UseState) VALUES ('07',?,?)",
-                       {number, SqlBool(true)});
+            station.sipp = StartSippStation(engine, number, "07", station.rtp->Port(), station.log);
             stations.push_back(std::move(station));
         }
         mediaTimer.Start();

@@ -1,3 +1,4 @@
+#include "RtpBytes.h"
 #include "support/RtpPortBlock.h"
 #include "SessionHarness.h"
 #include "media/SocketTestHelpers.h"
@@ -12,19 +13,6 @@ using namespace zelmora::test;
 namespace {
 
 using Probe = CallSessionProbe;
-
-std::string RtpBytes(uint8_t payloadType, uint16_t sequence, uint32_t timestamp, const std::string& payload)
-{
-    std::string bytes(12, '\0');
-    bytes[0] = static_cast<char>(0x80);
-    bytes[1] = static_cast<char>(payloadType);
-    bytes[2] = static_cast<char>(sequence >> 8);
-    bytes[3] = static_cast<char>(sequence);
-    for (int i = 0; i < 4; ++i)
-        bytes[4 + i] = static_cast<char>(timestamp >> (24 - 8 * i));
-    bytes[11] = 0x42;
-    return bytes + payload;
-}
 
 struct Header {
     bool marker;

@@ -1,8 +1,8 @@
-#include "SessionHarness.h"
+#include "CallerHarness.h"
+#include "StationAnswer.h"
 
-#include "config/NewConfigFile.h"
-#include "config/SchemaUpgrades.h"
 #include "platform/Base64.h"
+#include "session/BroadcastKind.h"
 #include "sipstack/DigestCalc.h"
 
 #include <gtest/gtest.h>
@@ -11,110 +11,11 @@
 #include <chrono>
 
 using namespace zelmora;
-using zelmora::test::FakeConsoleServices;
-using zelmora::test::SessionHarness;
+using namespace zelmora::test;
 
 namespace {
 
 using Probe = CallSessionProbe;
-
-constexpr const char* kPeer = "10.1.1.9";
-constexpr const char* kPbx = "10.1.1.20";
-constexpr const char* kAta = "10.1.1.30";
-constexpr const char* kServer = "10.0.0.1";
-constexpr const char* kCallID = "caller-1@10.1.1.9";
-
-std::string Offer(const std::string& payloads, const std::string& extra = "")
-{
-    return "v=0\r\no=- 1 1 IN IP4 10.1.1.9\r\ns=-\r\nc=IN IP4 10.1.1.9\r\nt=0 0\r\nm=audio 4000 RTP/AVP " + payloads +
-           "\r\na=rtpmap:8 PCMA/8000\r\na=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\n" + extra;
-}
-
-// One request of the caller's dialog, from tag "ct".
-std::string CallerRequest(const std::string& method, int cseq, const std::string& headers = "",
-                          const std::string& body = "", const std::string& uri = "sip:10@10.0.0.1")
-{
-    return method + " " + uri + " SIP/2.0\r\n"
-           "Via: SIP/2.0/UDP 10.1.1.9:5060;branch=z9hG4bK" + method + std::to_string(cseq) + ";rport\r\n"
-           "From: \"Front desk\" <sip:801@10.1.1.9>;tag=ct\r\n"
-           "To: <sip:10@10.0.0.1>\r\n"
-           "Call-ID: " + std::string(kCallID) + "\r\n"
-           "CSeq: " + std::to_string(cseq) + " " + method + "\r\n"
-           "Contact: <sip:801@10.1.1.9:5060>\r\n" + headers +
-           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-std::string Invite(const std::string& headers = "", const std::string& body = Offer("8 101"))
-{
-    return CallerRequest("INVITE", 1, headers, body);
-}
-
-// A session whose console has a configuration database with one peer host,
-// one account, one enabled registered station "301" and a group "10" holding it.
-struct CallerHarness : SessionHarness {
-    CallerHarness()
-    {
-        MakeNewConfigFile(folder.File("Config.a"), "admin-test");
-        if (!RunSchemaUpgrades(console.GetConfigDatabase(), std::chrono::system_clock::now()))
-            throw std::runtime_error("schema upgrades failed");
-        Database().Execute("INSERT INTO DMZ (HostAddr,HostName,UseState,PromptMusic,EndMusic,Volume,DefaultVolume) "
-                           "VALUES (?,?,?,?,?,?,?)",
-                           {kPeer, "Branch office", "true", "/music/p.wav", "/music/e.wav", 20, "false"});
-        Database().Execute("INSERT INTO AtaList (CustomerNO,CustomerPwd,UseState,UserName) VALUES (?,?,?,?)",
-                           {"ata1", Base64Encode("secret"), "true", "Reception"});
-        Database().Execute("INSERT INTO DeviceLists (CustomerNO,UseState,UserName,ETime) VALUES (?,?,?,?)",
-                           {"301", "true", "Lobby", "2999/01/01 00:00:00"});
-        Database().Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO) VALUES (?,?)", {"10", "301"});
-        misc.SetLocalIP(kServer);
-        misc.SetLocalPort(5060);
-        misc.SetMusicFolder(folder.Path());
-        PBX_INFO pbx;
-        pbx.ServerIP = kPbx;
-        console.SetPbxInfo(pbx);
-        Probe::SetLegState(*session, CALLER_INDEX, INCOMING);
-    }
-
-    ConfigDatabase& Database() { return console.GetConfigDatabase(); }
-
-    void FromCaller(const std::string& text, const std::string& address = kPeer)
-    {
-        Handle(SIP_REQUEST_EVENT, kCallID, address, 5060, text);
-    }
-
-    // The start lines of everything sent, in order.
-    std::vector<std::string> SentStartLines() const
-    {
-        std::vector<std::string> lines;
-        for (const auto& datagram : console.SentDatagrams())
-            lines.push_back(datagram.Message.substr(0, datagram.Message.find("\r\n")));
-        return lines;
-    }
-    std::string LastSent() const { return console.SentDatagrams().back().Message; }
-    void ClearSent() { console.ClearSent(); }
-
-    int Reached(const std::string& method) const
-    {
-        const auto errors = reports.Errors();
-        return static_cast<int>(std::count_if(errors.begin(), errors.end(), [&](const std::string& line) {
-            return line.find("fn:" + method + " ") != std::string::npos;
-        }));
-    }
-
-    // A caller from the PBX, answered and acknowledged: caller CONNECTED in the voice menu.
-    void ConnectPbxCaller()
-    {
-        FromCaller(Invite(), kPbx);
-        FromCaller(CallerRequest("ACK", 1), kPbx);
-    }
-
-    std::string AccountsText()
-    {
-        std::string text;
-        for (const DatabaseRow& row : Database().Query("SELECT CustomerNO,CustomerPwd,UseState FROM AtaList"))
-            text += row.Text(0) + "|" + row.Text(1) + "|" + row.Text(2) + "\n";
-        return text;
-    }
-};
 
 std::string NonceOf(const std::string& challenge)
 {
@@ -176,9 +77,16 @@ TEST(CallerInviteTest, APeerHostComesBeforeThePbxAndAGroupBeforeAStation)
     harness.Database().Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO) VALUES (?,?)", {"301", "301"});
     harness.FromCaller(CallerRequest("INVITE", 1, "", Offer("8 101"), "sip:301@10.0.0.1"));
 
-    // Accepted as a peer host: 100 and the set-up asked for; the set-up is not there yet, so 404.
-    EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "SIP/2.0 404 Not Found"}), harness.SentStartLines());
-    EXPECT_EQ(1, harness.Reached("CallSession::GetDmzBroadcastData"));
+    // Accepted as a peer host calling a group: 100, then the group's station is sent its volume and invited.
+    EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "MESSAGE sip:301@10.2.0.5:5060 SIP/2.0",
+                                        "INVITE sip:301@10.2.0.5:5060 SIP/2.0"}),
+              harness.SentStartLines());
+    EXPECT_EQ(P2P_GROUPS_BROADCAST, harness.session->GetCustomerInfo().BroadcastKind);
+    EXPECT_EQ(FLOW_P2P_INVITING, harness.session->GetFlow());
+    EXPECT_EQ(PROCEEDING, harness.session->GetLegState(CALLER_INDEX));
+    EXPECT_EQ(CALL_OUT, harness.session->GetLegState(0));
+    // The caller is named to the station by its From user.
+    EXPECT_NE(std::string::npos, harness.LastSent().find("From: <sip:801@10.0.0.1:5060>;tag=")) << harness.LastSent();
     EXPECT_TRUE(harness.sleeps.empty());
     // The 100 has no To tag.
     const std::string trying = harness.console.SentDatagrams().front().Message;
@@ -262,10 +170,15 @@ TEST(CallerInviteTest, AnAccountIsChallengedAndItsAnswerAccepted)
             harness.FromCaller(CallerRequest("ACK", 1), kAta);
             continue;
         }
-        // Accepted: 100, the account's row, group "10" found, 100 again and the set-up asked for.
-        EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "SIP/2.0 100 Trying", "SIP/2.0 404 Not Found"}),
+        // Accepted: 100, the account's row, group "10" found, 100 again and its station invited.
+        EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "SIP/2.0 100 Trying",
+                                            "MESSAGE sip:301@10.2.0.5:5060 SIP/2.0",
+                                            "INVITE sip:301@10.2.0.5:5060 SIP/2.0"}),
                   harness.SentStartLines());
-        EXPECT_EQ(1, harness.Reached("CallSession::GetUserBroadcastData"));
+        EXPECT_EQ(ATA_GROUPS_BROADCAST, harness.session->GetCustomerInfo().BroadcastKind);
+        // The station sees the account that logged in, not the name the caller claims.
+        EXPECT_NE(std::string::npos, harness.LastSent().find("From: <sip:ata1@10.0.0.1:5060>;tag="))
+            << harness.LastSent();
     }
 }
 
@@ -420,7 +333,7 @@ TEST(CallerDialogTest, DigitsComeByInfoAndByTelephoneEvents)
         EXPECT_NE(std::string::npos, harness.LastSent().find("CSeq: 2 INFO\r\n"));
         EXPECT_NE(std::string::npos, harness.LastSent().find("To: <sip:10@10.0.0.1>;tag="));
         const bool digit = *c.digit != '\0';
-        EXPECT_EQ(digit ? 1 : 0, harness.Reached("CallSession::ProcessCallerReceivedToneEvent")) << c.body;
+        EXPECT_EQ(digit ? 1 : 0, harness.MenuKeysTaken()) << c.body;
         if (digit)
             EXPECT_TRUE(harness.reports.HasMessage(std::string("Caller INFO DTMF ID:") + c.digit)) << c.body;
     }
@@ -428,7 +341,7 @@ TEST(CallerDialogTest, DigitsComeByInfoAndByTelephoneEvents)
     harness.ConnectPbxCaller();
     harness.Handle(CALLER_RFC2833_EVENT, "", "", 11);
     EXPECT_TRUE(harness.reports.HasMessage("Caller RFC2833  EVENT ID:#"));
-    EXPECT_EQ(1, harness.Reached("CallSession::ProcessCallerReceivedToneEvent"));
+    EXPECT_EQ(1, harness.MenuKeysTaken());
 }
 
 TEST(CallerDialogTest, AByeInTheVoiceMenuFreesTheCallerWithoutALogRow)
@@ -523,4 +436,119 @@ TEST(CallerDialogTest, RequestsToTheCallerHaveAWellFormedRequestUri)
                        caller.GetLocalTag() + "\r\nTo: <sip:801@10.1.1.9>;tag=ct\r\nCall-ID: " + kCallID +
                        "\r\nCSeq: 1 BYE\r\n\r\n");
     EXPECT_EQ(IDLE, harness.session->GetLegState(CALLER_INDEX));
+}
+
+// The caller's pending request or answer is sent again at 1 s and 2 s after
+// the first; at 4 s the leg is freed. A refused or cancelled caller is freed
+// at the first expiry, and a connected one is left alone.
+TEST(CallerTimerATest, EachPendingMessageIsResentTwiceThenTheLegIsFreed)
+{
+    struct Case {
+        CALL_STATE state;
+        const char* resent; // "" : nothing is resent
+        CALL_STATE after;
+    };
+    const Case cases[] = {
+        {CANCELLING, "CANCEL sip:", IDLE},
+        {TERMINATED, "SIP/2.0 487 Request Terminated", IDLE},
+        {DISCONNECTING, "BYE sip:", IDLE},
+        {CALL_ERROR, "", IDLE},
+        {CANCELED, "", IDLE},
+        {CONNECTED, "", CONNECTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        CallerHarness harness;
+        harness.ConnectPbxCaller();
+        harness.ClearSent();
+        Probe::SetLegState(*harness.session, CALLER_INDEX, c.state);
+        Probe::StartCallerTimerA(*harness.session, 1000);
+        const size_t resends = *c.resent != '\0' ? 2 : 0;
+
+        harness.RunTimers(999);
+        EXPECT_TRUE(harness.console.SentDatagrams().empty());
+        harness.RunTimers(1);
+        if (resends == 0) {
+            EXPECT_EQ(c.after, harness.session->GetLegState(CALLER_INDEX));
+            EXPECT_TRUE(harness.console.SentDatagrams().empty());
+            continue;
+        }
+        EXPECT_EQ(1u, SentStarting(harness, c.resent).size());
+        harness.RunTimers(1000);
+        EXPECT_EQ(2u, SentStarting(harness, c.resent).size());
+        harness.RunTimers(1999);
+        EXPECT_EQ(c.state, harness.session->GetLegState(CALLER_INDEX));
+        harness.RunTimers(1);
+        EXPECT_EQ(c.after, harness.session->GetLegState(CALLER_INDEX));
+        EXPECT_EQ(resends, harness.console.SentDatagrams().size());
+    }
+}
+
+TEST(CallerTimerATest, AnExpiryWhoseKeyWasReplacedChangesNothing)
+{
+    CallerHarness harness;
+    harness.FromCaller(Invite(), kPbx);
+    harness.ClearSent();
+    harness.Handle(TIMER_A_DONE_EVENT, "1IN");
+    EXPECT_TRUE(harness.console.SentDatagrams().empty());
+    EXPECT_EQ(CONNECTING, harness.session->GetLegState(CALLER_INDEX));
+}
+
+// A PBX caller that never acknowledges the 200 gets it three times and then
+// hears the voice menu as if it had.
+TEST(CallerTimerATest, APbxCallerWithoutAckIsTakenIntoTheVoiceMenu)
+{
+    CallerHarness harness;
+    harness.FromCaller(Invite(), kPbx);
+    ASSERT_EQ(CONNECTING, harness.session->GetLegState(CALLER_INDEX));
+
+    harness.RunTimers(3999);
+    EXPECT_EQ(3u, SentStarting(harness, "SIP/2.0 200 OK").size());
+    EXPECT_EQ(CONNECTING, harness.session->GetLegState(CALLER_INDEX));
+    harness.RunTimers(1);
+
+    EXPECT_EQ(CONNECTED, harness.session->GetLegState(CALLER_INDEX));
+    EXPECT_EQ(FLOW_IVR_TARGET, harness.session->GetFlow());
+    EXPECT_EQ(3u, SentStarting(harness, "SIP/2.0 200 OK").size());
+    EXPECT_NE(0, harness.session->GetCustomerInfo().Caller.StartBillingTime);
+}
+
+// A peer host whose station answered but which never acknowledged our 200:
+// the call ends with one log row, a BYE to the caller and the station hung up.
+TEST(CallerTimerATest, APeerHostWithoutAckIsHungUpAndItsStationsReleased)
+{
+    CallerHarness harness;
+    harness.FromCaller(CallerRequest("INVITE", 1, "", Offer("8 101"), "sip:10@10.0.0.1"));
+    ASSERT_EQ(CALL_OUT, harness.session->GetLegState(0));
+    Answer(harness, 0, Answer200WithPcma());
+    ASSERT_EQ(CONNECTING, harness.session->GetLegState(CALLER_INDEX));
+    ASSERT_EQ(CONNECTED, harness.session->GetLegState(0));
+    EXPECT_EQ("-2", harness.console.StationSounds().at("301"));
+
+    harness.RunTimers(3999);
+    EXPECT_EQ(3u, SentStarting(harness, "SIP/2.0 200 OK").size());
+    harness.RunTimers(1);
+
+    EXPECT_EQ(DISCONNECTING, harness.session->GetLegState(CALLER_INDEX));
+    ASSERT_EQ(1u, SentStarting(harness, "BYE sip:801@10.1.1.9:5060 SIP/2.0").size());
+    EXPECT_EQ(DISCONNECTING, harness.session->GetLegState(0));
+    EXPECT_EQ(1u, SentStarting(harness, "BYE sip:301@").size());
+    EXPECT_TRUE(harness.console.StationSounds().empty());
+    EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow());
+    const DatabaseRows log = harness.Database().Query("SELECT BroadcastType,BroadcastTarget FROM BroadcastLog", {});
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ("Group 10", log[0].Text(1));
+
+    // The caller's answer to the BYE frees its leg; the station's frees the station.
+    harness.FromCaller("SIP/2.0 200 OK\r\n"
+                       "Via: SIP/2.0/UDP 10.0.0.1:5060;branch=z9hG4bKx\r\n"
+                       "From: <sip:10@10.0.0.1>;tag=" + harness.session->GetDialog(CALLER_INDEX).GetLocalTag() +
+                       "\r\nTo: \"Front desk\" <sip:801@10.1.1.9>;tag=ct\r\n"
+                       "Call-ID: " + std::string(kCallID) + "\r\n"
+                       "CSeq: " + std::to_string(harness.session->GetDialog(CALLER_INDEX).GetLocalCSeq()) +
+                       " BYE\r\nContent-Length: 0\r\n\r\n");
+    StationAnswer byeAnswer;
+    byeAnswer.method = "BYE";
+    Answer(harness, 0, byeAnswer);
+    EXPECT_TRUE(harness.session->IsIdle());
 }

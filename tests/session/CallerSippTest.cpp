@@ -1,98 +1,81 @@
-#include "console/ConsoleEngine.h"
+#include "DialInCall.h"
+
 #include "registration/SippRun.h"
 
 #include "platform/Base64.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 using namespace zelmora;
 using namespace zelmora::test;
 
 namespace {
 
-const std::string kSippFixtures = std::string(ZELMORA_FIXTURES) + "/sipp/";
 constexpr const char* kPeerHost = "127.0.0.2";
 constexpr const char* kPbx = "127.0.0.3";
 constexpr const char* kAta = "127.0.0.4";
 
-std::string FileText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The console core with a peer host, a PBX, an ATA account and group "10"
-// holding one enabled, registered station.
-struct DialInEngine : ConsoleEngine {
-    DialInEngine() : ConsoleEngine(true)
+// The engine knows a peer host, an ATA account and the PBX, each at its own
+// loopback address; the caller is one of them.
+class KnownCaller : public DialInCall {
+public:
+    explicit KnownCaller(const char* address) : DialInCall(address)
     {
-        ConfigDatabase& database = core.GetConfigDatabase();
+        ConfigDatabase& database = engine.core.GetConfigDatabase();
         database.Execute("INSERT INTO DMZ (HostAddr,HostName,UseState) VALUES (?,?,?)",
                          {kPeerHost, "Branch office", "true"});
         database.Execute("INSERT INTO AtaList (CustomerNO,CustomerPwd,UseState,UserName) VALUES (?,?,?,?)",
                          {"ata1", Base64Encode("ata-secret"), "true", "Reception"});
-        database.Execute("INSERT INTO DeviceLists (CustomerNO,UseState,UserName,UserInfo,HostInfo,HostPort,ETime) "
-                         "VALUES (?,?,?,?,?,?,?)",
-                         {"301", "true", "Lobby", "301", "127.0.0.1", 5999, "2999/01/01 00:00:00"});
-        database.Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO) VALUES (?,?)", {"10", "301"});
-        PBX_INFO pbx = core.GetPbxInfo();
+        PBX_INFO pbx = engine.core.GetPbxInfo();
         pbx.ServerIP = kPbx;
-        core.SetPbxInfo(pbx);
+        engine.core.SetPbxInfo(pbx);
     }
 
-    // One SIPp caller from its own loopback address dialling `number`; its exit status.
-    int Call(const std::string& scenario, const std::string& address, const std::string& number)
+    // The caller dials group 10, is answered once a station answers, and
+    // after its ACK is heard by both stations; its BYE ends the broadcast.
+    void ExpectHeardByTheGroup(const std::string& scenario)
     {
-        const std::string log = logs.File(scenario + ".log");
-        const int status =
-            RunSipp({"127.0.0.1:" + std::to_string(Port()), "-sf", kSippFixtures + scenario, "-i", address, "-p", "0",
-                     "-s", number, "-m", "1", "-timeout", "20s", "-timeout_error", "-nostdin"},
-                    log);
-        if (status != 0)
-            ADD_FAILURE() << FileText(log);
-        return status;
+        Call(scenario, "10");
+        const int seat = SeatInFlow(FLOW_P2P_LIVE);
+        ASSERT_GE(seat, 0) << ReadFile(callerLog);
+        EXPECT_TRUE(CallerReachesEveryStation(seat));
+        TellCallerToHangUp();
+        ExpectBroadcastEnded();
     }
-
-    bool EverySeatIdle()
-    {
-        return WaitFor([&] {
-            for (int seat = 0; seat < kSessions; ++seat) {
-                if (!Session(seat).IsIdle())
-                    return false;
-            }
-            return true;
-        });
-    }
-
-    TempFolder logs;
 };
 
 } // namespace
 
-TEST(CallerSippTest, APeerHostDiallingAGroupIsAcceptedWithTrying)
+TEST(CallerSippTest, APeerHostIsHeardByTheDialledGroupsStations)
 {
-    DialInEngine engine;
-    // 100 Trying: the peer host and the group were recognised; the set-up that
-    // invites the stations is not there yet, so the call is then refused with 404.
-    EXPECT_EQ(0, engine.Call("dial-in-refused-after-100.xml", kPeerHost, "10"));
-    EXPECT_TRUE(engine.EverySeatIdle());
+    KnownCaller(kPeerHost).ExpectHeardByTheGroup("dial-in-peer.xml");
 }
 
-TEST(CallerSippTest, AnUnknownCallerIsChallengedAndItsAccountAccepted)
+TEST(CallerSippTest, AnAccountLogsInAfterItsChallengeAndIsHeardByTheDialledGroupsStations)
 {
-    DialInEngine engine;
-    EXPECT_EQ(0, engine.Call("dial-in-ata.xml", kAta, "10"));
-    EXPECT_TRUE(engine.EverySeatIdle());
+    KnownCaller(kAta).ExpectHeardByTheGroup("dial-in-ata.xml");
 }
 
 TEST(CallerSippTest, ThePbxIsAnsweredAndItsHangUpFreesTheSeat)
 {
-    DialInEngine engine;
-    EXPECT_EQ(0, engine.Call("dial-in-pbx.xml", kPbx, "9000"));
-    EXPECT_TRUE(engine.EverySeatIdle());
+    ConsoleEngine engine(true);
+    PBX_INFO pbx = engine.core.GetPbxInfo();
+    pbx.ServerIP = kPbx;
+    engine.core.SetPbxInfo(pbx);
+    TempFolder logs;
+    const std::string log = logs.File("pbx.log");
+
+    const int status = RunSipp({"127.0.0.1:" + std::to_string(engine.Port()), "-sf",
+                                std::string(ZELMORA_FIXTURES) + "/sipp/dial-in-pbx.xml", "-i", kPbx, "-p", "0", "-s",
+                                "9000", "-m", "1", "-timeout", "20s", "-timeout_error", "-nostdin"},
+                               log);
+
+    EXPECT_EQ(0, status) << ReadFile(log);
+    EXPECT_TRUE(ConsoleEngine::WaitFor([&] {
+        for (int seat = 0; seat < ConsoleEngine::kSessions; ++seat) {
+            if (!engine.Session(seat).IsIdle())
+                return false;
+        }
+        return true;
+    }));
 }

@@ -64,18 +64,21 @@ TEST(TimerRoutingTest, TheCallerKeyNeverReachesAStationLeg)
     Probe::StartCallerTimerA(session, 1000);
     Probe::TimerAKey(session, 1) = session.GetCallerTimerAKey();
     Probe::SetLegState(session, 1, CANCELED);
+    Probe::SetLegState(session, CALLER_INDEX, CALL_ERROR);
     harness.ExpireTimers(1000);
     ASSERT_EQ(1u, harness.timerAExpiries.fired.size());
     EXPECT_EQ(2, harness.timerAExpiries.fired[0].first);
     const std::string key = harness.timerAExpiries.fired[0].second;
     EXPECT_EQ(kTick + "IN", key);
     harness.reports.Clear();
+    const std::string doneLine = session.EventLine("TimerA Done EVENT.Key:" + key);
 
     harness.Handle(TIMER_A_DONE_EVENT, key);
 
-    EXPECT_EQ(1, Reached(harness, "CallSession::ProcessCallerSipTimerADone"));
+    // The refused caller's leg is freed; the station leg is not touched.
+    EXPECT_EQ(IDLE, session.GetLegState(CALLER_INDEX));
     EXPECT_EQ(CANCELED, session.GetLegState(1));
-    EXPECT_EQ(std::vector<std::string>{session.EventLine("TimerA Done EVENT.Key:" + key)}, harness.reports.Events());
+    EXPECT_EQ(std::vector<std::string>{doneLine}, harness.reports.Events());
 }
 
 TEST(TimerRoutingTest, AStationKeyReachesOnlyItsLeg)
@@ -86,12 +89,14 @@ TEST(TimerRoutingTest, AStationKeyReachesOnlyItsLeg)
     Probe::TimerAKey(session, 2) = "80OUT2";
     // A leg whose CANCEL was accepted and whose 487 never came is freed by its Timer A.
     Probe::SetLegState(session, 2, CANCELED);
+    Probe::SetLegState(session, CALLER_INDEX, CALL_ERROR);
     const std::string doneLine = session.EventLine("TimerA Done EVENT.Key:80OUT2", 2);
 
     harness.Handle(TIMER_A_DONE_EVENT, "80OUT2");
     harness.Handle(TIMER_A_DONE_EVENT, "99OUT0");
 
-    EXPECT_EQ(0, Reached(harness, "CallSession::ProcessCallerSipTimerADone"));
+    EXPECT_EQ(CALL_ERROR, session.GetLegState(CALLER_INDEX));
+    EXPECT_EQ("77IN", session.GetCallerTimerAKey());
     EXPECT_EQ(IDLE, session.GetLegState(2));
     EXPECT_EQ("", session.GetTimerAKey(2));
     EXPECT_EQ(std::vector<std::string>{doneLine}, harness.reports.Events());
@@ -499,12 +504,16 @@ TEST(SmallEventsTest, KeyPressesPlayerEndsAndUnusedCodes)
     // An idle session has no step to take.
     EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow());
 
-    // The caller's prompt counts only while the caller is connected.
+    // The caller's prompt counts only while the caller is connected: then the menu waits for a key.
+    const std::string digitTimerStart =
+        "Caller Receive Digital TimerA Start. Key:" + std::to_string(SessionHarness::kTick) + "IN";
+    Probe::SetFlow(*harness.session, FLOW_IVR_TARGET);
     harness.Handle(CALLER_WAVE_PLAY_DONE_EVENT);
-    EXPECT_EQ(0, Reached(harness, "CallSession::ProcessCallerWavePlayDone"));
+    EXPECT_FALSE(harness.reports.HasMessage(digitTimerStart));
     Probe::SetLegState(*harness.session, CALLER_INDEX, CONNECTED);
     harness.Handle(CALLER_WAVE_PLAY_DONE_EVENT);
-    EXPECT_EQ(1, Reached(harness, "CallSession::ProcessCallerWavePlayDone"));
+    EXPECT_TRUE(harness.reports.HasMessage(digitTimerStart));
+    Probe::SetFlow(*harness.session, FLOW_IDLE);
 
     harness.reports.Clear();
     for (int code : std::initializer_list<int>{NULL_EVENT, BILLING_TIMER_DONE_EVENT, CALL_RETRY_TIMER_DONE_EVENT,

@@ -24,6 +24,7 @@
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/SipUaDialogState.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,6 +91,11 @@ struct CallSessionProbe {
         s.StartCalledTimerA(leg);
     }
     static void WriteBroadcastLog(CallSession& s) { s.WriteBroadcastLog(); }
+    // The dial-in set-ups, as the caller's handler and the voice menu call them.
+    static DMZ_INFO& DmzInfo(CallSession& s) { return s.DmzInfo; }
+    static bool GetIvrBroadcastData(CallSession& s) { return s.GetIvrBroadcastData(); }
+    static bool GetDmzBroadcastData(CallSession& s) { return s.GetDmzBroadcastData(); }
+    static bool GetUserBroadcastData(CallSession& s) { return s.GetUserBroadcastData(); }
     static bool InspectMicrophoneSource(CallSession& s) { return s.InspectMicrophoneSource(); }
     // The audio callbacks, called as the sockets' and players' threads call them.
     static void SendWaveDataToCalled(CallSession& s, const uint8_t* data, int length)
@@ -247,7 +253,7 @@ public:
           progressTimer(10, zone, nullptr, progressExpiries.Callback()),
           microphoneTimer(10, zone, nullptr, microphoneExpiries.Callback()),
           speakerConnTimer(10, zone, nullptr, speakerConnExpiries.Callback()),
-          digitalTimer(10, zone, nullptr, {}),
+          digitalTimer(10, zone, nullptr, digitalExpiries.Callback()),
           nonceCache(zone, nullptr)
     {
         // The codec switches as start-up leaves them: PCMA and telephone events on.
@@ -285,7 +291,7 @@ public:
         wiring.NonceCache = &nonceCache;
         wiring.Audio = &audio;
         wiring.Sleep = [this](int milliseconds) { sleeps.push_back(milliseconds); };
-        wiring.Tick = [] { return kTick; };
+        wiring.Tick = [this] { return tick; };
         wiring.ProgramFolder = folder.Path() + "/";
         return wiring;
     }
@@ -313,6 +319,23 @@ public:
                                                                     &speakerConnTimer, &digitalTimer}) {
             for (int pass = 0; pass < 4; ++pass)
                 timer->ScanOnce();
+        }
+    }
+
+    // In steps of at most 100 ms, the timer threads' scan interval: every
+    // Timer A and call-progress expiry is handed to the session as the
+    // console's callbacks would.
+    void RunTimers(int64_t milliseconds)
+    {
+        for (int64_t step = 0; milliseconds > 0; milliseconds -= step) {
+            step = std::min<int64_t>(milliseconds, 100);
+            ExpireTimers(step);
+            auto& timerA = timerAExpiries.fired;
+            auto& progress = progressExpiries.fired;
+            for (; m_timerADone < timerA.size(); ++m_timerADone)
+                Handle(TIMER_A_DONE_EVENT, timerA[m_timerADone].second);
+            for (; m_progressDone < progress.size(); ++m_progressDone)
+                Handle(CALL_PROGRESS_TIMER_DONE_EVENT, progress[m_progressDone].second);
         }
     }
 
@@ -365,6 +388,7 @@ public:
     TimerExpiries progressExpiries;
     TimerExpiries microphoneExpiries;
     TimerExpiries speakerConnExpiries;
+    TimerExpiries digitalExpiries;
     SipTimer timerA;
     SipTimer progressTimer;
     SipTimer microphoneTimer;
@@ -372,7 +396,13 @@ public:
     CommonTimerA digitalTimer;
     NonceKeyCache nonceCache;
     std::vector<int> sleeps;
+    // The tick count the session reads; a test moves it on to tell timer keys apart.
+    uint32_t tick = kTick;
     std::unique_ptr<CallSession> session;
+
+private:
+    size_t m_timerADone = 0;
+    size_t m_progressDone = 0;
 };
 
 } // namespace zelmora::test

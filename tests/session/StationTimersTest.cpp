@@ -28,20 +28,7 @@ protected:
 
     CallSession& Session() { return *harness.session; }
 
-    // In steps of at most 100 ms, the timer threads' scan interval.
-    void Run(int64_t milliseconds)
-    {
-        for (int64_t step = 0; milliseconds > 0; milliseconds -= step) {
-            step = std::min<int64_t>(milliseconds, 100);
-            harness.ExpireTimers(step);
-            auto& timerA = harness.timerAExpiries.fired;
-            auto& progress = harness.progressExpiries.fired;
-            for (; m_timerADone < timerA.size(); ++m_timerADone)
-                harness.Handle(TIMER_A_DONE_EVENT, timerA[m_timerADone].second);
-            for (; m_progressDone < progress.size(); ++m_progressDone)
-                harness.Handle(CALL_PROGRESS_TIMER_DONE_EVENT, progress[m_progressDone].second);
-        }
-    }
+    void Run(int64_t milliseconds) { harness.RunTimers(milliseconds); }
     size_t Count(const std::string& start) { return SentStarting(harness, start).size(); }
     void Ring(int leg)
     {
@@ -53,8 +40,6 @@ protected:
     }
 
     SessionHarness harness{2, 2};
-    size_t m_timerADone = 0;
-    size_t m_progressDone = 0;
 };
 
 } // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+// Loudspeaker stations played by SIPp for the tests that run a whole console
+// engine: each a UAS on 127.0.0.1 (station.xml) entered in the engine's
+// database as an on-line member of a group.
+
+#include "console/ConsoleEngine.h"
+#include "registration/SippProcess.h"
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace zelmora::test {
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Starts SIPp as station `number`, whose answer names the test's RTP port
+// `rtpPort`, and enters it in group `groupID`: enabled, registered until
+// 2999, volume 30, reached from the engine's SIP port. Throws when SIPp
+// never listens; its output goes to `log`.
+inline std::unique_ptr<SippProcess> StartSippStation(ConsoleEngine& engine, const std::string& number,
+                                                     const std::string& groupID, int rtpPort, const std::string& log)
+{
+    int port = 0;
+    auto sipp = StartSippServer({"-sf", std::string(ZELMORA_FIXTURES) + "/sipp/station.xml", "-key",
+                                 "answer_rtp_port", std::to_string(rtpPort), "-m", "2", "-timeout", "60s",
+                                 "-timeout_error", "-nostdin"},
+                                log, port);
+    if (!sipp)
+        throw std::runtime_error("SIPp did not start listening:\n" + ReadFile(log));
+    ConfigDatabase& db = engine.core.GetConfigDatabase();
+    db.Execute("INSERT INTO DeviceLists (CustomerNO,UserInfo,HostInfo,HostPort,RecvAddr,RecvPort,LocalIP,"
+               "LocalPort,Volume,UserName,UseState,ETime) VALUES (?,?,?,?,'','',?,?,'30',?,?,?)",
+               {number, number, "127.0.0.1", std::to_string(port), "127.0.0.1", std::to_string(engine.Port()),
+                "Station " + number, SqlBool(true), "2999/01/01 00:00:00"});
+    db.Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO,UseState) VALUES (?,?,?)",
+               {groupID, number, SqlBool(true)});
+    return sipp;
+}
+
+} // namespace zelmora::test
