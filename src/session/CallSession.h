@@ -484,6 +484,8 @@ private:
     // Parts of the dial-in set-ups (CallSessionDialInSetup.cpp; the query in CallSessionSetup.cpp).
     bool ReadDialledStations(const char* method, const std::string& target, bool groups, std::string& groupNames,
                              DatabaseRows& rows);
+    bool SetUpCallerBroadcast(const char* method, int groupKind, int stationKind, std::string promptMusic,
+                              std::string endMusic, bool stationsOwnVolume, int volume);
     bool SetUpDialledBroadcast(const char* method, const std::string& target, int groupKind, int stationKind,
                                std::string& groupNames, StationLegRule rule, const std::function<void()>& prepare);
     void WithdrawStationLegs();

@@ -28,33 +28,33 @@ bool CallSession::GetIvrBroadcastData()
 // A peer host's dialled number, with the host's music and volume.
 bool CallSession::GetDmzBroadcastData()
 {
-    CallSessionCustomerInfo& info = CustomerInfo;
-    StationLegRule rule{info.CallerUser.empty() ? "P2PBroadcast" : info.CallerUser,
-                        DmzInfo.DefaultVolume ? std::nullopt : std::optional<int>(DmzInfo.Volume), false,
-                        &info.Called.StationAccounts, &info.Called.StationNames};
-    return SetUpDialledBroadcast("CallSession::GetDmzBroadcastData", info.DialledNumber, P2P_GROUPS_BROADCAST,
-                                 P2P_STATIONS_BROADCAST, info.Called.GroupNames, std::move(rule), [this] {
-                                     CallerInfo& caller = CustomerInfo.Caller;
-                                     CustomerInfo.Called.CalloutDateTime = DayCountValue(Now());
-                                     caller.PromptWave = ConvertVoiceFile(DmzInfo.PromptMusic, "", "", 0, 0);
-                                     caller.EndWave = ConvertVoiceFile(DmzInfo.EndMusic, "", "", 0, 0);
-                                 });
+    return SetUpCallerBroadcast("CallSession::GetDmzBroadcastData", P2P_GROUPS_BROADCAST, P2P_STATIONS_BROADCAST,
+                                DmzInfo.PromptMusic, DmzInfo.EndMusic, DmzInfo.DefaultVolume, DmzInfo.Volume);
 }
 
 // An ATA account's dialled number, with the account's music and volume.
 bool CallSession::GetUserBroadcastData()
 {
+    const CallerInfo& account = CustomerInfo.Caller;
+    return SetUpCallerBroadcast("CallSession::GetUserBroadcastData", ATA_GROUPS_BROADCAST, ATA_STATIONS_BROADCAST,
+                                account.PromptMusic, account.EndMusic, account.DefaultVolume, account.Volume);
+}
+
+// A peer host or an account: the dialled number, the caller's music and
+// volume rule, the called side's lists. A caller without a user of its own
+// is shown as "P2PBroadcast".
+bool CallSession::SetUpCallerBroadcast(const char* method, int groupKind, int stationKind, std::string promptMusic,
+                                       std::string endMusic, bool stationsOwnVolume, int volume)
+{
     CallSessionCustomerInfo& info = CustomerInfo;
-    const CallerInfo& caller = info.Caller;
     StationLegRule rule{info.CallerUser.empty() ? "P2PBroadcast" : info.CallerUser,
-                        caller.DefaultVolume ? std::nullopt : std::optional<int>(caller.Volume), false,
+                        stationsOwnVolume ? std::nullopt : std::optional<int>(volume), false,
                         &info.Called.StationAccounts, &info.Called.StationNames};
-    return SetUpDialledBroadcast("CallSession::GetUserBroadcastData", info.DialledNumber, ATA_GROUPS_BROADCAST,
-                                 ATA_STATIONS_BROADCAST, info.Called.GroupNames, std::move(rule), [this] {
-                                     CallerInfo& account = CustomerInfo.Caller;
-                                     CustomerInfo.Called.CalloutDateTime = DayCountValue(Now());
-                                     account.PromptWave = ConvertVoiceFile(account.PromptMusic, "", "", 0, 0);
-                                     account.EndWave = ConvertVoiceFile(account.EndMusic, "", "", 0, 0);
+    return SetUpDialledBroadcast(method, info.DialledNumber, groupKind, stationKind, info.Called.GroupNames,
+                                 std::move(rule), [&] {
+                                     info.Called.CalloutDateTime = DayCountValue(Now());
+                                     info.Caller.PromptWave = ConvertVoiceFile(promptMusic, "", "", 0, 0);
+                                     info.Caller.EndWave = ConvertVoiceFile(endMusic, "", "", 0, 0);
                                  });
 }
 

@@ -103,6 +103,22 @@ TEST(CallerInviteTest, APeerHostDiallingNoUsableTargetIsRefused)
     }
 }
 
+// The station was found when the call came in but cannot be invited: the
+// caller, already told 100 Trying, is refused, and no station is left ringing.
+TEST(CallerInviteTest, APeerHostWhoseStationCannotBeInvitedIsRefusedAfterTrying)
+{
+    CallerHarness harness;
+    harness.Database().Execute("UPDATE DeviceLists SET LocalPort='x' WHERE CustomerNO='301'");
+    harness.FromCaller(CallerRequest("INVITE", 1, "", Offer("8 101"), "sip:301@10.0.0.1"));
+
+    EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "SIP/2.0 404 Not Found"}), harness.SentStartLines());
+    EXPECT_EQ(1, harness.Reached("CallSession::GetDmzBroadcastData"));
+    EXPECT_EQ(CALL_ERROR, harness.session->GetLegState(CALLER_INDEX));
+    EXPECT_EQ(IDLE, harness.session->GetLegState(0));
+    harness.FromCaller(CallerRequest("ACK", 1));
+    EXPECT_TRUE(harness.session->IsIdle());
+}
+
 TEST(CallerInviteTest, ThePbxIsAnsweredAtOnceAndItsAckStartsTheVoiceMenu)
 {
     for (bool password : {true, false}) {

@@ -38,7 +38,7 @@ public:
         Call(scenario, "10");
         const int seat = SeatInFlow(FLOW_P2P_LIVE);
         ASSERT_GE(seat, 0) << ReadFile(callerLog);
-        EXPECT_TRUE(CallerReachesEveryStation(seat));
+        EXPECT_TRUE(CallerReachesEveryStation(seat)) << Describe(seat);
         TellCallerToHangUp();
         ExpectBroadcastEnded();
     }

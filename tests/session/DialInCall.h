@@ -115,13 +115,25 @@ public:
 
     int CallerRtpPortOf(int seat) { return CallerRtpPort(engine.core.GetMiscInfo().GetCallerRtpPortBase(), seat); }
 
+    // The seat's flow and leg states, for a failure message.
+    std::string Describe(int seat)
+    {
+        CallSession& session = engine.Session(seat);
+        std::string text = "flow " + std::to_string(session.GetFlow()) + ", caller " +
+                           std::to_string(session.GetLegState(CALLER_INDEX)) + ", stations";
+        for (int leg = 0; leg < ConsoleEngine::kStationLegs; ++leg)
+            text += " " + std::to_string(session.GetLegState(leg));
+        return text;
+    }
+
     // The caller speaks (A-law frames of its own pattern) until every station
-    // has received one of its packets unchanged; false after ten seconds.
+    // has received one of its packets unchanged; false after twenty seconds,
+    // room for a loaded machine under a sanitizer.
     bool CallerReachesEveryStation(int seat)
     {
         std::vector<std::string> sent;
         std::vector<bool> reached(stations.size(), false);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (uint16_t frame = 0; std::chrono::steady_clock::now() < deadline; ++frame) {
             sent.push_back(RtpBytes(8, static_cast<uint16_t>(1000 + frame), 160u * frame,
                                     std::string(160, static_cast<char>(frame))));

@@ -112,6 +112,15 @@ std::string TablesText(ConfigDatabase& db)
     return text;
 }
 
+// The set-up's one error report; "" when there is not exactly one or another routine made it.
+std::string OnlyReport(const SetupFixture& f, const std::string& method)
+{
+    const auto errors = f.h.reports.Errors();
+    if (errors.size() != 1 || errors[0].find("fn:" + method + " ") == std::string::npos)
+        return "";
+    return errors[0];
+}
+
 } // namespace
 
 TEST(DialInSetup, AGroupOfThreeGivesThreeNamedLegsAndTheGroupsName)
@@ -247,10 +256,7 @@ TEST(DialInSetup, ABrokenDatabaseIsReportedAndRefusesTheCall)
 
     EXPECT_FALSE(Dial(f, kPeerHost, "104", false));
 
-    const auto errors = f.h.reports.Errors();
-    ASSERT_EQ(1u, errors.size());
-    EXPECT_NE(std::string::npos, errors[0].find("fn:CallSession::GetDmzBroadcastData ")) << errors[0];
-    EXPECT_NE(std::string::npos, errors[0].find("get data error: ")) << errors[0];
+    EXPECT_NE(std::string::npos, OnlyReport(f, "CallSession::GetDmzBroadcastData").find("get data error: "));
 }
 
 // A station row that cannot be read stops the set-up; the caller will be
@@ -262,9 +268,7 @@ TEST(DialInSetup, ABrokenStationRowWithdrawsTheStationsAlreadyInvited)
 
     EXPECT_FALSE(Dial(f, kAccount, "03", true));
 
-    const auto errors = f.h.reports.Errors();
-    ASSERT_EQ(1u, errors.size());
-    EXPECT_NE(std::string::npos, errors[0].find("fn:CallSession::GetUserBroadcastData ")) << errors[0];
+    EXPECT_NE("", OnlyReport(f, "CallSession::GetUserBroadcastData"));
     EXPECT_EQ(CANCELLING, f.h.session->GetLegState(0));
     EXPECT_EQ(CANCELLING, f.h.session->GetLegState(1));
     EXPECT_EQ(IDLE, f.h.session->GetLegState(2));
