@@ -1,0 +1,196 @@
+// The schedule poller of a whole console engine on 127.0.0.1, wired as
+// start-up stage two wires it, with SIPp stations: a run-now row reaches the
+// stations and leaves its log row, and a new alarm file cuts a running
+// schedule off for the earthquake alarm.
+
+#include "GroupStations.h"
+
+#include "config/SettingsRecords.h"
+#include "registration/ChildProcess.h"
+#include "runtime/ReportCapture.h"
+#include "schedule/GetPlanThread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace zelmora;
+using namespace zelmora::test;
+
+namespace {
+
+class ScheduleLoopback : public GroupStations {
+public:
+    explicit ScheduleLoopback(int callsEach) : GroupStations(callsEach)
+    {
+        engine.errorInfo.SetSendToDebugOutput(true);
+        GetPlanThread::Wiring wiring;
+        wiring.Console = &engine.core;
+        wiring.ErrorReporter = &engine.errorReporter;
+        wiring.MiscInfo = &engine.core.GetMiscInfo();
+        poller = std::make_unique<GetPlanThread>(wiring);
+        poller->Start();
+    }
+
+    // A tone of the given length as a wave file in the test's folder, made by sox.
+    std::string MakeTone(const std::string& name, int seconds)
+    {
+        const std::string path = engine.folder.File(name);
+        const std::string log = engine.folder.File(name + ".sox.log");
+        ChildProcess sox({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", path, "synth", std::to_string(seconds),
+                          "sine", "440"},
+                         log);
+        if (!sox.Started() || sox.Wait(std::chrono::seconds(30)) != 0)
+            throw std::runtime_error("sox did not make " + name + ":\n" + ReadFile(log));
+        return path;
+    }
+
+    // A run-now row to the group, as the run-now page inserts it; its LogID.
+    int InsertRunNow(const std::string& music)
+    {
+        DatabaseConnection connection = engine.core.GetConfigDatabase().Open();
+        connection.Execute("INSERT INTO PlanNow (PlanName,TargetType,TargetID,PromptMusic,PlanMusic,EndMusic,"
+                           "NoteText,Volume,DefaultVolume,DelayPlayTime,RepeatTime,PlaySource,MicrophoneSource,"
+                           "PlayMicrophoneTime,PlanMusic2,PlanMusic3) VALUES('Bell',0,?,'',?,'','',35,'true',0,0,0,"
+                           "'',30,'','')",
+                           {kGroupID, music});
+        return connection.Query("select last_insert_rowid()").front().Integer(0);
+    }
+
+    bool EverySessionIdle()
+    {
+        for (int seat = 0; seat < ConsoleEngine::kSessions; ++seat) {
+            if (!engine.Session(seat).IsIdle())
+                return false;
+        }
+        return true;
+    }
+
+    // Waits at most `limit` until every station has received `count` requests of the method.
+    bool EveryStationReceived(const std::string& method, int count, std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            bool all = true;
+            for (const Station& station : stations)
+                all = all && station.Received(method) >= count;
+            if (all)
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    DatabaseRows LogRows()
+    {
+        return engine.core.GetConfigDatabase().Query(
+            "SELECT BroadcastDateTime,BroadcastType,BroadcastTarget,FailureTarget FROM BroadcastLog ORDER BY LogID");
+    }
+
+    // Every error report so far ("... fn:<method> LN:<line> <message>"),
+    // one a line; the debug channel also carries the SIP trace.
+    std::string Reported()
+    {
+        std::string lines;
+        for (const std::string& line : reports.Debug()) {
+            if (line.find(" fn:") != std::string::npos)
+                lines += line + "\n";
+        }
+        return lines;
+    }
+
+    ReportCapture reports;
+    std::unique_ptr<GetPlanThread> poller;
+};
+
+} // namespace
+
+TEST(ScheduleLoopback, ARunNowRowReachesTheStationsWithinASecondAndLeavesItsLogRow)
+{
+    ScheduleLoopback f(2);
+    const std::string bell = f.MakeTone("bell.wav", 1);
+
+    const int logID = f.InsertRunNow(bell);
+    EXPECT_TRUE(f.EveryStationReceived("INVITE", 1, std::chrono::seconds(1)))
+        << "the run-now row's INVITEs did not reach every station within a second";
+
+    f.ExpectEveryStationDone();
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.EverySessionIdle(); })) << "a session stayed busy";
+    for (const Station& station : f.stations)
+        EXPECT_EQ(1, station.Received("INVITE")) << station.number;
+
+    const DatabaseRows marked =
+        f.engine.core.GetConfigDatabase().Query("SELECT RunDateTime FROM PlanNow WHERE LogID=?", {logID});
+    ASSERT_EQ(1u, marked.size());
+    const std::string runDateTime = marked[0].Text(0);
+    EXPECT_EQ(19u, runDateTime.size()) << runDateTime;
+
+    const DatabaseRows rows = f.LogRows();
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(runDateTime, rows[0].Text(0));
+    EXPECT_EQ("Immediately Schedule", rows[0].Text(1));
+    EXPECT_EQ(GroupStations::kGroupName, rows[0].Text(2));
+    EXPECT_EQ("", rows[0].Text(3));
+    EXPECT_EQ("", f.Reported());
+}
+
+// Each station: the schedule's MESSAGE and INVITE, the cut-off's BYE, then
+// the alarm's MESSAGE and INVITE, ended by a BYE when the alarm has played.
+TEST(ScheduleLoopback, ANewAlarmFileCutsTheRunningScheduleOffAndStartsTheAlarm)
+{
+    ScheduleLoopback f(4);
+    const std::string alarms = f.engine.folder.File("alarms");
+    std::filesystem::create_directory(alarms);
+    EARTHQUAKE_WARNING earthquake;
+    earthquake.Path = alarms;
+    earthquake.FolderPresent = true;
+    earthquake.AlarmFile = f.MakeTone("alarm.wav", 1);
+    earthquake.GroupID = GroupStations::kGroupID;
+    earthquake.Active = true;
+    earthquake.Day.fill(true);
+    earthquake.OnTime = "00:00:00";
+    earthquake.OffTime = "23:59:59";
+    f.engine.core.SetEarthquake(earthquake);
+
+    // Long enough that only the cut-off can end it within the test.
+    f.InsertRunNow(f.MakeTone("lesson.wav", 120));
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] {
+        for (const Station& station : f.stations) {
+            if (station.rtp->PacketCount() == 0)
+                return false;
+        }
+        return true;
+    })) << "the schedule never played to every station";
+
+    std::ofstream(alarms + "/warning-0001.xml").close();
+
+    ASSERT_TRUE(f.EveryStationReceived("BYE", 1, std::chrono::seconds(20))) << "the schedule was not cut off";
+    ASSERT_TRUE(f.EveryStationReceived("INVITE", 2, std::chrono::seconds(20))) << "the alarm did not start";
+    std::vector<size_t> beforeAlarm;
+    for (const Station& station : f.stations)
+        beforeAlarm.push_back(station.rtp->PacketCount());
+    f.ExpectEveryStationDone();
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.EverySessionIdle(); })) << "a session stayed busy";
+    EXPECT_FALSE(f.engine.core.GetEarthquakeInProgress());
+    // The alarm's second of sound: 50 packets, give or take the first and last.
+    for (size_t i = 0; i < f.stations.size(); ++i)
+        EXPECT_GE(f.stations[i].rtp->PacketCount(), beforeAlarm[i] + 45) << f.stations[i].number;
+
+    const DatabaseRows rows = f.LogRows();
+    ASSERT_EQ(2u, rows.size());
+    EXPECT_EQ("Immediately Schedule", rows[0].Text(1));
+    EXPECT_EQ("Earthquake warning", rows[1].Text(1));
+    for (size_t row = 0; row < rows.size(); ++row) {
+        EXPECT_EQ(GroupStations::kGroupName, rows[row].Text(2)) << row;
+        EXPECT_EQ("", rows[row].Text(3)) << row;
+    }
+    EXPECT_TRUE(f.engine.core.GetSettingsFile().ReadEarthquakeFileSeen("warning-0001.xml"));
+    EXPECT_EQ("", f.Reported());
+}
