@@ -25,6 +25,9 @@ using namespace zelmora::test;
 
 namespace {
 
+// Long enough that only the cut-off can end it within the test.
+constexpr int kLessonSeconds = 120;
+
 class ScheduleLoopback : public GroupStations {
 public:
     explicit ScheduleLoopback(int callsEach) : GroupStations(callsEach)
@@ -61,6 +64,37 @@ public:
                            "'',30,'','')",
                            {kGroupID, music});
         return connection.Query("select last_insert_rowid()").front().Integer(0);
+    }
+
+    // The earthquake alarm on for the group all day, every day, with a
+    // second-long alarm sound; the watched folder, empty.
+    std::string SwitchAlarmOn()
+    {
+        EARTHQUAKE_WARNING earthquake;
+        earthquake.Path = engine.folder.File("alarms");
+        std::filesystem::create_directory(earthquake.Path);
+        earthquake.FolderPresent = true;
+        earthquake.AlarmFile = MakeTone("alarm.wav", 1);
+        earthquake.GroupID = kGroupID;
+        earthquake.Active = true;
+        earthquake.Day.fill(true);
+        earthquake.OnTime = "00:00:00";
+        earthquake.OffTime = "23:59:59";
+        engine.core.SetEarthquake(earthquake);
+        return earthquake.Path;
+    }
+
+    // How many sessions have every station leg connected.
+    int SessionsPlaying()
+    {
+        int playing = 0;
+        for (int seat = 0; seat < ConsoleEngine::kSessions; ++seat) {
+            bool connected = true;
+            for (int leg = 0; leg < ConsoleEngine::kStationLegs; ++leg)
+                connected = connected && engine.Session(seat).GetLegState(leg) == CONNECTED;
+            playing += connected ? 1 : 0;
+        }
+        return playing;
     }
 
     bool EverySessionIdle()
@@ -146,28 +180,10 @@ TEST(ScheduleLoopback, ARunNowRowReachesTheStationsWithinASecondAndLeavesItsLogR
 TEST(ScheduleLoopback, ANewAlarmFileCutsTheRunningScheduleOffAndStartsTheAlarm)
 {
     ScheduleLoopback f(4);
-    const std::string alarms = f.engine.folder.File("alarms");
-    std::filesystem::create_directory(alarms);
-    EARTHQUAKE_WARNING earthquake;
-    earthquake.Path = alarms;
-    earthquake.FolderPresent = true;
-    earthquake.AlarmFile = f.MakeTone("alarm.wav", 1);
-    earthquake.GroupID = GroupStations::kGroupID;
-    earthquake.Active = true;
-    earthquake.Day.fill(true);
-    earthquake.OnTime = "00:00:00";
-    earthquake.OffTime = "23:59:59";
-    f.engine.core.SetEarthquake(earthquake);
-
-    // Long enough that only the cut-off can end it within the test.
-    f.InsertRunNow(f.MakeTone("lesson.wav", 120));
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] {
-        for (const Station& station : f.stations) {
-            if (station.rtp->PacketCount() == 0)
-                return false;
-        }
-        return true;
-    })) << "the schedule never played to every station";
+    const std::string alarms = f.SwitchAlarmOn();
+    f.InsertRunNow(f.MakeTone("lesson.wav", kLessonSeconds));
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.SessionsPlaying() == 1; }))
+        << "the schedule never reached every station";
 
     std::ofstream(alarms + "/warning-0001.xml").close();
 
@@ -192,5 +208,32 @@ TEST(ScheduleLoopback, ANewAlarmFileCutsTheRunningScheduleOffAndStartsTheAlarm)
         EXPECT_EQ("", rows[row].Text(3)) << row;
     }
     EXPECT_TRUE(f.engine.core.GetSettingsFile().ReadEarthquakeFileSeen("warning-0001.xml"));
+    EXPECT_EQ("", f.Reported());
+}
+
+// Five schedules hold all five sessions when the warning comes: the cut-off
+// frees them in the pause before the alarm, which takes one of them.
+TEST(ScheduleLoopback, WithEverySessionBusyTheCutOffFreesOneForTheAlarm)
+{
+    constexpr int kSchedules = ConsoleEngine::kSessions;
+    ScheduleLoopback f(2 * kSchedules + 2);
+    const std::string alarms = f.SwitchAlarmOn();
+    const std::string lesson = f.MakeTone("lesson.wav", kLessonSeconds);
+    for (int schedule = 0; schedule < kSchedules; ++schedule)
+        f.InsertRunNow(lesson);
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.SessionsPlaying() == kSchedules; }))
+        << "the schedules never reached every station";
+
+    std::ofstream(alarms + "/warning-0001.xml").close();
+
+    ASSERT_TRUE(f.EveryStationReceived("INVITE", kSchedules + 1, std::chrono::seconds(20)))
+        << "the alarm did not start\n" << f.Reported();
+    f.ExpectEveryStationDone();
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.EverySessionIdle(); })) << "a session stayed busy";
+    for (const Station& station : f.stations)
+        EXPECT_EQ(kSchedules, station.Received("BYE") - 1) << station.number; // and the alarm's own
+    const DatabaseRows rows = f.LogRows();
+    ASSERT_EQ(static_cast<size_t>(kSchedules + 1), rows.size());
+    EXPECT_EQ("Earthquake warning", rows.back().Text(1));
     EXPECT_EQ("", f.Reported());
 }
