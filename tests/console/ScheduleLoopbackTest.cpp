@@ -6,6 +6,7 @@
 #include "GroupStations.h"
 
 #include "config/SettingsRecords.h"
+#include "platform/DateTimeText.h"
 #include "registration/ChildProcess.h"
 #include "runtime/ReportCapture.h"
 #include "schedule/GetPlanThread.h"
@@ -63,6 +64,18 @@ public:
                            "PlayMicrophoneTime,PlanMusic2,PlanMusic3) VALUES('Bell',0,?,'',?,'','',35,'true',0,0,0,"
                            "'',30,'','')",
                            {kGroupID, music});
+        return connection.Query("select last_insert_rowid()").front().Integer(0);
+    }
+
+    // A specific-date row to the group, as its page inserts it; its LogID.
+    int InsertSpecificDate(const std::string& planDateTime, const std::string& music)
+    {
+        DatabaseConnection connection = engine.core.GetConfigDatabase().Open();
+        connection.Execute("INSERT INTO PlanOne (PlanName,PlanDateTime,TargetType,TargetID,UseState,PromptMusic,"
+                           "PlanMusic,EndMusic,NoteText,Volume,DefaultVolume,DelayPlayTime,RepeatTime,PlaySource,"
+                           "MicrophoneSource,PlayMicrophoneTime,PlanMusic2,PlanMusic3) VALUES('Bell',?,0,?,'true','',"
+                           "?,'','',35,'true',0,0,0,'',30,'','')",
+                           {planDateTime, kGroupID, music});
         return connection.Query("select last_insert_rowid()").front().Integer(0);
     }
 
@@ -172,6 +185,29 @@ TEST(ScheduleLoopback, ARunNowRowReachesTheStationsWithinASecondAndLeavesItsLogR
     EXPECT_EQ("Immediately Schedule", rows[0].Text(1));
     EXPECT_EQ(GroupStations::kGroupName, rows[0].Text(2));
     EXPECT_EQ("", rows[0].Text(3));
+    EXPECT_EQ("", f.Reported());
+}
+
+// The poller's clock is the system's: a row due a few seconds ahead, in the
+// local time its page writes, starts in its second.
+TEST(ScheduleLoopback, ASpecificDateRowStartsInItsSecondByTheSystemClock)
+{
+    ScheduleLoopback f(2);
+    const std::string bell = f.MakeTone("bell.wav", 1);
+    const auto due = std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::seconds(3);
+    const std::string planDateTime = FormatDateTime("yyyy/mm/dd hh:nn:ss", due);
+
+    f.InsertSpecificDate(planDateTime, bell);
+    std::this_thread::sleep_until(due);
+    EXPECT_TRUE(f.EveryStationReceived("INVITE", 1, std::chrono::seconds(1)))
+        << "the row's INVITEs did not reach every station within its second";
+
+    f.ExpectEveryStationDone();
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.EverySessionIdle(); })) << "a session stayed busy";
+    const DatabaseRows rows = f.LogRows();
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(planDateTime, rows[0].Text(0));
+    EXPECT_EQ("Fixed Date Schedule", rows[0].Text(1));
     EXPECT_EQ("", f.Reported());
 }
 
