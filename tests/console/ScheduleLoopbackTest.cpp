@@ -79,15 +79,15 @@ public:
         return connection.Query("select last_insert_rowid()").front().Integer(0);
     }
 
-    // The earthquake alarm on for the group all day, every day, with a
-    // second-long alarm sound; the watched folder, empty.
-    std::string SwitchAlarmOn()
+    // The earthquake alarm on for the group all day, every day, with an
+    // alarm sound of the given length; the watched folder, empty.
+    std::string SwitchAlarmOn(int alarmSeconds = 1)
     {
         EARTHQUAKE_WARNING earthquake;
         earthquake.Path = engine.folder.File("alarms");
         std::filesystem::create_directory(earthquake.Path);
         earthquake.FolderPresent = true;
-        earthquake.AlarmFile = MakeTone("alarm.wav", 1);
+        earthquake.AlarmFile = MakeTone("alarm.wav", alarmSeconds);
         earthquake.GroupID = kGroupID;
         earthquake.Active = true;
         earthquake.Day.fill(true);
@@ -271,5 +271,35 @@ TEST(ScheduleLoopback, WithEverySessionBusyTheCutOffFreesOneForTheAlarm)
     const DatabaseRows rows = f.LogRows();
     ASSERT_EQ(static_cast<size_t>(kSchedules + 1), rows.size());
     EXPECT_EQ("Earthquake warning", rows.back().Text(1));
+    EXPECT_EQ("", f.Reported());
+}
+
+// While the alarm runs, a schedule that falls due is marked run and refused
+// by the session it was given: only the alarm reaches the stations, and
+// every session is free again afterwards.
+TEST(ScheduleLoopback, AScheduleDueWhileTheAlarmRunsIsRefused)
+{
+    ScheduleLoopback f(2);
+    const std::string alarms = f.SwitchAlarmOn(4);
+    const std::string bell = f.MakeTone("bell.wav", 1);
+    std::ofstream(alarms + "/warning-0001.xml").close();
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.SessionsPlaying() == 1; })) << "the alarm did not start";
+    ASSERT_TRUE(f.engine.core.GetEarthquakeInProgress());
+
+    const int logID = f.InsertRunNow(bell);
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] {
+        const DatabaseRows rows =
+            f.engine.core.GetConfigDatabase().Query("SELECT RunDateTime FROM PlanNow WHERE LogID=?", {logID});
+        return !rows.empty() && !rows[0].IsNull(0);
+    })) << "the row was never taken";
+
+    f.ExpectEveryStationDone();
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.EverySessionIdle(); })) << "a session stayed busy";
+    for (const Station& station : f.stations)
+        EXPECT_EQ(1, station.Received("INVITE")) << station.number;
+    EXPECT_FALSE(f.engine.core.GetEarthquakeInProgress());
+    const DatabaseRows rows = f.LogRows();
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ("Earthquake warning", rows[0].Text(1));
     EXPECT_EQ("", f.Reported());
 }
