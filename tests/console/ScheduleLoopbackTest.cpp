@@ -1,7 +1,8 @@
 // The schedule poller of a whole console engine on 127.0.0.1, wired as
-// start-up stage two wires it, with SIPp stations: a run-now row reaches the
-// stations and leaves its log row, and a new alarm file cuts a running
-// schedule off for the earthquake alarm.
+// start-up stage two wires it, with SIPp stations and sound files made by
+// sox: schedule rows reach the stations and leave their log rows, and a new
+// alarm file in the watched folder cuts running schedules off for the
+// earthquake alarm.
 
 #include "GroupStations.h"
 
