@@ -59,6 +59,10 @@ public:
     static constexpr int kCatchUpSeconds = 60;
     // The pause between the cut-off and the alarm broadcast, in which the sessions go idle.
     static constexpr int kCutOffPauseMs = 500;
+    // How long after the pause the alarm still waits for an idle session,
+    // asking again at every step.
+    static constexpr int kAlarmSeatWaitMs = 10000;
+    static constexpr int kAlarmSeatRetryMs = 100;
 
     // Report line numbers.
     static constexpr int ExecuteLine = 120;
@@ -104,6 +108,9 @@ private:
 
     // The earthquake-alarm step (GetPlanThreadEarthquake.cpp).
     void GetEarthquakeData(const PlanTick& tick);
+    // An idle session reserved for the alarm, waiting up to kAlarmSeatWaitMs
+    // for one; -1 when none came free.
+    int ReserveAlarmSession(const std::string& groupID);
 
     void ReportError(const std::string& method, int line, const std::string& message) const;
 
