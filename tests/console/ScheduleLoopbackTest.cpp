@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,31 @@ namespace {
 
 // Long enough that only the cut-off can end it within the test.
 constexpr int kLessonSeconds = 120;
+
+// A schedule reaches its stations within a second of falling due. A
+// sanitizer build runs the engine several times slower: there the bound only
+// keeps a failing run short.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr std::chrono::seconds kWithinASecond{10};
+#else
+constexpr std::chrono::seconds kWithinASecond{1};
+#endif
+
+// The packets of the last RTP stream a station received (its SSRC differs
+// from the first stream's), or none when only one stream came.
+size_t LastStreamPackets(const RtpReceiver& receiver)
+{
+    const std::vector<RtpReceiver::Packet> packets = receiver.Packets();
+    const auto ssrc = [](const RtpReceiver::Packet& packet) {
+        return packet.bytes.size() < 12 ? std::vector<uint8_t>()
+                                        : std::vector<uint8_t>(packet.bytes.begin() + 8, packet.bytes.begin() + 12);
+    };
+    if (packets.empty() || ssrc(packets.front()) == ssrc(packets.back()))
+        return 0;
+    return static_cast<size_t>(std::count_if(packets.begin(), packets.end(), [&](const RtpReceiver::Packet& packet) {
+        return ssrc(packet) == ssrc(packets.back());
+    }));
+}
 
 class ScheduleLoopback : public GroupStations {
 public:
@@ -166,7 +192,7 @@ TEST(ScheduleLoopback, ARunNowRowReachesTheStationsWithinASecondAndLeavesItsLogR
     const std::string bell = f.MakeTone("bell.wav", 1);
 
     const int logID = f.InsertRunNow(bell);
-    EXPECT_TRUE(f.EveryStationReceived("INVITE", 1, std::chrono::seconds(1)))
+    EXPECT_TRUE(f.EveryStationReceived("INVITE", 1, kWithinASecond))
         << "the run-now row's INVITEs did not reach every station within a second";
 
     f.ExpectEveryStationDone();
@@ -200,7 +226,7 @@ TEST(ScheduleLoopback, ASpecificDateRowStartsInItsSecondByTheSystemClock)
 
     f.InsertSpecificDate(planDateTime, bell);
     std::this_thread::sleep_until(due);
-    EXPECT_TRUE(f.EveryStationReceived("INVITE", 1, std::chrono::seconds(1)))
+    EXPECT_TRUE(f.EveryStationReceived("INVITE", 1, kWithinASecond))
         << "the row's INVITEs did not reach every station within its second";
 
     f.ExpectEveryStationDone();
@@ -226,15 +252,12 @@ TEST(ScheduleLoopback, ANewAlarmFileCutsTheRunningScheduleOffAndStartsTheAlarm)
 
     ASSERT_TRUE(f.EveryStationReceived("BYE", 1, std::chrono::seconds(20))) << "the schedule was not cut off";
     ASSERT_TRUE(f.EveryStationReceived("INVITE", 2, std::chrono::seconds(20))) << "the alarm did not start";
-    std::vector<size_t> beforeAlarm;
-    for (const Station& station : f.stations)
-        beforeAlarm.push_back(station.rtp->PacketCount());
     f.ExpectEveryStationDone();
     ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.EverySessionIdle(); })) << "a session stayed busy";
     EXPECT_FALSE(f.engine.core.GetEarthquakeInProgress());
-    // The alarm's second of sound: 50 packets, give or take the first and last.
-    for (size_t i = 0; i < f.stations.size(); ++i)
-        EXPECT_GE(f.stations[i].rtp->PacketCount(), beforeAlarm[i] + 45) << f.stations[i].number;
+    // The alarm's second of sound: 50 packets of a stream of its own.
+    for (const Station& station : f.stations)
+        EXPECT_GE(LastStreamPackets(*station.rtp), 50u) << station.number;
 
     const DatabaseRows rows = f.LogRows();
     ASSERT_EQ(2u, rows.size());
