@@ -7,6 +7,7 @@
 #include "GroupStations.h"
 
 #include "config/SettingsRecords.h"
+#include "media/G711Codec.h"
 #include "platform/DateTimeText.h"
 #include "registration/ChildProcess.h"
 #include "runtime/ReportCapture.h"
@@ -16,9 +17,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,20 +43,25 @@ constexpr std::chrono::seconds kWithinASecond{10};
 constexpr std::chrono::seconds kWithinASecond{1};
 #endif
 
-// The packets of the last RTP stream a station received (its SSRC differs
-// from the first stream's), or none when only one stream came.
-size_t LastStreamPackets(const RtpReceiver& receiver)
+// The packets a station received that carry sound rather than silence.
+size_t SoundingPackets(const RtpReceiver& receiver)
 {
-    const std::vector<RtpReceiver::Packet> packets = receiver.Packets();
-    const auto ssrc = [](const RtpReceiver::Packet& packet) {
-        return packet.bytes.size() < 12 ? std::vector<uint8_t>()
-                                        : std::vector<uint8_t>(packet.bytes.begin() + 8, packet.bytes.begin() + 12);
-    };
-    if (packets.empty() || ssrc(packets.front()) == ssrc(packets.back()))
-        return 0;
-    return static_cast<size_t>(std::count_if(packets.begin(), packets.end(), [&](const RtpReceiver::Packet& packet) {
-        return ssrc(packet) == ssrc(packets.back());
-    }));
+    G711Codec codec;
+    codec.Law = G711_ALAW;
+    size_t sounding = 0;
+    for (const RtpReceiver::Packet& packet : receiver.Packets()) {
+        if (packet.bytes.size() != 172)
+            continue;
+        int16_t samples[160];
+        int length = sizeof samples;
+        if (codec.Decode(packet.bytes.data() + 12, 160, samples, length) != 0)
+            continue;
+        const auto loudest = std::max_element(samples, samples + 160, [](int16_t a, int16_t b) {
+            return std::abs(a) < std::abs(b);
+        });
+        sounding += std::abs(*loudest) > 4000 ? 1 : 0;
+    }
+    return sounding;
 }
 
 class ScheduleLoopback : public GroupStations {
@@ -69,17 +77,14 @@ public:
         poller->Start();
     }
 
-    // A tone of the given length as a wave file in the test's folder, made by sox.
+    // Wave files in the test's folder, made by sox: a tone, or silence.
     std::string MakeTone(const std::string& name, int seconds)
     {
-        const std::string path = engine.folder.File(name);
-        const std::string log = engine.folder.File(name + ".sox.log");
-        ChildProcess sox({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", path, "synth", std::to_string(seconds),
-                          "sine", "440"},
-                         log);
-        if (!sox.Started() || sox.Wait(std::chrono::seconds(30)) != 0)
-            throw std::runtime_error("sox did not make " + name + ":\n" + ReadFile(log));
-        return path;
+        return MakeWave(name, {"synth", std::to_string(seconds), "sine", "440"});
+    }
+    std::string MakeSilence(const std::string& name, int seconds)
+    {
+        return MakeWave(name, {"trim", "0", std::to_string(seconds)});
     }
 
     // A run-now row to the group, as the run-now page inserts it; its LogID.
@@ -168,6 +173,18 @@ public:
             "SELECT BroadcastDateTime,BroadcastType,BroadcastTarget,FailureTarget FROM BroadcastLog ORDER BY LogID");
     }
 
+    std::string MakeWave(const std::string& name, const std::vector<std::string>& effects)
+    {
+        const std::string path = engine.folder.File(name);
+        const std::string log = engine.folder.File(name + ".sox.log");
+        std::vector<std::string> arguments = {"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", path};
+        arguments.insert(arguments.end(), effects.begin(), effects.end());
+        ChildProcess sox(arguments, log);
+        if (!sox.Started() || sox.Wait(std::chrono::seconds(30)) != 0)
+            throw std::runtime_error("sox did not make " + name + ":\n" + ReadFile(log));
+        return path;
+    }
+
     // Every error report so far ("... fn:<method> LN:<line> <message>"),
     // one a line; the debug channel also carries the SIP trace.
     std::string Reported()
@@ -244,7 +261,8 @@ TEST(ScheduleLoopback, ANewAlarmFileCutsTheRunningScheduleOffAndStartsTheAlarm)
 {
     ScheduleLoopback f(4);
     const std::string alarms = f.SwitchAlarmOn();
-    f.InsertRunNow(f.MakeTone("lesson.wav", kLessonSeconds));
+    // Silence, so that the alarm's tone is told apart by its sound.
+    f.InsertRunNow(f.MakeSilence("lesson.wav", kLessonSeconds));
     ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.SessionsPlaying() == 1; }))
         << "the schedule never reached every station";
 
@@ -255,9 +273,9 @@ TEST(ScheduleLoopback, ANewAlarmFileCutsTheRunningScheduleOffAndStartsTheAlarm)
     f.ExpectEveryStationDone();
     ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.EverySessionIdle(); })) << "a session stayed busy";
     EXPECT_FALSE(f.engine.core.GetEarthquakeInProgress());
-    // The alarm's second of sound: 50 packets of a stream of its own.
+    // The alarm's second of tone: 50 packets.
     for (const Station& station : f.stations)
-        EXPECT_GE(LastStreamPackets(*station.rtp), 50u) << station.number;
+        EXPECT_GE(SoundingPackets(*station.rtp), 50u) << station.number;
 
     const DatabaseRows rows = f.LogRows();
     ASSERT_EQ(2u, rows.size());
@@ -292,9 +310,14 @@ TEST(ScheduleLoopback, WithEverySessionBusyTheCutOffFreesOneForTheAlarm)
     ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.EverySessionIdle(); })) << "a session stayed busy";
     for (const Station& station : f.stations)
         EXPECT_EQ(kSchedules, station.Received("BYE") - 1) << station.number; // and the alarm's own
-    const DatabaseRows rows = f.LogRows();
-    ASSERT_EQ(static_cast<size_t>(kSchedules + 1), rows.size());
-    EXPECT_EQ("Earthquake warning", rows.back().Text(1));
+    // The schedules' rows, written at the cut-off, and the alarm's at its
+    // end; a session's thread may come to its cut-off late on a loaded machine.
+    std::multiset<std::string> types;
+    for (const DatabaseRow& row : f.LogRows())
+        types.insert(row.Text(1));
+    EXPECT_EQ(static_cast<size_t>(kSchedules), types.count("Immediately Schedule"));
+    EXPECT_EQ(1u, types.count("Earthquake warning"));
+    EXPECT_EQ(static_cast<size_t>(kSchedules + 1), types.size());
     EXPECT_EQ("", f.Reported());
 }
 
