@@ -64,6 +64,17 @@ size_t SoundingPackets(const RtpReceiver& receiver)
     return sounding;
 }
 
+// How many RTP streams (by SSRC) reached a station.
+size_t Streams(const RtpReceiver& receiver)
+{
+    std::set<std::vector<uint8_t>> ssrcs;
+    for (const RtpReceiver::Packet& packet : receiver.Packets()) {
+        if (packet.bytes.size() >= 12)
+            ssrcs.insert(std::vector<uint8_t>(packet.bytes.begin() + 8, packet.bytes.begin() + 12));
+    }
+    return ssrcs.size();
+}
+
 class ScheduleLoopback : public GroupStations {
 public:
     explicit ScheduleLoopback(int callsEach) : GroupStations(callsEach)
@@ -127,6 +138,19 @@ public:
         earthquake.OffTime = "23:59:59";
         engine.core.SetEarthquake(earthquake);
         return earthquake.Path;
+    }
+
+    // Every station receives the sound of `schedules` sessions: the
+    // schedules have loaded their files and play.
+    bool SchedulesPlay(int schedules)
+    {
+        if (SessionsPlaying() != schedules)
+            return false;
+        for (const Station& station : stations) {
+            if (Streams(*station.rtp) < static_cast<size_t>(schedules))
+                return false;
+        }
+        return true;
     }
 
     // How many sessions have every station leg connected.
@@ -263,8 +287,7 @@ TEST(ScheduleLoopback, ANewAlarmFileCutsTheRunningScheduleOffAndStartsTheAlarm)
     const std::string alarms = f.SwitchAlarmOn();
     // Silence, so that the alarm's tone is told apart by its sound.
     f.InsertRunNow(f.MakeSilence("lesson.wav", kLessonSeconds));
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.SessionsPlaying() == 1; }))
-        << "the schedule never reached every station";
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.SchedulesPlay(1); })) << "the schedule never played";
 
     std::ofstream(alarms + "/warning-0001.xml").close();
 
@@ -299,8 +322,7 @@ TEST(ScheduleLoopback, WithEverySessionBusyTheCutOffFreesOneForTheAlarm)
     const std::string lesson = f.MakeTone("lesson.wav", kLessonSeconds);
     for (int schedule = 0; schedule < kSchedules; ++schedule)
         f.InsertRunNow(lesson);
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.SessionsPlaying() == kSchedules; }))
-        << "the schedules never reached every station";
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.SchedulesPlay(kSchedules); })) << "the schedules never played";
 
     std::ofstream(alarms + "/warning-0001.xml").close();
 
