@@ -21,6 +21,7 @@
 #include "platform/RepeatLimiter.h"
 
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -234,6 +235,10 @@ private:
     void LoadSysParameter();
     void LoadPBXInfo();
     void ReadAlarmAndClockSettings();
+    // Every alarm file already in the watched folder is recorded as seen.
+    void RecordAlarmFilesPresent(const std::string& folder);
+    // The start-up environment's clock, or the system's.
+    std::chrono::system_clock::time_point Now() const;
     // Stage two's parts.
     void CreateTimers();
     void CreateRegistrars();

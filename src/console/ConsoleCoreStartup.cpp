@@ -8,6 +8,7 @@
 #include "platform/DateTimeText.h"
 #include "platform/HostAddresses.h"
 #include "runtime/HZoneTimer.h"
+#include "schedule/EarthquakeAlarmFiles.h"
 #include "sipstack/NonceKeyCache.h"
 
 #include <charconv>
@@ -274,15 +275,34 @@ void ConsoleCore::ReadAlarmAndClockSettings()
         std::error_code error;
         earthquake.FolderPresent = !earthquake.Path.empty() && fs::is_directory(earthquake.Path, error);
         SetEarthquake(earthquake);
+        if (earthquake.FolderPresent)
+            RecordAlarmFilesPresent(earthquake.Path);
         SetSntpSettings(m_settings.ReadSntp());
     } else {
         SetSntpSettings(SNTP_SETTINGS{});
     }
 }
 
+// Warnings that arrived while the program was not running are old news: the
+// alarm trigger takes only names that appear after the start.
+void ConsoleCore::RecordAlarmFilesPresent(const std::string& folder)
+{
+    for (const std::string& name : EarthquakeAlarmFiles::ListAlarmFiles(folder)) {
+        if (m_settings.ReadEarthquakeFileSeen(name) || m_settings.WriteEarthquakeFileSeen(name))
+            continue;
+        m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(Now()), "TMainForm::CheckEarthquakeFolder", __LINE__,
+                                                 "The alarm file could not be recorded as seen: " + name);
+    }
+}
+
+std::chrono::system_clock::time_point ConsoleCore::Now() const
+{
+    return m_environment.Clock ? m_environment.Clock() : std::chrono::system_clock::now();
+}
+
 void ConsoleCore::WriteSystemLog(const std::string& text)
 {
-    const auto now = m_environment.Clock ? m_environment.Clock() : std::chrono::system_clock::now();
+    const auto now = Now();
     try {
         m_database.Execute("INSERT INTO SystemLogs (UserName,LogDate,LogTime,ContentText) VALUES(?,?,?,?)",
                            {GetLogin().UserID, FormatDateTime("yyyy/mm/dd", now), FormatDateTime("hh:nn:ss", now), text});

@@ -101,6 +101,27 @@ int GetPlanThread::GetPlanDataCount(const PlanTable& table, const PlanTick& tick
 bool GetPlanThread::GetPlanData(const PlanTable& table, const PlanTick& tick)
 {
     const std::string operation = OperationName("Get", table, "Data");
+    std::optional<PlanBroadcast> broadcast;
+    if (!TakeDueRow(table, tick, operation, broadcast))
+        return false;
+    if (!broadcast.has_value())
+        return true;
+    // The database lock is released by now: a session thread holds its own
+    // lock while it handles an event and may take the database lock inside,
+    // so a session must never be waited for while the database is held.
+    try {
+        const int seat = m_wiring.Console->FindIdleHandleForPlanBroadcast(broadcast->PlanTargetID);
+        if (seat < 0 || !StartBroadcast(seat, *broadcast))
+            ReportError(operation, NoSeatLine, "No seat for call setup");
+    } catch (const std::exception& error) {
+        ReportError(operation, ReadLine, error.what());
+    }
+    return true;
+}
+
+bool GetPlanThread::TakeDueRow(const PlanTable& table, const PlanTick& tick, const std::string& operation,
+                               std::optional<PlanBroadcast>& broadcast)
+{
     try {
         DatabaseConnection connection = m_wiring.Console->GetConfigDatabase().Open();
         const PlanStatement read = table.ReadStatement(tick);
@@ -112,25 +133,22 @@ bool GetPlanThread::GetPlanData(const PlanTable& table, const PlanTick& tick)
 
         // The row's values are converted before a session is reserved, so
         // that no session stays reserved without its start event.
-        std::optional<PlanBroadcast> broadcast;
         std::string badRow;
         try {
             broadcast = PlanBroadcast::FromRow(row, table.Kind, tick, m_wiring.Console->GetLanguage());
         } catch (const std::invalid_argument& error) {
             badRow = error.what();
         }
-        if (!UpdatePlanData(connection, table, tick, logID))
+        if (!UpdatePlanData(connection, table, tick, logID)) {
+            broadcast.reset();
             return false;
-        if (!broadcast.has_value()) {
-            ReportError(operation, ReadLine, std::string(table.Name) + " LogID=" + std::to_string(logID) + ": " + badRow);
-            return true;
         }
-        const int seat = m_wiring.Console->FindIdleHandleForPlanBroadcast(broadcast->PlanTargetID);
-        if (seat < 0 || !StartBroadcast(seat, *broadcast))
-            ReportError(operation, NoSeatLine, "No seat for call setup");
+        if (!broadcast.has_value())
+            ReportError(operation, ReadLine, std::string(table.Name) + " LogID=" + std::to_string(logID) + ": " + badRow);
         return true;
     } catch (const std::exception& error) {
         ReportError(operation, ReadLine, error.what());
+        broadcast.reset();
         return false;
     }
 }

@@ -13,9 +13,11 @@
 // clock stepped forward) are walked later, up to kCatchUpSeconds back: a bell
 // is late rather than silently skipped.
 //
-// A row is marked as run before its broadcast is queued, in one hold of the
-// database lock: when the mark cannot be written, the row is reported and
-// not broadcast, instead of starting again on every tick.
+// A row is read and marked as run in one hold of the database lock, and only
+// then handed to a session: when the mark cannot be written, the row is
+// reported and not broadcast, instead of starting again on every tick. No
+// session is reserved or written while the database lock is held, since a
+// session thread takes the database lock inside its own.
 
 #include "schedule/EarthquakeAlarmFiles.h"
 #include "schedule/PlanTick.h"
@@ -57,6 +59,10 @@ public:
     static constexpr int kCatchUpSeconds = 60;
     // The pause between the cut-off and the alarm broadcast, in which the sessions go idle.
     static constexpr int kCutOffPauseMs = 500;
+    // How long after the pause the alarm still waits for an idle session,
+    // asking again at every step.
+    static constexpr int kAlarmSeatWaitMs = 10000;
+    static constexpr int kAlarmSeatRetryMs = 100;
 
     // Report line numbers.
     static constexpr int ExecuteLine = 120;
@@ -86,9 +92,14 @@ private:
     // The due rows of one table at one second, one after another.
     void WalkTable(const PlanTable& table, const PlanTick& tick);
     int GetPlanDataCount(const PlanTable& table, const PlanTick& tick);
-    // Reads the first due row, marks it run and starts its broadcast, all in
-    // one hold of the database lock. False when no row was taken.
+    // Takes the first due row and, once it is marked run, starts its
+    // broadcast. False when no row was taken.
     bool GetPlanData(const PlanTable& table, const PlanTick& tick);
+    // Reads the first due row and marks it run, in one hold of the database
+    // lock. False when no row was taken; a row taken whose values do not
+    // convert is reported and leaves `broadcast` empty.
+    bool TakeDueRow(const PlanTable& table, const PlanTick& tick, const std::string& operation,
+                    std::optional<PlanBroadcast>& broadcast);
     bool UpdatePlanData(DatabaseConnection& connection, const PlanTable& table, const PlanTick& tick, int logID);
     // Writes the broadcast into the session the console has reserved and
     // queues its start event; false when the seat holds no session.
@@ -97,6 +108,9 @@ private:
 
     // The earthquake-alarm step (GetPlanThreadEarthquake.cpp).
     void GetEarthquakeData(const PlanTick& tick);
+    // An idle session reserved for the alarm, waiting up to kAlarmSeatWaitMs
+    // for one; -1 when none came free.
+    int ReserveAlarmSession(const std::string& groupID);
 
     void ReportError(const std::string& method, int line, const std::string& message) const;
 

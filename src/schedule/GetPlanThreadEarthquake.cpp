@@ -25,11 +25,26 @@ void GetPlanThread::GetEarthquakeData(const PlanTick& tick)
     Pause(kCutOffPauseMs);
 
     console.SetEarthquakeInProgress(true);
-    const int seat = console.FindIdleHandleForPlanBroadcast(earthquake.GroupID);
+    const int seat = ReserveAlarmSession(earthquake.GroupID);
     if (seat < 0 ||
         !StartBroadcast(seat, PlanBroadcast::EarthquakeAlarm(earthquake, tick, console.GetLanguage()))) {
         ReportError("GetPlanThread::GetEarthquakeData", EarthquakeNoSeatLine, "No seat for call setup");
         console.SetEarthquakeInProgress(false);
+    }
+}
+
+// A session is free again once its stations have answered the cut-off's
+// hang-up, which can take longer than the pause: on a loaded machine, or
+// with a station that no longer answers, whose leg is given up only after
+// its retransmissions. The alarm waits for a session that long instead of
+// being lost.
+int GetPlanThread::ReserveAlarmSession(const std::string& groupID)
+{
+    for (int waitedMs = 0;; waitedMs += kAlarmSeatRetryMs) {
+        const int seat = m_wiring.Console->FindIdleHandleForPlanBroadcast(groupID);
+        if (seat >= 0 || waitedMs >= kAlarmSeatWaitMs || StopRequested())
+            return seat;
+        Pause(kAlarmSeatRetryMs);
     }
 }
 

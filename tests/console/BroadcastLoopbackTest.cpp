@@ -1,10 +1,6 @@
-#include "ConsoleEngine.h"
-#include "SippStation.h"
+#include "GroupStations.h"
 
 #include "media/G711Codec.h"
-#include "platform/MediaTimer.h"
-#include "platform/UdpSocket.h"
-#include "registration/SippProcess.h"
 #include "session/BroadcastKind.h"
 #include "support/AlsaTestConfig.h"
 #include "support/WaveBytes.h"
@@ -15,68 +11,11 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 using namespace zelmora;
 using namespace zelmora::test;
 
 namespace {
-
-const std::string kLoopback = "127.0.0.1";
-
-// A station's RTP port on 127.0.0.1 at a port the kernel chose: it keeps
-// every datagram with its arrival time until it goes.
-class RtpReceiver {
-public:
-    struct Packet {
-        std::chrono::steady_clock::time_point arrival;
-        std::vector<uint8_t> bytes;
-    };
-
-    RtpReceiver()
-    {
-        uint32_t address = 0;
-        ParseIPv4Address(kLoopback, address);
-        m_socket = CreateUdpSocket();
-        if (m_socket < 0 || BindUdpSocket(m_socket, address, 0) != 0)
-            throw std::runtime_error("the RTP receiver did not open");
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~RtpReceiver()
-    {
-        WakeBlockedReceive(m_socket);
-        m_thread.join();
-        CloseSocket(m_socket);
-    }
-
-    int Port() const { return GetBoundPort(m_socket); }
-    std::vector<Packet> Packets() const
-    {
-        std::lock_guard guard(m_lock);
-        return m_packets;
-    }
-
-private:
-    void Run()
-    {
-        std::vector<uint8_t> buffer(2048);
-        for (;;) {
-            DatagramSender sender;
-            const long length = ReceiveDatagram(m_socket, buffer.data(), buffer.size(), sender);
-            if (length <= 0)
-                return;
-            std::lock_guard guard(m_lock);
-            m_packets.push_back({std::chrono::steady_clock::now(),
-                                 std::vector<uint8_t>(buffer.begin(), buffer.begin() + length)});
-        }
-    }
-
-    int m_socket = -1;
-    mutable std::mutex m_lock;
-    std::vector<Packet> m_packets;
-    std::thread m_thread;
-};
 
 // A second of a rising tone: no packet of it looks like another or like silence.
 std::vector<int16_t> Sweep()
@@ -102,29 +41,11 @@ std::vector<uint8_t> ALaw(const std::vector<int16_t>& samples)
     return codes;
 }
 
-struct Station {
-    std::string number;
-    std::unique_ptr<RtpReceiver> rtp;
-    std::unique_ptr<SippProcess> sipp;
-    std::string log;
-};
-
-// Three on-line stations of group 07, each a SIPp UAS whose answer names an
-// RTP receiver of the test, beside a running console engine whose media
-// timer paces the players.
-class BroadcastLoopback {
+// A run-now schedule played to the group's stations, started by hand as the
+// schedule poller starts it.
+class BroadcastLoopback : public GroupStations {
 public:
-    explicit BroadcastLoopback(AudioBackend* soundCard = nullptr) : engine(true, soundCard)
-    {
-        ConfigDatabase& db = engine.core.GetConfigDatabase();
-        db.Execute("INSERT OR REPLACE INTO GroupInfo (GroupID,Name) VALUES ('07','Lobby')");
-        for (const std::string number : {"701", "702", "703"}) {
-            Station station{number, std::make_unique<RtpReceiver>(), nullptr, engine.folder.File(number + ".log")};
-            station.sipp = StartSippStation(engine, number, "07", station.rtp->Port(), station.log);
-            stations.push_back(std::move(station));
-        }
-        mediaTimer.Start();
-    }
+    explicit BroadcastLoopback(AudioBackend* soundCard = nullptr) : GroupStations(2, soundCard) {}
 
     // Starts a run-now schedule to group 07 as the schedule poller does;
     // `source` fills in what it plays. The seat, or -1.
@@ -155,10 +76,7 @@ public:
     // second that holds `audio` (A-law); one BroadcastLog row names the group.
     void ExpectBroadcastTo(int seat, const std::vector<uint8_t>& audio)
     {
-        for (Station& station : stations) {
-            SCOPED_TRACE(station.number);
-            EXPECT_EQ(0, station.sipp->Wait(std::chrono::seconds(60))) << ReadFile(station.log);
-        }
+        ExpectEveryStationDone();
         ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return engine.Session(seat).IsIdle(); }));
         mediaTimer.Stop();
         for (Station& station : stations) {
@@ -171,10 +89,6 @@ public:
         EXPECT_EQ("", rows[0].Text(2));
         EXPECT_NE(std::string::npos, rows[0].Text(1).find("Lobby")) << rows[0].Text(1);
     }
-
-    ConsoleEngine engine;
-    std::vector<Station> stations;
-    MediaTimer mediaTimer{2000, [this] { return engine.core.MediaTimerProc(); }};
 
 private:
     static void ExpectStream(const std::vector<RtpReceiver::Packet>& packets, const std::vector<uint8_t>& expected)

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace zelmora::test {
 
@@ -25,16 +26,21 @@ inline std::string ReadFile(const std::string& path)
 
 // Starts SIPp as station `number`, whose answer names the test's RTP port
 // `rtpPort`, and enters it in group `groupID`: enabled, registered until
-// 2999, volume 30, reached from the engine's SIP port. Throws when SIPp
-// never listens; its output goes to `log`.
+// 2999, volume 30, reached from the engine's SIP port. SIPp ends after
+// `calls` calls (a broadcast costs two: the volume MESSAGE and the INVITE);
+// with a `messageFile` it writes there every message it sends or receives.
+// Throws when SIPp never listens; its output goes to `log`.
 inline std::unique_ptr<SippProcess> StartSippStation(ConsoleEngine& engine, const std::string& number,
-                                                     const std::string& groupID, int rtpPort, const std::string& log)
+                                                     const std::string& groupID, int rtpPort, const std::string& log,
+                                                     int calls = 2, const std::string& messageFile = "")
 {
+    std::vector<std::string> arguments{"-sf", std::string(ZELMORA_FIXTURES) + "/sipp/station.xml", "-key",
+                                       "answer_rtp_port", std::to_string(rtpPort), "-m", std::to_string(calls),
+                                       "-timeout", "60s", "-timeout_error", "-nostdin"};
+    if (!messageFile.empty())
+        arguments.insert(arguments.end(), {"-trace_msg", "-message_file", messageFile});
     int port = 0;
-    auto sipp = StartSippServer({"-sf", std::string(ZELMORA_FIXTURES) + "/sipp/station.xml", "-key",
-                                 "answer_rtp_port", std::to_string(rtpPort), "-m", "2", "-timeout", "60s",
-                                 "-timeout_error", "-nostdin"},
-                                log, port);
+    auto sipp = StartSippServer(arguments, log, port);
     if (!sipp)
         throw std::runtime_error("SIPp did not start listening:\n" + ReadFile(log));
     ConfigDatabase& db = engine.core.GetConfigDatabase();

@@ -5,6 +5,7 @@
 
 #include "config/NewConfigFile.h"
 #include "platform/HostAddresses.h"
+#include "schedule/GetPlanThread.h"
 #include "support/FakeAudioBackend.h"
 #include "support/TempFolder.h"
 
@@ -259,6 +260,37 @@ TEST_F(StageOneTest, ABackupThatCannotBeCopiedStaysForTheNextStart)
     ASSERT_EQ(nextStart.FormCreate(Environment()), StageOneResult::Passed);
     EXPECT_FALSE(std::filesystem::exists(folder.File("history.backup")));
     EXPECT_EQ(ReadFile("history.ini"), "[SYSTEM]\nLanguage=1\n");
+}
+
+// A warning file that arrived while the program was not running starts no
+// alarm; one that arrives after the start does.
+TEST_F(StageOneTest, AlarmFilesAlreadyInTheWatchedFolderNeverStartAnAlarm)
+{
+    MakeConfig();
+    const std::string alarms = folder.File("alarms");
+    std::filesystem::create_directories(alarms + "/sub.xml");
+    for (const char* name : {"old.xml", "OLDER.XML", "note.txt", ".hidden.xml"})
+        std::ofstream(alarms + "/" + name).close();
+    WriteFile("history.ini", "[EARTHQUAKE]\nPath=" + alarms + "\nAlarmFile=" + folder.File("alarm.wav") +
+                                 "\nActive=1\nGroupID=6\n");
+    ConsoleCore core(Folder(), &sink);
+    ASSERT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+    EXPECT_TRUE(core.GetEarthquake().FolderPresent);
+    const std::pair<const char*, bool> seen[] = {
+        {"old.xml", true}, {"OLDER.XML", true}, {"note.txt", false}, {".hidden.xml", false}, {"sub.xml", false}};
+    for (const auto& [name, recorded] : seen)
+        EXPECT_EQ(core.GetSettingsFile().ReadEarthquakeFileSeen(name), recorded) << name;
+
+    GetPlanThread::Wiring wiring;
+    wiring.Console = &core;
+    wiring.MiscInfo = &core.GetMiscInfo();
+    wiring.Sleep = [](int) {};
+    GetPlanThread poller(wiring);
+    poller.RunTick();
+    EXPECT_EQ(sink.PageResets(), 0) << "an old warning cut the broadcasts off";
+    std::ofstream(alarms + "/new.xml").close();
+    poller.RunTick();
+    EXPECT_EQ(sink.PageResets(), 1) << "a new warning did not cut the broadcasts off";
 }
 
 TEST_F(StageOneTest, StageTwoStartsTheEngineInOrderOnce)

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 
 namespace zelmora::test {
 namespace {
@@ -146,12 +147,30 @@ TEST_F(EarthquakeTriggerTest, FolderCreatedWhileRunningCountsItsNamesAsNew)
     EXPECT_EQ(Alarms(), 1);
 }
 
+// The cut-off's hang-ups may take longer than the pause (a loaded machine, a
+// station that no longer answers): the alarm takes the first session freed.
+TEST_F(EarthquakeTriggerTest, SessionFreedAfterThePauseStillTakesTheAlarm)
+{
+    harness.console.SetIdlePlanSeats({-1, -1, -1});
+    Drop("a.xml");
+    Tick();
+    EXPECT_EQ(harness.sleeps, (std::vector<int>{500, 100, 100, 100}));
+    EXPECT_EQ(Alarms(), 4);
+    EXPECT_TRUE(InProgress());
+    EXPECT_EQ(harness.Queued(1), 1);
+    EXPECT_EQ(harness.Info(1).PlanLogID, 999999);
+    EXPECT_EQ(harness.errors.Count("No seat for call setup"), 0);
+}
+
 TEST_F(EarthquakeTriggerTest, NoIdleSessionAfterTheCutOffIsReportedAndClearsTheAlarm)
 {
     harness.console.SetIdlePlanSeat(-1);
     Drop("a.xml");
     Tick();
     EXPECT_EQ(harness.console.CutOffCount(), 1);
+    // The pause, then ten seconds of asking again.
+    EXPECT_EQ(harness.sleeps.size(), 101u);
+    EXPECT_EQ(std::accumulate(harness.sleeps.begin(), harness.sleeps.end(), 0), 10500);
     EXPECT_FALSE(InProgress());
     EXPECT_EQ(harness.errors.Count("fn:GetPlanThread::GetEarthquakeData LN:410 No seat for call setup"), 1);
     Tick(1);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
+#include <mutex>
 
 namespace zelmora::test {
 namespace {
@@ -191,17 +193,26 @@ TEST(GetPlanThreadTest, RunNowRowStartsAtTheNextTickAndAgainOnlyAfterARerun)
     EXPECT_EQ(harness.RunDateTime("PlanNow", row), "2026/12/14 08:00:06");
 }
 
-// A console that looks at the row's stamp when the poller asks for a session.
+// A console that looks at the row's stamp when the poller asks for a
+// session, and at whether another thread could take the database lock then.
 class StampAtReservation : public FakeConsoleServices {
 public:
     using FakeConsoleServices::FakeConsoleServices;
     int FindIdleHandleForPlanBroadcast(const std::string& targetID) override
     {
+        databaseFree.push_back(std::async(std::launch::async, [this] {
+                                   std::recursive_mutex& lock = GetConfigDatabase().DatabaseLock();
+                                   const bool free = lock.try_lock();
+                                   if (free)
+                                       lock.unlock();
+                                   return free;
+                               }).get());
         const DatabaseRows rows = GetConfigDatabase().Query("select RunDateTime from PlanNow where TargetID=?", {targetID});
         stamps.push_back(rows.empty() ? "no row" : rows.front().Text(0));
         return FakeConsoleServices::FindIdleHandleForPlanBroadcast(targetID);
     }
     std::vector<std::string> stamps;
+    std::vector<bool> databaseFree;
 };
 
 TEST(GetPlanThreadTest, RowIsMarkedRunBeforeItsBroadcastIsQueued)
@@ -214,6 +225,23 @@ TEST(GetPlanThreadTest, RowIsMarkedRunBeforeItsBroadcastIsQueued)
     harness.TickAt(kMonday8);
     EXPECT_EQ(console.stamps, std::vector<std::string>{"2026/12/14 08:00:00"});
     EXPECT_EQ(harness.Queued(0), 1);
+}
+
+// A session thread takes the database lock while it holds its own (setting
+// up a broadcast, writing a log row): the poller, which waits for a session's
+// lock to write the broadcast into it, must not hold the database meanwhile.
+TEST(GetPlanThreadTest, SessionIsReservedAndWrittenWithTheDatabaseFree)
+{
+    TempFolder folder;
+    StampAtReservation console(folder.Path());
+    PollerHarness harness(&console);
+    console.SetIdlePlanSeats({0, 1});
+    harness.InsertNow("01");
+    harness.InsertNow("02");
+    harness.TickAt(kMonday8);
+    EXPECT_EQ(console.databaseFree, (std::vector<bool>{true, true}));
+    EXPECT_EQ(harness.Queued(0), 1);
+    EXPECT_EQ(harness.Queued(1), 1);
 }
 
 TEST(GetPlanThreadTest, RowWhoseMarkFailsIsReportedAndNeverBroadcast)
