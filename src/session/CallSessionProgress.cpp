@@ -1,6 +1,7 @@
 #include "session/CallSession.h"
 
 #include "config/ConsoleServices.h"
+#include "config/WindowMessages.h"
 #include "media/WaveDeviceReader.h"
 #include "media/WaveDeviceWriter.h"
 #include "media/WaveFileReader.h"
@@ -44,9 +45,6 @@ std::vector<std::string> JoinEffects(int delaySeconds, int repeat)
 
 constexpr size_t kShownDeviceNameLength = 31;
 constexpr int kEarthquakePlanKind = 5;
-// The main window's WM_GROUP_BROADCAST_CONNECTED and WM_DEVICE_BROADCAST_CONNECTED.
-constexpr int kGroupBroadcastConnectedMessage = 1029;
-constexpr int kDeviceBroadcastConnectedMessage = 1032;
 
 const std::vector<std::string> kOutputFormat{"-b", "16"};
 const std::vector<std::string> kMonoNarrowband{"channels", "1", "rate", "8k"};
@@ -133,9 +131,9 @@ void CallSession::GoLiveWithConsoleMicrophone()
     Sleep(LiveAnnounceDelayMs);
     if (m_wiring.Console != nullptr) {
         if (CustomerInfo.BroadcastKind == DIRECT_GROUPS_BROADCAST)
-            m_wiring.Console->PostWindowMessage(kGroupBroadcastConnectedMessage);
+            m_wiring.Console->PostWindowMessage(WM_GROUP_BROADCAST_CONNECTED);
         else if (CustomerInfo.BroadcastKind == DIRECT_STATIONS_BROADCAST)
-            m_wiring.Console->PostWindowMessage(kDeviceBroadcastConnectedMessage);
+            m_wiring.Console->PostWindowMessage(WM_DEVICE_BROADCAST_CONNECTED);
     }
     const int device = m_wiring.Console != nullptr
                            ? m_wiring.Console->GetCaptureDeviceIndex(m_wiring.Console->GetDefaultMicrophoneSource())
