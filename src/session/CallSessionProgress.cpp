@@ -129,12 +129,7 @@ void CallSession::GoLiveWithConsoleMicrophone()
         }
     }
     Sleep(LiveAnnounceDelayMs);
-    if (m_wiring.Console != nullptr) {
-        if (CustomerInfo.BroadcastKind == DIRECT_GROUPS_BROADCAST)
-            m_wiring.Console->PostWindowMessage(WM_GROUP_BROADCAST_CONNECTED);
-        else if (CustomerInfo.BroadcastKind == DIRECT_STATIONS_BROADCAST)
-            m_wiring.Console->PostWindowMessage(WM_DEVICE_BROADCAST_CONNECTED);
-    }
+    PostBroadcastMessage(WM_GROUP_BROADCAST_CONNECTED, WM_DEVICE_BROADCAST_CONNECTED);
     const int device = m_wiring.Console != nullptr
                            ? m_wiring.Console->GetCaptureDeviceIndex(m_wiring.Console->GetDefaultMicrophoneSource())
                            : -1;

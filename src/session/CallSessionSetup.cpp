@@ -3,6 +3,7 @@
 #include "config/ConfigDatabase.h"
 #include "config/ConsoleServices.h"
 #include "config/DatabaseError.h"
+#include "config/WindowMessages.h"
 #include "platform/DateTimeText.h"
 #include "platform/RandomBytes.h"
 #include "runtime/MiscellaneousInfo.h"
@@ -313,14 +314,8 @@ void CallSession::SetUpStationLeg(int leg, const DatabaseRow& row, const std::st
 // which would otherwise stay "connecting"; then the session is idle again.
 void CallSession::FailConsoleBroadcast()
 {
-    const int kind = CustomerInfo.BroadcastKind;
+    PostBroadcastMessage(WM_GROUP_BROADCAST_FAILED, WM_DEVICE_BROADCAST_FAILED);
     ResetBroadcastSession();
-    if (m_wiring.Console == nullptr)
-        return;
-    if (kind == DIRECT_GROUPS_BROADCAST)
-        m_wiring.Console->PostWindowMessage(GroupBroadcastFailedMessage);
-    else if (kind == DIRECT_STATIONS_BROADCAST)
-        m_wiring.Console->PostWindowMessage(DeviceBroadcastFailedMessage);
 }
 
 void CallSession::ResetBroadcastSession()
