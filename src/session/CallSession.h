@@ -488,6 +488,7 @@ private:
     void FailConsoleBroadcast();
     void ResetBroadcastSession();
     void ResetPlanSession();
+    void EndEarthquakeAlarm();
     std::chrono::system_clock::time_point Now() const;
     // 32 hexadecimal digits of a new GUID: Call-IDs and converted file names.
     static std::string NewGuidDigits();

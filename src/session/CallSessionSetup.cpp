@@ -328,9 +328,16 @@ void CallSession::ResetBroadcastSession()
 // The earthquake alarm that fails clears its flag, so that the next alarm can start.
 void CallSession::ResetPlanSession()
 {
+    EndEarthquakeAlarm();
+    ResetBroadcastSession();
+}
+
+// The end of an earthquake alarm, however it ends, clears the console's flag
+// that refuses every other schedule meanwhile; other broadcasts leave it alone.
+void CallSession::EndEarthquakeAlarm()
+{
     if (CustomerInfo.PlanKind == kEarthquakePlanKind && m_wiring.Console != nullptr)
         m_wiring.Console->SetEarthquakeInProgress(false);
-    ResetBroadcastSession();
 }
 
 std::chrono::system_clock::time_point CallSession::Now() const
