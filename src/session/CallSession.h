@@ -149,10 +149,6 @@ public:
     static constexpr int MonitorOffPauseMs = 50;
     // From the end of a console broadcast's prompt to telling its page that it is live.
     static constexpr int LiveAnnounceDelayMs = 650;
-    // The main window's messages (WM_GROUP_BROADCAST_FAILED, WM_DEVICE_BROADCAST_FAILED)
-    // that a console broadcast which reaches no station posts.
-    static constexpr int GroupBroadcastFailedMessage = 1027;
-    static constexpr int DeviceBroadcastFailedMessage = 1030;
 
     // Constructs the session with every leg idle: dialogs, codecs and packets
     // exist from here on; sockets and players come with Resume.
@@ -492,6 +488,7 @@ private:
     void FailConsoleBroadcast();
     void ResetBroadcastSession();
     void ResetPlanSession();
+    void EndEarthquakeAlarm();
     std::chrono::system_clock::time_point Now() const;
     // 32 hexadecimal digits of a new GUID: Call-IDs and converted file names.
     static std::string NewGuidDigits();

@@ -394,10 +394,7 @@ void CallSession::EndLiveCall(const std::string& endMusic, int endFlow)
     UaDialog[CALLER_INDEX]->SetRemoteCSeq(RecvCSeq.Number);
     StopCallerRtpPort();
     StopCallerVoicePlayer(true);
-    for (int leg = 0; leg < CalledLegCount(); ++leg) {
-        if (UaState[static_cast<size_t>(leg)] == CONNECTED)
-            UaDialog[static_cast<size_t>(leg)]->SetRtpResume(1);
-    }
+    ResumeConnectedLegs();
     WriteBroadcastLog();
     Send200ForByeToCaller(RecvViaText);
     ClearRuntimeDataForCaller();

@@ -266,8 +266,7 @@ void CallSession::ClearSequence()
     StopCallerVoicePlayer(true);
     StopCallerRtpPort();
     StopCalledVoicePlayer(true);
-    if (CustomerInfo.PlanKind == 5 && m_wiring.Console != nullptr)
-        m_wiring.Console->SetEarthquakeInProgress(false);
+    EndEarthquakeAlarm();
     ClearCustomerInfo();
     ClearRuntimeDataForCaller();
     for (int leg = 0; leg < CalledLegCount(); ++leg) {
@@ -287,8 +286,7 @@ void CallSession::DisconnectSequence()
     StopCalledVoicePlayer(true);
     DeleteConvertedFiles();
     EndCallerSide();
-    if (CustomerInfo.PlanKind == 5 && m_wiring.Console != nullptr)
-        m_wiring.Console->SetEarthquakeInProgress(false);
+    EndEarthquakeAlarm();
     ClearCustomerInfo();
     ClearRuntimeDataForCaller();
     for (int leg = 0; leg < CalledLegCount(); ++leg)

@@ -44,7 +44,6 @@ std::vector<std::string> JoinEffects(int delaySeconds, int repeat)
 }
 
 constexpr size_t kShownDeviceNameLength = 31;
-constexpr int kEarthquakePlanKind = 5;
 
 const std::vector<std::string> kOutputFormat{"-b", "16"};
 const std::vector<std::string> kMonoNarrowband{"channels", "1", "rate", "8k"};
@@ -84,8 +83,7 @@ void CallSession::ProcessCalledWavePlayDone()
             break;
         case FLOW_PLAN_END_MUSIC:
             StopCalledVoicePlayer(true);
-            if (info.PlanKind == kEarthquakePlanKind && m_wiring.Console != nullptr)
-                m_wiring.Console->SetEarthquakeInProgress(false);
+            EndEarthquakeAlarm();
             EndBroadcast();
             break;
         case FLOW_IVR_BEEP:
@@ -129,12 +127,7 @@ void CallSession::GoLiveWithConsoleMicrophone()
         }
     }
     Sleep(LiveAnnounceDelayMs);
-    if (m_wiring.Console != nullptr) {
-        if (CustomerInfo.BroadcastKind == DIRECT_GROUPS_BROADCAST)
-            m_wiring.Console->PostWindowMessage(WM_GROUP_BROADCAST_CONNECTED);
-        else if (CustomerInfo.BroadcastKind == DIRECT_STATIONS_BROADCAST)
-            m_wiring.Console->PostWindowMessage(WM_DEVICE_BROADCAST_CONNECTED);
-    }
+    PostBroadcastMessage(WM_GROUP_BROADCAST_CONNECTED, WM_DEVICE_BROADCAST_CONNECTED);
     const int device = m_wiring.Console != nullptr
                            ? m_wiring.Console->GetCaptureDeviceIndex(m_wiring.Console->GetDefaultMicrophoneSource())
                            : -1;

@@ -3,6 +3,7 @@
 #include "config/ConfigDatabase.h"
 #include "config/ConsoleServices.h"
 #include "config/DatabaseError.h"
+#include "config/WindowMessages.h"
 #include "platform/DateTimeText.h"
 #include "platform/RandomBytes.h"
 #include "runtime/MiscellaneousInfo.h"
@@ -313,14 +314,8 @@ void CallSession::SetUpStationLeg(int leg, const DatabaseRow& row, const std::st
 // which would otherwise stay "connecting"; then the session is idle again.
 void CallSession::FailConsoleBroadcast()
 {
-    const int kind = CustomerInfo.BroadcastKind;
+    PostBroadcastMessage(WM_GROUP_BROADCAST_FAILED, WM_DEVICE_BROADCAST_FAILED);
     ResetBroadcastSession();
-    if (m_wiring.Console == nullptr)
-        return;
-    if (kind == DIRECT_GROUPS_BROADCAST)
-        m_wiring.Console->PostWindowMessage(GroupBroadcastFailedMessage);
-    else if (kind == DIRECT_STATIONS_BROADCAST)
-        m_wiring.Console->PostWindowMessage(DeviceBroadcastFailedMessage);
 }
 
 void CallSession::ResetBroadcastSession()
@@ -333,9 +328,16 @@ void CallSession::ResetBroadcastSession()
 // The earthquake alarm that fails clears its flag, so that the next alarm can start.
 void CallSession::ResetPlanSession()
 {
+    EndEarthquakeAlarm();
+    ResetBroadcastSession();
+}
+
+// The end of an earthquake alarm, however it ends, clears the console's flag
+// that refuses every other schedule meanwhile; other broadcasts leave it alone.
+void CallSession::EndEarthquakeAlarm()
+{
     if (CustomerInfo.PlanKind == kEarthquakePlanKind && m_wiring.Console != nullptr)
         m_wiring.Console->SetEarthquakeInProgress(false);
-    ResetBroadcastSession();
 }
 
 std::chrono::system_clock::time_point CallSession::Now() const

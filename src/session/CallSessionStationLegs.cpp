@@ -519,8 +519,8 @@ void CallSession::EndConsoleOrPlanBroadcast()
     // The end music began with the broadcast's row: a second one would count the broadcast twice.
     if (flow != FLOW_DIRECT_END_MUSIC && flow != FLOW_PLAN_END_MUSIC)
         WriteBroadcastLog();
-    if (flow >= FLOW_PLAN_INVITING && CustomerInfo.PlanKind == 5 && m_wiring.Console != nullptr)
-        m_wiring.Console->SetEarthquakeInProgress(false);
+    if (flow >= FLOW_PLAN_INVITING)
+        EndEarthquakeAlarm();
     ClearCustomerInfo();
     ClearUaInboundInfo();
     ClearRuntimeDataForCaller();

@@ -93,12 +93,12 @@ void CallSession::ProcessCallerWavePlayDone()
 // their next packet also continues the timestamps after the pause.
 void CallSession::OpenConnectedStationsReceive(bool resume)
 {
+    if (resume)
+        ResumeConnectedLegs();
     for (int leg = 0; leg < CalledLegCount(); ++leg) {
         const auto index = static_cast<size_t>(leg);
         if (UaState[index] != CONNECTED)
             continue;
-        if (resume)
-            UaDialog[index]->SetRtpResume(1);
         if (UDPSource* source = RtpSource[index].get())
             source->SetRecvEnabled(true);
     }

@@ -1,5 +1,6 @@
 #include "SetupFixture.h"
 
+#include "config/WindowMessages.h"
 #include "support/WaveBytes.h"
 
 #include <gtest/gtest.h>
@@ -59,10 +60,10 @@ TEST(BroadcastSetup, AConsoleBroadcastThatReachesNobodySaysSo)
         std::string targets;
         int message;
     };
-    for (const Case& c : {Case{DIRECT_GROUPS_BROADCAST, "", CallSession::GroupBroadcastFailedMessage},
-                          Case{DIRECT_STATIONS_BROADCAST, "105", CallSession::DeviceBroadcastFailedMessage},
-                          Case{DIRECT_STATIONS_BROADCAST, "101') or ('1'='1", CallSession::DeviceBroadcastFailedMessage},
-                          Case{DIRECT_GROUPS_BROADCAST, "01' or '1'='1", CallSession::GroupBroadcastFailedMessage}}) {
+    for (const Case& c : {Case{DIRECT_GROUPS_BROADCAST, "", WM_GROUP_BROADCAST_FAILED},
+                          Case{DIRECT_STATIONS_BROADCAST, "105", WM_DEVICE_BROADCAST_FAILED},
+                          Case{DIRECT_STATIONS_BROADCAST, "101') or ('1'='1", WM_DEVICE_BROADCAST_FAILED},
+                          Case{DIRECT_GROUPS_BROADCAST, "01' or '1'='1", WM_GROUP_BROADCAST_FAILED}}) {
         SCOPED_TRACE(c.targets);
         SetupFixture f;
 
@@ -81,7 +82,7 @@ TEST(BroadcastSetup, ABrokenDatabaseFailsTheConsoleBroadcastWithAReport)
 
     f.StartDirect(DIRECT_STATIONS_BROADCAST, "101");
 
-    EXPECT_EQ(f.h.console.PostedMessages(), std::vector<int>{CallSession::DeviceBroadcastFailedMessage});
+    EXPECT_EQ(f.h.console.PostedMessages(), std::vector<int>{WM_DEVICE_BROADCAST_FAILED});
     ASSERT_EQ(f.h.reports.Errors().size(), 1u);
     EXPECT_NE(f.h.reports.Errors()[0].find("get data error: "), std::string::npos);
     EXPECT_TRUE(f.h.session->IsIdle());
