@@ -432,23 +432,22 @@ void RegisterClient::ClearRuntimeDataForCaller()
     State = IDLE;
 }
 
+// The client has no call flow: its lines show flow 0 in the call sessions' layout.
+std::string RegisterClient::EventHead() const
+{
+    char seat[32];
+    std::snprintf(seat, sizeof seat, "Seat:%04d Caller:", SessionID);
+    return seat + PadField(CallStateName(GetState())) + " Flow:0000 ";
+}
+
 void RegisterClient::SendEvent(const std::string& text)
 {
-    char head[64];
-    std::snprintf(head, sizeof head, "Seat:%04d Caller:", SessionID);
-    char flow[32];
-    std::snprintf(flow, sizeof flow, " Flow:%04d Msg:", Flow);
-    WriteEventLine(head + PadField(CallStateName(GetState())) + flow + text, SendEventReportLine);
+    WriteEventLine(EventHead() + "Msg:" + text, SendEventReportLine);
 }
 
 void RegisterClient::SendEvent(const std::string& remoteAddress, const std::string& text)
 {
-    char head[64];
-    std::snprintf(head, sizeof head, "Seat:%04d Caller:", SessionID);
-    char flow[32];
-    std::snprintf(flow, sizeof flow, " Flow:%04d RIP:", Flow);
-    WriteEventLine(head + PadField(CallStateName(GetState())) + flow + PadField(remoteAddress) + " Msg:" + text,
-                   SendEventRemoteReportLine);
+    WriteEventLine(EventHead() + "RIP:" + PadField(remoteAddress) + " Msg:" + text, SendEventRemoteReportLine);
 }
 
 void RegisterClient::WriteEventLine(const std::string& line, int reportLine)

@@ -142,6 +142,7 @@ private:
     void PublishRegisterState(int registerState);
     void ClearRuntimeDataForCaller();
 
+    std::string EventHead() const;
     void SendEvent(const std::string& text);
     void SendEvent(const std::string& remoteAddress, const std::string& text);
     void WriteEventLine(const std::string& line, int reportLine);
@@ -155,7 +156,6 @@ private:
     SipUaDialogState DialogState;
 
     // Only the client's own thread touches these.
-    int32_t Flow = 0;
     int32_t RetryCount = 0;
     bool CredentialsSent = false;
     Sip_Proxy_Authenticate Challenge;
