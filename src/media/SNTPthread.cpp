@@ -41,8 +41,10 @@ void SNTPthread::OnPassException(const std::exception& error)
 
 void SNTPthread::SyncPass()
 {
+    // One reading of the settings serves the whole pass.
+    const SNTP_SETTINGS settings = m_wiring.Console->GetSntpSettings();
     if (m_ticksToWait > 0) {
-        if (ServerNames(m_wiring.Console->GetSntpSettings()) == m_failedServers) {
+        if (ServerNames(settings) == m_failedServers) {
             --m_ticksToWait;
             return;
         }
@@ -50,11 +52,11 @@ void SNTPthread::SyncPass()
         m_retryTicks = kFirstRetryTicks;
     }
     // The secondary server stands in for a primary that failed; it is never asked alone.
-    SyncResult result = SyncWithPrimaryServer();
-    if (result == SyncResult::Failed && SyncWithSecondaryServer() == SyncResult::Synchronised)
+    SyncResult result = SyncWithPrimaryServer(settings);
+    if (result == SyncResult::Failed && SyncWithSecondaryServer(settings) == SyncResult::Synchronised)
         result = SyncResult::Synchronised;
     if (result == SyncResult::Failed) {
-        m_failedServers = ServerNames(m_wiring.Console->GetSntpSettings());
+        m_failedServers = ServerNames(settings);
         m_ticksToWait = m_retryTicks;
         m_retryTicks = std::min(m_retryTicks * 2, kLongestRetryTicks);
     } else if (result == SyncResult::Synchronised) {
@@ -62,15 +64,13 @@ void SNTPthread::SyncPass()
     }
 }
 
-SNTPthread::SyncResult SNTPthread::SyncWithPrimaryServer()
+SNTPthread::SyncResult SNTPthread::SyncWithPrimaryServer(const SNTP_SETTINGS& settings)
 {
-    const SNTP_SETTINGS settings = m_wiring.Console->GetSntpSettings();
     return SyncWithServer(settings.Server1, settings);
 }
 
-SNTPthread::SyncResult SNTPthread::SyncWithSecondaryServer()
+SNTPthread::SyncResult SNTPthread::SyncWithSecondaryServer(const SNTP_SETTINGS& settings)
 {
-    const SNTP_SETTINGS settings = m_wiring.Console->GetSntpSettings();
     return SyncWithServer(settings.Server2, settings);
 }
 

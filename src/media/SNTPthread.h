@@ -67,8 +67,8 @@ protected:
 private:
     enum class SyncResult { NothingToDo, Synchronised, Failed };
 
-    SyncResult SyncWithPrimaryServer();
-    SyncResult SyncWithSecondaryServer();
+    SyncResult SyncWithPrimaryServer(const SNTP_SETTINGS& settings);
+    SyncResult SyncWithSecondaryServer(const SNTP_SETTINGS& settings);
     SyncResult SyncWithServer(const std::string& server, const SNTP_SETTINGS& settings);
     bool IsDue(const SNTP_SETTINGS& settings) const;
     void ReportError(int line, const std::string& message) const;

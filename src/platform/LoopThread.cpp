@@ -2,6 +2,7 @@
 
 #include "platform/DebugTrace.h"
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -65,6 +66,23 @@ bool LoopThread::StopRequested() const
 void LoopThread::OnPassException(const std::exception& error)
 {
     WriteDebugOutput(std::string("LoopThread pass failed: ") + error.what());
+}
+
+bool LoopThread::PauseUnlessStopped(int milliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    bool woken = false;
+    while (!m_control->stop) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            break;
+        woken = m_control->wake.Wait(static_cast<int>(left)) || woken;
+    }
+    // A Wake() that came during the pause still runs the next pass at once.
+    if (woken && !m_control->stop)
+        m_control->wake.Set();
+    return !m_control->stop;
 }
 
 bool LoopThread::OnOwnThread() const

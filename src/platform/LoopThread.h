@@ -44,6 +44,10 @@ protected:
     virtual void RunPass() = 0;
     virtual void OnThreadStart() {}
     virtual void OnPassException(const std::exception& error);
+    // Waits up to `milliseconds` inside a pass and ends at once when the loop
+    // is told to stop, so that a pass which has to wait does not hold up
+    // Stop(). False when the loop was told to stop.
+    bool PauseUnlessStopped(int milliseconds);
     // Derived classes must call Stop() in their own destructor, before their
     // members go away; the base destructor only joins a thread already told to stop.
 

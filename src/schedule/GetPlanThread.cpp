@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <thread>
 
 namespace zelmora {
 namespace {
@@ -178,12 +177,12 @@ bool GetPlanThread::StartBroadcast(int seat, const PlanBroadcast& broadcast)
     return true;
 }
 
-void GetPlanThread::Pause(int milliseconds) const
+void GetPlanThread::Pause(int milliseconds)
 {
     if (m_wiring.Sleep)
         m_wiring.Sleep(milliseconds);
     else
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        PauseUnlessStopped(milliseconds);
 }
 
 void GetPlanThread::ReportError(const std::string& method, int line, const std::string& message) const

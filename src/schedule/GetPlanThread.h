@@ -104,7 +104,8 @@ private:
     // Writes the broadcast into the session the console has reserved and
     // queues its start event; false when the seat holds no session.
     bool StartBroadcast(int seat, const PlanBroadcast& broadcast);
-    void Pause(int milliseconds) const;
+    // Ends early when the poller is told to stop.
+    void Pause(int milliseconds);
 
     // The earthquake-alarm step (GetPlanThreadEarthquake.cpp).
     void GetEarthquakeData(const PlanTick& tick);

@@ -89,6 +89,7 @@ class ActionThread : public LoopThread {
 public:
     explicit ActionThread(std::function<void(ActionThread&)> action) : LoopThread(1), m_action(std::move(action)) {}
     ~ActionThread() override { Stop(); }
+    using LoopThread::PauseUnlessStopped;
 
 protected:
     void RunPass() override { m_action(*this); }
@@ -126,6 +127,24 @@ TEST(LoopThread, StopAndDeleteFromItsOwnPass)
     selfDeleting->Start();
     started.set_value();
     ASSERT_EQ(deleted.get_future().wait_for(seconds(10)), std::future_status::ready) << "the pass never ran";
+}
+
+TEST(LoopThread, StopEndsAPauseInsideAPass)
+{
+    std::promise<void> pausing;
+    std::atomic<int> pauseResult{-1};
+    ActionThread thread([&](ActionThread& self) {
+        if (pauseResult != -1)
+            return;
+        pausing.set_value();
+        pauseResult = self.PauseUnlessStopped(60'000) ? 1 : 0;
+    });
+    thread.Start();
+    ASSERT_EQ(pausing.get_future().wait_for(seconds(10)), std::future_status::ready) << "the pass never ran";
+    const auto begin = steady_clock::now();
+    thread.Stop();
+    EXPECT_LT(steady_clock::now() - begin, seconds(5));
+    EXPECT_EQ(pauseResult, 0);
 }
 
 TEST(LoopThread, ConcurrentStopsJoinOnce)
