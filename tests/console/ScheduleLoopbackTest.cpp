@@ -9,7 +9,7 @@
 #include "config/SettingsRecords.h"
 #include "media/G711Codec.h"
 #include "platform/DateTimeText.h"
-#include "support/ChildProcess.h"
+#include "support/SoxWave.h"
 #include "runtime/ReportCapture.h"
 #include "schedule/GetPlanThread.h"
 
@@ -200,12 +200,7 @@ public:
     std::string MakeWave(const std::string& name, const std::vector<std::string>& effects)
     {
         const std::string path = engine.folder.File(name);
-        const std::string log = engine.folder.File(name + ".sox.log");
-        std::vector<std::string> arguments = {"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", path};
-        arguments.insert(arguments.end(), effects.begin(), effects.end());
-        ChildProcess sox(arguments, log);
-        if (!sox.Started() || sox.Wait(std::chrono::seconds(30)) != 0)
-            throw std::runtime_error("sox did not make " + name + ":\n" + ReadFile(log));
+        MakeSoxWave(path, effects, engine.folder.File(name + ".sox.log"));
         return path;
     }
 
