@@ -166,13 +166,7 @@ public:
             SCOPED_TRACE(station.number);
             EXPECT_EQ(0, station.sipp->Wait(std::chrono::seconds(60))) << ReadFile(station.log);
         }
-        EXPECT_TRUE(ConsoleEngine::WaitFor([&] {
-            for (int seat = 0; seat < ConsoleEngine::kSessions; ++seat) {
-                if (!engine.Session(seat).IsIdle())
-                    return false;
-            }
-            return true;
-        }));
+        EXPECT_TRUE(ConsoleEngine::WaitFor([&] { return engine.EverySessionIdle(); }));
         mediaTimer.Stop();
         const DatabaseRows rows =
             engine.core.GetConfigDatabase().Query("SELECT BroadcastTarget,FailureTarget FROM BroadcastLog", {});
