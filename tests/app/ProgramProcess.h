@@ -1,12 +1,11 @@
 #pragma once
 
 #include "support/ChildProcess.h"
+#include "support/TextFile.h"
 
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,13 +35,7 @@ public:
     // The exit status once it ended within `limit`; -1 when it did not start, died of a signal or had to be killed.
     int Wait(std::chrono::milliseconds limit) { return m_process ? m_process->Wait(limit) : -1; }
 
-    std::string Output() const
-    {
-        std::ifstream file(m_logFile);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    std::string Output() const { return ReadFile(m_logFile); }
 
 private:
     std::optional<ChildProcess> m_process;

@@ -111,6 +111,15 @@ public:
     CallSession& Session(int seat) { return *core.GetCallSession(seat); }
     int Port() const { return core.GetSipSocketPort(); }
 
+    bool EverySessionIdle()
+    {
+        for (int seat = 0; seat < kSessions; ++seat) {
+            if (!Session(seat).IsIdle())
+                return false;
+        }
+        return true;
+    }
+
     // Waits at most 20 s for the condition, room for a loaded machine under a
     // sanitizer; false when it never held.
     template <typename Condition>

@@ -9,7 +9,7 @@
 #include "config/SettingsRecords.h"
 #include "media/G711Codec.h"
 #include "platform/DateTimeText.h"
-#include "support/ChildProcess.h"
+#include "support/SoxWave.h"
 #include "runtime/ReportCapture.h"
 #include "schedule/GetPlanThread.h"
 
@@ -166,15 +166,6 @@ public:
         return playing;
     }
 
-    bool EverySessionIdle()
-    {
-        for (int seat = 0; seat < ConsoleEngine::kSessions; ++seat) {
-            if (!engine.Session(seat).IsIdle())
-                return false;
-        }
-        return true;
-    }
-
     // Waits at most `limit` until every station has received `count` requests of the method.
     bool EveryStationReceived(const std::string& method, int count, std::chrono::milliseconds limit)
     {
@@ -200,12 +191,7 @@ public:
     std::string MakeWave(const std::string& name, const std::vector<std::string>& effects)
     {
         const std::string path = engine.folder.File(name);
-        const std::string log = engine.folder.File(name + ".sox.log");
-        std::vector<std::string> arguments = {"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", path};
-        arguments.insert(arguments.end(), effects.begin(), effects.end());
-        ChildProcess sox(arguments, log);
-        if (!sox.Started() || sox.Wait(std::chrono::seconds(30)) != 0)
-            throw std::runtime_error("sox did not make " + name + ":\n" + ReadFile(log));
+        MakeSoxWave(path, effects, engine.folder.File(name + ".sox.log"));
         return path;
     }
 
@@ -237,7 +223,7 @@ TEST(ScheduleLoopback, ARunNowRowReachesTheStationsWithinASecondAndLeavesItsLogR
         << "the run-now row's INVITEs did not reach every station within a second";
 
     f.ExpectEveryStationDone();
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.EverySessionIdle(); })) << "a session stayed busy";
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
     for (const Station& station : f.stations)
         EXPECT_EQ(1, station.Received("INVITE")) << station.number;
 
@@ -271,7 +257,7 @@ TEST(ScheduleLoopback, ASpecificDateRowStartsInItsSecondByTheSystemClock)
         << "the row's INVITEs did not reach every station within its second";
 
     f.ExpectEveryStationDone();
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.EverySessionIdle(); })) << "a session stayed busy";
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
     const DatabaseRows rows = f.LogRows();
     ASSERT_EQ(1u, rows.size());
     EXPECT_EQ(planDateTime, rows[0].Text(0));
@@ -294,7 +280,7 @@ TEST(ScheduleLoopback, ANewAlarmFileCutsTheRunningScheduleOffAndStartsTheAlarm)
     ASSERT_TRUE(f.EveryStationReceived("BYE", 1, std::chrono::seconds(20))) << "the schedule was not cut off";
     ASSERT_TRUE(f.EveryStationReceived("INVITE", 2, std::chrono::seconds(20))) << "the alarm did not start";
     f.ExpectEveryStationDone();
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.EverySessionIdle(); })) << "a session stayed busy";
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
     EXPECT_FALSE(f.engine.core.GetEarthquakeInProgress());
     // The alarm's second of tone: 50 packets.
     for (const Station& station : f.stations)
@@ -329,7 +315,7 @@ TEST(ScheduleLoopback, WithEverySessionBusyTheCutOffFreesOneForTheAlarm)
     ASSERT_TRUE(f.EveryStationReceived("INVITE", kSchedules + 1, std::chrono::seconds(20)))
         << "the alarm did not start\n" << f.Reported();
     f.ExpectEveryStationDone();
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.EverySessionIdle(); })) << "a session stayed busy";
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
     for (const Station& station : f.stations)
         EXPECT_EQ(kSchedules, station.Received("BYE") - 1) << station.number; // and the alarm's own
     // The schedules' rows, written at the cut-off, and the alarm's at its
@@ -363,7 +349,7 @@ TEST(ScheduleLoopback, AScheduleDueWhileTheAlarmRunsIsRefused)
     })) << "the row was never taken";
 
     f.ExpectEveryStationDone();
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.EverySessionIdle(); })) << "a session stayed busy";
+    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
     for (const Station& station : f.stations)
         EXPECT_EQ(1, station.Received("INVITE")) << station.number;
     EXPECT_FALSE(f.engine.core.GetEarthquakeInProgress());

@@ -6,23 +6,14 @@
 
 #include "console/ConsoleEngine.h"
 #include "registration/SippProcess.h"
+#include "support/TextFile.h"
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace zelmora::test {
-
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // Starts SIPp as station `number`, whose answer names the test's RTP port
 // `rtpPort`, and enters it in group `groupID`: enabled, registered until

@@ -2,8 +2,8 @@
 
 #include "platform/UdpSocket.h"
 #include "support/ChildProcess.h"
+#include "support/PortProbe.h"
 
-#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -16,26 +16,15 @@ namespace zelmora::test {
 // test's side to begin (SIPp as the server).
 using SippProcess = ChildProcess;
 
-// A UDP port on 127.0.0.1 that was free a moment ago.
-inline int FreeLoopbackPort()
+// A UDP port on the loopback address (any of 127.0.0.0/8) that was free a moment ago.
+inline int FreeLoopbackPort(const std::string& loopbackAddress = "127.0.0.1")
 {
     uint32_t address = 0;
-    ParseIPv4Address("127.0.0.1", address);
+    ParseIPv4Address(loopbackAddress, address);
     const int socket = CreateUdpSocket();
     const int port = BindUdpSocket(socket, address, 0) == 0 ? GetBoundPort(socket) : 0;
     CloseSocket(socket);
     return port;
-}
-
-// True while something is bound to the UDP port on 127.0.0.1.
-inline bool LoopbackPortInUse(int port)
-{
-    uint32_t address = 0;
-    ParseIPv4Address("127.0.0.1", address);
-    const int socket = CreateUdpSocket();
-    const bool inUse = BindUdpSocket(socket, address, static_cast<uint16_t>(port)) == EADDRINUSE;
-    CloseSocket(socket);
-    return inUse;
 }
 
 // SIPp as a server on 127.0.0.1 at a port that was free, with the arguments
@@ -54,7 +43,7 @@ inline std::unique_ptr<SippProcess> StartSippServer(const std::vector<std::strin
             break;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!sipp->HasEnded() && std::chrono::steady_clock::now() < deadline) {
-            if (LoopbackPortInUse(port))
+            if (!CanBind(port))
                 return sipp;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -71,11 +71,5 @@ TEST(CallerSippTest, ThePbxIsAnsweredAndItsHangUpFreesTheSeat)
                                log);
 
     EXPECT_EQ(0, status) << ReadFile(log);
-    EXPECT_TRUE(ConsoleEngine::WaitFor([&] {
-        for (int seat = 0; seat < ConsoleEngine::kSessions; ++seat) {
-            if (!engine.Session(seat).IsIdle())
-                return false;
-        }
-        return true;
-    }));
+    EXPECT_TRUE(ConsoleEngine::WaitFor([&] { return engine.EverySessionIdle(); }));
 }

@@ -52,13 +52,6 @@ private:
     int m_socket = -1;
 };
 
-// A free UDP port on that loopback address (free a moment ago).
-inline int FreePortOn(const char* address)
-{
-    const LoopbackPeer probe(address);
-    return probe.Port();
-}
-
 class DialInCall {
 public:
     struct Station {
@@ -84,12 +77,12 @@ public:
     // call's Call-ID is "dial-in-1@" + that address.
     void Call(const std::string& scenario, const std::string& number)
     {
-        sipPort = FreePortOn(caller.c_str());
+        sipPort = FreeLoopbackPort(caller);
         callerLog = engine.folder.File("caller.log");
         callerSipp = std::make_unique<SippProcess>(
             std::vector<std::string>{"sipp", "127.0.0.1:" + std::to_string(engine.Port()), "-sf",
                                      std::string(ZELMORA_FIXTURES) + "/sipp/" + scenario, "-i", caller, "-p",
-                                     std::to_string(sipPort), "-mp", std::to_string(FreePortOn(caller.c_str())),
+                                     std::to_string(sipPort), "-mp", std::to_string(FreeLoopbackPort(caller)),
                                      "-s", number, "-m", "1", "-cid_str", "dial-in-%u@%s", "-timeout", "60s",
                                      "-timeout_error",
                                      "-nostdin"},
@@ -173,13 +166,7 @@ public:
             SCOPED_TRACE(station.number);
             EXPECT_EQ(0, station.sipp->Wait(std::chrono::seconds(60))) << ReadFile(station.log);
         }
-        EXPECT_TRUE(ConsoleEngine::WaitFor([&] {
-            for (int seat = 0; seat < ConsoleEngine::kSessions; ++seat) {
-                if (!engine.Session(seat).IsIdle())
-                    return false;
-            }
-            return true;
-        }));
+        EXPECT_TRUE(ConsoleEngine::WaitFor([&] { return engine.EverySessionIdle(); }));
         mediaTimer.Stop();
         const DatabaseRows rows =
             engine.core.GetConfigDatabase().Query("SELECT BroadcastTarget,FailureTarget FROM BroadcastLog", {});

@@ -6,13 +6,12 @@
 #include "runtime/TextHelpers.h"
 #include "session/BroadcastKind.h"
 #include "sipstack/SipLineText.h"
+#include "support/TextFile.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <deque>
-#include <fstream>
-#include <sstream>
 
 using namespace zelmora;
 using namespace zelmora::test;
@@ -83,14 +82,6 @@ std::string CallIdOf(const std::string& text)
             return TrimText(*value);
     }
     return "";
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // Three SIPp stations on 127.0.0.1 and a session of three station legs.

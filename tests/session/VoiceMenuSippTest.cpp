@@ -1,6 +1,6 @@
 #include "DialInCall.h"
 
-#include "support/ChildProcess.h"
+#include "support/SoxWave.h"
 
 #include <gtest/gtest.h>
 
@@ -59,10 +59,7 @@ private:
             for (const char* language : {"0", "1"}) {
                 const std::string file = music + "/" + stem + "-" + language + ".wav";
                 const std::string seconds = std::string(stem) == "PleaseWait" ? "0.6" : "0.2";
-                ChildProcess sox({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", file, "synth", seconds, "sine", "600"},
-                                 engine.folder.File("sox.log"));
-                if (!sox.Started() || sox.Wait(std::chrono::seconds(30)) != 0 || !std::filesystem::exists(file))
-                    throw std::runtime_error("sox did not make " + file + ":\n" + ReadFile(engine.folder.File("sox.log")));
+                MakeSoxWave(file, {"synth", seconds, "sine", "600"}, engine.folder.File("sox.log"));
             }
         }
     }
