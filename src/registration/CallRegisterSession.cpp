@@ -92,11 +92,6 @@ bool CallRegisterSession::IsRegisting() const
     return GetState() == REGISTING;
 }
 
-std::string CallRegisterSession::MakeLocalTag(std::chrono::system_clock::time_point when, int sessionID)
-{
-    return DayCountText(when) + "." + std::to_string(sessionID);
-}
-
 void CallRegisterSession::OnThreadStart()
 {
     WriteDebugOutput("CallSession Thread ID:" + CurrentThreadIdText());
@@ -312,7 +307,7 @@ void CallRegisterSession::FillDialogState(const std::string& remoteIP, int remot
     DialogState.SetRemoteTarget(EncodeSipURL(RecvContact.URL));
     DialogState.SetRemoteCSeq(RecvCSeq.Number);
     DialogState.SetCallID(RecvCallID);
-    DialogState.SetLocalTag(MakeLocalTag(m_clock(), SessionID));
+    DialogState.SetLocalTag(SipUaDialogState::MakeLocalTag(m_clock(), SessionID));
     DialogState.SetLocalCSeq(0);
     DialogState.SetRemoteTag(RecvFrom.GetTag());
     DialogState.SetRemoteUri(RecvFrom.GetValue());

@@ -111,10 +111,6 @@ public:
                    const std::string& uri, const std::string& response, const std::string& algorithm,
                    const std::string& method);
 
-    // The local tag of a dialog answered at `when`: the days since 30
-    // December 1899 with the fraction of the day, ".", and the SessionID.
-    static std::string MakeLocalTag(std::chrono::system_clock::time_point when, int sessionID);
-
 protected:
     void OnThreadStart() override;
     void RunPass() override;

@@ -5,7 +5,6 @@
 #include "platform/DebugTrace.h"
 #include "platform/ThreadIdText.h"
 #include "platform/TickCount.h"
-#include "registration/CallRegisterSession.h"
 #include "runtime/MiscellaneousInfo.h"
 #include "runtime/ReportErrorThread.h"
 #include "runtime/ReportEventThread.h"
@@ -142,7 +141,7 @@ void RegisterClient::StartRegistration()
     const int64_t startSeconds = m_wiring.ZoneTime->GetSeconds();
     State = REGISTING;
     DialogState.IncLocalCSeq();
-    DialogState.SetLocalTag(CallRegisterSession::MakeLocalTag(startTime, SessionID));
+    DialogState.SetLocalTag(SipUaDialogState::MakeLocalTag(startTime, SessionID));
     // The Call-ID carries the start time to the whole second, as it reads
     // when written as a date-and-time text.
     const LocalDayCount start = DaysSince1899(std::chrono::floor<std::chrono::seconds>(startTime));

@@ -111,7 +111,7 @@ void CallSession::RecordCallerInvite(const std::string& remoteIP, int remotePort
     caller.SetRemoteTarget(EncodeSipURL(RecvContact.URL));
     caller.SetRemoteCSeq(RecvCSeq.Number);
     caller.SetCallID(RecvCallID);
-    caller.SetLocalTag(DayCountText(Now()) + "." + std::to_string(m_wiring.Seat));
+    caller.SetLocalTag(SipUaDialogState::MakeLocalTag(Now(), m_wiring.Seat));
     caller.SetLocalCSeq(0);
     caller.SetRemoteTag(RecvFrom.GetTag());
     caller.SetRemoteUri(RecvFrom.GetValue());

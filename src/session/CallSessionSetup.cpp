@@ -284,7 +284,7 @@ void CallSession::SetUpStationLeg(int leg, const DatabaseRow& row, const std::st
     UaState[index] = CALL_OUT;
     dialog.IncLocalCSeq();
     const auto now = Now();
-    dialog.SetLocalTag(DayCountText(now) + "." + std::to_string(m_wiring.Seat));
+    dialog.SetLocalTag(SipUaDialogState::MakeLocalTag(now, m_wiring.Seat));
     CustomerInfo.CallerUser = callerUser;
     CustomerInfo.CallerDisplayName = callerUser;
     dialog.SetCustomerNO(customerNO);

@@ -67,6 +67,11 @@ std::string SipUaDialogState::MakeBranch(int32_t localCSeq, const std::string& l
 
 // The random bytes keep branches unique (RFC 3261 section 8.1.1.7) where
 // the CSeq, the tags, the second and the millisecond all agree.
+std::string SipUaDialogState::MakeLocalTag(std::chrono::system_clock::time_point when, int owner)
+{
+    return DayCountText(when) + "." + std::to_string(owner);
+}
+
 void SipUaDialogState::NewBranch()
 {
     const std::string branch = MakeBranch(GetLocalCSeq(), GetLocalTag(), GetRemoteTag(), ReportTimeText(),

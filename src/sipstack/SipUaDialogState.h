@@ -14,6 +14,7 @@
 // with getters that return copies.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -40,6 +41,9 @@ public:
     // Makes a fresh Via branch for the next request on the leg ("z9hG4bK" and
     // 16 hexadecimal digits). Call it after IncLocalCSeq.
     void NewBranch();
+    // A local tag: the day count of `when` (days and fraction since 1899/12/30)
+    // and the number of the seat or worker that owns the dialog.
+    static std::string MakeLocalTag(std::chrono::system_clock::time_point when, int owner);
     // The branch for the given inputs; NewBranch feeds it the CSeq, the tags,
     // the current date and time, the tick count and random bytes.
     static std::string MakeBranch(int32_t localCSeq, const std::string& localTag, const std::string& remoteTag,

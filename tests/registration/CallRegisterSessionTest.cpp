@@ -192,8 +192,8 @@ protected:
 
 TEST(CallRegisterSessionTag, DayCountWithFractionThenSessionID)
 {
-    EXPECT_EQ(CallRegisterSession::MakeLocalTag(LocalTime(2026, 12, 12, 16, 30, 0), 2017), "46368.6875.2017");
-    EXPECT_EQ(CallRegisterSession::MakeLocalTag(LocalTime(1899, 12, 30, 0, 0, 0) + std::chrono::hours(24 * 25569),
+    EXPECT_EQ(SipUaDialogState::MakeLocalTag(LocalTime(2026, 12, 12, 16, 30, 0), 2017), "46368.6875.2017");
+    EXPECT_EQ(SipUaDialogState::MakeLocalTag(LocalTime(1899, 12, 30, 0, 0, 0) + std::chrono::hours(24 * 25569),
                                                 2000),
               "25569.2000");
 }

@@ -163,7 +163,7 @@ TEST_F(RegisterClientTest, FirstRegisterCarriesTheSettingsANewDialogAndCSeq1)
     EXPECT_EQ(datagram.port, 5060);
     const SentRegister sent = ReadRegister(datagram.message);
     EXPECT_TRUE(std::regex_match(sent.branch, std::regex("z9hG4bK[0-9a-fA-F]{16}"))) << sent.branch;
-    const std::string tag = CallRegisterSession::MakeLocalTag(now, kSessionID);
+    const std::string tag = SipUaDialogState::MakeLocalTag(now, kSessionID);
     // Zone seconds, milliseconds of the local day to the whole second, day number, seat.
     const std::string callID = "7-37230000-739963-4005@127.0.0.1";
     EXPECT_EQ(datagram.message, "REGISTER sip:127.0.0.9:5060 SIP/2.0\r\n"
