@@ -4,12 +4,16 @@
 // server does not use and reads the kernel's arrival time stamp of every
 // datagram.
 //
-//   broadcast_send_bench [seconds] [flood | floor]
+//   broadcast_send_bench [seconds] [flood] [floor] [sweep]
 //
 // Default 10 s. "flood": a bounded stream of foreign RTP (20,000 datagrams/s
 // from 127.0.0.2) at leg 0 of seat 0. "floor": no sessions; one thread sends
 // the same datagrams from 1000 sockets on the same schedule, which is what
-// the kernel's loopback delivery costs by itself.
+// the kernel's loopback delivery costs by itself. "sweep": the receivers
+// poll their sockets instead of sleeping in epoll. On loopback the sender's
+// system call also runs the receiving half of the delivery, waking a
+// sleeping reader included; sweeping readers take that wake-up out, as
+// stations on other hosts would.
 //
 // Reported: the machine's load average, the CPU time per sent packet of the
 // server process (user + system; the receivers are another process), the
@@ -195,26 +199,100 @@ void Report(const char* what, std::vector<int64_t> values)
                 at(990) / 1000.0, values.back() / 1000.0);
 }
 
-// The receiving process, on the CPUs the server does not use: reads every
-// datagram on the 1000 sockets with the kernel's arrival time stamp (taken
-// when the sender's system call delivered it, so this process's own
-// scheduling does not count) and prints the lateness once the parent closes
-// the pipe.
-[[noreturn]] void RunReceivers(int readyPipe, int stopPipe, bool flood, int seconds)
+// Reads every queued datagram of `fd` with the kernel's arrival time stamp
+// (taken when the sender's system call delivered it, so the reader's own
+// scheduling does not count).
+void DrainSocket(int fd, uint16_t receiver, std::vector<Arrival>& arrivals)
 {
-    std::vector<int> sockets;
+    uint8_t buffer[2048];
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    iovec io{buffer, sizeof buffer};
+    for (;;) {
+        msghdr message{};
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const long length = recvmsg(fd, &message, MSG_DONTWAIT);
+        if (length < 0)
+            return;
+        if (length < 12)
+            continue;
+        const cmsghdr* header = CMSG_FIRSTHDR(&message);
+        if (header == nullptr || header->cmsg_type != SCM_TIMESTAMPNS)
+            continue;
+        timespec stamp{};
+        std::memcpy(&stamp, CMSG_DATA(header), sizeof stamp);
+        if (arrivals.size() < arrivals.capacity())
+            arrivals.push_back({int64_t{stamp.tv_sec} * 1'000'000'000 + stamp.tv_nsec,
+                                static_cast<uint16_t>(buffer[2] << 8 | buffer[3]), receiver});
+    }
+}
+
+// Sleeping readers: one thread waits in epoll for all 1000 sockets, so each
+// burst's first datagram wakes it (the sender's system call pays for that).
+void ReadWithEpoll(const std::vector<int>& sockets, int stopPipe, std::vector<Arrival>& arrivals)
+{
     const int epoll = epoll_create1(0);
-    for (int r = 0; r < kSessions * kLegs; ++r) {
-        sockets.push_back(BoundSocket("127.0.0.1", kReceiverBase + r));
-        const int on = 1;
-        setsockopt(sockets.back(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+    for (size_t r = 0; r < sockets.size(); ++r) {
         epoll_event event{EPOLLIN, {}};
         event.data.u32 = static_cast<uint32_t>(r);
-        epoll_ctl(epoll, EPOLL_CTL_ADD, sockets.back(), &event);
+        epoll_ctl(epoll, EPOLL_CTL_ADD, sockets[r], &event);
     }
     epoll_event stopEvent{EPOLLIN, {}};
     stopEvent.data.u32 = UINT32_MAX;
     epoll_ctl(epoll, EPOLL_CTL_ADD, stopPipe, &stopEvent);
+    epoll_event events[256];
+    for (bool stop = false; !stop;) {
+        const int count = epoll_wait(epoll, events, 256, 1000);
+        for (int i = 0; i < count; ++i) {
+            if (events[i].data.u32 == UINT32_MAX)
+                stop = true;
+            else
+                DrainSocket(sockets[events[i].data.u32], static_cast<uint16_t>(events[i].data.u32), arrivals);
+        }
+    }
+    close(epoll);
+}
+
+// Polling readers, as stations on other hosts would be: threads sweep their
+// share of the sockets without ever waiting on one, so no reader is woken
+// and the sender's system call does only the delivery itself.
+void ReadBySweeping(const std::vector<int>& sockets, int stopPipe, std::vector<Arrival>& arrivals)
+{
+    constexpr size_t kReaders = 3;
+    std::atomic<bool> stop{false};
+    std::vector<std::vector<Arrival>> shares(kReaders);
+    std::vector<std::thread> readers;
+    for (size_t t = 0; t < kReaders; ++t) {
+        shares[t].reserve(arrivals.capacity() / kReaders + 1);
+        readers.emplace_back([&, t] {
+            while (!stop.load(std::memory_order_relaxed))
+                for (size_t r = t; r < sockets.size(); r += kReaders)
+                    DrainSocket(sockets[r], static_cast<uint16_t>(r), shares[t]);
+        });
+    }
+    char byte = 0;
+    while (read(stopPipe, &byte, 1) > 0) {
+    }
+    stop = true;
+    for (size_t t = 0; t < kReaders; ++t) {
+        readers[t].join();
+        arrivals.insert(arrivals.end(), shares[t].begin(), shares[t].end());
+    }
+}
+
+// The receiving process, on the CPUs the server does not use: reads every
+// datagram on the 1000 sockets and prints the lateness once the parent
+// closes the pipe.
+[[noreturn]] void RunReceivers(int readyPipe, int stopPipe, bool flood, bool sweep, int seconds)
+{
+    std::vector<int> sockets;
+    for (int r = 0; r < kSessions * kLegs; ++r) {
+        sockets.push_back(BoundSocket("127.0.0.1", kReceiverBase + r));
+        const int on = 1;
+        setsockopt(sockets.back(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+    }
     std::vector<Arrival> arrivals;
     arrivals.reserve(static_cast<size_t>(seconds + 5) * 50 * kSessions * kLegs);
 
@@ -243,43 +321,16 @@ void Report(const char* what, std::vector<int64_t> values)
     if (write(readyPipe, &ready, 1) != 1)
         std::exit(3);
 
-    epoll_event events[256];
-    uint8_t buffer[2048];
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
-    iovec io{buffer, sizeof buffer};
-    bool stop = false;
-    while (!stop) {
-        const int count = epoll_wait(epoll, events, 256, 1000);
-        for (int i = 0; i < count; ++i) {
-            if (events[i].data.u32 == UINT32_MAX) {
-                stop = true;
-                continue;
-            }
-            const int fd = sockets[events[i].data.u32];
-            for (;;) {
-                msghdr message{};
-                message.msg_iov = &io;
-                message.msg_iovlen = 1;
-                message.msg_control = control;
-                message.msg_controllen = sizeof control;
-                const long length = recvmsg(fd, &message, 0);
-                if (length < 12)
-                    break;
-                const cmsghdr* header = CMSG_FIRSTHDR(&message);
-                if (header == nullptr || header->cmsg_type != SCM_TIMESTAMPNS)
-                    continue;
-                timespec stamp{};
-                std::memcpy(&stamp, CMSG_DATA(header), sizeof stamp);
-                if (arrivals.size() < arrivals.capacity())
-                    arrivals.push_back({int64_t{stamp.tv_sec} * 1'000'000'000 + stamp.tv_nsec,
-                                        static_cast<uint16_t>(buffer[2] << 8 | buffer[3]),
-                                        static_cast<uint16_t>(events[i].data.u32)});
-            }
-        }
-    }
+    if (sweep)
+        ReadBySweeping(sockets, stopPipe, arrivals);
+    else
+        ReadWithEpoll(sockets, stopPipe, arrivals);
     stopFlood = true;
     if (flooder.joinable())
         flooder.join();
+    // Each stream's arrivals in the order they came.
+    std::stable_sort(arrivals.begin(), arrivals.end(),
+                     [](const Arrival& a, const Arrival& b) { return a.ns < b.ns; });
 
     // Each leg is one stream: its packet k is due at the arrival of its
     // first packet plus the schedule's offset of packet k. The first second
@@ -422,9 +473,13 @@ int64_t RunSessions(int seconds, int64_t& sent, int& foreign)
 int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
-    const std::string mode = argc > 2 ? argv[2] : "";
-    const bool flood = mode == "flood";
-    const bool floor = mode == "floor";
+    bool flood = false, floor = false, sweep = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string word = argv[i];
+        flood |= word == "flood";
+        floor |= word == "floor";
+        sweep |= word == "sweep";
+    }
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;
@@ -441,7 +496,7 @@ int main(int argc, char** argv)
         close(stop[1]);
         if (CPU_COUNT(&others) > 0)
             sched_setaffinity(0, sizeof others, &others);
-        RunReceivers(ready[1], stop[0], flood, seconds);
+        RunReceivers(ready[1], stop[0], flood, sweep, seconds);
     }
     close(stop[0]);
     char byte = 0;
@@ -452,9 +507,9 @@ int main(int argc, char** argv)
     int foreign = 0;
     const int64_t cpu = floor ? RunBareSendLoop(seconds, sent) : RunSessions(seconds, sent, foreign);
 
-    std::printf("%s, %d s%s; server on CPUs %s, receivers on CPUs %s\n",
+    std::printf("%s, %d s%s; server on CPUs %s, %s receivers on CPUs %s\n",
                 floor ? "bare sendto loop from 1000 sockets" : "5 sessions x 200 legs", seconds,
-                flood ? ", foreign RTP flood at seat 0 leg 0" : "", CpuList(own).c_str(),
+                flood ? ", foreign RTP flood at seat 0 leg 0" : "", CpuList(own).c_str(), sweep ? "sweeping" : "epoll",
                 CPU_COUNT(&others) > 0 ? CpuList(others).c_str() : CpuList(own).c_str());
     std::printf("load average before %s, after %s\n", loadBefore.c_str(), LoadAverage().c_str());
     std::printf("sent packets %lld (%.0f/s), %s CPU %.3f s, %.2f us per sent packet\n", static_cast<long long>(sent),
