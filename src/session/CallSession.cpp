@@ -46,6 +46,7 @@ CallSession::CallSession(Wiring wiring)
     for (auto& packet : RtpPacket)
         packet = std::make_unique<RTPPacket>();
     StationSendPacket->InitRTPPacket();
+    StationDestinations.reserve(MAX_CALLED_LEGS);
     RtpPacket[CALLER_INDEX]->InitRTPPacket();
     ResetLegTables();
 }

@@ -34,6 +34,7 @@
 #include "media/UdpEvents.h"
 #include "platform/AudioBackend.h"
 #include "platform/LoopThread.h"
+#include "platform/UdpFanOut.h"
 #include "config/DatabaseRow.h"
 #include "config/SqlValue.h"
 #include "runtime/CallState.h"
@@ -617,7 +618,12 @@ private:
     std::unique_ptr<WaveDeviceReader> m_microphone;
     std::unique_ptr<WaveDeviceWriter> m_speaker;
     std::unique_ptr<WaveDeviceWriter> MonitorWriter;
+    // A frame for the stations is built once into StationSendPacket and
+    // fanned out to the connected legs in one go; all three are used under
+    // StationSendLock (players, microphone and the caller's relay share them).
     std::unique_ptr<RTPPacket> StationSendPacket;
+    UdpFanOut StationFanOut;
+    std::vector<UdpDestination> StationDestinations;
     std::mutex StationSendLock;
     std::unique_ptr<RTPPacket> CallerRecvPacket;
     std::unique_ptr<RFC2833Packet> ToneDecoder;

@@ -49,6 +49,12 @@ long SendToPeer(int socket, const SipUaDialogState::RtpPeer& peer, const uint8_t
     return SendDatagram(socket, htonl(peer.address), peer.port, data, static_cast<size_t>(length));
 }
 
+UdpDestination StationDestination(const UDPSource& source, const SipUaDialogState& dialog)
+{
+    const SipUaDialogState::RtpPeer peer = dialog.GetRemoteRtpPeer();
+    return {source.Socket.load(std::memory_order_relaxed), htonl(peer.address), peer.port};
+}
+
 } // namespace
 
 // RTP is taken only from the address that the leg's signalling named; the
@@ -130,6 +136,8 @@ void CallSession::UdpReadDataFromCaller(const std::string& remoteAddress, int re
 // The caller's datagram as it came, to every connected station.
 void CallSession::RelayToStations(const uint8_t* data, int length)
 {
+    std::lock_guard guard(StationSendLock);
+    StationDestinations.clear();
     const int legs = CalledLegCount();
     for (int leg = 0; leg < legs; ++leg) {
         const auto index = static_cast<size_t>(leg);
@@ -137,10 +145,10 @@ void CallSession::RelayToStations(const uint8_t* data, int length)
         if (source == nullptr || UaState[index] != CONNECTED)
             continue;
         if (source->SendEnabled.load(std::memory_order_relaxed))
-            SendToPeer(source->Socket.load(std::memory_order_relaxed), UaDialog[index]->GetRemoteRtpPeer(), data,
-                       length);
+            StationDestinations.push_back(StationDestination(*source, *UaDialog[index]));
         SentRtpCount[index].fetch_add(1, std::memory_order_relaxed);
     }
+    StationFanOut.Send(data, static_cast<size_t>(length), StationDestinations);
 }
 
 void CallSession::DetectCallerTone(const uint8_t* data, int length)
@@ -164,14 +172,15 @@ void CallSession::DetectCallerTone(const uint8_t* data, int length)
 
 // One frame to every connected station: the packet is built once, at the
 // first leg that can send, and the same bytes go to each leg from its own
-// socket to its stored binary address. Nothing is allocated or parsed here.
+// socket to its stored binary address, all legs in one fan-out. Nothing is
+// allocated or parsed here.
 void CallSession::SendWaveDataToCalled(const uint8_t* data, int length)
 {
     try {
         const uint32_t tick = m_wiring.Tick ? m_wiring.Tick() : GetTickCount();
         std::lock_guard guard(StationSendLock);
         RTPPacket& packet = *StationSendPacket;
-        bool built = false;
+        StationDestinations.clear();
         const int legs = CalledLegCount();
         for (int leg = 0; leg < legs; ++leg) {
             const auto index = static_cast<size_t>(leg);
@@ -183,7 +192,7 @@ void CallSession::SendWaveDataToCalled(const uint8_t* data, int length)
             dialog.SetRtpResume(0);
             if (!source->SendEnabled.load(std::memory_order_relaxed))
                 continue;
-            if (!built) {
+            if (StationDestinations.empty()) {
                 if (resume) {
                     const uint32_t silence = tick - static_cast<uint32_t>(dialog.GetLastRtpSendTick());
                     packet.SetTimestamp(packet.GetTimestamp() + silence * kSamplesPerMs);
@@ -193,13 +202,12 @@ void CallSession::SendWaveDataToCalled(const uint8_t* data, int length)
                 packet.SetMarker(dialog.GetSentPackets() == 0 ? 1 : 0);
                 packet.IncreaseSeqAndTimestamp(true, true);
                 packet.EncodeRTPPacket();
-                built = true;
             }
-            SendToPeer(source->Socket.load(std::memory_order_relaxed), dialog.GetRemoteRtpPeer(), packet.GetPacket(),
-                       packet.GetPacketLength());
+            StationDestinations.push_back(StationDestination(*source, dialog));
             dialog.IncSentPackets();
             dialog.SetLastRtpSendTick(static_cast<int32_t>(tick));
         }
+        StationFanOut.Send(packet.GetPacket(), packet.GetPacketLength(), StationDestinations);
     } catch (const std::exception& error) {
         ReportError("CallSession::SendWaveDataToCalled", __LINE__, error.what());
     }

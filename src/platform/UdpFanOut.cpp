@@ -1,0 +1,141 @@
+#include "platform/UdpFanOut.h"
+
+#include "platform/DebugTrace.h"
+
+#include <liburing.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace zelmora {
+namespace {
+
+constexpr int kSendFlags = MSG_DONTWAIT | MSG_NOSIGNAL;
+
+sockaddr_in MakeDestination(const UdpDestination& to)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = to.address;
+    address.sin_port = htons(to.port);
+    return address;
+}
+
+} // namespace
+
+// The ring and, per entry, the message header and address the kernel reads
+// while the entry is submitted. Every message points at the one iovec of the
+// datagram being fanned out.
+struct UdpFanOut::Ring {
+    io_uring uring{};
+    iovec payload{};
+    std::array<msghdr, RingEntries> messages{};
+    std::array<sockaddr_in, RingEntries> addresses{};
+};
+
+UdpFanOut::UdpFanOut(bool useRing)
+{
+    if (!useRing)
+        return;
+    auto ring = std::make_unique<Ring>();
+    // Submit every entry even when one of them fails at once (a closed
+    // socket), so that a frame's count of completions is known.
+    io_uring_params params{};
+    params.flags = IORING_SETUP_SUBMIT_ALL;
+    int error = io_uring_queue_init_params(RingEntries, &ring->uring, &params);
+    if (error == -EINVAL) {
+        params = {};
+        error = io_uring_queue_init_params(RingEntries, &ring->uring, &params);
+    }
+    if (error < 0) {
+        WriteDebugOutput(std::string("UdpFanOut: io_uring unavailable (") + std::strerror(-error) +
+                         "); one send call per datagram.");
+        return;
+    }
+    m_ring = std::move(ring);
+}
+
+UdpFanOut::~UdpFanOut()
+{
+    if (m_ring)
+        io_uring_queue_exit(&m_ring->uring);
+}
+
+int UdpFanOut::Send(const void* data, size_t length, std::span<const UdpDestination> to)
+{
+    return m_ring ? SendByRing(data, length, to) : SendOneByOne(data, length, to);
+}
+
+int UdpFanOut::SendOneByOne(const void* data, size_t length, std::span<const UdpDestination> to)
+{
+    int failed = 0;
+    for (const UdpDestination& destination : to) {
+        const sockaddr_in address = MakeDestination(destination);
+        if (::sendto(destination.socket, data, length, kSendFlags, reinterpret_cast<const sockaddr*>(&address),
+                     sizeof address) < 0)
+            ++failed;
+    }
+    return failed;
+}
+
+// Chunks of RingEntries: each chunk's entries are prepared, submitted in one
+// call and all reaped before the next, so the headers can be reused. A
+// non-blocking send completes while it is submitted, so the reaping does not
+// wait in practice. Should the ring ever refuse a submission, it is given up
+// and the rest (and every later frame) goes one sendto at a time.
+int UdpFanOut::SendByRing(const void* data, size_t length, std::span<const UdpDestination> to)
+{
+    Ring& ring = *m_ring;
+    ring.payload = {const_cast<void*>(data), length};
+    int failed = 0;
+    size_t done = 0;
+    while (done < to.size()) {
+        const auto count = static_cast<unsigned>(std::min<size_t>(RingEntries, to.size() - done));
+        for (unsigned i = 0; i < count; ++i) {
+            ring.addresses[i] = MakeDestination(to[done + i]);
+            msghdr& message = ring.messages[i];
+            message = {};
+            message.msg_name = &ring.addresses[i];
+            message.msg_namelen = sizeof ring.addresses[i];
+            message.msg_iov = &ring.payload;
+            message.msg_iovlen = 1;
+            io_uring_prep_sendmsg(io_uring_get_sqe(&ring.uring), to[done + i].socket, &message, kSendFlags);
+        }
+        unsigned submitted = 0;
+        int result = 0;
+        while (submitted < count && ((result = io_uring_submit(&ring.uring)) > 0 || result == -EINTR))
+            submitted += static_cast<unsigned>(std::max(result, 0));
+        for (unsigned reaped = 0; reaped < submitted;) {
+            io_uring_cqe* completion = nullptr;
+            const int waited = io_uring_wait_cqe(&ring.uring, &completion);
+            if (waited == -EINTR)
+                continue;
+            if (waited < 0) {
+                // Cannot happen with a working ring; keep the count honest.
+                failed += static_cast<int>(submitted - reaped);
+                break;
+            }
+            if (completion->res < 0)
+                ++failed;
+            io_uring_cqe_seen(&ring.uring, completion);
+            ++reaped;
+        }
+        if (submitted < count) {
+            WriteDebugOutput(std::string("UdpFanOut: io_uring submission failed (") + std::strerror(-result) +
+                             "); one send call per datagram from now on.");
+            io_uring_queue_exit(&ring.uring);
+            m_ring.reset();
+            return failed + SendOneByOne(data, length, to.subspan(done + submitted));
+        }
+        done += count;
+    }
+    return failed;
+}
+
+} // namespace zelmora
