@@ -17,8 +17,8 @@
 //
 // Reported: the machine's load average, the CPU time per sent packet of the
 // server process (user + system; the receivers are another process), the
-// lateness of each leg's arrivals against its own schedule counted from its
-// first packet (median, 99th percentile, maximum), the peak resident memory,
+// lateness of each leg's arrivals against its own schedule, beyond its least
+// delayed packet (median, 99th percentile, maximum), the peak resident memory,
 // and the foreign datagrams dropped. Run under `taskset -c 0,1` for the
 // figures of the README.
 
@@ -332,8 +332,11 @@ void ReadBySweeping(const std::vector<int>& sockets, int stopPipe, std::vector<A
     std::stable_sort(arrivals.begin(), arrivals.end(),
                      [](const Arrival& a, const Arrival& b) { return a.ns < b.ns; });
 
-    // Each leg is one stream: its packet k is due at the arrival of its
-    // first packet plus the schedule's offset of packet k. The first second
+    // Each leg is one stream and packet k of it is due at the schedule's
+    // offset of k from packet 0. The stream's phase is unknown to the
+    // receiver, so a packet's lateness is how much later it came, against
+    // that schedule, than the leg's least delayed packet (which makes a late
+    // first packet count against the others, not for them). The first second
     // is left out: the players and sockets settle.
     const std::vector<int64_t> offsets = ScheduleOffsets(65536);
     struct Stream {
@@ -341,13 +344,20 @@ void ReadBySweeping(const std::vector<int>& sockets, int stopPipe, std::vector<A
         uint16_t first = 0;
         int64_t base = 0;
         int64_t last = 0;
+        int64_t earliest = INT64_MAX;
+    };
+    struct Delay {
+        int64_t ns;
+        uint16_t receiver;
     };
     std::vector<Stream> streams(kSessions * kLegs);
-    std::vector<int64_t> lateness, legZero, spacing;
+    std::vector<Delay> delays;
+    std::vector<int64_t> spacing;
+    delays.reserve(arrivals.size());
     for (const Arrival& arrival : arrivals) {
         Stream& stream = streams[arrival.receiver];
         if (!stream.started)
-            stream = {true, arrival.sequence, arrival.ns, 0};
+            stream = {true, arrival.sequence, arrival.ns, 0, INT64_MAX};
         const auto k = static_cast<uint16_t>(arrival.sequence - stream.first);
         // How far each packet comes from 20 ms after the one before it.
         if (stream.last != 0 && k > 11)
@@ -355,9 +365,13 @@ void ReadBySweeping(const std::vector<int>& sockets, int stopPipe, std::vector<A
         stream.last = arrival.ns;
         if (k < 50)
             continue;
-        const int64_t late = arrival.ns - (stream.base + offsets[k]);
-        (arrival.receiver == 0 ? legZero : lateness).push_back(late);
+        const int64_t delay = arrival.ns - (stream.base + offsets[k]);
+        stream.earliest = std::min(stream.earliest, delay);
+        delays.push_back({delay, arrival.receiver});
     }
+    std::vector<int64_t> lateness, legZero;
+    for (const Delay& delay : delays)
+        (delay.receiver == 0 ? legZero : lateness).push_back(delay.ns - streams[delay.receiver].earliest);
     Report(flood ? "lateness, the other 999 legs" : "lateness, legs 1 to 999", lateness);
     Report(flood ? "lateness, flooded leg 0" : "lateness, leg 0", legZero);
     Report("|spacing - 20 ms|, all legs", spacing);
@@ -419,6 +433,7 @@ int64_t RunSessions(int seconds, int64_t& sent, int& foreign)
     const std::string wave = WriteWave();
     ZoneTimeData zone;
     MiscellaneousInfo misc;
+    misc.SetSessionCount(kSessions);
     misc.SetCalledLegCount(kLegs);
     misc.SetCallerRtpPortBase(kCallerBase);
     misc.SetCalledRtpPortBase(kCalledBase);

@@ -58,7 +58,7 @@ std::vector<uint8_t> LoadALawPayload(const std::string& fileName, const G711Code
 } // namespace
 
 WaveFileReader::WaveFileReader(Clock clock)
-    : LoopThread(WaitTimeout), m_clock(std::move(clock)), m_startMicroseconds(MonotonicMicroseconds())
+    : LoopThread(WaitTimeout), m_clock(std::move(clock))
 {
     Codec.Law = G711_ALAW;
     m_waitStarted = GetMicroseconds();
@@ -91,7 +91,7 @@ int64_t WaveFileReader::SetPaceEventIfDue()
         if (guard.owns_lock()) {
             if (!Active || PacketIndex >= PacketCount)
                 return NothingDue;
-            if (m_sentCount != 0 && !Payload.empty())
+            if (!Payload.empty())
                 wait = m_dueTime - GetMicroseconds();
         }
     }
@@ -103,7 +103,7 @@ int64_t WaveFileReader::SetPaceEventIfDue()
 
 int64_t WaveFileReader::GetMicroseconds() const
 {
-    return m_clock ? m_clock() : MonotonicMicroseconds() - m_startMicroseconds;
+    return m_clock ? m_clock() : MonotonicMicroseconds();
 }
 
 bool WaveFileReader::IsActive() const
@@ -183,12 +183,23 @@ void WaveFileReader::Start()
             ResetMaxima();
             PacketIndex = 0;
             m_sentCount = 0;
+            m_dueTime = FirstDueTime(GetMicroseconds());
             Active = true;
             ++m_generation;
         }
     }
     if (nothingToPlay && OnWavePlayDone)
         OnWavePlayDone();
+}
+
+int64_t WaveFileReader::FirstDueTime(int64_t now) const
+{
+    const int64_t phase = StartPhase;
+    const int64_t interval = int64_t{Interval} * 1000;
+    if (phase < 0 || interval <= 0)
+        return now;
+    const int64_t wait = ((phase - now) % interval + interval) % interval;
+    return now + wait;
 }
 
 void WaveFileReader::Stop()
@@ -267,7 +278,7 @@ bool WaveFileReader::TakeDuePacket(int64_t woken, uint64_t& generation, bool& pl
         playDone = true;
         return false;
     }
-    if (m_sentCount != 0 && GetMicroseconds() < m_dueTime)
+    if (GetMicroseconds() < m_dueTime)
         return false;
     if (PacketIndex == 0)
         ResetMaxima();

@@ -40,7 +40,8 @@ public:
     // Microseconds on a monotonic clock.
     using Clock = std::function<int64_t()>;
 
-    // Without a clock the reader counts microseconds since its construction.
+    // Without a clock the reader reads the monotonic clock, so that readers
+    // of one process share their time and can keep their phases apart.
     explicit WaveFileReader(Clock clock = {});
     ~WaveFileReader() override;
 
@@ -87,6 +88,11 @@ public:
     std::string FileName;
     // True: every packet exactly Interval after the previous one.
     std::atomic<bool> FixedPacing{false};
+    // Where in the interval a play's first packet goes, in microseconds
+    // (the clock's time modulo the interval); negative: at once. Players
+    // streaming side by side with their own phases send their bursts one
+    // after the other instead of all at the same moment.
+    std::atomic<int64_t> StartPhase{-1};
 
     // Longest wait for the pace event, the same plus the clock readings that
     // follow it, longest OnSendWaveData call and longest pass after the wait,
@@ -112,8 +118,10 @@ private:
     void ReportPassFailure(const std::string& message);
     void ReportException(const char* function, int line, const std::string& message) const;
 
+    // The first due time of a play started at `now`.
+    int64_t FirstDueTime(int64_t now) const;
+
     const Clock m_clock;
-    const int64_t m_startMicroseconds;
     G711Codec Codec;
 
     mutable std::mutex m_lock;
@@ -127,6 +135,7 @@ private:
     // Packets sent since Start; the schedule counts these, so that a loop
     // goes on from the previous due time instead of starting afresh.
     int64_t m_sentCount = 0;
+    // When the next packet goes; Start sets the first one.
     int64_t m_dueTime = 0;
     // When the thread began its last wait, for maxWatingTime.
     int64_t m_waitStarted = 0;

@@ -145,6 +145,13 @@ std::unique_ptr<WaveFileReader> CallSession::MakePlayer(bool forCaller)
     } else {
         player->OnSendWaveData = [this](const uint8_t* data, int length) { SendWaveDataToCalled(data, length); };
         player->OnWavePlayDone = [this] { CalledWavePlayDoneEvent(); };
+        // Each seat's frames to its stations start at its own point of the
+        // interval, so that seats broadcasting at once (a schedule starting
+        // several) take turns on the processor instead of all sending their
+        // bursts at the same moment. A play's first packet waits at most one
+        // interval for it.
+        const int seats = std::max(m_wiring.MiscInfo->GetSessionCount(), m_wiring.Seat + 1);
+        player->StartPhase = int64_t{kPlayerIntervalMs} * 1000 * m_wiring.Seat / seats;
     }
     player->ErrorReporter = m_wiring.ErrorReporter;
     player->WarningReporter = m_wiring.WarningReporter;

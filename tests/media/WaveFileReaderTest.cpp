@@ -238,6 +238,45 @@ TEST_F(WaveFileReaderTest, PaceEventIfDueTellsTheWaitUntilTheNextPacket)
     EXPECT_EQ(WaveFileReader::NothingDue, reader.SetPaceEventIfDue()) << "stopped";
 }
 
+// A player with a start phase sends a play's first packet at the next moment
+// the clock stands at that phase of the interval (at once when it stands
+// there already), and its schedule runs on from that packet. A restart looks
+// for the phase again.
+TEST_F(WaveFileReaderTest, StartPhasePlacesTheFirstPacketInTheInterval)
+{
+    struct Case {
+        int64_t phase;
+        int64_t startedAt;
+        int64_t firstAt;
+    };
+    const Case cases[] = {
+        {4000, 1'001'000, 1'004'000},  // later in this interval
+        {4000, 1'006'000, 1'024'000},  // passed: the next interval's
+        {4000, 1'004'000, 1'004'000},  // on the phase: at once
+        {24'000, 1'001'000, 1'004'000}, // taken modulo the interval
+        {-1, 1'001'000, 1'001'000},    // no phase: at once
+    };
+    for (const Case& c : cases) {
+        packets.clear();
+        reader.Stop();
+        reader.StartPhase = c.phase;
+        LoadPackets(5);
+        now = c.startedAt;
+        reader.Start();
+        if (c.firstAt > now) {
+            EXPECT_EQ(c.firstAt - now, reader.SetPaceEventIfDue()) << c.phase << " " << c.startedAt;
+            now = c.firstAt - 1;
+            reader.RunPass();
+            EXPECT_TRUE(packets.empty()) << c.phase << " " << c.startedAt;
+            now = c.firstAt;
+        }
+        reader.RunPass();
+        ASSERT_EQ(packets.size(), 1u) << c.phase << " " << c.startedAt;
+        EXPECT_EQ(packets[0].time, c.firstAt);
+        ExpectNextPacketAfter(19'998, 1);
+    }
+}
+
 TEST_F(WaveFileReaderTest, FixedScheduleKeepsTheIntervalAndCatchesUpLatePasses)
 {
     reader.FixedPacing = true;
