@@ -106,6 +106,11 @@ int64_t WaveFileReader::GetMicroseconds() const
     return m_clock ? m_clock() : MonotonicMicroseconds();
 }
 
+int WaveFileReader::NextWaitMs() const
+{
+    return IsActive() ? WaitTimeout : -1;
+}
+
 bool WaveFileReader::IsActive() const
 {
     std::lock_guard guard(m_lock);
@@ -190,6 +195,8 @@ void WaveFileReader::Start()
     }
     if (nothingToPlay && OnWavePlayDone)
         OnWavePlayDone();
+    else
+        Wake();
 }
 
 int64_t WaveFileReader::FirstDueTime(int64_t now) const

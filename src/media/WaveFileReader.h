@@ -67,8 +67,10 @@ public:
     bool IsActive() const;
 
     // One pass of the thread's loop: sends the next packet if it is due. The
-    // thread runs it after every pace event, or after WaitTimeout without
-    // one; a reader that was never resumed can be driven by calling it.
+    // thread runs it after every pace event, or while it plays after
+    // WaitTimeout without one (an idle player sleeps until Start or the
+    // media timer wakes it); a reader that was never resumed can be driven
+    // by calling it.
     void RunPass() override;
 
     // The due time of the next packet once packet `sent` (counted from 0
@@ -104,6 +106,7 @@ public:
 
 private:
     void OnThreadStart() override;
+    int NextWaitMs() const override;
     // Installs a new payload (empty when none was loaded) and works out the
     // packets. Called with m_lock free.
     void InstallPayload(std::vector<uint8_t> payload);

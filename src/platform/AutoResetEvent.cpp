@@ -16,8 +16,11 @@ void AutoResetEvent::Set()
 bool AutoResetEvent::Wait(int timeoutMs)
 {
     std::unique_lock guard(m_lock);
-    const bool signalled = m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                                              [this] { return m_signalled; });
+    bool signalled = true;
+    if (timeoutMs < 0)
+        m_changed.wait(guard, [this] { return m_signalled; });
+    else
+        signalled = m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return m_signalled; });
     m_signalled = false;
     return signalled;
 }

@@ -10,7 +10,8 @@ namespace zelmora {
 class AutoResetEvent {
 public:
     void Set();
-    // Waits up to timeoutMs; true when the event was signalled.
+    // Waits up to timeoutMs (a negative time-out: until signalled); true
+    // when the event was signalled.
     bool Wait(int timeoutMs);
 
 private:

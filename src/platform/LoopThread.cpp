@@ -29,7 +29,7 @@ void LoopThread::Start()
     if (m_thread.joinable())
         return;
     m_control->stop = false;
-    m_thread = std::thread(&LoopThread::Loop, this, m_control, m_tickMs);
+    m_thread = std::thread(&LoopThread::Loop, this, m_control);
     m_threadId = m_thread.get_id();
 }
 
@@ -90,11 +90,13 @@ bool LoopThread::OnOwnThread() const
     return m_threadId.load() == std::this_thread::get_id();
 }
 
-void LoopThread::Loop(LoopThread* self, std::shared_ptr<Control> control, int tickMs)
+void LoopThread::Loop(LoopThread* self, std::shared_ptr<Control> control)
 {
     self->OnThreadStart();
     while (!control->stop) {
-        control->wake.Wait(tickMs);
+        // `self` is alive here: a pass that deleted it has set the stop,
+        // and any other thread deleting it joins this one first.
+        control->wake.Wait(self->NextWaitMs());
         if (control->stop)
             break;
         // After a pass `self` may be gone (deleted by the pass): only the

@@ -44,6 +44,9 @@ protected:
     virtual void RunPass() = 0;
     virtual void OnThreadStart() {}
     virtual void OnPassException(const std::exception& error);
+    // How long the next wait may last before a pass runs anyway, in
+    // milliseconds; negative: until Wake() or Stop(). The tick by default.
+    virtual int NextWaitMs() const { return m_tickMs; }
     // Waits up to `milliseconds` inside a pass and ends at once when the loop
     // is told to stop, so that a pass which has to wait does not hold up
     // Stop(). False when the loop was told to stop.
@@ -60,7 +63,7 @@ private:
         std::atomic<bool> stop{false};
     };
 
-    static void Loop(LoopThread* self, std::shared_ptr<Control> control, int tickMs);
+    static void Loop(LoopThread* self, std::shared_ptr<Control> control);
     bool OnOwnThread() const;
 
     const int m_tickMs;

@@ -439,29 +439,36 @@ TEST_F(WaveFileReaderTest, AFinishedPlayPlaysAgainAfterStop)
 
 // The one real-time check: paced by the real media timer, the 50 packets of
 // a one-second file arrive in about one second.
+// With the media timer, and without one: a started player then paces itself
+// by its wait time-out (an idle one sleeps until Start wakes it).
 TEST(WaveFileReaderRealTime, OneSecondFileTakesAboutOneSecond)
 {
-    std::atomic<int> sent{0};
-    AutoResetEvent done;
-    // Declared after what its callbacks touch, so that it is joined first.
-    WaveFileReader reader;
-    reader.OnSendWaveData = [&](const uint8_t*, int) { ++sent; };
-    reader.OnWavePlayDone = [&] { done.Set(); };
-    reader.SetInterval(20);
-    reader.FileName = WriteTempFile("one-second.wav", PcmWave(std::vector<int16_t>(8000, 100)));
-    reader.PrepaidPayload();
-    reader.Resume();
-    MediaTimer timer(2000, [&] { return reader.SetPaceEventIfDue(); });
-    timer.Start();
+    for (const bool withTimer : {true, false}) {
+        std::atomic<int> sent{0};
+        AutoResetEvent done;
+        // Declared after what its callbacks touch, so that it is joined first.
+        WaveFileReader reader;
+        reader.OnSendWaveData = [&](const uint8_t*, int) { ++sent; };
+        reader.OnWavePlayDone = [&] { done.Set(); };
+        reader.SetInterval(20);
+        reader.FileName = WriteTempFile("one-second.wav", PcmWave(std::vector<int16_t>(8000, 100)));
+        reader.PrepaidPayload();
+        reader.Resume();
+        MediaTimer timer(2000, [&] { return reader.SetPaceEventIfDue(); });
+        if (withTimer)
+            timer.Start();
+        // Long enough for the idle thread to settle into its wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-    const auto started = std::chrono::steady_clock::now();
-    reader.Start();
-    ASSERT_TRUE(done.Wait(5000));
-    const auto elapsed = std::chrono::steady_clock::now() - started;
-    timer.Stop();
+        const auto started = std::chrono::steady_clock::now();
+        reader.Start();
+        ASSERT_TRUE(done.Wait(5000)) << withTimer;
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        timer.Stop();
 
-    EXPECT_EQ(sent.load(), 50);
-    // Packet 49 is due 49 intervals, less the adaptive lead, after packet 0.
-    EXPECT_GE(elapsed, std::chrono::milliseconds(940));
-    EXPECT_LE(elapsed, std::chrono::milliseconds(1300));
+        EXPECT_EQ(sent.load(), 50) << withTimer;
+        // Packet 49 is due 49 intervals, less the adaptive lead, after packet 0.
+        EXPECT_GE(elapsed, std::chrono::milliseconds(940)) << withTimer;
+        EXPECT_LE(elapsed, std::chrono::milliseconds(1300)) << withTimer;
+    }
 }

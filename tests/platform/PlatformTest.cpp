@@ -84,6 +84,35 @@ TEST(LoopThread, WakeRunsAPassAndAnExceptionDoesNotEndTheLoop)
 
 namespace {
 
+// A 1 ms tick that the thread turns off: it waits until woken.
+class UntilWokenThread : public CountingThread {
+public:
+    UntilWokenThread() : CountingThread(1) {}
+
+protected:
+    int NextWaitMs() const override { return -1; }
+};
+
+} // namespace
+
+TEST(LoopThread, ANegativeWaitRunsPassesOnlyWhenWoken)
+{
+    UntilWokenThread thread;
+    thread.Start();
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_EQ(thread.passes, 0);
+    thread.Wake();
+    for (int i = 0; i < 200 && thread.passes == 0; ++i)
+        std::this_thread::sleep_for(milliseconds(5));
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_EQ(thread.passes, 1);
+    const auto begin = steady_clock::now();
+    thread.Stop();
+    EXPECT_LT(steady_clock::now() - begin, seconds(1));
+}
+
+namespace {
+
 // Runs a test's action on every pass.
 class ActionThread : public LoopThread {
 public:
