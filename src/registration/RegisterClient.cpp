@@ -21,14 +21,6 @@ namespace zelmora {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-constexpr size_t kEventFieldWidth = 15;
-
-// The text followed by blanks up to the event lines' field width; a longer text stays as it is.
-std::string PadField(const std::string& text)
-{
-    return text.size() >= kEventFieldWidth ? text : text + std::string(kEventFieldWidth - text.size(), ' ');
-}
-
 std::string ServerUri(const PBX_INFO& pbx)
 {
     return "sip:" + pbx.ServerIP + ":" + std::to_string(pbx.ServerPort);
@@ -434,9 +426,7 @@ void RegisterClient::ClearRuntimeDataForCaller()
 // The client has no call flow: its lines show flow 0 in the call sessions' layout.
 std::string RegisterClient::EventHead() const
 {
-    char seat[32];
-    std::snprintf(seat, sizeof seat, "Seat:%04d Caller:", SessionID);
-    return seat + PadField(CallStateName(GetState())) + " Flow:0000 ";
+    return SeatText(SessionID) + " Caller:" + PadEventField(CallStateName(GetState())) + " Flow:0000 ";
 }
 
 void RegisterClient::SendEvent(const std::string& text)
@@ -446,7 +436,7 @@ void RegisterClient::SendEvent(const std::string& text)
 
 void RegisterClient::SendEvent(const std::string& remoteAddress, const std::string& text)
 {
-    WriteEventLine(EventHead() + "RIP:" + PadField(remoteAddress) + " Msg:" + text, SendEventRemoteReportLine);
+    WriteEventLine(EventHead() + "RIP:" + PadEventField(remoteAddress) + " Msg:" + text, SendEventRemoteReportLine);
 }
 
 void RegisterClient::WriteEventLine(const std::string& line, int reportLine)

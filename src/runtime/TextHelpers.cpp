@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdio>
 
 namespace zelmora {
 namespace {
@@ -148,6 +149,19 @@ std::string LeftString(const std::string& text, int n)
     if (n <= 0 || text.size() < static_cast<size_t>(n))
         return {};
     return text.substr(0, static_cast<size_t>(n));
+}
+
+std::string PadEventField(const std::string& text)
+{
+    constexpr size_t kWidth = 15;
+    return text.size() >= kWidth ? text : text + std::string(kWidth - text.size(), ' ');
+}
+
+std::string SeatText(int seat)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "Seat:%04d", seat);
+    return text;
 }
 
 std::string FunctionLineText(const std::string& time, const std::string& functionName, int lineNumber,

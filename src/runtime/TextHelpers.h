@@ -57,6 +57,12 @@ std::string TrimText(const std::string& text);
 std::string TrimLeft(const std::string& text);
 std::string TrimRight(const std::string& text);
 
+// An event line's field: the text followed by blanks up to 15 characters; a
+// longer text stays whole.
+std::string PadEventField(const std::string& text);
+// The seat as event lines name it: "Seat:0003".
+std::string SeatText(int seat);
+
 // "<time> fn:<function> LN:<line> <message>": the shape of error and warning
 // lines, event-log entries and the last-resort trace.
 std::string FunctionLineText(const std::string& time, const std::string& functionName, int lineNumber,

@@ -3,27 +3,13 @@
 #include "platform/DateTimeText.h"
 #include "runtime/ReportErrorThread.h"
 #include "runtime/ReportEventThread.h"
+#include "runtime/TextHelpers.h"
 #include "session/CallStateName.h"
 
 #include <cstdio>
 
 namespace zelmora {
 namespace {
-
-constexpr size_t kFillWidth = 15;
-
-// The text followed by the blanks that bring it to 15 characters.
-std::string Filled(const std::string& text)
-{
-    return text.size() >= kFillWidth ? text : text + std::string(kFillWidth - text.size(), ' ');
-}
-
-std::string SeatText(int seat)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "Seat:%04d", seat);
-    return text;
-}
 
 std::string FlowText(int flow)
 {
@@ -47,8 +33,8 @@ std::string CallSession::CalledLegPart(int leg) const
 
 std::string CallSession::EventLine(const std::string& message) const
 {
-    return SeatText(m_wiring.Seat) + " Called:" + Filled(LegStateName(0)) + " Caller:" +
-           Filled(LegStateName(CALLER_INDEX)) + " " + FlowText(Flow) + " Msg:" + message;
+    return SeatText(m_wiring.Seat) + " Called:" + PadEventField(LegStateName(0)) + " Caller:" +
+           PadEventField(LegStateName(CALLER_INDEX)) + " " + FlowText(Flow) + " Msg:" + message;
 }
 
 std::string CallSession::EventLine(const std::string& message, int leg) const
@@ -59,15 +45,15 @@ std::string CallSession::EventLine(const std::string& message, int leg) const
 
 std::string CallSession::EventLine(const std::string& remoteAddress, const std::string& message) const
 {
-    return SeatText(m_wiring.Seat) + " Called:" + Filled(LegStateName(0)) + " Caller:" +
-           Filled(LegStateName(CALLER_INDEX)) + " " + FlowText(Flow) + " RIP:" + Filled(remoteAddress) +
+    return SeatText(m_wiring.Seat) + " Called:" + PadEventField(LegStateName(0)) + " Caller:" +
+           PadEventField(LegStateName(CALLER_INDEX)) + " " + FlowText(Flow) + " RIP:" + PadEventField(remoteAddress) +
            " Msg:" + message;
 }
 
 std::string CallSession::EventLine(int leg, const std::string& remoteAddress, const std::string& message) const
 {
     return SeatText(m_wiring.Seat) + " " + CalledLegPart(leg) + " Caller:" + LegStateName(CALLER_INDEX) + " " +
-           FlowText(Flow) + " RIP:" + Filled(remoteAddress) + " Msg:" + message;
+           FlowText(Flow) + " RIP:" + PadEventField(remoteAddress) + " Msg:" + message;
 }
 
 void CallSession::SendEvent(const std::string& message)

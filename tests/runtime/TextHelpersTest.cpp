@@ -64,6 +64,16 @@ TEST(TextHelpers, HexWriters)
     EXPECT_EQ(CvtHex(digest), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
+TEST(TextHelpers, EventLineFields)
+{
+    EXPECT_EQ(PadEventField(""), std::string(15, ' '));
+    EXPECT_EQ(PadEventField("CONNECTED"), "CONNECTED      ");
+    EXPECT_EQ(PadEventField("192.168.100.200"), "192.168.100.200");
+    EXPECT_EQ(PadEventField("a text of twenty"), "a text of twenty");
+    EXPECT_EQ(SeatText(3), "Seat:0003");
+    EXPECT_EQ(SeatText(12345), "Seat:12345");
+}
+
 TEST(TextHelpers, AddressHelpers)
 {
     EXPECT_EQ(GetUriInBrackets("  <sip:1001@hostA:5060>;tag=7  "), "sip:1001@hostA:5060");
