@@ -27,6 +27,16 @@ sockaddr_in MakeDestination(const UdpDestination& to)
     return address;
 }
 
+// A ring that cannot send messages would fail every datagram of every frame.
+bool SupportsSendMessage(io_uring& ring)
+{
+    io_uring_probe* probe = io_uring_get_probe_ring(&ring);
+    const bool supported = probe != nullptr && io_uring_opcode_supported(probe, IORING_OP_SENDMSG);
+    if (probe != nullptr)
+        io_uring_free_probe(probe);
+    return supported;
+}
+
 } // namespace
 
 // The ring and, per entry, the message header and address the kernel reads
@@ -56,6 +66,11 @@ UdpFanOut::UdpFanOut(bool useRing)
     if (error < 0) {
         WriteDebugOutput(std::string("UdpFanOut: io_uring unavailable (") + std::strerror(-error) +
                          "); one send call per datagram.");
+        return;
+    }
+    if (!SupportsSendMessage(ring->uring)) {
+        WriteDebugOutput("UdpFanOut: io_uring cannot send datagrams here; one send call per datagram.");
+        io_uring_queue_exit(&ring->uring);
         return;
     }
     m_ring = std::move(ring);
