@@ -31,12 +31,11 @@
 // flow (atomics) at any time, and the texts it shows through GetShownInfo.
 
 #include "config/DatabaseRow.h"
+#include "config/SqlValue.h"
 #include "media/UdpEvents.h"
 #include "platform/AudioBackend.h"
 #include "platform/LoopThread.h"
 #include "platform/UdpFanOut.h"
-#include "config/DatabaseRow.h"
-#include "config/SqlValue.h"
 #include "runtime/CallState.h"
 #include "runtime/EventQueue.h"
 #include "session/CallSessionCustomerInfo.h"
