@@ -31,12 +31,11 @@
 // flow (atomics) at any time, and the texts it shows through GetShownInfo.
 
 #include "config/DatabaseRow.h"
+#include "config/SqlValue.h"
 #include "media/UdpEvents.h"
 #include "platform/AudioBackend.h"
 #include "platform/LoopThread.h"
 #include "platform/UdpFanOut.h"
-#include "config/DatabaseRow.h"
-#include "config/SqlValue.h"
 #include "runtime/CallState.h"
 #include "runtime/EventQueue.h"
 #include "session/CallSessionCustomerInfo.h"
@@ -374,7 +373,8 @@ private:
     template <typename Timer>
     void StartTimerEntry(Timer* timer, std::string& key, const std::string& suffix, int milliseconds);
     template <typename Timer>
-    void StopTimerEntry(Timer* timer, std::string& key, const std::string& stopText);
+    void StopTimerEntry(Timer* timer, std::string& key, const std::string& stopText,
+                        std::optional<int> leg = std::nullopt);
     void StartCallerTimerA(int milliseconds);
     void StopCallerTimerA();
     void StartSpeakerConnTimer();
@@ -548,7 +548,6 @@ private:
     void TakeCalledDialogData(int leg);
     void StopCalledTimerA(int leg);
     void StopCalledProgressTimer(int leg);
-    void StopCalledTimerEntry(SipTimer* timer, int leg, std::string& key, const std::string& stopText);
     void HangUpStation(int leg);
     void RenewCalledProgressTimer(int leg);
     void StartCalledTimerA(int leg, int milliseconds);

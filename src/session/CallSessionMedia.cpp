@@ -170,21 +170,36 @@ void CallSession::StartTimerEntry(Timer* timer, std::string& key, const std::str
         timer->AddTimer(m_wiring.Seat, key, milliseconds);
 }
 
-// Deletes the entry of a running key, says so and forgets the key; nothing when none runs.
+// Deletes the entry of a running key, says so (for the station leg, when
+// one is given) and forgets the key; nothing when none runs.
 template <typename Timer>
-void CallSession::StopTimerEntry(Timer* timer, std::string& key, const std::string& stopText)
+void CallSession::StopTimerEntry(Timer* timer, std::string& key, const std::string& stopText, std::optional<int> leg)
 {
     if (key.empty())
         return;
     if (timer != nullptr)
         timer->DelTimer(m_wiring.Seat, key);
-    SendEvent(stopText + key);
+    if (leg)
+        SendEvent(stopText + key, *leg);
+    else
+        SendEvent(stopText + key);
     key.clear();
 }
 
 void CallSession::StartCalledTimerA(int leg)
 {
     StartCalledTimerA(leg, TimerAMs);
+}
+
+void CallSession::StopCalledTimerA(int leg)
+{
+    StopTimerEntry(m_wiring.TimerA, TimerAKey.at(static_cast<size_t>(leg)), "Called TimerA Stop.Key:", leg);
+}
+
+void CallSession::StopCalledProgressTimer(int leg)
+{
+    StopTimerEntry(m_wiring.CallProgressTimer, ProgressKey.at(static_cast<size_t>(leg)),
+                   "Called Progress Timer Stop.Key:", leg);
 }
 
 void CallSession::StartCallerTimerA(int milliseconds)

@@ -384,27 +384,6 @@ void CallSession::TakeCalledDialogData(int leg)
         dialog.SetRemoteTarget(EncodeSipURL(RecvContact.URL));
 }
 
-void CallSession::StopCalledTimerA(int leg)
-{
-    StopCalledTimerEntry(m_wiring.TimerA, leg, TimerAKey.at(static_cast<size_t>(leg)), "Called TimerA Stop.Key:");
-}
-
-void CallSession::StopCalledProgressTimer(int leg)
-{
-    StopCalledTimerEntry(m_wiring.CallProgressTimer, leg, ProgressKey.at(static_cast<size_t>(leg)),
-                         "Called Progress Timer Stop.Key:");
-}
-
-void CallSession::StopCalledTimerEntry(SipTimer* timer, int leg, std::string& key, const std::string& stopText)
-{
-    if (key.empty())
-        return;
-    if (timer != nullptr)
-        timer->DelTimer(m_wiring.Seat, key);
-    SendEvent(stopText + key, leg);
-    key.clear();
-}
-
 // A running entry is pushed 6000 ms ahead under its own key; otherwise one starts.
 void CallSession::RenewCalledProgressTimer(int leg)
 {
