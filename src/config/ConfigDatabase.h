@@ -12,8 +12,9 @@ namespace zelmora {
 // The configuration database "Config.a" and the lock around every access to
 // it (the console's m_dbLock). Every access opens the file, runs and closes
 // it under the lock; a routine that needs several statements in one go keeps
-// one connection from Open() for as long as it needs. The registrar, whose
-// load needs it, shares one connection that stays open (GetKeptConnection).
+// one connection from Open() for as long as it needs. The registrar and the
+// schedule poller, whose load needs it, share one connection that stays open
+// (GetKeptConnection).
 class ConfigDatabase {
 public:
     explicit ConfigDatabase(std::string filePath);

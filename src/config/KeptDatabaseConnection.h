@@ -16,10 +16,11 @@ struct sqlite3;
 
 namespace zelmora {
 
-// A connection to the configuration database that stays open, for the user
+// A connection to the configuration database that stays open, for the users
 // whose load needs it: the registrar reads an account and writes a contact
-// row for every registration, and opening the file and preparing the
-// statements costs far more than running them. Each SQL text is prepared once
+// row for every registration, the schedule poller reads every schedule table
+// five times a second, and opening the file and preparing the statements
+// costs far more than running them. Each SQL text is prepared once
 // and kept.
 //
 // The first use opens the file and puts it in WAL journal mode with

@@ -274,6 +274,8 @@ private:
     // call-session reservations share.
     template <typename Reserve>
     int FindIdleSession(const char* method, const Reserve& reserve);
+    // How many seats are in use: the configured session count, at most kCallSessionSlots.
+    int SessionsInUse() const;
     // The seat's session as the engine threads see it; null outside the sessions in use.
     CallSession* SessionAt(int index) const;
 

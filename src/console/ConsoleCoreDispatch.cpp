@@ -229,7 +229,7 @@ void ConsoleCore::DeocdeMESSAGE(const ReceivedDatagram& datagram)
 
 bool ConsoleCore::IsStationAddress(const std::string& userInfo, const std::string& remoteIP)
 {
-    const int count = std::min(m_miscInfo.GetSessionCount(), kCallSessionSlots);
+    const int count = SessionsInUse();
     for (int index = 0; index < count; ++index) {
         const CallSession* session = SessionAt(index);
         if (session == nullptr)

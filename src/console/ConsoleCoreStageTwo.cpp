@@ -92,7 +92,7 @@ void ConsoleCore::CreateRegistrars()
 void ConsoleCore::CreateCallSessions()
 {
     StartupStep("CallSessions");
-    for (int seat = 0; seat < m_miscInfo.GetSessionCount(); ++seat) {
+    for (int seat = 0; seat < SessionsInUse(); ++seat) {
         CallSession::Wiring wiring;
         wiring.OnSend = [this](const std::string& address, const std::string& message, int port) {
             UdpSend(address, message, port);
@@ -188,7 +188,7 @@ StatusSnapshot ConsoleCore::GetStatusSnapshot()
 {
     StatusSnapshot snapshot;
     const int legs = m_miscInfo.GetCalledLegCount();
-    for (int seat = 0; seat < m_miscInfo.GetSessionCount(); ++seat) {
+    for (int seat = 0; seat < SessionsInUse(); ++seat) {
         CallSession* session = GetCallSession(seat);
         if (session == nullptr)
             continue;

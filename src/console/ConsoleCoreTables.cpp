@@ -22,9 +22,14 @@ bool DialogMatches(const SipUaDialogState& dialog, const std::string& callID, co
 
 } // namespace
 
+int ConsoleCore::SessionsInUse() const
+{
+    return std::min(m_miscInfo.GetSessionCount(), kCallSessionSlots);
+}
+
 CallSession* ConsoleCore::SessionAt(int index) const
 {
-    if (index < 0 || index >= std::min(m_miscInfo.GetSessionCount(), kCallSessionSlots))
+    if (index < 0 || index >= SessionsInUse())
         return nullptr;
     return m_sessionView[static_cast<size_t>(index)];
 }
@@ -38,7 +43,7 @@ int ConsoleCore::FindIdleSession(const char* method, const Reserve& reserve)
 {
     std::lock_guard guard(m_sessionLock);
     try {
-        const int count = std::min(m_miscInfo.GetSessionCount(), kCallSessionSlots);
+        const int count = SessionsInUse();
         const int start = m_nextSessionIndex > 0 && m_nextSessionIndex < count ? m_nextSessionIndex : 0;
         for (int step = 0; step < count; ++step) {
             const int index = (start + step) % count;
@@ -85,7 +90,7 @@ int ConsoleCore::FindIndexByCallID(const std::string& callID, const std::string&
     std::lock_guard guard(m_sessionLock);
     int found = -1;
     try {
-        const int count = std::min(m_miscInfo.GetSessionCount(), kCallSessionSlots);
+        const int count = SessionsInUse();
         for (int index = 0; index < count; ++index) {
             const CallSession* session = m_callSessions[static_cast<size_t>(index)].get();
             if (session == nullptr)
@@ -119,7 +124,7 @@ int ConsoleCore::FindDirectBroadcast(int kind)
 {
     std::lock_guard guard(m_sessionLock);
     try {
-        const int count = std::min(m_miscInfo.GetSessionCount(), kCallSessionSlots);
+        const int count = SessionsInUse();
         for (int index = 0; index < count; ++index) {
             const CallSession* session = m_callSessions[static_cast<size_t>(index)].get();
             if (session != nullptr && session->GetShownInfo().CustomerInfo.BroadcastKind == kind)
@@ -138,7 +143,7 @@ void ConsoleCore::CutOffAllBroadcasts()
     {
         std::lock_guard guard(m_sessionLock);
         try {
-            const int count = std::min(m_miscInfo.GetSessionCount(), kCallSessionSlots);
+            const int count = SessionsInUse();
             for (int index = 0; index < count; ++index) {
                 CallSession* session = m_callSessions[static_cast<size_t>(index)].get();
                 if (session == nullptr)

@@ -95,7 +95,7 @@ void ConsoleCore::CheckRtpLoss()
     try {
         const int64_t now = m_zoneTime.GetSeconds();
         const int64_t timeout = m_miscInfo.GetRtpTimeout();
-        const int count = std::min(m_miscInfo.GetSessionCount(), kCallSessionSlots);
+        const int count = SessionsInUse();
         for (int index = 0; index < count; ++index) {
             CallSession* session = SessionAt(index);
             if (session == nullptr || session->GetLegState(CALLER_INDEX) != CONNECTED)
@@ -133,7 +133,7 @@ void ConsoleCore::AudioTimerTimer()
 
 int64_t ConsoleCore::MediaTimerProc()
 {
-    const int count = std::min(m_miscInfo.GetSessionCount(), kCallSessionSlots);
+    const int count = SessionsInUse();
     int64_t wait = MediaTimer::NoEarlierTick;
     for (int index = 0; index < count; ++index) {
         if (CallSession* session = SessionAt(index))

@@ -87,9 +87,9 @@ void GetPlanThread::WalkTable(const PlanTable& table, const PlanTick& tick)
 int GetPlanThread::GetPlanDataCount(const PlanTable& table, const PlanTick& tick)
 {
     try {
-        DatabaseConnection connection = m_wiring.Console->GetConfigDatabase().Open();
         const PlanStatement count = table.CountStatement(tick);
-        const DatabaseRows rows = connection.Query(count.Sql, count.Values);
+        const DatabaseRows rows =
+            m_wiring.Console->GetConfigDatabase().GetKeptConnection().Query(count.Sql, count.Values);
         return rows.empty() ? 0 : rows.front().Integer(0, 0);
     } catch (const std::exception& error) {
         ReportError(OperationName("Get", table, "DataCount"), CountLine, error.what());
@@ -122,7 +122,9 @@ bool GetPlanThread::TakeDueRow(const PlanTable& table, const PlanTick& tick, con
                                std::optional<PlanBroadcast>& broadcast)
 {
     try {
-        DatabaseConnection connection = m_wiring.Console->GetConfigDatabase().Open();
+        ConfigDatabase& database = m_wiring.Console->GetConfigDatabase();
+        const std::lock_guard guard(database.DatabaseLock());
+        KeptDatabaseConnection& connection = database.GetKeptConnection();
         const PlanStatement read = table.ReadStatement(tick);
         const DatabaseRows rows = connection.Query(read.Sql, read.Values);
         if (rows.empty())
@@ -152,7 +154,7 @@ bool GetPlanThread::TakeDueRow(const PlanTable& table, const PlanTick& tick, con
     }
 }
 
-bool GetPlanThread::UpdatePlanData(DatabaseConnection& connection, const PlanTable& table, const PlanTick& tick,
+bool GetPlanThread::UpdatePlanData(KeptDatabaseConnection& connection, const PlanTable& table, const PlanTick& tick,
                                    int logID)
 {
     try {

@@ -32,7 +32,7 @@
 namespace zelmora {
 
 class ConsoleServices;
-class DatabaseConnection;
+class KeptDatabaseConnection;
 class MiscellaneousInfo;
 class ReportErrorThread;
 struct EARTHQUAKE_WARNING;
@@ -100,7 +100,7 @@ private:
     // convert is reported and leaves `broadcast` empty.
     bool TakeDueRow(const PlanTable& table, const PlanTick& tick, const std::string& operation,
                     std::optional<PlanBroadcast>& broadcast);
-    bool UpdatePlanData(DatabaseConnection& connection, const PlanTable& table, const PlanTick& tick, int logID);
+    bool UpdatePlanData(KeptDatabaseConnection& connection, const PlanTable& table, const PlanTick& tick, int logID);
     // Writes the broadcast into the session the console has reserved and
     // queues its start event; false when the seat holds no session.
     bool StartBroadcast(int seat, const PlanBroadcast& broadcast);
