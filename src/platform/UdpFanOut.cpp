@@ -1,6 +1,7 @@
 #include "platform/UdpFanOut.h"
 
 #include "platform/DebugTrace.h"
+#include "platform/UdpSocket.h"
 
 #include <liburing.h>
 
@@ -17,15 +18,6 @@ namespace zelmora {
 namespace {
 
 constexpr int kSendFlags = MSG_DONTWAIT | MSG_NOSIGNAL;
-
-sockaddr_in MakeDestination(const UdpDestination& to)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = to.address;
-    address.sin_port = htons(to.port);
-    return address;
-}
 
 // A ring that cannot send messages would fail every datagram of every frame.
 bool SupportsSendMessage(io_uring& ring)
@@ -91,7 +83,7 @@ int UdpFanOut::SendOneByOne(const void* data, size_t length, std::span<const Udp
 {
     int failed = 0;
     for (const UdpDestination& destination : to) {
-        const sockaddr_in address = MakeDestination(destination);
+        const sockaddr_in address = MakeSocketAddress(destination.address, destination.port);
         if (::sendto(destination.socket, data, length, kSendFlags, reinterpret_cast<const sockaddr*>(&address),
                      sizeof address) < 0)
             ++failed;
@@ -113,7 +105,7 @@ int UdpFanOut::SendByRing(const void* data, size_t length, std::span<const UdpDe
     while (done < to.size()) {
         const auto count = static_cast<unsigned>(std::min<size_t>(RingEntries, to.size() - done));
         for (unsigned i = 0; i < count; ++i) {
-            ring.addresses[i] = MakeDestination(to[done + i]);
+            ring.addresses[i] = MakeSocketAddress(to[done + i].address, to[done + i].port);
             msghdr& message = ring.messages[i];
             message = {};
             message.msg_name = &ring.addresses[i];

@@ -10,15 +10,6 @@
 namespace zelmora {
 namespace {
 
-sockaddr_in MakeAddress(uint32_t address, uint16_t port)
-{
-    sockaddr_in socketAddress{};
-    socketAddress.sin_family = AF_INET;
-    socketAddress.sin_addr.s_addr = address;
-    socketAddress.sin_port = htons(port);
-    return socketAddress;
-}
-
 DatagramSender SenderOf(const sockaddr_in& remote)
 {
     char text[INET_ADDRSTRLEN] = {};
@@ -27,6 +18,15 @@ DatagramSender SenderOf(const sockaddr_in& remote)
 }
 
 } // namespace
+
+sockaddr_in MakeSocketAddress(uint32_t address, uint16_t port)
+{
+    sockaddr_in socketAddress{};
+    socketAddress.sin_family = AF_INET;
+    socketAddress.sin_addr.s_addr = address;
+    socketAddress.sin_port = htons(port);
+    return socketAddress;
+}
 
 bool ParseIPv4Address(const std::string& text, uint32_t& address)
 {
@@ -45,7 +45,7 @@ int CreateUdpSocket()
 
 int BindUdpSocket(int socket, uint32_t address, uint16_t port)
 {
-    const sockaddr_in local = MakeAddress(address, port);
+    const sockaddr_in local = MakeSocketAddress(address, port);
     if (::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
         return errno;
     return 0;
@@ -69,7 +69,7 @@ uint16_t GetBoundPort(int socket)
 
 long SendDatagram(int socket, uint32_t address, uint16_t port, const void* data, size_t length)
 {
-    const sockaddr_in remote = MakeAddress(address, port);
+    const sockaddr_in remote = MakeSocketAddress(address, port);
     return ::sendto(socket, data, length, 0, reinterpret_cast<const sockaddr*>(&remote), sizeof remote);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +24,9 @@ struct DatagramSender {
 // a word and 255.255.255.255 are refused: inet_addr cannot tell the all-ones
 // address from a failure, and callers rely on that refusal.
 bool ParseIPv4Address(const std::string& text, uint32_t& address);
+
+// The socket address of a network-order IPv4 address and a host-order port.
+sockaddr_in MakeSocketAddress(uint32_t address, uint16_t port);
 
 // A new IPv4 UDP socket, or -1 with errno set.
 int CreateUdpSocket();
