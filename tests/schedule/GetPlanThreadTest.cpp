@@ -382,7 +382,7 @@ TEST(GetPlanThreadTest, ConsoleHandsEachIdleSessionOneBroadcastAndTheRestFindNoS
         console.GetConfigDatabase().Execute("INSERT INTO PlanNow (PlanName,TargetType,TargetID,Volume,DefaultVolume,"
                                             "DelayPlayTime,RepeatTime,PlaySource) VALUES('now',0,?,35,'true',0,0,0)",
                                             {target});
-    ErrorLines errors;
+    ReportLines errors;
     ReportErrorInfo errorInfo;
     errorInfo.SetSendToDebugOutput(true);
     ReportErrorThread errorReporter;
