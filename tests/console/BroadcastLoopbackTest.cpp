@@ -77,7 +77,7 @@ public:
     void ExpectBroadcastTo(int seat, const std::vector<uint8_t>& audio)
     {
         ExpectEveryStationDone();
-        ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return engine.Session(seat).IsIdle(); }));
+        ASSERT_TRUE(WaitFor([&] { return engine.Session(seat).IsIdle(); }));
         mediaTimer.Stop();
         for (Station& station : stations) {
             SCOPED_TRACE(station.number);

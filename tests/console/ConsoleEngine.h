@@ -12,6 +12,7 @@
 #include "support/FakeAudioBackend.h"
 #include "support/RtpPortBlock.h"
 #include "support/TempFolder.h"
+#include "support/WaitFor.h"
 
 #include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
@@ -116,20 +117,6 @@ public:
         for (int seat = 0; seat < kSessions; ++seat) {
             if (!Session(seat).IsIdle())
                 return false;
-        }
-        return true;
-    }
-
-    // Waits at most 20 s for the condition, room for a loaded machine under a
-    // sanitizer; false when it never held.
-    template <typename Condition>
-    static bool WaitFor(Condition condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return true;
     }

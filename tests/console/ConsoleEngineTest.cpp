@@ -39,7 +39,7 @@ TEST(ConsoleEngineTest, StationRegistersWithDigestThroughTheDispatch)
                                 "-p", "0", "-m", "1", "-timeout", "15s", "-timeout_error", "-nostdin"},
                                log);
     ASSERT_EQ(0, status) << FileText(log);
-    EXPECT_TRUE(ConsoleEngine::WaitFor([&] {
+    EXPECT_TRUE(WaitFor([&] {
         const DatabaseRows rows =
             engine.core.GetConfigDatabase().Query("SELECT UserInfo FROM DeviceLists WHERE CustomerNO=?", {"1001"});
         return rows.size() == 1 && rows[0].Text(0) == "1001";
@@ -59,7 +59,7 @@ TEST(ConsoleEngineTest, SixSimultaneousInvitesTakeFiveSeatsAndTheSixthIsAnOverlo
                                log);
     ASSERT_EQ(0, status) << FileText(log);
 
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return !engine.sink.Information().empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !engine.sink.Information().empty(); }));
     EXPECT_EQ((std::vector<std::string>{"Seat Overload!"}), engine.sink.Information());
     std::set<std::string> calls;
     for (int seat = 0; seat < ConsoleEngine::kSessions; ++seat) {
@@ -94,7 +94,7 @@ TEST(ConsoleEngineTest, PbxReceivesTheRegisterAndThenTheKeepAlive)
     // No keep-alive before the registration.
     engine.core.AudioTimerTimer();
     engine.core.RegisterTimerTimer();
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return engine.core.GetPbxInfo().RegisterState == PBX_REGISTERED; }))
+    ASSERT_TRUE(WaitFor([&] { return engine.core.GetPbxInfo().RegisterState == PBX_REGISTERED; }))
         << FileText(log);
 
     engine.core.AudioTimerTimer();
@@ -120,5 +120,5 @@ TEST(ConsoleEngineTest, CallerLegWithoutRtpIsEndedAfterTheTimeOut)
     EXPECT_EQ(CONNECTED, session.GetLegState(CALLER_INDEX));
     engine.core.GetZoneTime().SetElapsedMs(1'181'000);
     engine.core.CheckRtpLoss();
-    EXPECT_TRUE(ConsoleEngine::WaitFor([&] { return session.GetLegState(CALLER_INDEX) != CONNECTED; }));
+    EXPECT_TRUE(WaitFor([&] { return session.GetLegState(CALLER_INDEX) != CONNECTED; }));
 }

@@ -169,17 +169,12 @@ public:
     // Waits at most `limit` until every station has received `count` requests of the method.
     bool EveryStationReceived(const std::string& method, int count, std::chrono::milliseconds limit)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            bool all = true;
-            for (const Station& station : stations)
-                all = all && station.Received(method) >= count;
-            if (all)
-                return true;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        return WaitFor(
+            [&] {
+                return std::all_of(stations.begin(), stations.end(),
+                                   [&](const Station& station) { return station.Received(method) >= count; });
+            },
+            limit);
     }
 
     DatabaseRows LogRows()
@@ -223,7 +218,7 @@ TEST(ScheduleLoopback, ARunNowRowReachesTheStationsWithinASecondAndLeavesItsLogR
         << "the run-now row's INVITEs did not reach every station within a second";
 
     f.ExpectEveryStationDone();
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
+    ASSERT_TRUE(WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
     for (const Station& station : f.stations)
         EXPECT_EQ(1, station.Received("INVITE")) << station.number;
 
@@ -257,7 +252,7 @@ TEST(ScheduleLoopback, ASpecificDateRowStartsInItsSecondByTheSystemClock)
         << "the row's INVITEs did not reach every station within its second";
 
     f.ExpectEveryStationDone();
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
+    ASSERT_TRUE(WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
     const DatabaseRows rows = f.LogRows();
     ASSERT_EQ(1u, rows.size());
     EXPECT_EQ(planDateTime, rows[0].Text(0));
@@ -273,14 +268,14 @@ TEST(ScheduleLoopback, ANewAlarmFileCutsTheRunningScheduleOffAndStartsTheAlarm)
     const std::string alarms = f.SwitchAlarmOn();
     // Silence, so that the alarm's tone is told apart by its sound.
     f.InsertRunNow(f.MakeSilence("lesson.wav", kLessonSeconds));
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.SchedulesPlay(1); })) << "the schedule never played";
+    ASSERT_TRUE(WaitFor([&] { return f.SchedulesPlay(1); })) << "the schedule never played";
 
     std::ofstream(alarms + "/warning-0001.xml").close();
 
     ASSERT_TRUE(f.EveryStationReceived("BYE", 1, std::chrono::seconds(20))) << "the schedule was not cut off";
     ASSERT_TRUE(f.EveryStationReceived("INVITE", 2, std::chrono::seconds(20))) << "the alarm did not start";
     f.ExpectEveryStationDone();
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
+    ASSERT_TRUE(WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
     EXPECT_FALSE(f.engine.core.GetEarthquakeInProgress());
     // The alarm's second of tone: 50 packets.
     for (const Station& station : f.stations)
@@ -308,14 +303,14 @@ TEST(ScheduleLoopback, WithEverySessionBusyTheCutOffFreesOneForTheAlarm)
     const std::string lesson = f.MakeTone("lesson.wav", kLessonSeconds);
     for (int schedule = 0; schedule < kSchedules; ++schedule)
         f.InsertRunNow(lesson);
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.SchedulesPlay(kSchedules); })) << "the schedules never played";
+    ASSERT_TRUE(WaitFor([&] { return f.SchedulesPlay(kSchedules); })) << "the schedules never played";
 
     std::ofstream(alarms + "/warning-0001.xml").close();
 
     ASSERT_TRUE(f.EveryStationReceived("INVITE", kSchedules + 1, std::chrono::seconds(20)))
         << "the alarm did not start\n" << f.Reported();
     f.ExpectEveryStationDone();
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
+    ASSERT_TRUE(WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
     for (const Station& station : f.stations)
         EXPECT_EQ(kSchedules, station.Received("BYE") - 1) << station.number; // and the alarm's own
     // The schedules' rows, written at the cut-off, and the alarm's at its
@@ -338,18 +333,18 @@ TEST(ScheduleLoopback, AScheduleDueWhileTheAlarmRunsIsRefused)
     const std::string alarms = f.SwitchAlarmOn(4);
     const std::string bell = f.MakeTone("bell.wav", 1);
     std::ofstream(alarms + "/warning-0001.xml").close();
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.SessionsPlaying() == 1; })) << "the alarm did not start";
+    ASSERT_TRUE(WaitFor([&] { return f.SessionsPlaying() == 1; })) << "the alarm did not start";
     ASSERT_TRUE(f.engine.core.GetEarthquakeInProgress());
 
     const int logID = f.InsertRunNow(bell);
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] {
+    ASSERT_TRUE(WaitFor([&] {
         const DatabaseRows rows =
             f.engine.core.GetConfigDatabase().Query("SELECT RunDateTime FROM PlanNow WHERE LogID=?", {logID});
         return !rows.empty() && !rows[0].IsNull(0);
     })) << "the row was never taken";
 
     f.ExpectEveryStationDone();
-    ASSERT_TRUE(ConsoleEngine::WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
+    ASSERT_TRUE(WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
     for (const Station& station : f.stations)
         EXPECT_EQ(1, station.Received("INVITE")) << station.number;
     EXPECT_FALSE(f.engine.core.GetEarthquakeInProgress());

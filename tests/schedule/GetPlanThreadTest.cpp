@@ -3,6 +3,7 @@
 #include "console/ConsoleCore.h"
 #include "runtime/SessionEventCodes.h"
 #include "session/BroadcastKind.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -351,13 +352,10 @@ TEST(GetPlanThreadTest, ThreadReportsAFailedTickAndGoesOn)
     harness.SetNow(kMonday8);
     console.SetIdlePlanSeat(3);
     harness.poller->Start();
-    const auto deadline = std::chrono::steady_clock::now() + seconds(20);
-    while (harness.errors.Count("settings unreadable") == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitFor([&] { return harness.errors.Count("settings unreadable") != 0; });
     ASSERT_EQ(harness.errors.Count("fn:GetPlanThread::Execute LN:120 settings unreadable"), 1);
     harness.InsertNow("after");
-    while (harness.Queued(3) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitFor([&] { return harness.Queued(3) != 0; });
     harness.poller->Stop();
     EXPECT_EQ(harness.Queued(3), 1);
 }
@@ -384,7 +382,7 @@ TEST(GetPlanThreadTest, ConsoleHandsEachIdleSessionOneBroadcastAndTheRestFindNoS
         console.GetConfigDatabase().Execute("INSERT INTO PlanNow (PlanName,TargetType,TargetID,Volume,DefaultVolume,"
                                             "DelayPlayTime,RepeatTime,PlaySource) VALUES('now',0,?,35,'true',0,0,0)",
                                             {target});
-    ErrorLines errors;
+    ReportLines errors;
     ReportErrorInfo errorInfo;
     errorInfo.SetSendToDebugOutput(true);
     ReportErrorThread errorReporter;

@@ -7,6 +7,7 @@
 
 #include "console/FakeConsoleServices.h"
 #include "support/LocalTime.h"
+#include "support/ReportLines.h"
 #include "support/TempFolder.h"
 
 #include "config/NewConfigFile.h"
@@ -27,36 +28,6 @@
 #include <vector>
 
 namespace zelmora::test {
-
-// The error lines ("... fn:<method> LN:<line> <message>") written while it lives.
-class ErrorLines {
-public:
-    ErrorLines()
-    {
-        SetDebugOutputSink([this](const std::string& text) {
-            std::lock_guard guard(m_lock);
-            m_lines.push_back(text);
-        });
-    }
-    ~ErrorLines() { SetDebugOutputSink({}); }
-
-    std::vector<std::string> All() const
-    {
-        std::lock_guard guard(m_lock);
-        return m_lines;
-    }
-    int Count(const std::string& part) const
-    {
-        int count = 0;
-        for (const std::string& line : All())
-            count += line.find(part) != std::string::npos ? 1 : 0;
-        return count;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    std::vector<std::string> m_lines;
-};
 
 class PollerHarness {
 public:
@@ -185,7 +156,7 @@ private:
 
 public:
     FakeConsoleServices& console;
-    ErrorLines errors;
+    ReportLines errors;
     MiscellaneousInfo misc;
     ZoneTimeData zone;
     ReportErrorInfo errorInfo;

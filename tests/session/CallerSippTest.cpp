@@ -71,5 +71,5 @@ TEST(CallerSippTest, ThePbxIsAnsweredAndItsHangUpFreesTheSeat)
                                log);
 
     EXPECT_EQ(0, status) << ReadFile(log);
-    EXPECT_TRUE(ConsoleEngine::WaitFor([&] { return engine.EverySessionIdle(); }));
+    EXPECT_TRUE(WaitFor([&] { return engine.EverySessionIdle(); }));
 }

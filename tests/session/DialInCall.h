@@ -95,7 +95,7 @@ public:
     int SeatInFlow(int flow)
     {
         int found = -1;
-        ConsoleEngine::WaitFor([&] {
+        WaitFor([&] {
             for (int seat = 0; seat < ConsoleEngine::kSessions; ++seat) {
                 CallSession& session = engine.Session(seat);
                 if (session.GetFlow() == flow && session.GetLegState(CALLER_INDEX) == CONNECTED)
@@ -166,7 +166,7 @@ public:
             SCOPED_TRACE(station.number);
             EXPECT_EQ(0, station.sipp->Wait(std::chrono::seconds(60))) << ReadFile(station.log);
         }
-        EXPECT_TRUE(ConsoleEngine::WaitFor([&] { return engine.EverySessionIdle(); }));
+        EXPECT_TRUE(WaitFor([&] { return engine.EverySessionIdle(); }));
         mediaTimer.Stop();
         const DatabaseRows rows =
             engine.core.GetConfigDatabase().Query("SELECT BroadcastTarget,FailureTarget FROM BroadcastLog", {});

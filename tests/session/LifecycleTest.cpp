@@ -1,6 +1,7 @@
 #include "console/ConsoleCore.h"
 
 #include "support/RtpPortBlock.h"
+#include "support/WaitFor.h"
 #include "SessionHarness.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +21,6 @@ using namespace zelmora::test;
 namespace {
 
 using Probe = CallSessionProbe;
-
-template <typename Condition>
-bool WaitFor(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 std::unique_ptr<CallSessionEventData> Record(int eventType)
 {
