@@ -9,7 +9,7 @@
 namespace zelmora {
 namespace {
 
-SinkSlot<EventLogSink> g_sink;
+SinkSlot<EventLogSink> g_eventLogSink;
 
 int SyslogPriority(EventLogType type)
 {
@@ -38,14 +38,14 @@ bool WriteSyslogEntry(EventLogType type, int category, const std::string& text, 
 
 bool WriteEventLog(EventLogType type, int category, const std::string& text)
 {
-    if (const auto sink = g_sink.Current())
+    if (const auto sink = g_eventLogSink.Current())
         return (*sink)(type, category, text);
     return WriteSyslogEntry(type, category, text, &syslog);
 }
 
 EventLogSink SetEventLogSink(EventLogSink sink)
 {
-    return g_sink.Replace(std::move(sink));
+    return g_eventLogSink.Replace(std::move(sink));
 }
 
 } // namespace zelmora

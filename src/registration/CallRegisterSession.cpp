@@ -22,7 +22,7 @@
 namespace zelmora {
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kContentLengthEnd = "Content-Length: 0\r\n\r\n";
 constexpr const char* kRegisterTimeFormat = "yyyy/mm/dd hh:nn:ss";
 // The sent-protocol "SIP/2.0/UDP" in front of a Via value.
@@ -227,7 +227,7 @@ void CallRegisterSession::ApplyVia(const std::string&, const std::string& value)
 {
     const std::string trimmed = TrimText(value);
     const std::string sentBy = trimmed.size() > kSentProtocolLength ? trimmed.substr(kSentProtocolLength) : "";
-    RecvViaText = TrimText(sentBy) + kCrLf + RecvViaText;
+    RecvViaText = TrimText(sentBy) + kLineEnd + RecvViaText;
 }
 
 // Each header is read into a fresh value and kept only when it reads whole.
@@ -410,7 +410,7 @@ void CallRegisterSession::Send401ForCaller(const std::string& viaText)
         std::string message = ResponseHead("SIP/2.0 401 Unauthorized", viaText);
         const std::string nonce = NewDigestNonce();
         message += "WWW-Authenticate: Digest realm=\"" + RecvStartLine.RequestURI.Host + "\", nonce=\"" + nonce +
-                   "\", algorithm=MD5" + kCrLf;
+                   "\", algorithm=MD5" + kLineEnd;
         message += kContentLengthEnd;
         // Recorded before the challenge goes out, so the answer can never come first.
         m_nonceCache.AddPubKey(nonce, DialogState.GetRemoteAddress());
@@ -452,26 +452,26 @@ void CallRegisterSession::SendBadRequest(const std::string& viaText)
 // tag already keeps it alone.
 std::string CallRegisterSession::ResponseHead(const std::string& statusLine, const std::string& viaText) const
 {
-    std::string head = statusLine + kCrLf;
+    std::string head = statusLine + kLineEnd;
     const std::vector<std::string> viaLines = SplitLines(viaText);
     for (size_t index = viaLines.size(); index-- > 0;) {
         if (index + 1 == viaLines.size())
             head += TopViaLine(viaLines[index]);
         else
-            head += "Via: SIP/2.0/UDP " + viaLines[index] + kCrLf;
+            head += "Via: SIP/2.0/UDP " + viaLines[index] + kLineEnd;
     }
     if (!RecvFrom.GetRawText().empty())
-        head += RecvFrom.GetRawText() + kCrLf;
+        head += RecvFrom.GetRawText() + kLineEnd;
     if (!RecvTo.GetRawText().empty()) {
         head += RecvTo.GetRawText();
         if (RecvTo.GetTag().empty())
             head += ";tag=" + DialogState.GetLocalTag();
-        head += kCrLf;
+        head += kLineEnd;
     }
     if (!RecvCallID.empty())
-        head += "Call-ID: " + RecvCallID + kCrLf;
+        head += "Call-ID: " + RecvCallID + kLineEnd;
     if (RecvCSeq.Method != SIP_METHOD_NONE)
-        head += "CSeq: " + std::to_string(RecvCSeq.Number) + " REGISTER" + kCrLf;
+        head += "CSeq: " + std::to_string(RecvCSeq.Number) + " REGISTER" + kLineEnd;
     return head;
 }
 
@@ -482,7 +482,7 @@ std::string CallRegisterSession::TopViaLine(const std::string& value) const
     try {
         return SipViaValue::RewriteTopVia(value, DialogState.GetRemoteAddress(), DialogState.GetRemotePort());
     } catch (const std::exception&) {
-        return "Via: SIP/2.0/UDP " + value + kCrLf;
+        return "Via: SIP/2.0/UDP " + value + kLineEnd;
     }
 }
 
@@ -493,13 +493,13 @@ std::string CallRegisterSession::ExpiresLineFor200()
     const int32_t expires = RecvExpires.GetValue();
     if (expires > 0) {
         RecvContact.Expires = RecvExpires.GetText();
-        return "Expires: " + RecvContact.Expires + kCrLf;
+        return "Expires: " + RecvContact.Expires + kLineEnd;
     }
     if (expires != -1 || RecvContact.Expires == "0")
         return "";
     if (RecvContact.Expires.empty())
         RecvContact.Expires = std::to_string(REGISTER_DEFAULT_EXPIRES);
-    return "Expires: " + RecvContact.Expires + kCrLf;
+    return "Expires: " + RecvContact.Expires + kLineEnd;
 }
 
 // Writes or clears the station's contact columns. A station is behind an

@@ -3,7 +3,7 @@
 namespace zelmora {
 namespace {
 
-constexpr KeyedTimerRules Rules{
+constexpr KeyedTimerRules kBillingTimerRules{
     .className = "BillingTimer",
     .countsSeconds = true,
     .emptyKeyAlwaysNew = false,
@@ -16,7 +16,7 @@ constexpr KeyedTimerRules Rules{
 } // namespace
 
 BillingTimer::BillingTimer(ZoneTimeData& zoneTime, ReportErrorThread* errorReporter, TOnTimeEvent onTime)
-    : KeyedTimer(Rules, IntervalMs, zoneTime, errorReporter, std::move(onTime))
+    : KeyedTimer(kBillingTimerRules, IntervalMs, zoneTime, errorReporter, std::move(onTime))
 {
 }
 

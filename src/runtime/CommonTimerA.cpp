@@ -3,7 +3,7 @@
 namespace zelmora {
 namespace {
 
-constexpr KeyedTimerRules Rules{
+constexpr KeyedTimerRules kCommonTimerARules{
     .className = "CommonTimerA",
     .countsSeconds = false,
     .emptyKeyAlwaysNew = false,
@@ -17,7 +17,7 @@ constexpr KeyedTimerRules Rules{
 
 CommonTimerA::CommonTimerA(int intervalMs, ZoneTimeData& zoneTime, ReportErrorThread* errorReporter,
                            TOnTimeEvent onTime)
-    : KeyedTimer(Rules, intervalMs, zoneTime, errorReporter, std::move(onTime))
+    : KeyedTimer(kCommonTimerARules, intervalMs, zoneTime, errorReporter, std::move(onTime))
 {
 }
 

@@ -3,7 +3,7 @@
 namespace zelmora {
 namespace {
 
-constexpr KeyedTimerRules Rules{
+constexpr KeyedTimerRules kSipTimerRules{
     .className = "SipTimer",
     .countsSeconds = false,
     .emptyKeyAlwaysNew = true,
@@ -16,7 +16,7 @@ constexpr KeyedTimerRules Rules{
 } // namespace
 
 SipTimer::SipTimer(int intervalMs, ZoneTimeData& zoneTime, ReportErrorThread* errorReporter, TOnTimeEvent onTime)
-    : KeyedTimer(Rules, intervalMs, zoneTime, errorReporter, std::move(onTime))
+    : KeyedTimer(kSipTimerRules, intervalMs, zoneTime, errorReporter, std::move(onTime))
 {
 }
 

@@ -11,6 +11,7 @@
 #include "runtime/ZoneTimeData.h"
 #include "sipstack/SipLineText.h"
 #include "sipstack/SipText.h"
+#include "support/SippFixtures.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,6 @@ using namespace zelmora::test;
 
 namespace {
 
-const std::string kSippFixtures = std::string(ZELMORA_FIXTURES) + "/sipp/";
 const std::string kLoopback = "127.0.0.1";
 
 // The PBX client as the console wires it, on its own SIP socket on

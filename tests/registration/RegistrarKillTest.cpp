@@ -1,6 +1,7 @@
 #include "registration/RegistrarTestDatabase.h"
 
 #include "support/ChildProcess.h"
+#include "support/SippFixtures.h"
 #include "support/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -15,7 +16,6 @@ using namespace zelmora::test;
 
 namespace {
 
-const std::string kSippFixtures = std::string(ZELMORA_FIXTURES) + "/sipp/";
 constexpr int kStations = 1000;
 // Three seconds of load at a rate a loaded machine keeps up with, also under a sanitizer.
 constexpr int kRegistrations = 300;

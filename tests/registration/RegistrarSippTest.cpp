@@ -3,6 +3,7 @@
 #include "registration/SippRun.h"
 
 #include "platform/DateTimeText.h"
+#include "support/SippFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@ using namespace zelmora;
 using namespace zelmora::test;
 
 namespace {
-
-const std::string kSippFixtures = std::string(ZELMORA_FIXTURES) + "/sipp/";
 
 // A real SIP peer against the registrar on loopback: SIPp computes the
 // digest from the challenge itself.

@@ -13,9 +13,6 @@ namespace {
 
 using std::chrono::seconds;
 
-// Monday 14 December 2026, 08:00:00.
-const auto kMonday8 = LocalTime(2026, 12, 14, 8, 0, 0);
-
 class EarthquakeTriggerTest : public ::testing::Test {
 protected:
     EarthquakeTriggerTest()

@@ -29,6 +29,9 @@
 
 namespace zelmora::test {
 
+// Monday 14 December 2026, 08:00:00: the moment most poller tests tick at.
+inline const auto kMonday8 = LocalTime(2026, 12, 14, 8, 0, 0);
+
 class PollerHarness {
 public:
     static constexpr int kSessions = 5;

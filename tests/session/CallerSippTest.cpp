@@ -12,8 +12,8 @@ using namespace zelmora::test;
 namespace {
 
 constexpr const char* kPeerHost = "127.0.0.2";
-constexpr const char* kPbx = "127.0.0.3";
-constexpr const char* kAta = "127.0.0.4";
+constexpr const char* kSippPbx = "127.0.0.3";
+constexpr const char* kSippAta = "127.0.0.4";
 
 // The engine knows a peer host, an ATA account and the PBX, each at its own
 // loopback address; the caller is one of them.
@@ -27,7 +27,7 @@ public:
         database.Execute("INSERT INTO AtaList (CustomerNO,CustomerPwd,UseState,UserName) VALUES (?,?,?,?)",
                          {"ata1", Base64Encode("ata-secret"), "true", "Reception"});
         PBX_INFO pbx = engine.core.GetPbxInfo();
-        pbx.ServerIP = kPbx;
+        pbx.ServerIP = kSippPbx;
         engine.core.SetPbxInfo(pbx);
     }
 
@@ -53,20 +53,20 @@ TEST(CallerSippTest, APeerHostIsHeardByTheDialledGroupsStations)
 
 TEST(CallerSippTest, AnAccountLogsInAfterItsChallengeAndIsHeardByTheDialledGroupsStations)
 {
-    KnownCaller(kAta).ExpectHeardByTheGroup("dial-in-ata.xml");
+    KnownCaller(kSippAta).ExpectHeardByTheGroup("dial-in-ata.xml");
 }
 
 TEST(CallerSippTest, ThePbxIsAnsweredAndItsHangUpFreesTheSeat)
 {
     ConsoleEngine engine(true);
     PBX_INFO pbx = engine.core.GetPbxInfo();
-    pbx.ServerIP = kPbx;
+    pbx.ServerIP = kSippPbx;
     engine.core.SetPbxInfo(pbx);
     TempFolder logs;
     const std::string log = logs.File("pbx.log");
 
     const int status = RunSipp({"127.0.0.1:" + std::to_string(engine.Port()), "-sf",
-                                std::string(ZELMORA_FIXTURES) + "/sipp/dial-in-pbx.xml", "-i", kPbx, "-p", "0", "-s",
+                                std::string(ZELMORA_FIXTURES) + "/sipp/dial-in-pbx.xml", "-i", kSippPbx, "-p", "0", "-s",
                                 "9000", "-m", "1", "-timeout", "20s", "-timeout_error", "-nostdin"},
                                log);
 

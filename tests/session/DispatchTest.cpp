@@ -10,12 +10,11 @@
 using namespace zelmora;
 using zelmora::test::FakeConsoleServices;
 using zelmora::test::SessionHarness;
+using zelmora::test::kTickText;
 
 namespace {
 
 using Probe = CallSessionProbe;
-
-const std::string kTick = std::to_string(SessionHarness::kTick);
 
 // How often a method of the broadcast work still to be built was reached.
 int Reached(const SessionHarness& harness, const std::string& method)
@@ -69,7 +68,7 @@ TEST(TimerRoutingTest, TheCallerKeyNeverReachesAStationLeg)
     ASSERT_EQ(1u, harness.timerAExpiries.fired.size());
     EXPECT_EQ(2, harness.timerAExpiries.fired[0].first);
     const std::string key = harness.timerAExpiries.fired[0].second;
-    EXPECT_EQ(kTick + "IN", key);
+    EXPECT_EQ(kTickText + "IN", key);
     harness.reports.Clear();
     const std::string doneLine = session.EventLine("TimerA Done EVENT.Key:" + key);
 
@@ -237,15 +236,15 @@ TEST(DisconnectSequenceTest, CancelsRingingLegsAndHangsUpConnectedOnes)
     EXPECT_TRUE(harness.reports.HasMessage("Called Progress Timer Stop.Key:40OUT2"));
     // Each leg waits for its answer with a 1000 ms Timer A keyed tick + "OUT" + leg.
     for (int leg = 0; leg < 3; ++leg) {
-        EXPECT_EQ(kTick + "OUT" + std::to_string(leg), session.GetTimerAKey(leg));
+        EXPECT_EQ(kTickText + "OUT" + std::to_string(leg), session.GetTimerAKey(leg));
         EXPECT_EQ(0, session.GetRetransCount(leg));
     }
-    EXPECT_TRUE(harness.reports.HasMessage("Called TimerA Start.Key:" + kTick + "OUT1"));
+    EXPECT_TRUE(harness.reports.HasMessage("Called TimerA Start.Key:" + kTickText + "OUT1"));
     harness.ExpireTimers(999);
     EXPECT_TRUE(harness.timerAExpiries.fired.empty());
     harness.ExpireTimers(20);
     const std::vector<std::pair<int, std::string>> expected = {
-        {2, kTick + "OUT0"}, {2, kTick + "OUT1"}, {2, kTick + "OUT2"}};
+        {2, kTickText + "OUT0"}, {2, kTickText + "OUT1"}, {2, kTickText + "OUT2"}};
     EXPECT_EQ(expected, harness.timerAExpiries.fired);
     harness.ExpireTimers(10'000);
     EXPECT_TRUE(harness.progressExpiries.fired.empty());
@@ -335,14 +334,14 @@ TEST(SpeakerConnPollTest, WaitsForRingingStationsThenStartsThePrompt)
 
     harness.Handle(SPEAKER_CONN_TIMER_DONE_EVENT, "1OUTSPK");
     EXPECT_EQ(FLOW_DIRECT_INVITING, session.GetFlow());
-    EXPECT_EQ(kTick + "OUTSPK", session.GetSpeakerConnTimerKey());
-    EXPECT_TRUE(harness.reports.HasMessage("SpeakerConn Timer Start.Key:" + kTick + "OUTSPK Time:50"));
+    EXPECT_EQ(kTickText + "OUTSPK", session.GetSpeakerConnTimerKey());
+    EXPECT_TRUE(harness.reports.HasMessage("SpeakerConn Timer Start.Key:" + kTickText + "OUTSPK Time:50"));
     harness.ExpireTimers(50);
     ASSERT_EQ(1u, harness.speakerConnExpiries.fired.size());
 
     // Five seconds after the invitation the prompt starts although Hall still rings.
     harness.zone.SetElapsedMs(15'000);
-    harness.Handle(SPEAKER_CONN_TIMER_DONE_EVENT, kTick + "OUTSPK");
+    harness.Handle(SPEAKER_CONN_TIMER_DONE_EVENT, kTickText + "OUTSPK");
     EXPECT_EQ(FLOW_DIRECT_PROMPT_MUSIC, session.GetFlow());
     EXPECT_EQ("", session.GetSpeakerConnTimerKey());
     EXPECT_TRUE(harness.reports.HasMessage("Start Called Wave player.File:/tmp/prompt.wav"));
@@ -390,12 +389,12 @@ TEST(MicrophoneTimerTest, TheScheduleKeyStartsTheEndMusicAndWritesTheRow)
     harness.SetUpLeg(1, IDLE, "Hall", "c1");
     // A station leaving does not end the schedule.
     session.ClearRuntimeDataForCalled(1);
-    EXPECT_TRUE(harness.reports.HasMessage("Microphone Play Timer Start.Key:" + kTick + "OUTMIC Time:20000"));
+    EXPECT_TRUE(harness.reports.HasMessage("Microphone Play Timer Start.Key:" + kTickText + "OUTMIC Time:20000"));
 
     harness.Handle(MICROPHONE_TIMER_DONE_EVENT, "other");
     EXPECT_EQ(FLOW_PLAN_PLAYING, session.GetFlow());
 
-    harness.Handle(MICROPHONE_TIMER_DONE_EVENT, kTick + "OUTMIC");
+    harness.Handle(MICROPHONE_TIMER_DONE_EVENT, kTickText + "OUTMIC");
     EXPECT_EQ(FLOW_PLAN_END_MUSIC, session.GetFlow());
     EXPECT_EQ("", session.GetMicrophoneTimerKey());
     EXPECT_TRUE(harness.reports.HasMessage("Start Called Wave player.File:/music/end.wav"));

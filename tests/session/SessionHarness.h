@@ -340,4 +340,7 @@ private:
     size_t m_progressDone = 0;
 };
 
+// The tick above as timer keys and event lines write it.
+inline const std::string kTickText = std::to_string(SessionHarness::kTick);
+
 } // namespace zelmora::test

@@ -15,8 +15,6 @@ namespace {
 
 using Probe = CallSessionProbe;
 
-const std::string kTick = std::to_string(SessionHarness::kTick);
-
 // Three station legs prepared and invited, as a broadcast set-up leaves them.
 class StationLegsTest : public ::testing::Test {
 protected:
@@ -60,18 +58,18 @@ protected:
 TEST_F(StationLegsTest, ProvisionalAnswersRunTheProgressTimer)
 {
     Invite(0);
-    EXPECT_EQ(kTick + "OUT0", Session().GetTimerAKey(0));
+    EXPECT_EQ(kTickText + "OUT0", Session().GetTimerAKey(0));
     Answer(0, Code(100, "Trying"));
     EXPECT_EQ(PROCEEDING, Session().GetLegState(0));
     EXPECT_EQ("", Session().GetTimerAKey(0));
-    EXPECT_EQ(kTick + "OUT0", Session().GetProgressKey(0));
-    EXPECT_TRUE(harness.reports.HasMessage("Called TimerA Stop.Key:" + kTick + "OUT0"));
-    EXPECT_TRUE(harness.reports.HasMessage("Called Progress Timer Start.Key:" + kTick + "OUT0"));
+    EXPECT_EQ(kTickText + "OUT0", Session().GetProgressKey(0));
+    EXPECT_TRUE(harness.reports.HasMessage("Called TimerA Stop.Key:" + kTickText + "OUT0"));
+    EXPECT_TRUE(harness.reports.HasMessage("Called Progress Timer Start.Key:" + kTickText + "OUT0"));
 
     harness.ExpireTimers(5000);
     Answer(0, Code(180, "Ringing"));
     EXPECT_EQ(ALERTING, Session().GetLegState(0));
-    EXPECT_TRUE(harness.reports.HasMessage("Called Progress Timer Update.Key:" + kTick + "OUT0"));
+    EXPECT_TRUE(harness.reports.HasMessage("Called Progress Timer Update.Key:" + kTickText + "OUT0"));
     // A late 100 changes nothing and does not push the expiry.
     Answer(0, Code(100, "Trying"));
     EXPECT_EQ(ALERTING, Session().GetLegState(0));
@@ -95,7 +93,7 @@ TEST_F(StationLegsTest, Answers181And182AreStillProvisional)
         zelmora::test::Answer(fresh, 0, answer);
         EXPECT_EQ(CALL_OUT, fresh.session->GetLegState(0)) << code;
         EXPECT_EQ("", fresh.session->GetTimerAKey(0)) << code;
-        EXPECT_EQ(kTick + "OUT0", fresh.session->GetProgressKey(0)) << code;
+        EXPECT_EQ(kTickText + "OUT0", fresh.session->GetProgressKey(0)) << code;
         EXPECT_TRUE(SentStarting(fresh, "ACK").empty()) << code;
         // The answer that follows connects the leg.
         zelmora::test::Answer(fresh, 0, Answer200WithPcma());
@@ -224,7 +222,7 @@ TEST_F(StationLegsTest, TheLastStationGoneAnswersAWaitingCaller)
     Invite(0);
     Answer(0, Code(486, "Busy Here"));
     EXPECT_EQ(CALL_ERROR, Session().GetLegState(CALLER_INDEX));
-    EXPECT_EQ(kTick + "IN", Session().GetCallerTimerAKey());
+    EXPECT_EQ(kTickText + "IN", Session().GetCallerTimerAKey());
     EXPECT_EQ(FLOW_IDLE, Session().GetFlow());
     const auto answers = harness.console.SentDatagrams();
     ASSERT_FALSE(answers.empty());
@@ -371,7 +369,7 @@ TEST_F(StationLegsTest, AnAnswerCrossingOurCancelIsAcknowledgedThenHungUp)
         ASSERT_EQ(1u, byes.size());
         EXPECT_NE(std::string::npos, byes[0].find("\r\nCSeq: 2 BYE\r\n"));
         EXPECT_EQ(DISCONNECTING, fresh.session->GetLegState(0));
-        EXPECT_EQ(kTick + "OUT0", fresh.session->GetTimerAKey(0));
+        EXPECT_EQ(kTickText + "OUT0", fresh.session->GetTimerAKey(0));
         EXPECT_TRUE(fresh.console.StationSounds().empty());
 
         // The 200 to our CANCEL after it belongs to no request of the leg any more.

@@ -14,8 +14,6 @@ namespace {
 
 using Probe = CallSessionProbe;
 
-const std::string kTick = std::to_string(SessionHarness::kTick);
-
 // Station legs whose timers the test runs by moving the session's clock;
 // every expiry is handed to the session as the console's callbacks would.
 class StationTimersTest : public ::testing::Test {
@@ -99,7 +97,7 @@ TEST_F(StationTimersTest, TheLastInviteGivenUpAnswersTheCaller503)
     ASSERT_EQ(1u, answers.size());
     EXPECT_TRUE(answers[0].starts_with("SIP/2.0 503 Server Time-out\r\nVia: SIP/2.0/UDP 10.1.1.9:5060;branch=z9hG4bKc\r\n"));
     EXPECT_EQ(CALL_ERROR, Session().GetLegState(CALLER_INDEX));
-    EXPECT_EQ(kTick + "IN", Session().GetCallerTimerAKey());
+    EXPECT_EQ(kTickText + "IN", Session().GetCallerTimerAKey());
 }
 
 // A ringing station silent for 6000 ms after its last provisional answer is
@@ -113,7 +111,7 @@ TEST_F(StationTimersTest, ARingingStationThatNeverAnswersIsCancelled)
     Run(1);
     EXPECT_EQ(CANCELLING, Session().GetLegState(0));
     EXPECT_EQ(1u, Count("CANCEL "));
-    EXPECT_TRUE(harness.reports.HasMessage("Call Progress Timer Done.Key:" + kTick + "OUT0"));
+    EXPECT_TRUE(harness.reports.HasMessage("Call Progress Timer Done.Key:" + kTickText + "OUT0"));
     const auto answers = SentStarting(harness, "SIP/2.0 ");
     ASSERT_EQ(1u, answers.size());
     EXPECT_TRUE(answers[0].starts_with("SIP/2.0 480 Temporarily Unavailable\r\n"));

@@ -11,7 +11,7 @@ using namespace zelmora::test;
 
 namespace {
 
-constexpr const char* kPassword = "4711";
+constexpr const char* kMenuPassword = "4711";
 constexpr const char* kKeys = "4711#10#";
 constexpr uint8_t kEventPayloadType = 101;
 
@@ -24,7 +24,7 @@ public:
         PBX_INFO info = engine.core.GetPbxInfo();
         info.ServerIP = caller;
         info.IvrInspect = true;
-        info.IvrPassword = kPassword;
+        info.IvrPassword = kMenuPassword;
         info.Volume = 30;
         engine.core.SetPbxInfo(info);
         MakePrompts();

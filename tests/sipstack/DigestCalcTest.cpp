@@ -10,13 +10,13 @@ using namespace zelmora;
 namespace {
 
 // The worked example of RFC 2617 section 3.5.
-const std::string kNonce = "dcd98b7102dd2f0e8b11d0f600bfb0c093";
-const std::string kCnonce = "0a4f113b";
-const std::string kUri = "/dir/index.html";
+const std::string kRfcNonce = "dcd98b7102dd2f0e8b11d0f600bfb0c093";
+const std::string kRfcCnonce = "0a4f113b";
+const std::string kRfcUri = "/dir/index.html";
 
 std::string ExampleHA1(const std::string& algorithm)
 {
-    return DigestCalcHA1(algorithm, "Mufasa", "testrealm@host.com", "Circle Of Life", kNonce, kCnonce);
+    return DigestCalcHA1(algorithm, "Mufasa", "testrealm@host.com", "Circle Of Life", kRfcNonce, kRfcCnonce);
 }
 
 bool IsDigestText(const std::string& text)
@@ -30,7 +30,7 @@ TEST(DigestCalc, Rfc2617ExampleResponse)
 {
     const std::string ha1 = ExampleHA1("MD5");
     EXPECT_EQ(ha1, "939e7578ed9e3c518a452acee763bce9");
-    EXPECT_EQ(DigestCalcResponse(ha1, kNonce, "00000001", kCnonce, "auth", "GET", kUri, ""),
+    EXPECT_EQ(DigestCalcResponse(ha1, kRfcNonce, "00000001", kRfcCnonce, "auth", "GET", kRfcUri, ""),
               "6629fae49393a05397450978507c4ef1");
 }
 
@@ -38,21 +38,21 @@ TEST(DigestCalc, ResponseWithoutQopIgnoresNonceCountAndCnonce)
 {
     const std::string ha1 = ExampleHA1("");
     const std::string expected = "670fd8c2df070c60b045671b8b24ff02";
-    EXPECT_EQ(DigestCalcResponse(ha1, kNonce, "", "", "", "GET", kUri, ""), expected);
-    EXPECT_EQ(DigestCalcResponse(ha1, kNonce, "00000007", "other", "", "GET", kUri, "ignored"), expected);
+    EXPECT_EQ(DigestCalcResponse(ha1, kRfcNonce, "", "", "", "GET", kRfcUri, ""), expected);
+    EXPECT_EQ(DigestCalcResponse(ha1, kRfcNonce, "00000007", "other", "", "GET", kRfcUri, "ignored"), expected);
 }
 
 TEST(DigestCalc, EntityHashCountsForAuthIntOnly)
 {
     const std::string ha1 = ExampleHA1("MD5");
     const std::string emptyBodyHash = "d41d8cd98f00b204e9800998ecf8427e";
-    EXPECT_EQ(DigestCalcResponse(ha1, kNonce, "00000001", kCnonce, "auth", "GET", kUri, emptyBodyHash),
+    EXPECT_EQ(DigestCalcResponse(ha1, kRfcNonce, "00000001", kRfcCnonce, "auth", "GET", kRfcUri, emptyBodyHash),
               "6629fae49393a05397450978507c4ef1");
-    EXPECT_EQ(DigestCalcResponse(ha1, kNonce, "00000001", kCnonce, "auth-int", "GET", kUri, emptyBodyHash),
+    EXPECT_EQ(DigestCalcResponse(ha1, kRfcNonce, "00000001", kRfcCnonce, "auth-int", "GET", kRfcUri, emptyBodyHash),
               "5e6610ecf9ba3017a4870ad48e3ad30b");
     // The qop is matched in any letter case (its text still feeds the digest).
-    EXPECT_NE(DigestCalcResponse(ha1, kNonce, "00000001", kCnonce, "AUTH-INT", "GET", kUri, emptyBodyHash),
-              DigestCalcResponse(ha1, kNonce, "00000001", kCnonce, "AUTH-INT", "GET", kUri, ""));
+    EXPECT_NE(DigestCalcResponse(ha1, kRfcNonce, "00000001", kRfcCnonce, "AUTH-INT", "GET", kRfcUri, emptyBodyHash),
+              DigestCalcResponse(ha1, kRfcNonce, "00000001", kRfcCnonce, "AUTH-INT", "GET", kRfcUri, ""));
 }
 
 TEST(DigestCalc, AlgorithmNamesAndSessionKey)
