@@ -170,6 +170,10 @@ void CallSession::StartTimerEntry(Timer* timer, std::string& key, const std::str
         timer->AddTimer(m_wiring.Seat, key, milliseconds);
 }
 
+// The station legs' entries of the SIP timers are armed from other files, which see only the declaration:
+// without this the build links only when the compiler happens to keep a copy of this function here.
+template void CallSession::StartTimerEntry<SipTimer>(SipTimer*, std::string&, const std::string&, int);
+
 // Deletes the entry of a running key, says so (for the station leg, when
 // one is given) and forgets the key; nothing when none runs.
 template <typename Timer>
