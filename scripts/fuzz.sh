@@ -12,7 +12,7 @@ sources=(fuzz/*_fuzzer.cpp)
 [ ${#sources[@]} -eq 0 ] && { echo "no fuzz targets"; exit 0; }
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZELMORA_TESTS=OFF -DZELMORA_FUZZ=ON -DZELMORA_SANITIZE=address \
+  -DZELMORA_TESTS=OFF -DZELMORA_FUZZ=ON -DZELMORA_SANITIZE=address -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
 targets=()
 for source in "${sources[@]}"; do targets+=("$(basename "$source" .cpp)"); done

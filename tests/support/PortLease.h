@@ -57,7 +57,9 @@ private:
 
     static std::string LockFile(int port)
     {
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zelmora-test-ports";
+        // One folder for every test program on the machine, whatever TMPDIR each was started with (the CI
+        // script gives its tests a folder in memory), so that the locks are seen by all of them.
+        const std::filesystem::path folder = "/tmp/zelmora-test-ports";
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
         std::filesystem::permissions(folder, std::filesystem::perms::all, ignored);
