@@ -6,6 +6,7 @@
 #include "config/WindowMessages.h"
 #include "support/FakeAudioBackend.h"
 #include "support/TempFolder.h"
+#include "ui/RecordingMainForm.h"
 #include "ui/MainMenuTable.h"
 #include "ui/ToolbarTable.h"
 #include "ui/pages/ConsolePage.h"
@@ -31,6 +32,7 @@ namespace zelmora {
 namespace {
 
 using test::FakeAudioBackend;
+using test::RecordingMainForm;
 using test::TempFolder;
 
 // A page added for the test by its class and one table row; it writes down every hook the window runs.
@@ -64,15 +66,6 @@ std::vector<PageRow> TableWithTestSheet()
                        RoleRule::Administrators}}});
     return table;
 }
-
-// The main window with its message boxes written down instead of shown.
-class RecordingMainForm : public TMainForm {
-public:
-    using TMainForm::TMainForm;
-    std::vector<QString> boxes;
-    void ShowErrorBox(const QString& text) override { boxes.push_back(text); }
-    void ShowInformationBox(const QString& text) override { boxes.push_back(text); }
-};
 
 class FrameTest : public ::testing::Test {
 protected:
