@@ -170,7 +170,7 @@ void TMainForm::AddMenuItem(const MenuItemRow& row)
         m_menus[name] = menu;
         action = menu->menuAction();
     } else if (row.Type == MenuItemRow::Kind::Separator) {
-        action = parent->addSeparator();
+        action = parent != nullptr ? parent->addSeparator() : menuBar()->addSeparator();
     } else {
         action = parent != nullptr ? parent->addAction(row.Caption.English) : menuBar()->addAction(row.Caption.English);
         action->setCheckable(row.Type == MenuItemRow::Kind::CheckedItem);

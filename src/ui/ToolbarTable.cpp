@@ -7,7 +7,7 @@ const std::array<ToolbarRow, 10>& ToolbarRows()
     using R = RoleRule;
     static const std::array<ToolbarRow, 10> rows = {{
         {"spSkinSpeedButton1", {"Setting", "系統設定"}, "preferences-system", R::Administrators, "spSkinCheckBox18"},
-        {"spSkinSpeedButton7", {"Immediately Schedule", "立即執行排程"}, "media-playback-start", R::Administrators,
+        {"spSkinSpeedButton7", {"Immediately Schedule", "立即執行排程"}, "system-run", R::Administrators,
          "spSkinCheckBox19"},
         {"spSkinSpeedButton11", {"Today Schedule", "當日排程"}, "appointment-soon", R::Administrators,
          "spSkinCheckBox20"},
