@@ -13,7 +13,7 @@ const std::array<ToolbarRow, 10>& ToolbarRows()
          "spSkinCheckBox20"},
         {"spSkinSpeedButton3", {"Fixed Date Schedule", "特定日排程"}, "appointment-new", R::Administrators,
          "spSkinCheckBox21"},
-        {"spSkinSpeedButton5", {"Weeky Schedule", "周排程"}, "media-playlist-repeat", R::Administrators,
+        {"spSkinSpeedButton5", {"Weeky Schedule", "周排程"}, "document-open-recent", R::Administrators,
          "spSkinCheckBox22"},
         {"spSkinSpeedButton12", {"Monthy Schedule", "月排程"}, "x-office-calendar", R::Administrators,
          "spSkinCheckBox23"},
