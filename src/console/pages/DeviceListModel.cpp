@@ -76,7 +76,7 @@ std::string DeviceListModel::CellText(const DeviceListRow& row, int column, int 
 
 PageMessages DeviceListModel::Load()
 {
-    m_modes.Browse();
+    m_modes.BackToBrowse();
     ClearEditor(false);
     m_rows.clear();
     m_currentRow = -1;
@@ -96,7 +96,7 @@ PageMessages DeviceListModel::Add()
 {
     if (m_modes.Editing())
         return {};
-    m_modes.StartAdd();
+    m_modes.BeginNew();
     ClearEditor(true);
     PageMessages messages;
     m_editor.CustomerNO = GetNextCustomerNo(m_database, messages);
@@ -108,7 +108,7 @@ void DeviceListModel::Modify()
 {
     if (m_modes.Editing() || !HasCurrentAccount())
         return;
-    m_modes.StartModify(m_rows[static_cast<size_t>(m_currentRow)].CustomerNO);
+    m_modes.BeginModify(m_rows[static_cast<size_t>(m_currentRow)].CustomerNO);
 }
 
 PageMessages DeviceListModel::Save(int language)
@@ -124,9 +124,9 @@ PageMessages DeviceListModel::Save(int language)
         return {{PageMessage::Kind::Result, error.what()}};
     }
 
-    const EditMode mode = m_modes.Mode();
-    const std::string key = mode == EditMode::Add ? m_editor.CustomerNO : m_modes.EditKey();
-    m_modes.Browse();
+    const EditorMode mode = m_modes.Mode();
+    const std::string key = mode == EditorMode::New ? m_editor.CustomerNO : m_modes.EditKey();
+    m_modes.BackToBrowse();
     try {
         Write(mode, key, language);
     } catch (const DatabaseError& error) {
@@ -134,7 +134,7 @@ PageMessages DeviceListModel::Save(int language)
     }
 
     PageMessages messages = Load();
-    if (mode == EditMode::Add) {
+    if (mode == EditorMode::New) {
         for (size_t row = m_rows.size(); row-- > 0;) {
             if (m_rows[row].CustomerNO == key) {
                 SelectRow(static_cast<int>(row));
@@ -142,7 +142,7 @@ PageMessages DeviceListModel::Save(int language)
             }
         }
     }
-    messages.push_back({PageMessage::Kind::Result, (mode == EditMode::Add ? kCreated : kModified).In(language)});
+    messages.push_back({PageMessage::Kind::Result, (mode == EditorMode::New ? kCreated : kModified).In(language)});
     return messages;
 }
 
@@ -191,7 +191,7 @@ void DeviceListModel::ClearEditor(bool enabled)
 
 std::string DeviceListModel::FailedCheck(int language)
 {
-    if (m_modes.Mode() == EditMode::Add) {
+    if (m_modes.Mode() == EditorMode::New) {
         const std::string& number = m_editor.CustomerNO;
         if (number.empty())
             return kLoginIdEmpty.In(language);
@@ -207,11 +207,11 @@ std::string DeviceListModel::FailedCheck(int language)
     return {};
 }
 
-void DeviceListModel::Write(EditMode mode, const std::string& key, int language)
+void DeviceListModel::Write(EditorMode mode, const std::string& key, int language)
 {
     DatabaseConnection connection = m_database.Open();
     const std::string password = EncodeAccountPassword(m_editor.Password);
-    if (mode == EditMode::Add) {
+    if (mode == EditorMode::New) {
         connection.Execute("INSERT INTO DeviceLists (CustomerNO,CustomerPwd,UseState,UserName,NoteText,Volume) "
                            "VALUES(?,?,?,?,?,?)",
                            {key, password, SqlBool(m_editor.Enabled), m_editor.UserName, m_editor.NoteText,

@@ -74,7 +74,7 @@ private:
     void ClearEditor(bool enabled);
     // The first failed check's text, or "".
     std::string FailedCheck(int language);
-    void Write(EditMode mode, const std::string& key, int language);
+    void Write(EditorMode mode, const std::string& key, int language);
 
     ConfigDatabase& m_database;
     EditorModeMachine m_modes;

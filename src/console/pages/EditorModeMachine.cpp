@@ -2,34 +2,37 @@
 
 namespace zelmora {
 
-void EditorModeMachine::Browse()
+void EditorModeMachine::BeginNew()
 {
-    m_mode = EditMode::Browse;
+    m_mode = EditorMode::New;
     m_editKey.clear();
 }
 
-void EditorModeMachine::StartAdd()
+bool EditorModeMachine::BeginModify(const std::string& key)
 {
-    m_mode = EditMode::Add;
+    if (key.empty())
+        return false;
+    m_mode = EditorMode::Modify;
+    m_editKey = key;
+    return true;
+}
+
+void EditorModeMachine::BackToBrowse()
+{
+    m_mode = EditorMode::Browse;
     m_editKey.clear();
 }
 
-void EditorModeMachine::StartModify(std::string key)
-{
-    m_mode = EditMode::Modify;
-    m_editKey = std::move(key);
-}
-
-EditorButtons EditorModeMachine::ButtonsFor(EditMode mode)
+EditorButtons EditorModeMachine::ButtonsFor(EditorMode mode)
 {
     switch (mode) {
-    case EditMode::Add:
+    case EditorMode::New:
         return {.add = false, .modify = false, .save = true, .cancel = true, .remove = false, .refresh = false,
                 .editor = true, .keyEdit = true};
-    case EditMode::Modify:
+    case EditorMode::Modify:
         return {.add = false, .modify = false, .save = true, .cancel = true, .remove = false, .refresh = false,
                 .editor = true, .keyEdit = false};
-    case EditMode::Browse:
+    case EditorMode::Browse:
         break;
     }
     return {.add = true, .modify = true, .save = false, .cancel = false, .remove = true, .refresh = true,

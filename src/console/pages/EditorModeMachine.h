@@ -4,10 +4,11 @@
 
 namespace zelmora {
 
-// The edit mode of an editor page; the numbers are the ones the pages keep.
-enum class EditMode { Browse = 0, Add = 1, Modify = 2 };
+// The edit mode of an editor page (New is the Add of the account pages);
+// the numbers are the ones the pages keep.
+enum class EditorMode { Browse = 0, New = 1, Modify = 2 };
 
-// Which controls of an editor page are enabled in a mode. `keyEdit` is the
+// Which controls of an editor page are enabled in a mode (`add` is New or Add). `keyEdit` is the
 // edit of the row's key (account number, address): it cannot change in
 // modify mode, since the key is the WHERE value of the UPDATE.
 struct EditorButtons {
@@ -30,20 +31,22 @@ struct EditorButtons {
 // browse, by whatever path, enables all the browse buttons again.
 class EditorModeMachine {
 public:
-    EditMode Mode() const { return m_mode; }
-    bool Editing() const { return m_mode != EditMode::Browse; }
+    EditorMode Mode() const { return m_mode; }
+    bool Editing() const { return m_mode != EditorMode::Browse; }
     // The key of the row taken into modify mode; empty otherwise.
     const std::string& EditKey() const { return m_editKey; }
 
-    void Browse();
-    void StartAdd();
-    void StartModify(std::string key);
+    void BeginNew();
+    // Refused (false) for an empty key: there is no row to modify.
+    bool BeginModify(const std::string& key);
+    // Cancel, a Save whose checks passed, and every load end in browse mode.
+    void BackToBrowse();
 
     EditorButtons Buttons() const { return ButtonsFor(m_mode); }
-    static EditorButtons ButtonsFor(EditMode mode);
+    static EditorButtons ButtonsFor(EditorMode mode);
 
 private:
-    EditMode m_mode = EditMode::Browse;
+    EditorMode m_mode = EditorMode::Browse;
     std::string m_editKey;
 };
 

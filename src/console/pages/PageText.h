@@ -4,7 +4,7 @@
 
 namespace zelmora {
 
-// One fixed text of a page in both languages, chosen at the moment it is shown.
+// One fixed text of a page in both languages.
 struct PageText {
     const char* English;
     const char* Chinese;

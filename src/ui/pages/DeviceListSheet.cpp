@@ -139,7 +139,7 @@ DeviceListSheet::DeviceListSheet(PageHost& host, QWidget* parent)
     });
 
     // Until the page is first shown: editor box, Save and Cancel off.
-    m_buttons.Apply(EditorModeMachine::ButtonsFor(EditMode::Browse));
+    m_buttons.Apply(EditorModeMachine::ButtonsFor(EditorMode::Browse));
     ShowVolumeCaption();
 }
 

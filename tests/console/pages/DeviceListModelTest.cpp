@@ -50,7 +50,7 @@ TEST_F(DeviceListModelTest, EmptyTablesGiveAnEmptyGridAndProposeTheFirstNumber)
     EXPECT_EQ(model.Editor().Volume, 35);
 
     EXPECT_TRUE(model.Add().empty());
-    EXPECT_EQ(model.Modes().Mode(), EditMode::Add);
+    EXPECT_EQ(model.Modes().Mode(), EditorMode::New);
     EXPECT_EQ(model.Editor().CustomerNO, "20001");
     EXPECT_EQ(model.Editor().Password.size(), 8u);
     EXPECT_TRUE(model.Editor().Enabled);
@@ -91,7 +91,7 @@ TEST_F(DeviceListModelTest, SaveInAddModeChecksInOrder)
             ASSERT_EQ(messages.size(), 1u) << c.number;
             EXPECT_EQ(messages[0].kind, PageMessage::Kind::Check);
             EXPECT_EQ(messages[0].text, language == 1 ? c.chinese : c.english) << c.number;
-            EXPECT_EQ(model.Modes().Mode(), EditMode::Add) << "a failed check keeps the mode";
+            EXPECT_EQ(model.Modes().Mode(), EditorMode::New) << "a failed check keeps the mode";
             EXPECT_EQ(model.Editor().CustomerNO, c.number);
             model.Cancel();
         }
@@ -113,7 +113,7 @@ TEST_F(DeviceListModelTest, AddedAccountIsStoredAndBecomesTheCurrentRow)
     const std::string password = model.Editor().Password;
 
     EXPECT_EQ(Texts(model.Save(0)), "Successfully created.|");
-    EXPECT_EQ(model.Modes().Mode(), EditMode::Browse);
+    EXPECT_EQ(model.Modes().Mode(), EditorMode::Browse);
     ASSERT_EQ(model.Rows().size(), 3u);
     EXPECT_EQ(model.Rows()[static_cast<size_t>(model.CurrentRow())].CustomerNO, "20003");
     EXPECT_EQ(model.Editor().CustomerNO, "20003");
@@ -136,7 +136,7 @@ TEST_F(DeviceListModelTest, ModifyChecksOnlyThePasswordAndKeepsTheNumber)
     model.Load();
     model.SelectRow(1);
     model.Modify();
-    EXPECT_EQ(model.Modes().Mode(), EditMode::Modify);
+    EXPECT_EQ(model.Modes().Mode(), EditorMode::Modify);
     EXPECT_EQ(model.Modes().EditKey(), "20002");
     EXPECT_FALSE(model.Modes().Buttons().keyEdit);
 
@@ -258,7 +258,7 @@ TEST_F(DeviceListModelTest, ModifyAndDeleteOnAnEmptyGridDoNothing)
 {
     model.Load();
     model.Modify();
-    EXPECT_EQ(model.Modes().Mode(), EditMode::Browse);
+    EXPECT_EQ(model.Modes().Mode(), EditorMode::Browse);
     EXPECT_TRUE(model.Delete(0).empty());
     EXPECT_TRUE(model.Save(0).empty()) << "Save in browse mode does nothing";
 }
@@ -274,7 +274,7 @@ TEST_F(DeviceListModelTest, FailedWriteEndsTheEditingWithTheTypedValuesKept)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "write data error: refused");
     EXPECT_EQ(messages[0].kind, PageMessage::Kind::Result);
-    EXPECT_EQ(model.Modes().Mode(), EditMode::Browse);
+    EXPECT_EQ(model.Modes().Mode(), EditorMode::Browse);
     EXPECT_EQ(model.Editor().UserName, "typed");
     EXPECT_EQ(model.Rows().size(), 1u);
 }
@@ -296,8 +296,8 @@ TEST_F(DeviceListModelTest, ShowingThePageWhileEditingReturnsToBrowse)
     model.Add();
     model.Editor().UserName = "typed";
     model.Load();
-    EXPECT_EQ(model.Modes().Mode(), EditMode::Browse);
-    EXPECT_EQ(model.Modes().Buttons(), EditorModeMachine::ButtonsFor(EditMode::Browse));
+    EXPECT_EQ(model.Modes().Mode(), EditorMode::Browse);
+    EXPECT_EQ(model.Modes().Buttons(), EditorModeMachine::ButtonsFor(EditorMode::Browse));
     EXPECT_EQ(model.Editor().UserName, "first");
 }
 
