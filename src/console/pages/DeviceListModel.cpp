@@ -4,7 +4,6 @@
 #include "config/DatabaseError.h"
 #include "config/DatabaseTransaction.h"
 #include "console/pages/AccountPassword.h"
-#include "console/pages/ChangedRows.h"
 #include "console/pages/CustomerNumbers.h"
 #include "console/pages/StationVolume.h"
 #include "runtime/TextHelpers.h"
@@ -218,11 +217,10 @@ void DeviceListModel::Write(EditorMode mode, const std::string& key, int languag
                             m_editor.Volume});
         return;
     }
-    connection.Execute("UPDATE DeviceLists SET CustomerPwd=?,UseState=?,UserName=?,NoteText=?,Volume=? "
-                       "WHERE CustomerNO=?",
-                       {password, SqlBool(m_editor.Enabled), m_editor.UserName, m_editor.NoteText, m_editor.Volume,
-                        key});
-    if (ChangedRows(connection) == 0)
+    const int changed = connection.Execute(
+        "UPDATE DeviceLists SET CustomerPwd=?,UseState=?,UserName=?,NoteText=?,Volume=? WHERE CustomerNO=?",
+        {password, SqlBool(m_editor.Enabled), m_editor.UserName, m_editor.NoteText, m_editor.Volume, key});
+    if (changed == 0)
         throw DatabaseError(kAccountGone.In(language));
 }
 

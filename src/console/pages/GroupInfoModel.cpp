@@ -2,7 +2,6 @@
 
 #include "config/ConfigDatabase.h"
 #include "config/DatabaseError.h"
-#include "console/pages/ChangedRows.h"
 
 
 namespace zelmora {
@@ -54,9 +53,7 @@ PageMessages GroupInfoModel::SetName(int index, const std::string& name, int lan
     if (index < 0 || index >= kGroupCount || name == Name(index))
         return {};
     try {
-        DatabaseConnection connection = m_database.Open();
-        connection.Execute("UPDATE GroupInfo SET Name=? WHERE GroupID=?", {name, GroupID(index)});
-        if (ChangedRows(connection) == 0)
+        if (m_database.Execute("UPDATE GroupInfo SET Name=? WHERE GroupID=?", {name, GroupID(index)}) == 0)
             return {{PageMessage::Kind::Result, kGroupGone.In(language)}};
     } catch (const DatabaseError& error) {
         return {{PageMessage::Kind::Result, error.what()}};

@@ -82,17 +82,18 @@ DeviceListSheet::DeviceListSheet(PageHost& host, QWidget* parent)
     auto* passwordRow = new QHBoxLayout;
     passwordRow->addWidget(m_password);
     passwordRow->addWidget(m_showPassword);
-    auto* volumeRow = new QHBoxLayout;
-    volumeRow->addWidget(m_volume);
+    auto* enabledRow = new QHBoxLayout;
+    enabledRow->addWidget(m_enabled);
+    enabledRow->addStretch();
 
     auto* editorBox = Named(new QGroupBox, "spSkinGroupBox4");
     auto* form = new QFormLayout(editorBox);
     form->addRow(Label("spSkinEdit5Label"), m_loginId);
     form->addRow(Label("spSkinEdit6Label"), passwordRow);
     form->addRow(Label("spSkinEdit7Label"), m_stationName);
-    form->addRow(QString(), m_enabled);
+    form->addRow(enabledRow);
     form->addRow(Label("spSkinEdit8Label"), m_remark);
-    form->addRow(m_volumeCaption, volumeRow);
+    form->addRow(m_volumeCaption, m_volume);
 
     auto* add = Named(new QPushButton, "spSkinButton12");
     auto* modify = Named(new QPushButton, "spSkinButton17");

@@ -146,7 +146,7 @@ TEST_F(StationPagesTest, StationPageFollowsItsModesAndMasksPasswords)
     EXPECT_EQ(host.informationBoxes.back(), "Password is empty.");
     EXPECT_TRUE(editor->isEnabled()) << "a failed check keeps the editing";
     Find<QPushButton>(page, "spSkinButton15")->click();
-    EXPECT_TRUE(loginId->isEnabled());
+    EXPECT_TRUE(loginId->isEnabledTo(editor)) << "the Login ID edit is on again, inside the closed editor";
 
     Screenshots(page, "DeviceListSheet", 1100, 420);
     EXPECT_TRUE(test::InstalledFontCovers(QString::fromUtf8("廣播點資訊列表廣播點建立登入帳號密碼名稱啟用備註指定音量新增修改儲存取消刪除資料更新")));
@@ -203,6 +203,8 @@ TEST_F(StationPagesTest, MembersPageMovesDroppedStations)
     EXPECT_EQ(Members("01"), (std::vector<std::string>{"20002"}));
     ASSERT_EQ(others->count(), 2);
     EXPECT_EQ(others->item(1)->text(), "Lobby");
+    Screenshots(page, "DeviceGroupSheet", 640, 420);
+    EXPECT_EQ(Find<QLabel>(page, "spSkinListBox2Caption")->text(), "Available Stations");
 
     others->item(0)->setSelected(true);
     others->item(1)->setSelected(true);
@@ -211,9 +213,6 @@ TEST_F(StationPagesTest, MembersPageMovesDroppedStations)
     EXPECT_EQ(others->count(), 0);
     EXPECT_TRUE(host.informationBoxes.empty());
 
-    groups->setCurrentIndex(1);
-    Screenshots(page, "DeviceGroupSheet", 640, 420);
-    EXPECT_EQ(Find<QLabel>(page, "spSkinListBox2Caption")->text(), "Available Stations");
 }
 
 } // namespace
