@@ -60,7 +60,9 @@ std::string GetNextCustomerNo(ConfigDatabase& database, PageMessages& messages)
     try {
         auto connection = database.Open();
         try {
-            for (const auto& row : connection.Query("SELECT CustomerNO FROM DeviceLists UNION SELECT CustomerNO FROM AtaList"))
+            const DatabaseRows rows =
+                connection.Query("SELECT CustomerNO FROM DeviceLists UNION SELECT CustomerNO FROM AtaList");
+            for (const DatabaseRow& row : rows)
                 numbers.push_back(row.Text(0));
         } catch (const DatabaseError& error) {
             messages.push_back({PageMessage::Kind::Result, error.what()});

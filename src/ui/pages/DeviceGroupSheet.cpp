@@ -2,6 +2,7 @@
 
 #include "console/ConsoleCore.h"
 #include "ui/pages/ControlTexts.h"
+#include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
 #include "ui/pages/PageMessageBoxes.h"
 #include "ui/pages/StationDropList.h"
@@ -25,13 +26,6 @@ const std::vector<ControlText>& Texts()
     return texts;
 }
 
-QLabel* Label(const char* objectName)
-{
-    auto* label = new QLabel;
-    label->setObjectName(objectName);
-    return label;
-}
-
 void Fill(StationDropList& list, const std::vector<StationEntry>& entries)
 {
     list.clear();
@@ -42,20 +36,20 @@ void Fill(StationDropList& list, const std::vector<StationEntry>& entries)
 } // namespace
 
 DeviceGroupSheet::DeviceGroupSheet(PageHost& host, QWidget* parent)
-    : ConsolePage(host, parent), m_model(host.Core().GetConfigDatabase()), m_groups(new QComboBox),
+    : ConsolePage(host, parent), m_model(host.Core().GetConfigDatabase()),
+      m_groups(Named(new QComboBox, "spSkinComboBox3")),
       m_members(new StationDropList("spSkinListBox1")), m_others(new StationDropList("spSkinListBox2"))
 {
-    m_groups->setObjectName("spSkinComboBox3");
     m_groups->setMinimumWidth(200);
     auto* groupRow = new QHBoxLayout;
-    groupRow->addWidget(Label("spSkinLabel12"));
+    groupRow->addWidget(Named(new QLabel, "spSkinLabel12"));
     groupRow->addWidget(m_groups);
     groupRow->addStretch();
 
     auto* layout = new QGridLayout(this);
     layout->addLayout(groupRow, 0, 0, 1, 2);
-    layout->addWidget(Label("spSkinListBox1Caption"), 1, 0);
-    layout->addWidget(Label("spSkinListBox2Caption"), 1, 1);
+    layout->addWidget(Named(new QLabel, "spSkinListBox1Caption"), 1, 0);
+    layout->addWidget(Named(new QLabel, "spSkinListBox2Caption"), 1, 1);
     layout->addWidget(m_members, 2, 0);
     layout->addWidget(m_others, 2, 1);
 

@@ -4,6 +4,7 @@
 #include "console/pages/StationVolume.h"
 #include "ui/pages/ControlTexts.h"
 #include "ui/pages/EditorGrid.h"
+#include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
 #include "ui/pages/PageMessageBoxes.h"
 
@@ -43,18 +44,6 @@ const std::vector<ControlText>& Texts()
     return texts;
 }
 
-template <typename Control>
-Control* Named(Control* control, const char* objectName)
-{
-    control->setObjectName(objectName);
-    return control;
-}
-
-QLabel* Label(const char* objectName)
-{
-    return Named(new QLabel, objectName);
-}
-
 } // namespace
 
 DeviceListSheet::DeviceListSheet(PageHost& host, QWidget* parent)
@@ -68,7 +57,7 @@ DeviceListSheet::DeviceListSheet(PageHost& host, QWidget* parent)
       m_enabled(Named(new QCheckBox, "spSkinCheckBox2")),
       m_remark(Named(new QLineEdit, "spSkinEdit8")),
       m_volume(Named(new QSlider(Qt::Horizontal), "spSkinTrackBar7")),
-      m_volumeCaption(Label("spSkinLabel43"))
+      m_volumeCaption(Named(new QLabel, "spSkinLabel43"))
 {
     SetUpEditorGrid(*m_grid, DeviceListModel::Columns());
     auto* gridBox = Named(new QGroupBox, "spSkinGroupBox3");
@@ -88,11 +77,11 @@ DeviceListSheet::DeviceListSheet(PageHost& host, QWidget* parent)
 
     auto* editorBox = Named(new QGroupBox, "spSkinGroupBox4");
     auto* form = new QFormLayout(editorBox);
-    form->addRow(Label("spSkinEdit5Label"), m_loginId);
-    form->addRow(Label("spSkinEdit6Label"), passwordRow);
-    form->addRow(Label("spSkinEdit7Label"), m_stationName);
+    form->addRow(Named(new QLabel, "spSkinEdit5Label"), m_loginId);
+    form->addRow(Named(new QLabel, "spSkinEdit6Label"), passwordRow);
+    form->addRow(Named(new QLabel, "spSkinEdit7Label"), m_stationName);
     form->addRow(enabledRow);
-    form->addRow(Label("spSkinEdit8Label"), m_remark);
+    form->addRow(Named(new QLabel, "spSkinEdit8Label"), m_remark);
     form->addRow(m_volumeCaption, m_volume);
 
     auto* add = Named(new QPushButton, "spSkinButton12");

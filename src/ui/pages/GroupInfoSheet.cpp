@@ -2,6 +2,7 @@
 
 #include "console/ConsoleCore.h"
 #include "ui/pages/EditorGrid.h"
+#include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
 #include "ui/pages/PageMessageBoxes.h"
 
@@ -14,9 +15,8 @@ namespace zelmora {
 
 GroupInfoSheet::GroupInfoSheet(PageHost& host, QWidget* parent)
     : ConsolePage(host, parent), m_model(host.Core().GetConfigDatabase()),
-      m_grid(new QTableWidget(GroupInfoModel::kGroupCount, 2))
+      m_grid(Named(new QTableWidget(GroupInfoModel::kGroupCount, 2), "spSkinStringGrid6"))
 {
-    m_grid->setObjectName("spSkinStringGrid6");
     m_grid->verticalHeader()->hide();
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

@@ -173,7 +173,8 @@ TEST_F(DeviceListModelTest, QuotesInEveryFieldRoundTrip)
 TEST_F(DeviceListModelTest, GridMasksPasswordsAndCorruptPasswordsReadEmpty)
 {
     fixture.AddStation("20001", "a", "secret");
-    fixture.database.Execute("INSERT INTO DeviceLists (CustomerNO,CustomerPwd,UseState) VALUES ('20002','@@not base64','true')");
+    fixture.database.Execute(
+        "INSERT INTO DeviceLists (CustomerNO,CustomerPwd,UseState) VALUES ('20002','@@not base64','true')");
     model.Load();
     ASSERT_EQ(model.Rows().size(), 2u);
     EXPECT_EQ(model.CellText(model.Rows()[0], DeviceListModel::kPasswordColumn, 0), "********");
@@ -247,7 +248,8 @@ TEST_F(DeviceListModelTest, FailedDeleteKeepsStationAndMemberships)
 {
     fixture.AddStation("20001");
     fixture.AddMember("01", "20001");
-    fixture.database.Execute("CREATE TRIGGER refuse BEFORE DELETE ON DeviceGroup BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    fixture.database.Execute(
+        "CREATE TRIGGER refuse BEFORE DELETE ON DeviceGroup BEGIN SELECT RAISE(ABORT, 'refused'); END");
     model.Load();
     EXPECT_EQ(Texts(model.Delete(0)), "write data error: refused|");
     EXPECT_EQ(fixture.database.Query("select * from DeviceLists").size(), 1u);

@@ -42,7 +42,8 @@ public:
     std::vector<std::string> Members(const std::string& groupID)
     {
         std::vector<std::string> numbers;
-        for (const auto& row : database.Query("SELECT CustomerNO FROM DeviceGroup WHERE GroupID=? ORDER BY rowid", {groupID}))
+        const auto rows = database.Query("SELECT CustomerNO FROM DeviceGroup WHERE GroupID=? ORDER BY rowid", {groupID});
+        for (const auto& row : rows)
             numbers.push_back(row.Text(0));
         return numbers;
     }

@@ -149,7 +149,8 @@ TEST_F(StationPagesTest, StationPageFollowsItsModesAndMasksPasswords)
     EXPECT_TRUE(loginId->isEnabledTo(editor)) << "the Login ID edit is on again, inside the closed editor";
 
     Screenshots(page, "DeviceListSheet", 1100, 420);
-    EXPECT_TRUE(test::InstalledFontCovers(QString::fromUtf8("廣播點資訊列表廣播點建立登入帳號密碼名稱啟用備註指定音量新增修改儲存取消刪除資料更新")));
+    EXPECT_TRUE(test::InstalledFontCovers(
+        QString::fromUtf8("廣播點資訊列表廣播點建立登入帳號密碼名稱啟用備註指定音量新增修改儲存取消刪除資料更新")));
 }
 
 TEST_F(StationPagesTest, GroupNamePageStoresEachEditAndRestoresAFailedOne)
