@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/pages/PageMessage.h"
+#include "console/pages/PageText.h"
 
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ std::string GetNextCustomerNo(ConfigDatabase& database, PageMessages& messages);
 
 // True when GroupInfo has a group of this number. A database failure counts as false.
 bool GroupIDExists(ConfigDatabase& database, const std::string& groupID);
+
+// Save in add mode refuses a number that a station or an ATA account has.
+inline constexpr PageText kCustomerNoInUse{"The Login ID is already used by a station or an ATA account.",
+                                           "登入帳號已被廣播點或ATA帳號使用"};
 
 // True when a station or an ATA account has exactly this number.
 // Throws DatabaseError.

@@ -15,8 +15,6 @@ constexpr PageText kLoginIdEmpty{"Login ID is empty.", "帳號不能空白"};
 constexpr PageText kLoginIdDigits{"Only numbers are allowed in the Login ID. ", "帳號只能是數字"};
 constexpr PageText kLoginIdIsGroup{"The Login ID should not same with the Group ID.Please give at least three numbers.",
                                    "登入帳號不能和群組代號相同,建議使用至少三碼的登入帳號."};
-constexpr PageText kLoginIdInUse{"The Login ID is already used by a station or an ATA account.",
-                                 "登入帳號已被廣播點或ATA帳號使用"};
 constexpr PageText kPasswordEmpty{"Password is empty.", "密碼不能空白"};
 constexpr PageText kCreated{"Successfully created.", "新增成功"};
 constexpr PageText kModified{"Successfully modified.", "修改成功"};
@@ -199,7 +197,7 @@ std::string DeviceListModel::FailedCheck(int language)
         if (GroupIDExists(m_database, number))
             return kLoginIdIsGroup.In(language);
         if (CustomerNoInUse(m_database, number))
-            return kLoginIdInUse.In(language);
+            return kCustomerNoInUse.In(language);
     }
     if (m_editor.Password.empty())
         return kPasswordEmpty.In(language);
