@@ -62,12 +62,17 @@ protected:
                          {"1001", Base64Encode("secret1001"), SqlBool(true), "Station 1001"});
         // Another program may hold the default port on this machine: then the SysParameter row names a free one.
         port = kDefaultSipPort;
-        if (TryBindUdp(kDefaultSipPort) != 0) {
-            const std::vector<std::string> addresses = GetHostIPv4Addresses();
-            ASSERT_FALSE(addresses.empty());
-            ASSERT_EQ(TryBindUdp(0, &port), 0);
-            database.Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)", {addresses.front(), port});
-        }
+        if (TryBindUdp(kDefaultSipPort) != 0)
+            UseFreeSipPort(database);
+    }
+
+    // The SysParameter row names a free port on the address the program binds.
+    void UseFreeSipPort(ConfigDatabase& database)
+    {
+        const std::vector<std::string> addresses = GetHostIPv4Addresses();
+        ASSERT_FALSE(addresses.empty());
+        ASSERT_EQ(TryBindUdp(0, &port), 0);
+        database.Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)", {addresses.front(), port});
     }
 
     bool StartProgram(ProgramProcess& program, const std::string& logName)
@@ -139,6 +144,10 @@ TEST_F(ProgramTest, RunsOnceRegistersAStationAndStopsOnSigterm)
 
 TEST_F(ProgramTest, StationCreatedOnThePageRegistersWithTheShownPassword)
 {
+    ConfigDatabase database(folder.File("Config.a"));
+    // The other whole-program tests may run at the same time on the default port.
+    if (port == kDefaultSipPort)
+        UseFreeSipPort(database);
     ProgramProcess program;
     ASSERT_TRUE(StartProgram(program, "program.log"));
     ASSERT_TRUE(WaitForSipPort()) << "UDP port " << port << " was not bound:\n" << program.Output();
@@ -146,7 +155,6 @@ TEST_F(ProgramTest, StationCreatedOnThePageRegistersWithTheShownPassword)
     // The station page's own steps while the program runs: Add proposes the
     // number after 1001 and a password, Save stores them. This process and
     // the program share the file, so a write may meet the program's lock.
-    ConfigDatabase database(folder.File("Config.a"));
     DeviceListModel page(database);
     std::string number;
     std::string password;
