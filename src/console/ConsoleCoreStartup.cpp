@@ -287,12 +287,13 @@ void ConsoleCore::ReadAlarmAndClockSettings()
 // alarm trigger takes only names that appear after the start.
 void ConsoleCore::RecordAlarmFilesPresent(const std::string& folder)
 {
-    for (const std::string& name : EarthquakeAlarmFiles::ListAlarmFiles(folder)) {
-        if (m_settings.ReadEarthquakeFileSeen(name) || m_settings.WriteEarthquakeFileSeen(name))
-            continue;
+    const std::vector<std::string> names =
+        m_settings.ReadEarthquakeFilesNotSeen(EarthquakeAlarmFiles::ListAlarmFiles(folder));
+    if (names.empty() || m_settings.WriteEarthquakeFilesSeen(names))
+        return;
+    for (const std::string& name : names)
         m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(Now()), "TMainForm::CheckEarthquakeFolder", __LINE__,
                                                  "The alarm file could not be recorded as seen: " + name);
-    }
 }
 
 std::chrono::system_clock::time_point ConsoleCore::Now() const

@@ -9,6 +9,9 @@
 #include "support/FakeAudioBackend.h"
 #include "support/TempFolder.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -291,6 +294,100 @@ TEST_F(StageOneTest, AlarmFilesAlreadyInTheWatchedFolderNeverStartAnAlarm)
     std::ofstream(alarms + "/new.xml").close();
     poller.RunTick();
     EXPECT_EQ(sink.PageResets(), 1) << "a new warning did not cut the broadcasts off";
+}
+
+// What happens to one file of a folder while it is watched: how often it is
+// opened (a read or a rewrite) and replaced (renamed over).
+class FileWatch {
+public:
+    FileWatch(const std::string& folder, std::string name)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_name(std::move(name))
+    {
+        inotify_add_watch(m_fd, folder.c_str(), IN_OPEN | IN_MOVED_TO);
+    }
+    ~FileWatch() { close(m_fd); }
+    struct Counts {
+        int opened = 0;
+        int replaced = 0;
+    };
+    // The events since the last call.
+    Counts Take()
+    {
+        Counts counts;
+        alignas(inotify_event) char buffer[65536];
+        for (ssize_t size; (size = read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if ((event->mask & IN_Q_OVERFLOW) != 0)
+                    counts.opened = counts.replaced = 1 << 20;
+                if (event->len == 0 || m_name != event->name)
+                    continue;
+                counts.opened += (event->mask & IN_OPEN) != 0;
+                counts.replaced += (event->mask & IN_MOVED_TO) != 0;
+            }
+        }
+        return counts;
+    }
+
+private:
+    const int m_fd;
+    const std::string m_name;
+};
+
+// A warning receiver leaves its files in the folder: after a few years there
+// are thousands. Their names cost one read of "history.ini" and one
+// replacement of it, at the start and in the poller's first tick alike.
+TEST_F(StageOneTest, ThousandsOfAlarmFilesCostOneReadAndOneWriteOfTheSettings)
+{
+    MakeConfig();
+    const std::string alarms = folder.File("alarms");
+    std::filesystem::create_directories(alarms);
+    const std::string settings = "[SNTP]\nActive=0\n[EARTHQUAKE]\nPath=" + alarms + "\nActive=1\nGroupID=6\n";
+    FileWatch watch(folder.Path(), "history.ini");
+
+    // The same start with an empty folder is the measure of the settings' own reads.
+    WriteFile("history.ini", settings);
+    watch.Take();
+    FileWatch::Counts empty;
+    {
+        ConsoleCore core(Folder(), &sink);
+        ASSERT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+        empty = watch.Take();
+    }
+    constexpr int kFiles = 3000;
+    for (int i = 0; i < kFiles; ++i)
+        std::ofstream(alarms + "/EQ_" + std::to_string(100000 + i) + ".xml").close();
+    WriteFile("history.ini", settings);
+    watch.Take();
+    ConsoleCore core(Folder(), &sink);
+    ASSERT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+    const FileWatch::Counts start = watch.Take();
+    EXPECT_EQ(start.replaced, empty.replaced + 1);
+    EXPECT_LE(start.opened, empty.opened + 2);
+    EXPECT_TRUE(core.GetSettingsFile().ReadEarthquakeFileSeen("EQ_100000.xml"));
+    EXPECT_TRUE(core.GetSettingsFile().ReadEarthquakeFileSeen("eq_102999.XML"));
+    watch.Take();
+
+    GetPlanThread::Wiring wiring;
+    wiring.Console = &core;
+    wiring.MiscInfo = &core.GetMiscInfo();
+    wiring.Sleep = [](int) {};
+    GetPlanThread poller(wiring);
+    poller.RunTick();
+    const FileWatch::Counts firstTick = watch.Take();
+    poller.RunTick();
+    const FileWatch::Counts secondTick = watch.Take();
+    EXPECT_EQ(firstTick.replaced, 0);
+    EXPECT_LE(firstTick.opened, secondTick.opened + 1);
+    EXPECT_EQ(sink.PageResets(), 0);
+
+    // New names after the start: one write for them all.
+    for (int i = 0; i < 50; ++i)
+        std::ofstream(alarms + "/NEW_" + std::to_string(i) + ".xml").close();
+    poller.RunTick();
+    EXPECT_EQ(watch.Take().replaced, 1);
+    EXPECT_TRUE(core.GetSettingsFile().ReadEarthquakeFileSeen("NEW_49.xml"));
 }
 
 TEST_F(StageOneTest, StageTwoStartsTheEngineInOrderOnce)
