@@ -233,6 +233,7 @@ private:
     void SetUpReporters(bool writeToFile);
     void SetUpEngineParameters();
     void LoadSysParameter();
+    void ReportAddressReplaced(const std::string& storedIP, const std::string& usedIP);
     void LoadPBXInfo();
     void ReadAlarmAndClockSettings();
     // Every alarm file already in the watched folder is recorded as seen.

@@ -188,6 +188,51 @@ TEST_F(StageOneTest, PassesEveryStepInOrderAndLogsTheStart)
     EXPECT_EQ(SystemLogTexts(nextStart), (std::vector<std::string>{"|Startup program."}));
 }
 
+// The stored address may have been another host's (a copied Config.a, a
+// changed network card): the address falls back, the configured port stays,
+// and the error log says what was done.
+TEST_F(StageOneTest, AForeignStoredAddressKeepsThePortAndIsReported)
+{
+    MakeConfig();
+    WriteFile("history.ini", "[SYSTEM]\nLog=1\n");
+    std::filesystem::create_directories(folder.File("Logs"));
+    const std::vector<std::string> addresses = GetHostIPv4Addresses();
+    ASSERT_FALSE(addresses.empty());
+    struct Case {
+        std::string storedIP;
+        std::string usedIP;
+        bool reported;
+    };
+    const std::vector<Case> cases = {
+        {"192.0.2.77", addresses.front(), true},
+        {addresses.back(), addresses.back(), false},
+        {"", addresses.front(), false},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.storedIP);
+        std::filesystem::remove_all(folder.File("Logs"));
+        std::filesystem::create_directories(folder.File("Logs"));
+        {
+            ConsoleCore setup(Folder(), &sink);
+            setup.GetConfigDatabase().Execute("DELETE FROM SysParameter");
+            setup.GetConfigDatabase().Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)",
+                                              {item.storedIP, 5077});
+        }
+        ConsoleCore core(Folder(), &sink);
+        ASSERT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+        EXPECT_EQ(core.GetMiscInfo().GetLocalIP(), item.usedIP);
+        EXPECT_EQ(core.GetMiscInfo().GetLocalPort(), 5077);
+        std::string errorLog;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.File("Logs"))) {
+            if (entry.is_regular_file())
+                errorLog += ReadFile("Logs/" + std::filesystem::relative(entry.path(), folder.File("Logs")).string());
+        }
+        const std::string said = "The stored address " + item.storedIP + " is not one of this host's addresses; " +
+                                 item.usedIP + " is used instead, with port 5077.";
+        EXPECT_EQ(errorLog.find(said) != std::string::npos, item.reported) << errorLog;
+    }
+}
+
 TEST_F(StageOneTest, TheFailureTextsInBothLanguages)
 {
     EXPECT_EQ(ConsoleCore::StageOneMessage(StageOneResult::NoSoundCard, 0),
