@@ -5,6 +5,7 @@
 #include "ui/BilingualText.h"
 #include "ui/TCompanyInformation.h"
 #include "ui/WindowMessageEvent.h"
+#include "ui/ZelmoraApplication.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -239,6 +240,7 @@ bool TMainForm::FormCreate(const StartupEnvironment& environment)
         ShowInformationBox(QString::fromStdString(notice));
     if (result != StageOneResult::Passed) {
         // The window stays open as far as it works without the engine.
+        m_startCheckFailed = true;
         ShowErrorBox(QString::fromStdString(ConsoleCore::StageOneMessage(result, Language())));
         return true;
     }
@@ -424,13 +426,15 @@ void TMainForm::ShowStatus(const StatusSnapshot& snapshot)
 void TMainForm::ShowErrorBox(const QString& text)
 {
     std::fprintf(stderr, "zelmora: %s\n", text.toUtf8().constData());
-    QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
+    if (!ZelmoraApplication::IsHeadless())
+        QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
 }
 
 void TMainForm::ShowInformationBox(const QString& text)
 {
     std::fprintf(stderr, "zelmora: %s\n", text.toUtf8().constData());
-    QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
+    if (!ZelmoraApplication::IsHeadless())
+        QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
 }
 
 } // namespace zelmora

@@ -33,6 +33,8 @@ public:
     // when the checks pass, the hand-over to stage two (at once, or after
     // the count-down windows). False when the program is to end (count-down "Exit").
     bool FormCreate(const StartupEnvironment& environment);
+    // A start check failed: the engine does not run, and the program's exit status says so.
+    bool StartCheckFailed() const { return m_startCheckFailed; }
 
     // WindowSink: any thread.
     void PostWindowMessage(int message) override;
@@ -58,7 +60,8 @@ public slots:
 
 protected:
     void customEvent(QEvent* event) override;
-    // An error box with one OK button; tests replace it.
+    // An error box with one OK button; tests replace it. Both boxes go to
+    // standard error as well, and only there when nobody sees the window.
     virtual void ShowErrorBox(const QString& text);
     virtual void ShowInformationBox(const QString& text);
 
@@ -90,6 +93,7 @@ private:
     bool m_deviceBroadcasting = false;
     int m_activeQuickSlot = 0;
     bool m_exitChosen = false;
+    bool m_startCheckFailed = false;
 };
 
 } // namespace zelmora

@@ -4,6 +4,7 @@
 #include "console/RecordingWindowSink.h"
 
 #include "config/NewConfigFile.h"
+#include "config/WindowMessages.h"
 #include "platform/HostAddresses.h"
 #include "schedule/GetPlanThread.h"
 #include "support/FakeAudioBackend.h"
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace zelmora {
 namespace {
@@ -453,6 +455,12 @@ TEST_F(StageOneTest, StageTwoStartsTheEngineInOrderOnce)
     ASSERT_EQ(core.FormCreate(environment), StageOneResult::Passed);
     EXPECT_TRUE(core.GetCommandLine().StartsAtOnce());
     const size_t stageOneSteps = core.GetStartupSteps().size();
+    // The program runs without holding the caller; its end posts the start again.
+    EXPECT_FALSE(core.SystemStart());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sink.Posted().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(sink.Posted(), std::vector<int>{WM_SYSTEM_START});
     ASSERT_TRUE(core.SystemStart());
     EXPECT_FALSE(core.SystemStart());
     const std::vector<std::string> steps = core.GetStartupSteps();
