@@ -114,6 +114,15 @@ protected:
         environment.Audio = &audio;
         return environment;
     }
+    // The schedule poller over the core, pausing for nothing.
+    static GetPlanThread::Wiring PollerWiring(ConsoleCore& core)
+    {
+        GetPlanThread::Wiring wiring;
+        wiring.Console = &core;
+        wiring.MiscInfo = &core.GetMiscInfo();
+        wiring.Sleep = [](int) {};
+        return wiring;
+    }
     std::vector<std::string> SystemLogTexts(ConsoleCore& core)
     {
         std::vector<std::string> texts;
@@ -331,11 +340,7 @@ TEST_F(StageOneTest, AlarmFilesAlreadyInTheWatchedFolderNeverStartAnAlarm)
     for (const auto& [name, recorded] : seen)
         EXPECT_EQ(core.GetSettingsFile().ReadEarthquakeFileSeen(name), recorded) << name;
 
-    GetPlanThread::Wiring wiring;
-    wiring.Console = &core;
-    wiring.MiscInfo = &core.GetMiscInfo();
-    wiring.Sleep = [](int) {};
-    GetPlanThread poller(wiring);
+    GetPlanThread poller(PollerWiring(core));
     poller.RunTick();
     EXPECT_EQ(sink.PageResets(), 0) << "an old warning cut the broadcasts off";
     std::ofstream(alarms + "/new.xml").close();
@@ -416,11 +421,7 @@ TEST_F(StageOneTest, ThousandsOfAlarmFilesCostOneReadAndOneWriteOfTheSettings)
     EXPECT_TRUE(core.GetSettingsFile().ReadEarthquakeFileSeen("eq_102999.XML"));
     watch.Take();
 
-    GetPlanThread::Wiring wiring;
-    wiring.Console = &core;
-    wiring.MiscInfo = &core.GetMiscInfo();
-    wiring.Sleep = [](int) {};
-    GetPlanThread poller(wiring);
+    GetPlanThread poller(PollerWiring(core));
     poller.RunTick();
     const FileWatch::Counts firstTick = watch.Take();
     poller.RunTick();
