@@ -419,7 +419,7 @@ void RegisterClient::ScheduleRefresh(int32_t grantedSeconds)
         m_wiring.SipTimer->AddTimer(SessionID, RefreshKey, dueMs);
         SendEvent("Granted " + std::to_string(grantedSeconds) + " s.Refresh TimerA Start.Key:" + RefreshKey);
     } catch (const std::exception& error) {
-        ReportError("RegisterClient::StartCallerTimerA", StartTimerAReportLine, error.what());
+        ReportError("RegisterClient::ScheduleRefresh", StartTimerAReportLine, error.what());
     }
 }
 
