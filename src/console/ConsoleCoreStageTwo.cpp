@@ -58,11 +58,10 @@ bool ConsoleCore::WaitsForExternalProgram()
     if (!m_externalProgram) {
         StartupStep("ExternalProgram");
         m_externalProgram = std::make_unique<ExternalProgram>();
-        const bool started = m_externalProgram->Start(m_commandLine.ExternalProgram, [this] {
+        return m_externalProgram->Start(m_commandLine.ExternalProgram, [this] {
             if (m_windowSink != nullptr)
                 m_windowSink->PostWindowMessage(WM_SYSTEM_START);
         });
-        return started;
     }
     return m_externalProgram->HoldsStart();
 }
