@@ -234,6 +234,26 @@ bool SettingsFile::WriteEarthquakeFileSeen(const std::string& fileName)
     return m_ini.WriteBool(kEarthquakeList, fileName, true);
 }
 
+std::vector<std::string> SettingsFile::ReadEarthquakeFilesNotSeen(const std::vector<std::string>& fileNames) const
+{
+    const std::set<std::string> seen = m_ini.ReadTrueKeys(kEarthquakeList);
+    std::vector<std::string> notSeen;
+    for (const std::string& name : fileNames) {
+        if (seen.count(IniFile::NameKey(name)) == 0)
+            notSeen.push_back(name);
+    }
+    return notSeen;
+}
+
+bool SettingsFile::WriteEarthquakeFilesSeen(const std::vector<std::string>& fileNames)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.reserve(fileNames.size());
+    for (const std::string& name : fileNames)
+        entries.emplace_back(name, "1");
+    return m_ini.WriteStrings(kEarthquakeList, entries);
+}
+
 SNTP_SETTINGS SettingsFile::ReadSntp() const
 {
     SNTP_SETTINGS settings;

@@ -1,5 +1,6 @@
 #include "console/ConsoleCore.h"
 
+#include "console/ExternalProgram.h"
 #include "console/WindowSink.h"
 #include "media/SNTPthread.h"
 #include "media/UdpStack.h"

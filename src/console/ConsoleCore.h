@@ -34,6 +34,7 @@ namespace zelmora {
 class BillingTimer;
 class CallSessionEventData;
 class CommonTimerA;
+class ExternalProgram;
 class GetPlanThread;
 class HCallDetector;
 class HZoneTimer;
@@ -212,9 +213,12 @@ public:
     // Information texts that stage one met on the way (database failures) for the window to show.
     const std::vector<std::string>& GetStartupNotices() const { return m_startupNotices; }
     const StartupCommandLine& GetCommandLine() const { return m_commandLine; }
-    // Start-up stage two (ConsoleCoreStageTwo.cpp): runs the command line's
-    // program, then creates and starts every engine thread in order. Runs at
-    // most once, and only after stage one passed; false otherwise.
+    // Start-up stage two (ConsoleCoreStageTwo.cpp): creates and starts every
+    // engine thread in order. Runs at most once, and only after stage one
+    // passed; false otherwise. When the command line names a program, the
+    // first call starts it and returns false without waiting: the window
+    // gets WM_SYSTEM_START again once the program has ended or its limit has
+    // passed, and the call after that starts the engine.
     bool SystemStart();
     bool IsSystemStarted() const { return m_systemStarted; }
     // The names of the start-up steps run so far, in order.
@@ -245,6 +249,7 @@ private:
     void SetUpReporters(bool writeToFile);
     void SetUpEngineParameters();
     void LoadSysParameter();
+    void ReportAddressReplaced(const std::string& storedIP, const std::string& usedIP);
     void LoadPBXInfo();
     void ReadAlarmAndClockSettings();
     // Every alarm file already in the watched folder is recorded as seen.
@@ -252,6 +257,7 @@ private:
     // The start-up environment's clock, or the system's.
     std::chrono::system_clock::time_point Now() const;
     // Stage two's parts.
+    bool WaitsForExternalProgram();
     void CreateTimers();
     void CreateRegistrars();
     void CreateCallSessions();
@@ -362,6 +368,7 @@ private:
 
     // Created by stage two, in this order, besides the engine above.
     std::atomic<bool> m_systemStarted{false};
+    std::unique_ptr<ExternalProgram> m_externalProgram;
     std::unique_ptr<BillingTimer> m_billingTimer;
     std::unique_ptr<SipTimer> m_timerA;
     std::unique_ptr<SipTimer> m_registerTimerA;

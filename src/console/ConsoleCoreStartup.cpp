@@ -12,6 +12,7 @@
 #include "sipstack/NonceKeyCache.h"
 
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 
 namespace zelmora {
@@ -230,24 +231,40 @@ void ConsoleCore::SetUpEngineParameters()
 }
 
 // The stored address counts only when it is one of this host's; otherwise
-// the host's first address and the default port.
+// the host's first address is used, and standard error and the error log
+// say which instead of which. The stored port is kept either way: stations
+// and the PBX are set up to reach it.
 void ConsoleCore::LoadSysParameter()
 {
     try {
         const DatabaseRows rows = m_database.Query("select * from SysParameter");
-        const std::string storedIP = rows.empty() ? std::string() : rows.front().Text(0);
+        if (rows.empty()) {
+            if (!m_hostAddresses.empty())
+                m_miscInfo.SetLocalIP(m_hostAddresses.front());
+            return;
+        }
+        const std::string storedIP = rows.front().Text(0);
+        m_miscInfo.SetLocalPort(rows.front().Integer(1, kDefaultLocalPort));
         const bool isOwnAddress =
-            !storedIP.empty() && std::find(m_hostAddresses.begin(), m_hostAddresses.end(), storedIP) != m_hostAddresses.end();
+            std::find(m_hostAddresses.begin(), m_hostAddresses.end(), storedIP) != m_hostAddresses.end();
         if (isOwnAddress) {
             m_miscInfo.SetLocalIP(storedIP);
-            m_miscInfo.SetLocalPort(rows.front().Integer(1, kDefaultLocalPort));
         } else if (!m_hostAddresses.empty()) {
             m_miscInfo.SetLocalIP(m_hostAddresses.front());
-            m_miscInfo.SetLocalPort(kDefaultLocalPort);
+            if (!storedIP.empty())
+                ReportAddressReplaced(storedIP, m_hostAddresses.front());
         }
     } catch (const DatabaseError& error) {
         m_startupNotices.emplace_back(error.what());
     }
+}
+
+void ConsoleCore::ReportAddressReplaced(const std::string& storedIP, const std::string& usedIP)
+{
+    const std::string message = "The stored address " + storedIP + " is not one of this host's addresses; " + usedIP +
+                                " is used instead, with port " + std::to_string(m_miscInfo.GetLocalPort()) + ".";
+    std::fprintf(stderr, "zelmora: %s\n", message.c_str());
+    m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(Now()), "TMainForm::LoadSysParameter", __LINE__, message);
 }
 
 void ConsoleCore::LoadPBXInfo()
@@ -297,12 +314,13 @@ void ConsoleCore::ReadAlarmAndClockSettings()
 // alarm trigger takes only names that appear after the start.
 void ConsoleCore::RecordAlarmFilesPresent(const std::string& folder)
 {
-    for (const std::string& name : EarthquakeAlarmFiles::ListAlarmFiles(folder)) {
-        if (m_settings.ReadEarthquakeFileSeen(name) || m_settings.WriteEarthquakeFileSeen(name))
-            continue;
+    const std::vector<std::string> names =
+        m_settings.ReadEarthquakeFilesNotSeen(EarthquakeAlarmFiles::ListAlarmFiles(folder));
+    if (names.empty() || m_settings.WriteEarthquakeFilesSeen(names))
+        return;
+    for (const std::string& name : names)
         m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(Now()), "TMainForm::CheckEarthquakeFolder", __LINE__,
                                                  "The alarm file could not be recorded as seen: " + name);
-    }
 }
 
 std::chrono::system_clock::time_point ConsoleCore::Now() const

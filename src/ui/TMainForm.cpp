@@ -9,6 +9,7 @@
 #include "ui/TCompanyInformation.h"
 #include "ui/ToolbarTable.h"
 #include "ui/WindowMessageEvent.h"
+#include "ui/ZelmoraApplication.h"
 #include "ui/pages/ConsolePage.h"
 #include "ui/pages/PlaceholderSheet.h"
 #include "ui/pages/WindowSettingsBoxes.h"
@@ -486,6 +487,7 @@ bool TMainForm::FormCreate(const StartupEnvironment& environment)
         ShowInformationBox(QString::fromStdString(notice));
     if (result != StageOneResult::Passed) {
         // The window stays open as far as it works without the engine.
+        m_startCheckFailed = true;
         ShowErrorBox(QString::fromStdString(ConsoleCore::StageOneMessage(result, Language())));
         return true;
     }
@@ -674,13 +676,15 @@ void TMainForm::ShowStatus(const StatusSnapshot& snapshot)
 void TMainForm::ShowErrorBox(const QString& text)
 {
     std::fprintf(stderr, "zelmora: %s\n", text.toUtf8().constData());
-    QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
+    if (!ZelmoraApplication::IsHeadless())
+        QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
 }
 
 void TMainForm::ShowInformationBox(const QString& text)
 {
     std::fprintf(stderr, "zelmora: %s\n", text.toUtf8().constData());
-    QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
+    if (!ZelmoraApplication::IsHeadless())
+        QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
 }
 
 bool TMainForm::AskYesNo(const QString& text)

@@ -52,6 +52,8 @@ public:
     bool FormCreate(const StartupEnvironment& environment);
     // The automatic language choice: any Chinese locale (zh_TW, zh_CN, ...) gives Chinese.
     static bool SystemLanguageChinese(const QLocale& locale);
+    // A start check failed: the engine does not run, and the program's exit status says so.
+    bool StartCheckFailed() const { return m_startCheckFailed; }
 
     // WindowSink: any thread.
     void PostWindowMessage(int message, int seat) override;
@@ -171,6 +173,7 @@ private:
     bool m_deviceBroadcasting = false;
     int m_activeQuickSlot = 0;
     bool m_exitChosen = false;
+    bool m_startCheckFailed = false;
 };
 
 } // namespace zelmora

@@ -17,17 +17,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace zelmora {
 namespace {
 
 using test::ProgramProcess;
+using test::ReadFile;
 using test::TempFolder;
 
-constexpr int kDefaultSipPort = 3092;
 constexpr auto kStartLimit = std::chrono::seconds(60); // generous: CI runs every suite at once, also under ThreadSanitizer
 constexpr auto kStopLimit = std::chrono::seconds(30);
+constexpr auto kSignalLimit = std::chrono::seconds(10); // a termination signal ends the program at any point within it
 
 // Binds a UDP socket to the port on every address: 0 when it is free, else errno.
 int TryBindUdp(int port, int* boundPort = nullptr)
@@ -46,6 +50,23 @@ int TryBindUdp(int port, int* boundPort = nullptr)
     return result;
 }
 
+// The times (seconds since 1970) at which SIPp sent a 200, from its short
+// message trace: date, time, seconds, S or R, Call-ID, CSeq, first line.
+std::vector<double> SentOkTimes(const std::string& traceFile)
+{
+    std::vector<double> times;
+    std::istringstream lines(ReadFile(traceFile));
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, '\t');)
+            fields.push_back(field);
+        if (fields.size() >= 7 && fields[3] == "S" && fields[6].starts_with("SIP/2.0 200"))
+            times.push_back(std::stod(fields[2]));
+    }
+    return times;
+}
+
 // The built program in a folder of its own: a new "Config.a" from the
 // configuration maker, clock synchronisation off, two station legs per session.
 class ProgramTest : public ::testing::Test {
@@ -60,10 +81,8 @@ protected:
         ConfigDatabase database(folder.File("Config.a"));
         database.Execute("INSERT INTO DeviceLists (CustomerNO,CustomerPwd,UseState,UserName) VALUES (?,?,?,?)",
                          {"1001", Base64Encode("secret1001"), SqlBool(true), "Station 1001"});
-        // Another program may hold the default port on this machine: then the SysParameter row names a free one.
-        port = kDefaultSipPort;
-        if (TryBindUdp(kDefaultSipPort) != 0)
-            UseFreeSipPort(database);
+        // Whole-program tests run side by side, and some check that their port stays unbound: each takes a free port.
+        UseFreeSipPort(database);
     }
 
     // The SysParameter row names a free port on the address the program binds.
@@ -75,13 +94,24 @@ protected:
         database.Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)", {addresses.front(), port});
     }
 
-    bool StartProgram(ProgramProcess& program, const std::string& logName)
+    bool StartProgram(ProgramProcess& program, const std::string& logName,
+                      const std::vector<std::string>& arguments = {},
+                      const std::string& alsaConfig = ZELMORA_FIXTURES "/asound-test.conf")
     {
-        return program.Start(ZELMORA_PROGRAM, {},
+        return program.Start(ZELMORA_PROGRAM, arguments,
                              {{"ZELMORA_HOME", folder.Path() + "/"},
                               {"QT_QPA_PLATFORM", "offscreen"},
-                              {"ALSA_CONFIG_PATH", ZELMORA_FIXTURES "/asound-test.conf"}},
+                              {"ALSA_CONFIG_PATH", alsaConfig}},
                              folder.File(logName));
+    }
+
+    // Waits up to the start limit until the program's output holds the text.
+    static bool WaitForOutput(const ProgramProcess& program, const std::string& text)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+        while (program.Output().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return program.Output().find(text) != std::string::npos;
     }
 
     // Waits until the SIP port is taken, up to the limit.
@@ -132,7 +162,7 @@ TEST_F(ProgramTest, RunsOnceRegistersAStationAndStopsOnSigterm)
 
     ProgramProcess second;
     ASSERT_TRUE(StartProgram(second, "second.log"));
-    EXPECT_EQ(second.Wait(kStartLimit), 0);
+    EXPECT_EQ(second.Wait(kStartLimit), 1) << "a second copy did not say it served nothing";
     EXPECT_NE(second.Output().find("Application still running!!"), std::string::npos) << second.Output();
 
     first.Signal(SIGTERM);
@@ -145,9 +175,6 @@ TEST_F(ProgramTest, RunsOnceRegistersAStationAndStopsOnSigterm)
 TEST_F(ProgramTest, StationCreatedOnThePageRegistersWithTheShownPassword)
 {
     ConfigDatabase database(folder.File("Config.a"));
-    // The other whole-program tests may run at the same time on the default port.
-    if (port == kDefaultSipPort)
-        UseFreeSipPort(database);
     ProgramProcess program;
     ASSERT_TRUE(StartProgram(program, "program.log"));
     ASSERT_TRUE(WaitForSipPort()) << "UDP port " << port << " was not bound:\n" << program.Output();
@@ -203,6 +230,108 @@ TEST_F(ProgramTest, StationCreatedOnThePageRegistersWithTheShownPassword)
     EXPECT_GT(page.CellText(*station, 7, 0), before) << "the registration runs into the future";
     EXPECT_EQ(page.CellText(*station, DeviceListModel::kPasswordColumn, 0), "********");
 
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+}
+
+// The count-down window runs its own message loop before the main one: a
+// termination signal ends the program there too, and the engine never starts.
+TEST_F(ProgramTest, SigtermDuringTheCountDownEndsTheProgramPromptly)
+{
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "count-down.log", {"60000"}));
+    ASSERT_TRUE(WaitForOutput(program, "logs: ")) << program.Output();
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // into the count-down's own loop
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kSignalLimit), 0) << program.Output();
+    EXPECT_EQ(TryBindUdp(port), 0) << "the engine started";
+}
+
+// The program named on the command line runs while the window goes on
+// handling its messages, a termination signal among them.
+TEST_F(ProgramTest, SigtermWhileThePreStartProgramRunsEndsTheProgramPromptly)
+{
+    const std::string ran = folder.File("prestart.ran");
+    const std::string prestart = folder.File("prestart.sh");
+    std::ofstream(prestart) << "#!/bin/sh\ntouch " << ran << "\nexec sleep 15\n";
+    std::filesystem::permissions(prestart, std::filesystem::perms::owner_all);
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "prestart.log", {prestart}));
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (!std::filesystem::exists(ran) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(ran)) << program.Output();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kSignalLimit), 0) << program.Output();
+    EXPECT_EQ(TryBindUdp(port), 0) << "the engine started before the program ended";
+}
+
+// Without a display nobody could close an error box: a failed start check
+// is said on standard error and the program ends with a failure status,
+// leaving its files as they were.
+TEST_F(ProgramTest, AFailedStartCheckWithoutADisplayEndsWithAFailureStatus)
+{
+    const std::string kept = folder.File("Config.kept");
+    std::filesystem::rename(folder.File("Config.a"), kept);
+    const std::string noSoundCard = folder.File("no-sound-card.conf");
+    std::ofstream(noSoundCard).close();
+    struct Case {
+        const char* name;
+        const char* configText; // nullptr: no Config.a at all
+        std::string alsaConfig;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"no Config.a", nullptr, ZELMORA_FIXTURES "/asound-test.conf",
+         "Config.a does not exist.Program may have become unstable."},
+        {"an empty Config.a", "", ZELMORA_FIXTURES "/asound-test.conf",
+         "Failed to upgrade configuretion.Program may have become unstable."},
+        {"not a database", "this is no database", ZELMORA_FIXTURES "/asound-test.conf",
+         "Failed to upgrade configuretion.Program may have become unstable."},
+        {"no sound card", nullptr, noSoundCard, "Could not get sound card.Program may have become unstable."},
+    };
+    const std::string settings = ReadFile(folder.File("history.ini"));
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        std::filesystem::remove(folder.File("Config.a"));
+        if (item.configText != nullptr)
+            std::ofstream(folder.File("Config.a")) << item.configText;
+        ProgramProcess program;
+        ASSERT_TRUE(StartProgram(program, "failed-check.log", {}, item.alsaConfig));
+        EXPECT_EQ(program.Wait(kStartLimit), 1) << program.Output();
+        EXPECT_NE(program.Output().find(std::string("zelmora: ") + item.message), std::string::npos)
+            << program.Output();
+        if (item.configText != nullptr)
+            EXPECT_EQ(ReadFile(folder.File("Config.a")), item.configText);
+        else
+            EXPECT_FALSE(std::filesystem::exists(folder.File("Config.a")));
+        EXPECT_EQ(ReadFile(folder.File("history.ini")), settings);
+    }
+}
+
+// A PBX may grant less than the 120 s asked for; the server registers again
+// before the granted 15 s run out, whatever its own period says.
+TEST_F(ProgramTest, APbxThatGrantsFifteenSecondsIsRegisteredAgainInTime)
+{
+    int pbxPort = 0;
+    const std::string trace = folder.File("pbx-messages.log");
+    const std::unique_ptr<test::SippProcess> pbx = test::StartSippServer(
+        {"-sf", ZELMORA_FIXTURES "/sipp/pbx-grants-15s.xml", "-m", "3", "-timeout", "90s", "-timeout_error",
+         "-nostdin", "-trace_shortmsg", "-shortmessage_file", trace},
+        folder.File("sipp.log"), pbxPort);
+    ASSERT_NE(pbx, nullptr) << ReadFile(folder.File("sipp.log"));
+    ConfigDatabase(folder.File("Config.a"))
+        .Execute("UPDATE PBXInfo SET ServerIP=?,ServerPort=?,UserName=?,UserPassword=?,UseState=?,IntervalTime=?",
+                 {"127.0.0.1", pbxPort, "2001", "pbx-secret", SqlBool(true), 120});
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "pbx.log"));
+
+    // Three registrations, each answered 200 with 15 s.
+    EXPECT_EQ(pbx->Wait(std::chrono::seconds(100)), 0) << ReadFile(folder.File("sipp.log")) << program.Output();
+    const std::vector<double> granted = SentOkTimes(trace);
+    ASSERT_EQ(granted.size(), 3U) << ReadFile(trace);
+    for (size_t i = 1; i < granted.size(); ++i)
+        EXPECT_LT(granted[i] - granted[i - 1], 15.0) << "the binding granted at 200 number " << i << " lapsed";
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
 }
