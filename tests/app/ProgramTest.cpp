@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace zelmora {
@@ -131,6 +132,59 @@ TEST_F(ProgramTest, RunsOnceRegistersAStationAndStopsOnSigterm)
     EXPECT_EQ(first.Wait(kStopLimit), 0) << first.Output();
     EXPECT_NE(first.Output().find("Zelmora stopped."), std::string::npos) << first.Output();
     EXPECT_EQ(TryBindUdp(port), 0);
+}
+
+// The system log's rows as "user: text", in order; empty while the program holds the file.
+std::vector<std::string> SystemLogLines(const std::string& databasePath)
+{
+    std::vector<std::string> lines;
+    try {
+        for (const DatabaseRow& row : ConfigDatabase(databasePath).Query("SELECT UserName,ContentText FROM SystemLogs"))
+            lines.push_back(row.Text(0) + ": " + row.Text(1));
+    } catch (const DatabaseError&) {
+    }
+    return lines;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// A start with automatic login on comes up logged in as the remembered
+// account; once that account is gone the next start stays at the login page.
+TEST_F(ProgramTest, AutomaticLoginAtStartFollowsTheRememberedAccount)
+{
+    const std::string databasePath = folder.File("Config.a");
+    const std::string adminHash =
+        ConfigDatabase(databasePath).Query("SELECT UserPassword FROM SysUserInfo WHERE UserID='admin'").at(0).Text(0);
+    // What an earlier run leaves when the administrator switched automatic login on.
+    std::ofstream(folder.File("history.ini"), std::ios::app)
+        << "[LOGIN]\nUSERID=admin\nAutoLogin=1\nCertificate=" << adminHash << "\nCertificateUserID=admin\n";
+
+    const auto waitForLine = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+        while (!Contains(SystemLogLines(databasePath), line) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return Contains(SystemLogLines(databasePath), line);
+    };
+
+    ProgramProcess first;
+    ASSERT_TRUE(StartProgram(first, "first.log"));
+    EXPECT_TRUE(waitForLine("admin: Login Successful.")) << first.Output();
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(kStopLimit), 0) << first.Output();
+
+    ConfigDatabase(databasePath).Execute("DELETE FROM SysUserInfo WHERE UserID='admin'");
+    ProgramProcess second;
+    ASSERT_TRUE(StartProgram(second, "second.log"));
+    EXPECT_TRUE(waitForLine("admin: Login Failed.User ID: admin")) << second.Output();
+    second.Signal(SIGTERM);
+    EXPECT_EQ(second.Wait(kStopLimit), 0) << second.Output();
+    const std::vector<std::string> lines = SystemLogLines(databasePath);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "admin: Login Successful."), 1) << second.Output();
+    // The remembered hash never was a password: the file holds nothing the login page would take.
+    EXPECT_EQ(test::ReadFile(folder.File("history.ini")).find("admin-test"), std::string::npos);
 }
 
 } // namespace

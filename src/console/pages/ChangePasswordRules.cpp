@@ -23,9 +23,8 @@ ChangePasswordAnswer ChangePasswordRules::Confirm(const std::string& newPassword
     const std::string userID = m_core.GetLogin().UserID;
     try {
         DatabaseConnection connection = m_core.GetConfigDatabase().Open();
-        connection.Execute("UPDATE SysUserInfo SET UserPassword=? WHERE UserID=?", {hash, userID});
         // An account deleted meanwhile changes no row: that is no success.
-        if (connection.Query("SELECT changes()").at(0).Integer(0) == 0)
+        if (connection.Execute("UPDATE SysUserInfo SET UserPassword=? WHERE UserID=?", {hash, userID}) == 0)
             return {Outcome::Attempted, kNoAccount.In(language), false};
     } catch (const DatabaseError& error) {
         return {Outcome::Attempted, error.what(), false};

@@ -126,9 +126,9 @@ std::string OperatorLogin::RewriteLegacyPassword(const std::string& userID, cons
     try {
         DatabaseConnection connection = m_core.GetConfigDatabase().Open();
         // Only the value just checked is replaced: a change made meanwhile stands.
-        connection.Execute("UPDATE SysUserInfo SET UserPassword=? WHERE UserID=? AND UserPassword=?",
-                           {hash, userID, legacy});
-        if (connection.Query("SELECT changes()").at(0).Integer(0) > 0)
+        if (connection.Execute("UPDATE SysUserInfo SET UserPassword=? WHERE UserID=? AND UserPassword=?",
+                               {hash, userID, legacy})
+            > 0)
             return hash;
         ReportError(__LINE__, "The password of " + userID + " changed during the login; it stays as it is.");
     } catch (const DatabaseError& error) {

@@ -89,14 +89,14 @@ UserAccountAnswer SysUserInfoRules::SaveModify(const UserAccountEdit& edit, int 
         if (!staysAdministrator && IsLastAdministrator(connection, key))
             return {false, true, kLastAdministrator.In(language)};
         m_modes.BackToBrowse();
-        if (hash.empty())
-            connection.Execute("UPDATE SysUserInfo SET UserName=?,UserGroup=?,UseState=?,NoteText=? WHERE UserID=?",
-                               {edit.UserName, edit.GroupEntry, SqlBool(edit.Enabled), edit.NoteText, key});
-        else
-            connection.Execute(
-                "UPDATE SysUserInfo SET UserName=?,UserPassword=?,UserGroup=?,UseState=?,NoteText=? WHERE UserID=?",
-                {edit.UserName, hash, edit.GroupEntry, SqlBool(edit.Enabled), edit.NoteText, key});
-        if (!ChangedOneRow(connection))
+        const int changed =
+            hash.empty()
+                ? connection.Execute("UPDATE SysUserInfo SET UserName=?,UserGroup=?,UseState=?,NoteText=? WHERE UserID=?",
+                                     {edit.UserName, edit.GroupEntry, SqlBool(edit.Enabled), edit.NoteText, key})
+                : connection.Execute(
+                      "UPDATE SysUserInfo SET UserName=?,UserPassword=?,UserGroup=?,UseState=?,NoteText=? WHERE UserID=?",
+                      {edit.UserName, hash, edit.GroupEntry, SqlBool(edit.Enabled), edit.NoteText, key});
+        if (changed == 0)
             return {false, false, kNoAccount.In(language)};
     } catch (const DatabaseError& error) {
         m_modes.BackToBrowse();
@@ -112,8 +112,7 @@ UserAccountAnswer SysUserInfoRules::Delete(const std::string& userID)
         DatabaseConnection connection = m_core.GetConfigDatabase().Open();
         if (IsLastAdministrator(connection, userID))
             return {false, false, kLastAdministrator.In(language)};
-        connection.Execute("DELETE FROM SysUserInfo WHERE UserID=?", {userID});
-        if (!ChangedOneRow(connection))
+        if (connection.Execute("DELETE FROM SysUserInfo WHERE UserID=?", {userID}) == 0)
             return {false, false, kNoAccount.In(language)};
     } catch (const DatabaseError& error) {
         return {false, false, error.what()};
@@ -127,11 +126,6 @@ bool SysUserInfoRules::IsLastAdministrator(DatabaseConnection& connection, const
     const bool isOne = connection.Query(std::string(enabledAdministrators) + " AND UserID=?", {userID}).at(0).Integer(0) > 0;
     return isOne
            && connection.Query(std::string(enabledAdministrators) + " AND UserID<>?", {userID}).at(0).Integer(0) == 0;
-}
-
-bool SysUserInfoRules::ChangedOneRow(DatabaseConnection& connection)
-{
-    return connection.Query("SELECT changes()").at(0).Integer(0) > 0;
 }
 
 UserAccountAnswer SysUserInfoRules::Stored(const PageText& text, int language)

@@ -93,7 +93,6 @@ private:
     // True when changing the account so that it is no enabled administrator
     // would leave no enabled administrator at all.
     static bool IsLastAdministrator(DatabaseConnection& connection, const std::string& userID);
-    static bool ChangedOneRow(DatabaseConnection& connection);
     // The answer to a stored write: the table is read again.
     UserAccountAnswer Stored(const PageText& text, int language);
 
