@@ -134,25 +134,19 @@ TEST_F(ProgramTest, RunsOnceRegistersAStationAndStopsOnSigterm)
     EXPECT_EQ(TryBindUdp(port), 0);
 }
 
-// The system log's rows as "user: text", in order; empty while the program holds the file.
+// The system log's rows as "user: text", in order.
 std::vector<std::string> SystemLogLines(const std::string& databasePath)
 {
     std::vector<std::string> lines;
-    try {
-        for (const DatabaseRow& row : ConfigDatabase(databasePath).Query("SELECT UserName,ContentText FROM SystemLogs"))
-            lines.push_back(row.Text(0) + ": " + row.Text(1));
-    } catch (const DatabaseError&) {
-    }
+    for (const DatabaseRow& row : ConfigDatabase(databasePath).Query("SELECT UserName,ContentText FROM SystemLogs"))
+        lines.push_back(row.Text(0) + ": " + row.Text(1));
     return lines;
-}
-
-bool Contains(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 // A start with automatic login on comes up logged in as the remembered
 // account; once that account is gone the next start stays at the login page.
+// The file is read only after each run: a reader beside the running program
+// could make one of its writes fail as busy.
 TEST_F(ProgramTest, AutomaticLoginAtStartFollowsTheRememberedAccount)
 {
     const std::string databasePath = folder.File("Config.a");
@@ -162,28 +156,29 @@ TEST_F(ProgramTest, AutomaticLoginAtStartFollowsTheRememberedAccount)
     std::ofstream(folder.File("history.ini"), std::ios::app)
         << "[LOGIN]\nUSERID=admin\nAutoLogin=1\nCertificate=" << adminHash << "\nCertificateUserID=admin\n";
 
-    const auto waitForLine = [&](const std::string& line) {
-        const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-        while (!Contains(SystemLogLines(databasePath), line) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return Contains(SystemLogLines(databasePath), line);
+    // The automatic login ends the handling of the start message that binds the SIP port;
+    // the termination signal is handled after it.
+    const auto runOnce = [&](const std::string& logName) {
+        ProgramProcess program;
+        EXPECT_TRUE(StartProgram(program, logName));
+        EXPECT_TRUE(WaitForSipPort()) << program.Output();
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+        return program.Output();
     };
 
-    ProgramProcess first;
-    ASSERT_TRUE(StartProgram(first, "first.log"));
-    EXPECT_TRUE(waitForLine("admin: Login Successful.")) << first.Output();
-    first.Signal(SIGTERM);
-    EXPECT_EQ(first.Wait(kStopLimit), 0) << first.Output();
+    runOnce("first.log");
+    std::vector<std::string> lines = SystemLogLines(databasePath);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "admin: Login Successful.");
 
     ConfigDatabase(databasePath).Execute("DELETE FROM SysUserInfo WHERE UserID='admin'");
-    ProgramProcess second;
-    ASSERT_TRUE(StartProgram(second, "second.log"));
-    EXPECT_TRUE(waitForLine("admin: Login Failed.User ID: admin")) << second.Output();
-    second.Signal(SIGTERM);
-    EXPECT_EQ(second.Wait(kStopLimit), 0) << second.Output();
-    const std::vector<std::string> lines = SystemLogLines(databasePath);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "admin: Login Successful."), 1) << second.Output();
-    // The remembered hash never was a password: the file holds nothing the login page would take.
+    const std::string output = runOnce("second.log");
+    EXPECT_NE(output.find("Login Failed.Please check your User ID and Password."), std::string::npos) << output;
+    lines = SystemLogLines(databasePath);
+    EXPECT_EQ(lines.back(), "admin: Login Failed.User ID: admin");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "admin: Login Successful."), 1);
+    // The remembered login never held the password.
     EXPECT_EQ(test::ReadFile(folder.File("history.ini")).find("admin-test"), std::string::npos);
 }
 
