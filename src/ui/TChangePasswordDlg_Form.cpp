@@ -1,6 +1,7 @@
 #include "ui/TChangePasswordDlg_Form.h"
 
 #include "console/ConsoleCore.h"
+#include "ui/NamedWidget.h"
 #include "ui/pages/ControlTexts.h"
 #include "ui/pages/PageHost.h"
 
@@ -26,18 +27,10 @@ const std::vector<ControlText> kTexts = {
 
 QLineEdit* NewPasswordEdit(const char* objectName, QWidget* parent)
 {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(objectName);
+    auto* edit = NewNamed<QLineEdit>(objectName, parent);
     edit->setEchoMode(QLineEdit::Password);
     edit->setMaxLength(kPasswordLength);
     return edit;
-}
-
-QLabel* NewLabel(const char* objectName, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    return label;
 }
 
 } // namespace
@@ -48,15 +41,13 @@ TChangePasswordDlg_Form::TChangePasswordDlg_Form(PageHost& host, QWidget* owner)
     setObjectName("ChangePasswordDlg_Form");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
-    spSkinLabel1 = NewLabel("spSkinLabel1", this);
+    spSkinLabel1 = NewNamed<QLabel>("spSkinLabel1", this);
     spSkinPasswordEdit1 = NewPasswordEdit("spSkinPasswordEdit1", this);
-    spSkinLabel2 = NewLabel("spSkinLabel2", this);
+    spSkinLabel2 = NewNamed<QLabel>("spSkinLabel2", this);
     spSkinPasswordEdit2 = NewPasswordEdit("spSkinPasswordEdit2", this);
-    spSkinButton1 = new QPushButton(this);
-    spSkinButton1->setObjectName("spSkinButton1");
+    spSkinButton1 = NewNamed<QPushButton>("spSkinButton1", this);
     spSkinButton1->setDefault(true);
-    spSkinButton2 = new QPushButton(this);
-    spSkinButton2->setObjectName("spSkinButton2");
+    spSkinButton2 = NewNamed<QPushButton>("spSkinButton2", this);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(spSkinLabel1, 0, 0);

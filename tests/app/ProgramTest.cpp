@@ -60,12 +60,19 @@ protected:
                          {"1001", Base64Encode("secret1001"), SqlBool(true), "Station 1001"});
         // Another program may hold the default port on this machine: then the SysParameter row names a free one.
         port = kDefaultSipPort;
-        if (TryBindUdp(kDefaultSipPort) != 0) {
-            const std::vector<std::string> addresses = GetHostIPv4Addresses();
-            ASSERT_FALSE(addresses.empty());
-            ASSERT_EQ(TryBindUdp(0, &port), 0);
-            database.Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)", {addresses.front(), port});
-        }
+        if (TryBindUdp(kDefaultSipPort) != 0)
+            UseFreePort();
+    }
+
+    // A SysParameter row that names a free port of the system's choosing, so
+    // that programs of tests that run side by side never meet on one port.
+    void UseFreePort()
+    {
+        const std::vector<std::string> addresses = GetHostIPv4Addresses();
+        ASSERT_FALSE(addresses.empty());
+        ASSERT_EQ(TryBindUdp(0, &port), 0);
+        ConfigDatabase(folder.File("Config.a"))
+            .Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)", {addresses.front(), port});
     }
 
     bool StartProgram(ProgramProcess& program, const std::string& logName)
@@ -149,6 +156,8 @@ std::vector<std::string> SystemLogLines(const std::string& databasePath)
 // could make one of its writes fail as busy.
 TEST_F(ProgramTest, AutomaticLoginAtStartFollowsTheRememberedAccount)
 {
+    if (port == kDefaultSipPort)
+        UseFreePort();
     const std::string databasePath = folder.File("Config.a");
     const std::string adminHash =
         ConfigDatabase(databasePath).Query("SELECT UserPassword FROM SysUserInfo WHERE UserID='admin'").at(0).Text(0);

@@ -2,6 +2,7 @@
 
 #include "config/WindowMessages.h"
 #include "console/ConsoleCore.h"
+#include "ui/NamedWidget.h"
 #include "ui/TChangePasswordDlg_Form.h"
 #include "ui/pages/ControlTexts.h"
 #include "ui/pages/PageHost.h"
@@ -34,21 +35,16 @@ QString Text(const std::string& text)
 
 LoginSheet::LoginSheet(PageHost& host, QWidget* parent) : ConsolePage(host, parent), m_login(host.Core())
 {
-    auto* box = new QWidget(this);
-    box->setObjectName("LoginBox");
+    auto* box = NewNamed<QWidget>("LoginBox", this);
     auto* grid = new QGridLayout(box);
-    UserIDLabel = new QLabel(box);
-    UserIDLabel->setObjectName("UserIDLabel");
-    spSkinEdit1 = new QLineEdit(QStringLiteral("admin"), box);
-    spSkinEdit1->setObjectName("spSkinEdit1");
+    UserIDLabel = NewNamed<QLabel>("UserIDLabel", box);
+    spSkinEdit1 = NewNamed<QLineEdit>("spSkinEdit1", box);
+    spSkinEdit1->setText(OperatorLogin::kDefaultUserID);
     spSkinEdit1->setMaxLength(kUserIDLength);
-    PasswordLabel = new QLabel(box);
-    PasswordLabel->setObjectName("PasswordLabel");
-    spSkinPasswordEdit1 = new QLineEdit(box);
-    spSkinPasswordEdit1->setObjectName("spSkinPasswordEdit1");
+    PasswordLabel = NewNamed<QLabel>("PasswordLabel", box);
+    spSkinPasswordEdit1 = NewNamed<QLineEdit>("spSkinPasswordEdit1", box);
     spSkinPasswordEdit1->setEchoMode(QLineEdit::Password);
-    spSkinButton4 = new QPushButton(box);
-    spSkinButton4->setObjectName("spSkinButton4");
+    spSkinButton4 = NewNamed<QPushButton>("spSkinButton4", box);
     spSkinButton4->setDefault(true);
     grid->addWidget(UserIDLabel, 0, 0);
     grid->addWidget(spSkinEdit1, 0, 1);

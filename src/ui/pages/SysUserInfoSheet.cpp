@@ -1,6 +1,7 @@
 #include "ui/pages/SysUserInfoSheet.h"
 
 #include "console/ConsoleCore.h"
+#include "ui/NamedWidget.h"
 #include "ui/pages/ControlTexts.h"
 #include "ui/pages/PageHost.h"
 
@@ -48,20 +49,6 @@ std::string StdText(const QString& text)
     return text.toStdString();
 }
 
-QLineEdit* NewEdit(const char* objectName, QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(objectName);
-    return edit;
-}
-
-QLabel* NewLabel(const char* objectName, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    return label;
-}
-
 } // namespace
 
 SysUserInfoSheet::SysUserInfoSheet(PageHost& host, QWidget* parent) : ConsolePage(host, parent), m_rules(host.Core())
@@ -83,8 +70,7 @@ SysUserInfoSheet::SysUserInfoSheet(PageHost& host, QWidget* parent) : ConsolePag
 
 void SysUserInfoSheet::BuildGrid()
 {
-    spSkinGroupBox1 = new QGroupBox(this);
-    spSkinGroupBox1->setObjectName("spSkinGroupBox1");
+    spSkinGroupBox1 = NewNamed<QGroupBox>("spSkinGroupBox1", this);
     spSkinStringGrid1 = new QTableWidget(0, SysUserInfoRules::kColumnCount, spSkinGroupBox1);
     spSkinStringGrid1->setObjectName("spSkinStringGrid1");
     spSkinStringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -104,29 +90,26 @@ void SysUserInfoSheet::BuildGrid()
 
 void SysUserInfoSheet::BuildEditor()
 {
-    spSkinGroupBox2 = new QGroupBox(this);
-    spSkinGroupBox2->setObjectName("spSkinGroupBox2");
-    spSkinEdit2 = NewEdit("spSkinEdit2", spSkinGroupBox2);
-    spSkinEdit3 = NewEdit("spSkinEdit3", spSkinGroupBox2);
-    spSkinPasswordEdit2 = NewEdit("spSkinPasswordEdit2", spSkinGroupBox2);
+    spSkinGroupBox2 = NewNamed<QGroupBox>("spSkinGroupBox2", this);
+    spSkinEdit2 = NewNamed<QLineEdit>("spSkinEdit2", spSkinGroupBox2);
+    spSkinEdit3 = NewNamed<QLineEdit>("spSkinEdit3", spSkinGroupBox2);
+    spSkinPasswordEdit2 = NewNamed<QLineEdit>("spSkinPasswordEdit2", spSkinGroupBox2);
     spSkinPasswordEdit2->setEchoMode(QLineEdit::Password);
-    spSkinComboBox2 = new QComboBox(spSkinGroupBox2);
-    spSkinComboBox2->setObjectName("spSkinComboBox2");
+    spSkinComboBox2 = NewNamed<QComboBox>("spSkinComboBox2", spSkinGroupBox2);
     spSkinComboBox2->addItems({"", ""});
-    spSkinCheckBox1 = new QCheckBox(spSkinGroupBox2);
-    spSkinCheckBox1->setObjectName("spSkinCheckBox1");
+    spSkinCheckBox1 = NewNamed<QCheckBox>("spSkinCheckBox1", spSkinGroupBox2);
     // The caption stands before the box, as the other captions stand before their fields.
     spSkinCheckBox1->setLayoutDirection(Qt::RightToLeft);
     spSkinCheckBox1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    spSkinEdit4 = NewEdit("spSkinEdit4", spSkinGroupBox2);
+    spSkinEdit4 = NewNamed<QLineEdit>("spSkinEdit4", spSkinGroupBox2);
 
     auto* form = new QFormLayout(spSkinGroupBox2);
-    form->addRow(NewLabel("AccountLabel", spSkinGroupBox2), spSkinEdit2);
-    form->addRow(NewLabel("NameLabel", spSkinGroupBox2), spSkinEdit3);
-    form->addRow(NewLabel("PasswordLabel", spSkinGroupBox2), spSkinPasswordEdit2);
-    form->addRow(NewLabel("GroupLabel", spSkinGroupBox2), spSkinComboBox2);
+    form->addRow(NewNamed<QLabel>("AccountLabel", spSkinGroupBox2), spSkinEdit2);
+    form->addRow(NewNamed<QLabel>("NameLabel", spSkinGroupBox2), spSkinEdit3);
+    form->addRow(NewNamed<QLabel>("PasswordLabel", spSkinGroupBox2), spSkinPasswordEdit2);
+    form->addRow(NewNamed<QLabel>("GroupLabel", spSkinGroupBox2), spSkinComboBox2);
     form->addRow(new QLabel(spSkinGroupBox2), spSkinCheckBox1);
-    form->addRow(NewLabel("RemarkLabel", spSkinGroupBox2), spSkinEdit4);
+    form->addRow(NewNamed<QLabel>("RemarkLabel", spSkinGroupBox2), spSkinEdit4);
 }
 
 void SysUserInfoSheet::BuildButtons()
@@ -135,10 +118,8 @@ void SysUserInfoSheet::BuildButtons()
         {&spSkinButton6, "spSkinButton6"}, {&spSkinButton7, "spSkinButton7"},   {&spSkinButton9, "spSkinButton9"},
         {&spSkinButton8, "spSkinButton8"}, {&spSkinButton10, "spSkinButton10"}, {&spSkinButton11, "spSkinButton11"},
     };
-    for (const auto& [button, name] : buttons) {
-        *button = new QPushButton(this);
-        (*button)->setObjectName(name);
-    }
+    for (const auto& [button, name] : buttons)
+        *button = NewNamed<QPushButton>(name, this);
     connect(spSkinButton6, &QPushButton::clicked, this, &SysUserInfoSheet::spSkinButton6Click);
     connect(spSkinButton7, &QPushButton::clicked, this, &SysUserInfoSheet::spSkinButton7Click);
     connect(spSkinButton8, &QPushButton::clicked, this, &SysUserInfoSheet::spSkinButton8Click);
