@@ -137,6 +137,20 @@ TEST_F(SysUserInfoSheetTest, TheLastAdministratorStaysAndTheModeWithIt)
     EXPECT_EQ(sheet.spSkinStringGrid1->rowCount(), 2);
 }
 
+TEST_F(SysUserInfoSheetTest, AnEmptyTableLeavesTheGridDisabledAndModifyAndDeleteDoNothing)
+{
+    host.Core().GetConfigDatabase().Execute("DELETE FROM SysUserInfo");
+    sheet.spSkinButton9->click();
+    EXPECT_EQ(sheet.spSkinStringGrid1->rowCount(), 0);
+    EXPECT_FALSE(sheet.spSkinStringGrid1->isEnabled());
+    EXPECT_TRUE(sheet.spSkinEdit2->text().isEmpty());
+    sheet.spSkinButton11->click();
+    sheet.spSkinButton10->click();
+    EXPECT_EQ(Buttons(), kBrowse);
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_TRUE(host.informationBoxes.empty());
+}
+
 TEST_F(SysUserInfoSheetTest, ScreenshotsInBothLanguages)
 {
     for (const int language : {0, 1}) {
