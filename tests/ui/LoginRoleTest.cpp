@@ -4,6 +4,7 @@
 #include "platform/PasswordHash.h"
 #include "support/FakeAudioBackend.h"
 #include "support/TempFolder.h"
+#include "ui/RecordingMainForm.h"
 #include "ui/pages/LoginSheet.h"
 
 #include <QAction>
@@ -15,17 +16,6 @@
 
 namespace zelmora {
 namespace {
-
-// The main window after start-up stage one, its message boxes written down.
-class LoginWindow : public TMainForm {
-public:
-    using TMainForm::TMainForm;
-    std::vector<QString> boxes;
-
-protected:
-    void ShowErrorBox(const QString& text) override { boxes.push_back(text); }
-    void ShowInformationBox(const QString& text) override { boxes.push_back(text); }
-};
 
 // What login and logout open and close in the real window's menus and tool bar.
 class LoginRoleTest : public ::testing::Test {
@@ -66,7 +56,7 @@ protected:
 
     test::TempFolder folder;
     test::FakeAudioBackend audio;
-    LoginWindow form{folder.Path() + "/"};
+    test::RecordingMainForm form{folder.Path() + "/"};
     const std::vector<const char*> names = {"N5",  "N10", "N43", "N21", "N4", "N59", "N9", "N15", "N20", "N36",
                                             "N23", "N8",  "spSkinSpeedButton1", "spSkinSpeedButton6",
                                             "spSkinSpeedButton9", "spSkinSpeedButton10"};
@@ -97,7 +87,7 @@ TEST_F(LoginRoleTest, EachRoleOpensItsOwnItemsAndLogoutClosesThemAgain)
     EXPECT_FALSE(form.findChild<QAction*>("N59")->isChecked());
     form.findChild<QAction*>("N4")->trigger();
     EXPECT_EQ(EnabledOf(names), loggedOut);
-    EXPECT_TRUE(form.boxes.empty());
+    EXPECT_TRUE(form.errorBoxes.empty());
 }
 
 } // namespace
