@@ -172,8 +172,10 @@ TEST_F(ConsoleCoreTest, ASystemLogRowThatCannotBeWrittenIsReported)
     errorInfo.SetSendToDebugOutput(true);
     core.GetErrorReporter().SetInfo(&errorInfo);
     core.WriteSystemLog("Login Successful."); // no "Config.a" in the folder
-    ASSERT_EQ(capture.Debug().size(), 1u);
-    EXPECT_NE(capture.Debug()[0].find("TMainForm::WriteSystemLog"), std::string::npos) << capture.Debug()[0];
-    EXPECT_NE(capture.Debug()[0].find("Cannot open file error: "), std::string::npos) << capture.Debug()[0];
+    core.GetErrorReporter().SetInfo(nullptr);
+    const std::vector<std::string> reported = capture.Debug();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("TMainForm::WriteSystemLog"), std::string::npos) << reported[0];
+    EXPECT_NE(reported[0].find("Cannot open file error: "), std::string::npos) << reported[0];
     EXPECT_FALSE(std::filesystem::exists(folder.File("Config.a")));
 }

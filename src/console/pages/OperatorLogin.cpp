@@ -95,7 +95,7 @@ LoginAnswer OperatorLogin::LegacyAutoLogin(const std::string& certificate)
         m_core.SetLogin(login);
     }
     if (!settings.WriteCertificate(login.Certificate) || !settings.WriteCertificateUserID(login.CertificateUserID))
-        ReportError(__LINE__, "The remembered login could not be rewritten in " + settings.FilePath());
+        ReportError("TMainForm::SystemStart", __LINE__, "The remembered login could not be rewritten in " + settings.FilePath());
     return answer;
 }
 
@@ -130,10 +130,12 @@ std::string OperatorLogin::RewriteLegacyPassword(const std::string& userID, cons
                                {hash, userID, legacy})
             > 0)
             return hash;
-        ReportError(__LINE__, "The password of " + userID + " changed during the login; it stays as it is.");
+        ReportError("TMainForm::spSkinButton4Click", __LINE__,
+                    "The password of " + userID + " changed during the login; it stays as it is.");
     } catch (const DatabaseError& error) {
         // The login stands on the password just checked; the next login tries again.
-        ReportError(__LINE__, std::string("The password of ") + userID + " could not be stored hashed: " + error.what());
+        ReportError("TMainForm::spSkinButton4Click", __LINE__,
+                    "The password of " + userID + " could not be stored hashed: " + error.what());
     }
     return legacy;
 }
@@ -183,7 +185,7 @@ bool OperatorLogin::ToggleAutoLogin()
     const std::string account = login.AutoLogin ? login.CertificateUserID : "";
     if (!settings.WriteAutoLogin(login.AutoLogin) || !settings.WriteCertificate(certificate)
         || !settings.WriteCertificateUserID(account))
-        ReportError(__LINE__, "The automatic login could not be written to " + settings.FilePath());
+        ReportError("TMainForm::N59Click", __LINE__, "The automatic login could not be written to " + settings.FilePath());
     return login.AutoLogin;
 }
 
@@ -192,10 +194,9 @@ bool OperatorLogin::AutoLoginChecked(LoginRole role) const
     return role == LoginRole::Administrators && m_core.GetLogin().AutoLogin;
 }
 
-void OperatorLogin::ReportError(int line, const std::string& message)
+void OperatorLogin::ReportError(const char* function, int line, const std::string& message)
 {
-    m_core.GetErrorReporter().ReportErrorNonThreadSafe(ReportTimeText(), "TMainForm::spSkinButton4Click", line,
-                                                        message);
+    m_core.GetErrorReporter().ReportErrorNonThreadSafe(ReportTimeText(), function, line, message);
 }
 
 } // namespace zelmora

@@ -65,7 +65,7 @@ private:
     LoginAnswer Refuse(const std::string& userID);
     LoginAnswer Admit(const std::string& userID, const DatabaseRow& row, const std::string& storedPassword);
     LoginAnswer LegacyAutoLogin(const std::string& certificate);
-    void ReportError(int line, const std::string& message);
+    void ReportError(const char* function, int line, const std::string& message);
 
     ConsoleCore& m_core;
 };

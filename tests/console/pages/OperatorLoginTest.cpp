@@ -1,6 +1,8 @@
 #include "console/pages/OperatorLogin.h"
 
 #include "console/pages/AccountsFixture.h"
+#include "runtime/ReportCapture.h"
+#include "runtime/ReportErrorInfo.h"
 #include "support/TextFile.h"
 
 #include <gtest/gtest.h>
@@ -139,12 +141,22 @@ TEST_F(OperatorLoginTest, ALegacyBase64PasswordIsAcceptedOnceAndThenStoredHashed
 
 TEST_F(OperatorLoginTest, ALegacyPasswordThatCannotBeRewrittenStillLogsIn)
 {
+    ReportCapture capture;
+    ReportErrorInfo errorInfo;
+    errorInfo.SetSendToDebugOutput(true);
+    core.GetErrorReporter().SetInfo(&errorInfo);
     AddAccount("old", Base64Encode("Old-Pass"), kUsersGroup, true);
     // A trigger stands in for a file that refuses the write.
     core.GetConfigDatabase().Execute(
         "CREATE TRIGGER refuse BEFORE UPDATE ON SysUserInfo BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_EQ(login.Login("old", "Old-Pass").role, LoginRole::Users);
     EXPECT_EQ(StoredPassword("old"), Base64Encode("Old-Pass"));
+    core.GetErrorReporter().SetInfo(nullptr);
+    const std::vector<std::string> reported = capture.Debug();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("could not be stored hashed: write data error: refused"), std::string::npos)
+        << reported[0];
+    EXPECT_EQ(reported[0].find("Old-Pass"), std::string::npos);
 }
 
 TEST_F(OperatorLoginTest, LogoutLogsUnderTheLeavingOperatorAndKeepsTheRememberedLogin)
