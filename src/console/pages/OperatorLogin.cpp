@@ -47,10 +47,8 @@ LoginAnswer OperatorLogin::Login(const std::string& userID, const std::string& p
         return {LoginRole::Nobody, failure};
     if (!row)
         return Refuse(userID);
-    if (LoginRoleOfUserGroup(row->Integer(kUserGroupColumn, kNobodyLoggedIn)) == LoginRole::Nobody)
-        return {LoginRole::Nobody, kLoginFailed.In(language)};
     std::string stored = row->Text(kUserPasswordColumn);
-    if (legacy)
+    if (legacy && RoleOf(*row) != LoginRole::Nobody)
         stored = RewriteLegacyPassword(userID, password, stored);
     return Admit(userID, *row, stored);
 }
@@ -72,8 +70,6 @@ LoginAnswer OperatorLogin::AutoLogin()
         return {LoginRole::Nobody, failure};
     if (!row)
         return Refuse(userID);
-    if (LoginRoleOfUserGroup(row->Integer(kUserGroupColumn, kNobodyLoggedIn)) == LoginRole::Nobody)
-        return {LoginRole::Nobody, kLoginFailed.In(m_core.GetLanguage())};
     return Admit(userID, *row, row->Text(kUserPasswordColumn));
 }
 
@@ -149,7 +145,10 @@ LoginAnswer OperatorLogin::Refuse(const std::string& userID)
 
 LoginAnswer OperatorLogin::Admit(const std::string& userID, const DatabaseRow& row, const std::string& storedPassword)
 {
-    const LoginRole role = LoginRoleOfUserGroup(row.Integer(kUserGroupColumn, kNobodyLoggedIn));
+    const LoginRole role = RoleOf(row);
+    // A stored group other than 0 or 1 logs nobody in, and nothing is logged.
+    if (role == LoginRole::Nobody)
+        return {LoginRole::Nobody, kLoginFailed.In(m_core.GetLanguage())};
     LOGIN_INFO login = m_core.GetLogin();
     login.UserID = userID;
     if (role == LoginRole::Administrators) {
@@ -163,6 +162,11 @@ LoginAnswer OperatorLogin::Admit(const std::string& userID, const DatabaseRow& r
     m_core.SetLogin(login);
     m_core.WriteSystemLog(kLoginSuccessfulLog.In(m_core.GetLanguage()));
     return {role, ""};
+}
+
+LoginRole OperatorLogin::RoleOf(const DatabaseRow& row)
+{
+    return LoginRoleOfUserGroup(row.Integer(kUserGroupColumn, kNobodyLoggedIn));
 }
 
 void OperatorLogin::Logout()

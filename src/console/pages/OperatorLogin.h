@@ -62,6 +62,7 @@ private:
     // Stores a hash in place of a legacy Base64 password; the stored text that now stands.
     std::string RewriteLegacyPassword(const std::string& userID, const std::string& password,
                                       const std::string& legacy);
+    static LoginRole RoleOf(const DatabaseRow& row);
     LoginAnswer Refuse(const std::string& userID);
     LoginAnswer Admit(const std::string& userID, const DatabaseRow& row, const std::string& storedPassword);
     LoginAnswer LegacyAutoLogin(const std::string& certificate);
