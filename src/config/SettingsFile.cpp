@@ -85,6 +85,7 @@ LOGIN_INFO SettingsFile::ReadLogin() const
     LOGIN_INFO login;
     login.UserID = m_ini.ReadString(kLogin, "USERID", "");
     login.Certificate = m_ini.ReadString(kLogin, "Certificate", "");
+    login.CertificateUserID = m_ini.ReadString(kLogin, "CertificateUserID", "");
     login.AutoLogin = m_ini.ReadBool(kLogin, "AutoLogin", false);
     return login;
 }
@@ -102,6 +103,11 @@ bool SettingsFile::WriteLoginUserID(const std::string& userID)
 bool SettingsFile::WriteCertificate(const std::string& certificate)
 {
     return m_ini.WriteString(kLogin, "Certificate", certificate);
+}
+
+bool SettingsFile::WriteCertificateUserID(const std::string& userID)
+{
+    return m_ini.WriteString(kLogin, "CertificateUserID", userID);
 }
 
 bool SettingsFile::WriteAutoLogin(bool on)

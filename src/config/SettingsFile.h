@@ -47,6 +47,8 @@ public:
     std::string ReadLoginUserID(const std::string& defaultValue) const;
     bool WriteLoginUserID(const std::string& userID);
     bool WriteCertificate(const std::string& certificate);
+    // The account whose stored password hash the certificate is.
+    bool WriteCertificateUserID(const std::string& userID);
     bool WriteAutoLogin(bool on);
 
     // [DEVICE]

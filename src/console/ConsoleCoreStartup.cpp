@@ -335,10 +335,8 @@ void ConsoleCore::WriteSystemLog(const std::string& text)
         m_database.Execute("INSERT INTO SystemLogs (UserName,LogDate,LogTime,ContentText) VALUES(?,?,?,?)",
                            {GetLogin().UserID, FormatDateTime("yyyy/mm/dd", now), FormatDateTime("hh:nn:ss", now), text});
     } catch (const DatabaseError& error) {
-        const std::string message = error.what();
-        // A file that does not open loses the row silently; a failed write is reported.
-        if (message.starts_with("write data error"))
-            m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(now), "TMainForm::WriteSystemLog", __LINE__, message);
+        // A row lost to a file that does not open is reported as much as a failed write.
+        m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(now), "TMainForm::WriteSystemLog", __LINE__, error.what());
     }
 }
 

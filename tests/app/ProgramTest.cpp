@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -334,6 +335,54 @@ TEST_F(ProgramTest, APbxThatGrantsFifteenSecondsIsRegisteredAgainInTime)
         EXPECT_LT(granted[i] - granted[i - 1], 15.0) << "the binding granted at 200 number " << i << " lapsed";
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+}
+
+// The system log's rows as "user: text", in order.
+std::vector<std::string> SystemLogLines(const std::string& databasePath)
+{
+    std::vector<std::string> lines;
+    for (const DatabaseRow& row : ConfigDatabase(databasePath).Query("SELECT UserName,ContentText FROM SystemLogs"))
+        lines.push_back(row.Text(0) + ": " + row.Text(1));
+    return lines;
+}
+
+// A start with automatic login on comes up logged in as the remembered
+// account; once that account is gone the next start stays at the login page.
+// The file is read only after each run: a reader beside the running program
+// could make one of its writes fail as busy.
+TEST_F(ProgramTest, AutomaticLoginAtStartFollowsTheRememberedAccount)
+{
+    const std::string databasePath = folder.File("Config.a");
+    const std::string adminHash =
+        ConfigDatabase(databasePath).Query("SELECT UserPassword FROM SysUserInfo WHERE UserID='admin'").at(0).Text(0);
+    // What an earlier run leaves when the administrator switched automatic login on.
+    std::ofstream(folder.File("history.ini"), std::ios::app)
+        << "[LOGIN]\nUSERID=admin\nAutoLogin=1\nCertificate=" << adminHash << "\nCertificateUserID=admin\n";
+
+    // The automatic login ends the handling of the start message that binds the SIP port;
+    // the termination signal is handled after it.
+    const auto runOnce = [&](const std::string& logName) {
+        ProgramProcess program;
+        EXPECT_TRUE(StartProgram(program, logName));
+        EXPECT_TRUE(WaitForSipPort()) << program.Output();
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+        return program.Output();
+    };
+
+    runOnce("first.log");
+    std::vector<std::string> lines = SystemLogLines(databasePath);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "admin: Login Successful.");
+
+    ConfigDatabase(databasePath).Execute("DELETE FROM SysUserInfo WHERE UserID='admin'");
+    const std::string output = runOnce("second.log");
+    EXPECT_NE(output.find("Login Failed.Please check your User ID and Password."), std::string::npos) << output;
+    lines = SystemLogLines(databasePath);
+    EXPECT_EQ(lines.back(), "admin: Login Failed.User ID: admin");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "admin: Login Successful."), 1);
+    // The remembered login never held the password.
+    EXPECT_EQ(test::ReadFile(folder.File("history.ini")).find("admin-test"), std::string::npos);
 }
 
 } // namespace

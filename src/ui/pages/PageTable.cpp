@@ -1,10 +1,10 @@
 #include "ui/pages/PageTable.h"
 
 // The pages' headers, in table order; a page that is still a placeholder has none.
-// (LoginSheet)
+#include "ui/pages/LoginSheet.h"
 // (EmptySheet)
 #include "ui/pages/SysParameterSheet.h"
-// (SysUserInfoSheet)
+#include "ui/pages/SysUserInfoSheet.h"
 // (SystemLogsSheet)
 // (BroadcastLogSheet)
 // (MonitorSheet)
@@ -36,13 +36,13 @@ std::vector<PageRow> StandardPageTable()
 {
     return {
         // login, logout, automatic login, password change
-        {"LoginSheet", nullptr, {"N21"}, {"N4", "spSkinSpeedButton10", "N59", "N9"}},
+        {"LoginSheet", MakePage<LoginSheet>, {"N21"}, {"N4", "spSkinSpeedButton10", "N59", "N9"}},
         // blank page after a login
         {"EmptySheet", nullptr, {}, {}},
         // system parameters; configuration export and import
         {"SysParameterSheet", MakePage<SysParameterSheet>, {"N5", "spSkinSpeedButton1"}, {"N40", "N41"}},
         // user accounts
-        {"SysUserInfoSheet", nullptr, {"N10"}, {}},
+        {"SysUserInfoSheet", MakePage<SysUserInfoSheet>, {"N10"}, {}},
         // system log
         {"SystemLogsSheet", nullptr, {"N43"}, {}},
         // broadcast log
