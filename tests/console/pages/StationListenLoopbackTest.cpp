@@ -1,0 +1,148 @@
+#include "console/pages/StationMonitor.h"
+
+#include "console/GroupStations.h"
+#include "session/RtpBytes.h"
+
+#include "platform/DateTimeText.h"
+#include "session/BroadcastKind.h"
+#include "session/SessionConstants.h"
+#include "support/AlsaTestConfig.h"
+#include "support/WaveBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace zelmora;
+using namespace zelmora::test;
+
+namespace {
+
+// A socket on 127.0.0.1 from which the test speaks for a station.
+class StationSocket {
+public:
+    StationSocket()
+    {
+        ParseIPv4Address("127.0.0.1", m_loopback);
+        m_socket = CreateUdpSocket();
+        if (m_socket < 0 || BindUdpSocket(m_socket, m_loopback, 0) != 0)
+            throw std::runtime_error("the station's socket did not open");
+    }
+    ~StationSocket() { CloseSocket(m_socket); }
+
+    void Send(int port, const std::string& bytes)
+    {
+        SendDatagram(m_socket, m_loopback, static_cast<uint16_t>(port), bytes.data(), bytes.size());
+    }
+
+private:
+    uint32_t m_loopback = 0;
+    int m_socket = -1;
+};
+
+uintmax_t FileSize(const std::string& path)
+{
+    std::error_code ignored;
+    const uintmax_t size = std::filesystem::file_size(path, ignored);
+    return ignored ? 0 : size;
+}
+
+// The size once the playback has come to rest.
+uintmax_t SettledSize(const std::string& path)
+{
+    uintmax_t size = FileSize(path);
+    for (int round = 0; round < 50; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const uintmax_t now = FileSize(path);
+        if (now == size)
+            return size;
+        size = now;
+    }
+    return size;
+}
+
+} // namespace
+
+// A station in a live broadcast reports its level, the station monitor shows
+// the matching picture, and listening to it plays its RTP on the sound card
+// (ALSA's file device) until it is deselected.
+TEST(StationListenLoopback, TheReportedLevelShowsAndTheStationIsHeardWhileSelected)
+{
+    UseAlsaTestConfig();
+    TempFolder playback;
+    const std::string played = playback.File("played.raw");
+    setenv("ZELMORA_PLAYBACK_FILE", played.c_str(), 1);
+    GroupStations f(2, &AlsaAudioBackend::Instance());
+    ConsoleCore& core = f.engine.core;
+    const std::string music = f.engine.folder.File("long.wav");
+    {
+        const std::vector<uint8_t> bytes = PcmWave(std::vector<int16_t>(8000 * 30, 1000));
+        std::ofstream(music, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const int seat = core.FindIdleHandleForPlanBroadcast(GroupStations::kGroupID);
+    ASSERT_GE(seat, 0);
+    CallSession& session = f.engine.Session(seat);
+    session.UpdateCustomerInfo([&](CallSessionCustomerInfo& info) {
+        info.BroadcastKind = PLAN_GROUPS_BROADCAST;
+        info.PlanKind = 4;
+        info.PlanTypeText = "Run now";
+        info.PlanDateTime = "2026/12/14 09:00:00";
+        info.Volume = 30;
+        info.PlanMusic = music;
+    });
+    auto start = std::make_unique<CallSessionEventData>();
+    start->SetEventType(START_BROADCAST_EVENT);
+    session.DispatchNewMem(std::move(start));
+    int leg = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        for (int each = 0; each < ConsoleEngine::kStationLegs; ++each) {
+            if (session.GetLegState(each) == CONNECTED && session.GetDialog(each).GetCustomerNO() == "701")
+                leg = each;
+        }
+        return leg >= 0 && core.GetStationSound("701") == "-2";
+    }));
+
+    StationSocket station;
+    station.Send(f.engine.Port(), "MESSAGE sip:9000@127.0.0.1 SIP/2.0\r\nFrom: <sip:701@127.0.0.1>;tag=m\r\n"
+                                  "Call-ID: sound-701\r\nCSeq: 1 MESSAGE\r\nContent-Length: 21\r\n\r\n"
+                                  "[RV218]Sound=2500\r\n");
+    ASSERT_TRUE(WaitFor([&] { return core.GetStationSound("701") == "2500"; }));
+
+    StationMonitor monitor;
+    const std::string now = FormatDateTime("yyyy/mm/dd hh:nn:ss", std::chrono::system_clock::now());
+    monitor.Refresh(StationMonitor::LoadStationRows(core.GetConfigDatabase()), core.GetStationSoundList(), now);
+    int index = -1;
+    for (size_t i = 0; i < monitor.Items().size(); ++i) {
+        if (monitor.Items()[i].CustomerNO == "701")
+            index = static_cast<int>(i);
+    }
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(StationMonitor::LevelMiddle, monitor.Items()[static_cast<size_t>(index)].Image);
+
+    const int rtpPort = CalledRtpPort(core.GetMiscInfo().GetCalledRtpPortBase(), seat, leg);
+    uint16_t sequence = 1;
+    // One packet every 20 ms, as a station sends.
+    const auto speak = [&](int packets) {
+        for (int n = 0; n < packets; ++n, ++sequence) {
+            station.Send(rtpPort, RtpBytes(8, sequence, sequence * 160u, std::string(160, '\x2a')));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    // Not heard before it is selected.
+    speak(25);
+    EXPECT_EQ(0u, SettledSize(played));
+
+    EXPECT_EQ(1, monitor.Select(core, index));
+    ASSERT_TRUE(WaitFor([&] { return session.GetDialog(leg).GetMonitor() == 1; }));
+    speak(50);
+    ASSERT_TRUE(WaitFor([&] { return FileSize(played) >= 160u * 2 * 8; })) << FileSize(played);
+
+    EXPECT_EQ(1, monitor.Deselect(core));
+    ASSERT_TRUE(WaitFor([&] { return session.GetDialog(leg).GetMonitor() == 0; }));
+    const uintmax_t heard = SettledSize(played);
+    speak(50);
+    EXPECT_EQ(heard, SettledSize(played));
+    unsetenv("ZELMORA_PLAYBACK_FILE");
+}
