@@ -1,11 +1,6 @@
 #include "GroupStations.h"
 
-#include "session/BroadcastKind.h"
-#include "support/WaveBytes.h"
-
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 using namespace zelmora;
 using namespace zelmora::test;
@@ -16,33 +11,12 @@ using namespace zelmora::test;
 TEST(SeatResetLoopback, EveryConnectedStationGetsItsByeAndTheSeatIsFree)
 {
     GroupStations f;
-    const std::string music = f.engine.folder.File("long.wav");
-    {
-        const std::vector<uint8_t> bytes = PcmWave(std::vector<int16_t>(8000 * 30, 1000));
-        std::ofstream(music, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    const int seat = f.engine.core.FindIdleHandleForPlanBroadcast(GroupStations::kGroupID);
+    const std::string music = f.WriteMusic("long.wav", std::vector<int16_t>(8000 * 30, 1000));
+    const int seat = f.StartPlanBroadcast([&](CallSessionCustomerInfo& info) { info.PlanMusic = music; });
     ASSERT_GE(seat, 0);
     CallSession& session = f.engine.Session(seat);
-    session.UpdateCustomerInfo([&](CallSessionCustomerInfo& info) {
-        info.BroadcastKind = PLAN_GROUPS_BROADCAST;
-        info.PlanKind = 4;
-        info.PlanTypeText = "Run now";
-        info.PlanDateTime = "2026/12/14 09:00:00";
-        info.PlanLogID = 1;
-        info.Volume = 30;
-        info.PlanMusic = music;
-    });
-    auto start = std::make_unique<CallSessionEventData>();
-    start->SetEventType(START_BROADCAST_EVENT);
-    session.DispatchNewMem(std::move(start));
-    ASSERT_TRUE(WaitFor([&] {
-        int connected = 0;
-        for (int leg = 0; leg < ConsoleEngine::kStationLegs; ++leg)
-            connected += session.GetLegState(leg) == CONNECTED ? 1 : 0;
-        return connected == ConsoleEngine::kStationLegs && f.stations.front().rtp->PacketCount() > 0;
-    }));
+    ASSERT_TRUE(f.WaitForEveryStation(seat));
+    ASSERT_TRUE(WaitFor([&] { return f.stations.front().rtp->PacketCount() > 0; }));
 
     auto reset = std::make_unique<CallSessionEventData>();
     reset->SetEventType(CALL_CLEAR_EVENT);

@@ -1,30 +1,9 @@
 #include "console/pages/SeatDetails.h"
 
-#include <cmath>
-#include <cstdio>
-#include <ctime>
+#include "platform/DateTimeText.h"
 
 namespace zelmora {
 namespace {
-
-constexpr double kDaysFrom1899To1970 = 25569.0;
-constexpr double kSecondsPerDay = 86400.0;
-
-// A local date-time value (days since 30 December 1899) moved on by some
-// seconds, as the short-date text "yyyy/m/d hh:nn:ss". The value already is
-// local time, so it is broken down without a time zone.
-std::string LocalTimeText(double startDays, int64_t secondsLater)
-{
-    const auto seconds = static_cast<time_t>(std::llround((startDays - kDaysFrom1899To1970) * kSecondsPerDay)) +
-                         static_cast<time_t>(secondsLater);
-    std::tm parts{};
-    if (gmtime_r(&seconds, &parts) == nullptr)
-        return {};
-    char text[64];
-    std::snprintf(text, sizeof text, "%d/%d/%d %02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-    return text;
-}
 
 // A time line: the label alone while the session-clock value is 0; otherwise
 // the call's start time moved on by the value's distance from the start's own clock value.
@@ -32,7 +11,8 @@ std::string TimeLine(const std::string& label, int64_t value, double startDays, 
 {
     if (value == 0)
         return label;
-    return label + LocalTimeText(startDays, value - startValue);
+    // The short date format's date-and-time text.
+    return label + FormatDayCount("yyyy/m/d hh:nn:ss", startDays + static_cast<double>(value - startValue) / 86400.0);
 }
 
 std::string CodecName(uint8_t payloadType)

@@ -4,15 +4,12 @@
 #include "session/RtpBytes.h"
 
 #include "platform/DateTimeText.h"
-#include "session/BroadcastKind.h"
 #include "session/SessionConstants.h"
 #include "support/AlsaTestConfig.h"
-#include "support/WaveBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 using namespace zelmora;
 using namespace zelmora::test;
@@ -75,26 +72,10 @@ TEST(StationListenLoopback, TheReportedLevelShowsAndTheStationIsHeardWhileSelect
     setenv("ZELMORA_PLAYBACK_FILE", played.c_str(), 1);
     GroupStations f(2, &AlsaAudioBackend::Instance());
     ConsoleCore& core = f.engine.core;
-    const std::string music = f.engine.folder.File("long.wav");
-    {
-        const std::vector<uint8_t> bytes = PcmWave(std::vector<int16_t>(8000 * 30, 1000));
-        std::ofstream(music, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    const int seat = core.FindIdleHandleForPlanBroadcast(GroupStations::kGroupID);
+    const std::string music = f.WriteMusic("long.wav", std::vector<int16_t>(8000 * 30, 1000));
+    const int seat = f.StartPlanBroadcast([&](CallSessionCustomerInfo& info) { info.PlanMusic = music; });
     ASSERT_GE(seat, 0);
     CallSession& session = f.engine.Session(seat);
-    session.UpdateCustomerInfo([&](CallSessionCustomerInfo& info) {
-        info.BroadcastKind = PLAN_GROUPS_BROADCAST;
-        info.PlanKind = 4;
-        info.PlanTypeText = "Run now";
-        info.PlanDateTime = "2026/12/14 09:00:00";
-        info.Volume = 30;
-        info.PlanMusic = music;
-    });
-    auto start = std::make_unique<CallSessionEventData>();
-    start->SetEventType(START_BROADCAST_EVENT);
-    session.DispatchNewMem(std::move(start));
     int leg = -1;
     ASSERT_TRUE(WaitFor([&] {
         for (int each = 0; each < ConsoleEngine::kStationLegs; ++each) {
