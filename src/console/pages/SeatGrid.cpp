@@ -40,18 +40,6 @@ void SeatGrid::SetCell(int row, int column, const std::string& text)
         m_cells[static_cast<size_t>(row)][static_cast<size_t>(column)] = text;
 }
 
-std::vector<std::string> SeatGrid::ClassEntries() const
-{
-    std::vector<std::string> entries;
-    for (int classIndex = 0; classIndex < ClassCount(m_sessionCount); ++classIndex) {
-        const int first = classIndex * kSeatRows + 1;
-        const int last = std::min(first + kSeatRows - 1, m_sessionCount);
-        entries.push_back("No." + std::to_string(classIndex + 1) + " (" + std::to_string(first) + "~" +
-                          std::to_string(last) + ")");
-    }
-    return entries;
-}
-
 void SeatGrid::LayOutClass(const std::string& selectorText, int classIndex)
 {
     const int classes = ClassCount(m_sessionCount);

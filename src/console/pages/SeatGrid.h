@@ -37,8 +37,6 @@ public:
     // "" outside the grid.
     std::string Cell(int row, int column) const;
 
-    // The class selector's entries: "No.1 (1~15)", "No.2 (16~20)", ...
-    std::vector<std::string> ClassEntries() const;
     // The selector changed to the entry `classIndex`: its seats' rows get the
     // seat number and "IDLE" / "NO", the other rows are emptied. An empty
     // selector text or an index that names no entry changes nothing.

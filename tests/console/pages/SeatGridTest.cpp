@@ -32,16 +32,12 @@ std::vector<std::string> Row(const SeatGrid& grid, int row)
 
 } // namespace
 
-TEST(SeatGridTest, HeaderAndClassEntries)
+TEST(SeatGridTest, HeaderAndEmptyRows)
 {
     SeatGrid grid(20, 3);
     EXPECT_EQ(16, grid.RowCount());
     EXPECT_EQ((std::vector<std::string>{"Seat", "CallerStat", "CalledState0", "CalledState1", "CalledState2"}),
               Row(grid, 0));
-    EXPECT_EQ((std::vector<std::string>{"No.1 (1~15)", "No.2 (16~20)"}), grid.ClassEntries());
-    EXPECT_EQ(std::vector<std::string>{"No.1 (1~5)"}, SeatGrid(5, 3).ClassEntries());
-    EXPECT_EQ(std::vector<std::string>{"No.1 (1~15)"}, SeatGrid(15, 3).ClassEntries());
-    EXPECT_TRUE(SeatGrid(0, 3).ClassEntries().empty());
     // With no class chosen the rows stay empty.
     for (int row = 1; row < grid.RowCount(); ++row)
         EXPECT_EQ(std::vector<std::string>(5), Row(grid, row)) << row;
