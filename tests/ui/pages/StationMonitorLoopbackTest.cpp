@@ -1,11 +1,14 @@
-#include "console/pages/StationMonitor.h"
+#include "ui/pages/StationMonitorSheet.h"
 
 #include "console/GroupStations.h"
 #include "session/RtpBytes.h"
+#include "ui/pages/PageHost.h"
+#include "ui/pages/PageScreenshot.h"
 
-#include "platform/DateTimeText.h"
 #include "session/SessionConstants.h"
 #include "support/AlsaTestConfig.h"
+
+#include <QListWidget>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,37 @@ using namespace zelmora;
 using namespace zelmora::test;
 
 namespace {
+
+// The main window over a running engine's core, with an administrator logged in.
+class EngineHost : public PageHost {
+public:
+    explicit EngineHost(ConsoleCore& core) : m_core(core) {}
+
+    ConsoleCore& Core() override { return m_core; }
+    int Language() const override { return m_core.GetLanguage(); }
+    LoginRole Role() const override { return LoginRole::Administrators; }
+    void SetRole(LoginRole) override {}
+    void ShowPage(const QString& sheetName) override
+    {
+        m_active = sheetName;
+        if (page != nullptr && page->objectName() == sheetName)
+            page->PageShow();
+    }
+    QString ActivePage() const override { return m_active; }
+    void ShowErrorBox(const QString&) override {}
+    void ShowInformationBox(const QString&) override {}
+    bool AskYesNo(const QString&) override { return true; }
+    ConsolePage* Page(const QString& sheetName) override
+    {
+        return page != nullptr && page->objectName() == sheetName ? page : nullptr;
+    }
+
+    ConsolePage* page = nullptr;
+
+private:
+    ConsoleCore& m_core;
+    QString m_active;
+};
 
 // A socket on 127.0.0.1 from which the test speaks for a station.
 class StationSocket {
@@ -62,9 +96,9 @@ uintmax_t SettledSize(const std::string& path)
 } // namespace
 
 // A station in a live broadcast reports its level, the station monitor shows
-// the matching picture, and listening to it plays its RTP on the sound card
+// the matching picture, and selecting it plays its RTP on the sound card
 // (ALSA's file device) until it is deselected.
-TEST(StationListenLoopback, TheReportedLevelShowsAndTheStationIsHeardWhileSelected)
+TEST(StationMonitorLoopback, TheReportedLevelShowsAndTheStationIsHeardWhileSelected)
 {
     UseAlsaTestConfig();
     TempFolder playback;
@@ -91,16 +125,22 @@ TEST(StationListenLoopback, TheReportedLevelShowsAndTheStationIsHeardWhileSelect
                                   "[RV218]Sound=2500\r\n");
     ASSERT_TRUE(WaitFor([&] { return core.GetStationSound("701") == "2500"; }));
 
-    StationMonitor monitor;
-    const std::string now = FormatDateTime("yyyy/mm/dd hh:nn:ss", std::chrono::system_clock::now());
-    monitor.Refresh(StationMonitor::LoadStationRows(core.GetConfigDatabase()), core.GetStationSoundList(), now);
-    int index = -1;
-    for (size_t i = 0; i < monitor.Items().size(); ++i) {
-        if (monitor.Items()[i].CustomerNO == "701")
-            index = static_cast<int>(i);
+    EngineHost host(core);
+    StationMonitorSheet page(host, nullptr);
+    page.setObjectName("StationMonitorSheet");
+    host.page = &page;
+    host.ShowPage("StationMonitorSheet");
+    auto& view = *page.findChild<QListWidget*>("spSkinListView4");
+    ASSERT_EQ(3, view.count());
+    QListWidgetItem* lobby = view.item(0);
+    ASSERT_EQ("Station 701", lobby->text());
+    EXPECT_EQ(StationMonitor::LevelMiddle, lobby->data(Qt::UserRole + 1).toInt());
+    EXPECT_EQ(StationMonitor::OnLine, view.item(1)->data(Qt::UserRole + 1).toInt());
+    page.resize(480, 240);
+    for (int language : {0, 1}) {
+        page.SetLanguageTexts(language);
+        test::SavePageScreenshot(page, "station-monitor-live", language);
     }
-    ASSERT_GE(index, 0);
-    EXPECT_EQ(StationMonitor::LevelMiddle, monitor.Items()[static_cast<size_t>(index)].Image);
 
     const int rtpPort = CalledRtpPort(core.GetMiscInfo().GetCalledRtpPortBase(), seat, leg);
     uint16_t sequence = 1;
@@ -115,12 +155,14 @@ TEST(StationListenLoopback, TheReportedLevelShowsAndTheStationIsHeardWhileSelect
     speak(25);
     EXPECT_EQ(0u, SettledSize(played));
 
-    EXPECT_EQ(1, monitor.Select(core, index));
+    view.setCurrentItem(lobby);
+    EXPECT_EQ("701", core.GetMonitoredStation());
     ASSERT_TRUE(WaitFor([&] { return session.GetDialog(leg).GetMonitor() == 1; }));
     speak(50);
     ASSERT_TRUE(WaitFor([&] { return FileSize(played) >= 160u * 2 * 8; })) << FileSize(played);
 
-    EXPECT_EQ(1, monitor.Deselect(core));
+    view.clearSelection();
+    EXPECT_EQ("", core.GetMonitoredStation());
     ASSERT_TRUE(WaitFor([&] { return session.GetDialog(leg).GetMonitor() == 0; }));
     const uintmax_t heard = SettledSize(played);
     speak(50);
