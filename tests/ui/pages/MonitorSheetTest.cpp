@@ -153,5 +153,20 @@ TEST_F(MonitorSheetTest, FindsShowTheSeatOrSayWhatWasNotFound)
     EXPECT_EQ("Find an Called.", asked.back()[1]);
 }
 
+// While the class list is open the tick leaves the grid alone, so that it is
+// not rewritten under the open list; the details still follow.
+TEST_F(MonitorSheetTest, AnOpenClassListHoldsTheGrid)
+{
+    page.show();
+    page.SelectSeat(17);
+    Selector().showPopup();
+    page.Tick400ms();
+    EXPECT_EQ("NO", Cell(2, 2));
+    EXPECT_EQ("Group: 07", Lines("ListBox1").value(0));
+    Selector().hidePopup();
+    page.Tick400ms();
+    EXPECT_EQ("CONNECTED", Cell(2, 2));
+}
+
 } // namespace
 } // namespace zelmora
