@@ -3,7 +3,7 @@
 // The pages' headers, in table order; a page that is still a placeholder has none.
 // (LoginSheet)
 // (EmptySheet)
-// (SysParameterSheet)
+#include "ui/pages/SysParameterSheet.h"
 // (SysUserInfoSheet)
 // (SystemLogsSheet)
 // (BroadcastLogSheet)
@@ -40,7 +40,7 @@ std::vector<PageRow> StandardPageTable()
         // blank page after a login
         {"EmptySheet", nullptr, {}, {}},
         // system parameters; configuration export and import
-        {"SysParameterSheet", nullptr, {"N5", "spSkinSpeedButton1"}, {"N40", "N41"}},
+        {"SysParameterSheet", MakePage<SysParameterSheet>, {"N5", "spSkinSpeedButton1"}, {"N40", "N41"}},
         // user accounts
         {"SysUserInfoSheet", nullptr, {"N10"}, {}},
         // system log
