@@ -210,31 +210,6 @@ TEST(ClearSequenceTest, TellsEveryStationThenReturnsEverythingToIdle)
     EXPECT_EQ("Call Clear EVENT.", harness.reports.Messages().front());
 }
 
-TEST(ClearSequenceTest, TheCallerSideAndTheLogRowDependOnTheFlow)
-{
-    struct Case {
-        int flow;
-        int bye;
-        int busy;
-        int logRows;
-    };
-    // The end-music flows wrote their row when the end music began.
-    const Case cases[] = {
-        {FLOW_IDLE, 0, 0, 0},           {FLOW_IVR_PASSWORD, 1, 0, 0},     {FLOW_IVR_LIVE, 1, 0, 1},
-        {FLOW_P2P_INVITING, 0, 1, 1},   {FLOW_DIRECT_LIVE, 0, 0, 1},      {FLOW_DIRECT_END_MUSIC, 0, 0, 0},
-        {FLOW_PLAN_END_MUSIC, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SessionHarness harness;
-        Probe::SetFlow(*harness.session, c.flow);
-        harness.Handle(CALL_CLEAR_EVENT);
-        EXPECT_EQ(c.bye, SentCount(harness, "BYE ")) << c.flow;
-        EXPECT_EQ(c.busy, SentCount(harness, "SIP/2.0 486 Busy Here.\r\n")) << c.flow;
-        EXPECT_EQ(c.logRows, Reached(harness, "CallSession::WriteBroadcastLog")) << c.flow;
-        EXPECT_TRUE(harness.session->IsIdle()) << c.flow;
-    }
-}
-
 TEST(DisconnectSequenceTest, CancelsRingingLegsAndHangsUpConnectedOnes)
 {
     SessionHarness harness(2, 3);
@@ -310,14 +285,18 @@ TEST(DisconnectSequenceTest, TheCallerSideDependsOnTheFlow)
         {FLOW_IVR_END_MUSIC, 0, 0, 0},     {FLOW_P2P_END_MUSIC, 0, 0, 0},     {FLOW_DIRECT_END_MUSIC, 0, 0, 0},
         {FLOW_PLAN_END_MUSIC, 0, 0, 0},
     };
-    for (const Case& c : cases) {
-        SessionHarness harness;
-        Probe::SetFlow(*harness.session, c.flow);
-        harness.Handle(CALL_DISCONNECT_EVENT);
-        EXPECT_EQ(c.bye, SentCount(harness, "BYE ")) << c.flow;
-        EXPECT_EQ(c.busy, SentCount(harness, "SIP/2.0 486 Busy Here.\r\n")) << c.flow;
-        EXPECT_EQ(c.logRows, Reached(harness, "CallSession::WriteBroadcastLog")) << c.flow;
-        EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow()) << c.flow;
+    // The seat monitor's reset tells the caller the same, and the end-music
+    // flows, which wrote their row when the end music began, write none again.
+    for (int event : {CALL_DISCONNECT_EVENT, CALL_CLEAR_EVENT}) {
+        for (const Case& c : cases) {
+            SessionHarness harness;
+            Probe::SetFlow(*harness.session, c.flow);
+            harness.Handle(event);
+            EXPECT_EQ(c.bye, SentCount(harness, "BYE ")) << c.flow << " event " << event;
+            EXPECT_EQ(c.busy, SentCount(harness, "SIP/2.0 486 Busy Here.\r\n")) << c.flow << " event " << event;
+            EXPECT_EQ(c.logRows, Reached(harness, "CallSession::WriteBroadcastLog")) << c.flow << " event " << event;
+            EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow()) << c.flow << " event " << event;
+        }
     }
 }
 
