@@ -268,6 +268,12 @@ std::string ConsoleCore::GetStationSound(const std::string& userInfo) const
     return entry == m_stationSoundList.end() ? std::string() : entry->second;
 }
 
+std::map<std::string, std::string> ConsoleCore::GetStationSoundList() const
+{
+    std::lock_guard guard(m_stationSoundLock);
+    return m_stationSoundList;
+}
+
 int ConsoleCore::GetMicrophoneVolume(const std::string& captureDevice) const
 {
     return m_microphoneInfo.GetMicrophoneVolume(captureDevice);

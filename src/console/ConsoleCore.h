@@ -128,6 +128,8 @@ public:
     void SetLogin(const LOGIN_INFO& login);
     // The station sound list's value for a station; "" when it has no entry.
     std::string GetStationSound(const std::string& userInfo) const;
+    // A copy of the whole station sound list, taken under its lock.
+    std::map<std::string, std::string> GetStationSoundList() const;
 
     // Engine parameters and the shared clock.
     MiscellaneousInfo& GetMiscInfo() { return m_miscInfo; }

@@ -7,8 +7,8 @@
 #include "ui/pages/SysUserInfoSheet.h"
 // (SystemLogsSheet)
 // (BroadcastLogSheet)
-// (MonitorSheet)
-// (StationMonitorSheet)
+#include "ui/pages/MonitorSheet.h"
+#include "ui/pages/StationMonitorSheet.h"
 #include "ui/pages/DeviceListSheet.h"
 #include "ui/pages/DeviceGroupSheet.h"
 #include "ui/pages/GroupInfoSheet.h"
@@ -48,9 +48,9 @@ std::vector<PageRow> StandardPageTable()
         // broadcast log
         {"BroadcastLogSheet", nullptr, {"N45"}, {}},
         // seat monitor
-        {"MonitorSheet", nullptr, {"N12"}, {}},
+        {"MonitorSheet", MakePage<MonitorSheet>, {"N12"}, {}},
         // station monitor
-        {"StationMonitorSheet", nullptr, {"N36"}, {}},
+        {"StationMonitorSheet", MakePage<StationMonitorSheet>, {"N36"}, {}},
         // station accounts
         {"DeviceListSheet", MakePage<DeviceListSheet>, {"N11"}, {}},
         // group members
