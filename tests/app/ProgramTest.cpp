@@ -3,9 +3,12 @@
 #include "config/ConfigDatabase.h"
 #include "config/DatabaseError.h"
 #include "config/SqlValue.h"
+#include "console/ConsoleCore.h"
+#include "console/pages/SysParameterModel.h"
 #include "platform/Base64.h"
 #include "platform/HostAddresses.h"
 #include "registration/SippRun.h"
+#include "support/FakeAudioBackend.h"
 #include "support/TempFolder.h"
 
 #include <arpa/inet.h>
@@ -88,6 +91,24 @@ protected:
         return false;
     }
 
+    // SIPp registers station 1001 at the program's SIP port; its exit status.
+    int RegisterStation()
+    {
+        return test::RunSipp({"127.0.0.1:" + std::to_string(port), "-sf", ZELMORA_FIXTURES "/sipp/register.xml", "-inf",
+                              ZELMORA_FIXTURES "/sipp/station.csv", "-key", "expires", "600", "-i", "127.0.0.1", "-p",
+                              "0", "-m", "1", "-timeout", "30s", "-timeout_error", "-nostdin"},
+                             folder.File("sipp.log"), std::chrono::seconds(60));
+    }
+
+    // Waits until the station's stored contact is the one SIPp registered.
+    bool WaitForStationContact()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+        while (StationContact() != "1001@127.0.0.1" && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return StationContact() == "1001@127.0.0.1";
+    }
+
     // The station's contact as the program stored it; "" while the program holds the file.
     std::string StationContact()
     {
@@ -111,16 +132,9 @@ TEST_F(ProgramTest, RunsOnceRegistersAStationAndStopsOnSigterm)
     ASSERT_TRUE(WaitForSipPort()) << "UDP port " << port << " was not bound:\n" << first.Output();
     EXPECT_NE(first.Output().find(folder.Path() + "/Config.a"), std::string::npos) << first.Output();
 
-    const int sipp = test::RunSipp({"127.0.0.1:" + std::to_string(port), "-sf", ZELMORA_FIXTURES "/sipp/register.xml",
-                                    "-inf", ZELMORA_FIXTURES "/sipp/station.csv", "-key", "expires", "600", "-i",
-                                    "127.0.0.1", "-p", "0", "-m", "1", "-timeout", "30s", "-timeout_error", "-nostdin"},
-                                   folder.File("sipp.log"), std::chrono::seconds(60));
-    EXPECT_EQ(sipp, 0) << first.Output();
+    EXPECT_EQ(RegisterStation(), 0) << first.Output();
     // SIPp ends on the 200; the worker writes the row around it.
-    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    while (StationContact() != "1001@127.0.0.1" && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(StationContact(), "1001@127.0.0.1");
+    EXPECT_TRUE(WaitForStationContact());
 
     ProgramProcess second;
     ASSERT_TRUE(StartProgram(second, "second.log"));
@@ -131,6 +145,36 @@ TEST_F(ProgramTest, RunsOnceRegistersAStationAndStopsOnSigterm)
     EXPECT_EQ(first.Wait(kStopLimit), 0) << first.Output();
     EXPECT_NE(first.Output().find("Zelmora stopped."), std::string::npos) << first.Output();
     EXPECT_EQ(TryBindUdp(port), 0);
+}
+
+TEST_F(ProgramTest, APortConfirmedOnTheParameterPageIsTheSipPortOfTheNextStart)
+{
+    int newPort = 0;
+    ASSERT_EQ(TryBindUdp(0, &newPort), 0);
+    {
+        test::FakeAudioBackend audio;
+        StartupEnvironment environment;
+        environment.Audio = &audio;
+        environment.SntpAllowed = false;
+        ConsoleCore core(folder.Path() + "/", nullptr);
+        ASSERT_EQ(core.FormCreate(environment), StageOneResult::Passed);
+        SysParameterModel page(core);
+        page.ShowPage();
+        const std::vector<std::string> addresses = page.Modify();
+        ASSERT_FALSE(addresses.empty());
+        const SysParameterModel::ConfirmResult result = page.Confirm(addresses.front(), newPort, 0);
+        ASSERT_EQ(result.ErrorText + result.InformationText, "");
+        EXPECT_EQ(core.GetMiscInfo().GetLocalPort(), port); // the running socket keeps its port
+    }
+    port = newPort;
+
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "program.log"));
+    ASSERT_TRUE(WaitForSipPort()) << "UDP port " << port << " was not bound:\n" << program.Output();
+    EXPECT_EQ(RegisterStation(), 0) << program.Output();
+    EXPECT_TRUE(WaitForStationContact());
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
 }
 
 } // namespace
