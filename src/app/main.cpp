@@ -64,7 +64,7 @@ int Run(int argc, char** argv)
 
     zelmora::StartupEnvironment environment;
     environment.Version = ZELMORA_VERSION;
-    environment.SystemLanguageChinese = QLocale::system().language() == QLocale::Chinese;
+    environment.SystemLanguageChinese = zelmora::TMainForm::SystemLanguageChinese(QLocale::system());
     for (int i = 1; i < argc; ++i)
         environment.Arguments.emplace_back(argv[i]);
 

@@ -180,10 +180,10 @@ void ConsoleCore::ReportError(const char* method, int line, const std::string& m
         m_errorReporter->ReportErrorThreadSafe(ReportTimeText(), method, line, message);
 }
 
-void ConsoleCore::PostWindowMessage(int message)
+void ConsoleCore::PostWindowMessage(int message, int seat)
 {
     if (m_windowSink != nullptr)
-        m_windowSink->PostWindowMessage(message);
+        m_windowSink->PostWindowMessage(message, seat);
 }
 
 PBX_INFO ConsoleCore::GetPbxInfo() const

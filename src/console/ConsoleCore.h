@@ -79,7 +79,7 @@ public:
     CallSession* GetCallSession(int seat) override;
     int FindIdleHandleForPlanBroadcast(const std::string& targetID) override;
     void CutOffAllBroadcasts() override;
-    void PostWindowMessage(int message) override;
+    void PostWindowMessage(int message, int seat) override;
     int GetLanguage() const override { return m_language; }
     PBX_INFO GetPbxInfo() const override;
     void SetPbxRegisterState(int registerState, const std::string& registerText) override;
@@ -94,8 +94,20 @@ public:
     int GetCaptureDeviceIndex(const std::string& captureDevice) const override;
     std::string GetDefaultMicrophoneSource() const override;
 
-    // Written by start-up and the pages.
+    // Written by start-up and the language boxes on the window thread; engine
+    // threads read it at any time (an atomic).
     void SetLanguage(int language) { m_language = language; }
+    // The language in force for a stored choice (0 automatic, 1 Chinese,
+    // 2 English): the automatic choice follows the operator's system
+    // language; any other value gives English.
+    static int LanguageForChoice(int choice, bool systemLanguageChinese);
+    // The operator's system language as start-up found it (the automatic choice).
+    bool GetSystemLanguageChinese() const { return m_environment.SystemLanguageChinese; }
+    // The system-log switch: the file channel of the error, event and
+    // IP-message reporters (the warning reporter's stays off). The reporters
+    // read it for every line, so it takes effect with the next line.
+    void SetReportersWriteToFile(bool on);
+    bool GetReportersWriteToFile() const { return m_errorInfo.GetWriteToFile(); }
     // Replaces the whole record, registration state included (the PBX page saves with PBX_UNREGISTERED).
     void SetPbxInfo(const PBX_INFO& pbxInfo);
     // Every field but InProgress, which only the alarm broadcast sets and clears.

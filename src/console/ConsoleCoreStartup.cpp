@@ -142,10 +142,20 @@ void ConsoleCore::ChooseLanguage(bool systemLanguageChinese)
 {
     StartupStep("Language");
     const int stored = m_settings.Exists() ? m_settings.ReadLanguage() : 0;
-    if (stored == 0)
-        SetLanguage(systemLanguageChinese ? 1 : 0);
-    else
-        SetLanguage(stored == 1 ? 1 : 0);
+    SetLanguage(LanguageForChoice(stored, systemLanguageChinese));
+}
+
+int ConsoleCore::LanguageForChoice(int choice, bool systemLanguageChinese)
+{
+    if (choice == 0)
+        return systemLanguageChinese ? 1 : 0;
+    return choice == 1 ? 1 : 0;
+}
+
+void ConsoleCore::SetReportersWriteToFile(bool on)
+{
+    for (ReportInfo* info : std::initializer_list<ReportInfo*>{&m_errorInfo, &m_eventInfo, &m_ipMsgInfo})
+        info->SetWriteToFile(on);
 }
 
 void ConsoleCore::ListCaptureDevices()

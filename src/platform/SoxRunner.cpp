@@ -83,7 +83,19 @@ std::string SoxRunner::AbsolutePath(const std::string& path)
 SoxRunner::Result SoxRunner::Run(const std::vector<std::string>& inputs, const std::vector<std::string>& outputOptions,
                                  const std::string& output, const std::vector<std::string>& effects) const
 {
+    return Run({}, inputs, outputOptions, output, effects);
+}
+
+SoxRunner::Result SoxRunner::Run(const std::vector<std::string>& globalOptions, const std::vector<std::string>& inputs,
+                                 const std::vector<std::string>& outputOptions, const std::string& output,
+                                 const std::vector<std::string>& effects) const
+{
     std::vector<std::string> arguments{m_program, "--no-glob"};
+    for (const std::string& option : globalOptions) {
+        if (option.size() <= 2 || option.compare(0, 2, "--") != 0)
+            return {false, "not a global option: " + option};
+        arguments.push_back(option);
+    }
     for (const std::string& input : inputs) {
         const std::string path = AbsolutePath(input);
         std::error_code error;

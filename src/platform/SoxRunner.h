@@ -29,6 +29,12 @@ public:
     // On failure a partly written output is removed.
     Result Run(const std::vector<std::string>& inputs, const std::vector<std::string>& outputOptions,
                const std::string& output, const std::vector<std::string>& effects) const;
+    // The same with sox's global options first (e.g. "--norm=-1"):
+    // sox --no-glob <globalOptions...> <inputs...> ... Each global option must
+    // begin with "--", so none can be read as a file.
+    Result Run(const std::vector<std::string>& globalOptions, const std::vector<std::string>& inputs,
+               const std::vector<std::string>& outputOptions, const std::string& output,
+               const std::vector<std::string>& effects) const;
 
     // The absolute form of a path, relative names taken from the current folder.
     static std::string AbsolutePath(const std::string& path);

@@ -510,9 +510,9 @@ void CallSession::PostBroadcastMessage(int groupMessage, int deviceMessage)
     if (m_wiring.Console == nullptr)
         return;
     if (CustomerInfo.BroadcastKind == DIRECT_GROUPS_BROADCAST)
-        m_wiring.Console->PostWindowMessage(groupMessage);
+        m_wiring.Console->PostWindowMessage(groupMessage, GetSeat());
     else if (CustomerInfo.BroadcastKind == DIRECT_STATIONS_BROADCAST)
-        m_wiring.Console->PostWindowMessage(deviceMessage);
+        m_wiring.Console->PostWindowMessage(deviceMessage, GetSeat());
 }
 
 // A connected dial-in caller is hung up; its 200 or its Timer A frees the leg.

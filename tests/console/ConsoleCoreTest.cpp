@@ -118,7 +118,7 @@ TEST_F(ConsoleCoreTest, EngineThreadsReadWhileTheWindowWrites)
             const PBX_INFO pbx = core.GetPbxInfo();
             EXPECT_EQ(pbx.ServerIP.size(), pbx.UserName.size());
             core.SetStationSound("1001", "-2");
-            core.PostWindowMessage(WM_GROUP_BROADCAST_CONNECTED);
+            core.PostWindowMessage(WM_GROUP_BROADCAST_CONNECTED, i % 5);
         }
     });
     for (int i = 0; i < kRounds; ++i) {
@@ -132,6 +132,7 @@ TEST_F(ConsoleCoreTest, EngineThreadsReadWhileTheWindowWrites)
     }
     engine.join();
     EXPECT_EQ(sink.Posted().size(), static_cast<size_t>(kRounds));
+    EXPECT_EQ(sink.PostedSeats()[3], 3);
 }
 
 // A text too long for the SIP socket is refused, never cut, and the refusal
@@ -141,7 +142,7 @@ TEST_F(ConsoleCoreTest, OversizedSipTextsAreRefusedAndReported)
 {
     ReportCapture capture;
     ConsoleCore headless(folder.Path() + "/", nullptr);
-    headless.PostWindowMessage(WM_DEVICE_BROADCAST_FAILED); // no window: dropped
+    headless.PostWindowMessage(WM_DEVICE_BROADCAST_FAILED, 0); // no window: dropped
     headless.UdpSend("127.0.0.1", std::string(2048, 'a'), 5060);
     EXPECT_TRUE(capture.Events().empty());
     for (int i = 0; i < 3; ++i)

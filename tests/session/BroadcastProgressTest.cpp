@@ -39,6 +39,7 @@ TEST(BroadcastProgress, TheConsolePromptEndsInTheLiveMicrophone)
         EXPECT_EQ(h.session->GetFlow(), FLOW_DIRECT_LIVE);
         EXPECT_EQ(h.sleeps, std::vector<int>{CallSession::LiveAnnounceDelayMs});
         EXPECT_EQ(h.console.PostedMessages(), std::vector<int>{1032});
+        EXPECT_EQ(h.console.PostedSeats(), std::vector<int>{2}); // the harness's session sits on seat 2
         EXPECT_EQ(h.reports.HasMessage("Start m_speaker."), tone);
         EXPECT_TRUE(h.reports.HasMessage("Start m_microphone."));
         EXPECT_EQ(h.session->GetDialog(0).GetRtpResume(), 1);

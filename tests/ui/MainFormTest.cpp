@@ -147,7 +147,7 @@ TEST_F(MainFormTest, BroadcastMessagesResetThePagesAndShowTheirNotices)
     for (const Case& c : cases) {
         RecordingMainForm form(Folder());
         form.SetBroadcastState(true, true, 3);
-        form.PostWindowMessage(c.message);
+        form.PostWindowMessage(c.message, 0);
         QCoreApplication::sendPostedEvents(&form);
         const bool groupPage = std::string(c.label) == "spSkinLabel17";
         EXPECT_EQ(form.GroupBroadcasting(), !groupPage) << c.message;
@@ -179,7 +179,7 @@ TEST_F(MainFormTest, EngineThreadsPostWithoutWaitingForTheWindow)
     // The window thread is busy in this test: the other thread's calls must return all the same.
     std::thread engine([&form] {
         form.ShowInformation("Seat Overload!");
-        form.PostWindowMessage(WM_DEVICE_BROADCAST_CONNECTED);
+        form.PostWindowMessage(WM_DEVICE_BROADCAST_CONNECTED, 1);
     });
     engine.join();
     QCoreApplication::sendPostedEvents(&form);

@@ -1,0 +1,93 @@
+#include "ui/pages/PageTable.h"
+
+// The pages' headers, in table order; a page that is still a placeholder has none.
+// (LoginSheet)
+// (EmptySheet)
+// (SysParameterSheet)
+// (SysUserInfoSheet)
+// (SystemLogsSheet)
+// (BroadcastLogSheet)
+// (MonitorSheet)
+// (StationMonitorSheet)
+// (DeviceListSheet)
+// (DeviceGroupSheet)
+// (GroupInfoSheet)
+// (PBXInfoSheet)
+// (P2PSheet)
+// (ATASheet)
+// (EqWarningSheet)
+// (NTPSheet)
+// (ToolsSheet)
+// (DirectBroadcastSheet)
+// (DirectBroadcastDeviceSheet)
+// (PlanSummarySheet)
+// (PlanMonthySheet)
+// (PlanDaySheet)
+// (PlanOneSheet)
+// (PlanTodaySheet)
+// (PlanNowSheet)
+// (StationSelectorheet)
+
+namespace zelmora {
+
+// One row a page. A page replaces nullptr by MakePage<ItsClass> in its own row and
+// its "(Name)" line above by its include; the comment lines keep the rows apart.
+std::vector<PageRow> StandardPageTable()
+{
+    return {
+        // login, logout, automatic login, password change
+        {"LoginSheet", nullptr, {"N21"}, {"N4", "spSkinSpeedButton10", "N59", "N9"}},
+        // blank page after a login
+        {"EmptySheet", nullptr, {}, {}},
+        // system parameters; configuration export and import
+        {"SysParameterSheet", nullptr, {"N5", "spSkinSpeedButton1"}, {"N40", "N41"}},
+        // user accounts
+        {"SysUserInfoSheet", nullptr, {"N10"}, {}},
+        // system log
+        {"SystemLogsSheet", nullptr, {"N43"}, {}},
+        // broadcast log
+        {"BroadcastLogSheet", nullptr, {"N45"}, {}},
+        // seat monitor
+        {"MonitorSheet", nullptr, {"N12"}, {}},
+        // station monitor
+        {"StationMonitorSheet", nullptr, {"N36"}, {}},
+        // station accounts
+        {"DeviceListSheet", nullptr, {"N11"}, {}},
+        // group members
+        {"DeviceGroupSheet", nullptr, {"N14"}, {}},
+        // group names
+        {"GroupInfoSheet", nullptr, {"N16"}, {}},
+        // PBX extension and voice menu
+        {"PBXInfoSheet", nullptr, {"PBX1"}, {}},
+        // peer hosts
+        {"P2PSheet", nullptr, {"N37"}, {}},
+        // ATA accounts
+        {"ATASheet", nullptr, {"ATA1"}, {}},
+        // earthquake alarm
+        {"EqWarningSheet", nullptr, {"N57"}, {}},
+        // clock synchronisation
+        {"NTPSheet", nullptr, {"N58"}, {}},
+        // sound-file conversion
+        {"ToolsSheet", nullptr, {"N23"}, {}},
+        // microphone broadcast to groups
+        {"DirectBroadcastSheet", nullptr, {"N15", "spSkinSpeedButton8"}, {}},
+        // microphone broadcast to stations
+        {"DirectBroadcastDeviceSheet", nullptr, {"N20", "spSkinSpeedButton6"}, {}},
+        // schedule overview
+        {"PlanSummarySheet", nullptr, {"N46"}, {}},
+        // monthly schedules
+        {"PlanMonthySheet", nullptr, {"N28", "spSkinSpeedButton12"}, {}},
+        // weekly schedules
+        {"PlanDaySheet", nullptr, {"N18", "spSkinSpeedButton5"}, {}},
+        // specific-date schedules
+        {"PlanOneSheet", nullptr, {"N19", "spSkinSpeedButton3"}, {}},
+        // today schedules
+        {"PlanTodaySheet", nullptr, {"N26", "spSkinSpeedButton11"}, {}},
+        // run-now schedules
+        {"PlanNowSheet", nullptr, {"N27", "spSkinSpeedButton7"}, {}},
+        // group and station chooser of the schedule pages
+        {"StationSelectorheet", nullptr, {}, {}},
+    };
+}
+
+} // namespace zelmora
