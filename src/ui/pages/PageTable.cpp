@@ -3,10 +3,10 @@
 // The pages' headers, in table order; a page that is still a placeholder has none.
 // (LoginSheet)
 // (EmptySheet)
-// (SysParameterSheet)
+#include "ui/pages/SysParameterSheet.h"
 // (SysUserInfoSheet)
-// (SystemLogsSheet)
-// (BroadcastLogSheet)
+#include "ui/pages/SystemLogsSheet.h"
+#include "ui/pages/BroadcastLogSheet.h"
 // (MonitorSheet)
 // (StationMonitorSheet)
 // (DeviceListSheet)
@@ -40,13 +40,13 @@ std::vector<PageRow> StandardPageTable()
         // blank page after a login
         {"EmptySheet", nullptr, {}, {}},
         // system parameters; configuration export and import
-        {"SysParameterSheet", nullptr, {"N5", "spSkinSpeedButton1"}, {"N40", "N41"}},
+        {"SysParameterSheet", MakePage<SysParameterSheet>, {"N5", "spSkinSpeedButton1"}, {"N40", "N41"}},
         // user accounts
         {"SysUserInfoSheet", nullptr, {"N10"}, {}},
         // system log
-        {"SystemLogsSheet", nullptr, {"N43"}, {}},
+        {"SystemLogsSheet", MakePage<SystemLogsSheet>, {"N43"}, {}},
         // broadcast log
-        {"BroadcastLogSheet", nullptr, {"N45"}, {}},
+        {"BroadcastLogSheet", MakePage<BroadcastLogSheet>, {"N45"}, {}},
         // seat monitor
         {"MonitorSheet", nullptr, {"N12"}, {}},
         // station monitor
