@@ -56,7 +56,10 @@ void TerminationSignals::SignalArrived()
     char bytes[16];
     while (read(g_pipe[0], bytes, sizeof bytes) > 0) {
     }
-    QCoreApplication::quit();
+    // exit(), not quit(): quit() first asks every window to close, and the
+    // window's close check would refuse (nobody logged in) or wait for an
+    // answer. A termination signal stops the program cleanly without asking.
+    QCoreApplication::exit(0);
 }
 
 } // namespace zelmora

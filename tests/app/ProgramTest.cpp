@@ -4,6 +4,7 @@
 #include "config/DatabaseError.h"
 #include "config/SqlValue.h"
 #include "console/ConsoleCore.h"
+#include "console/pages/ConfigurationTransfer.h"
 #include "console/pages/SysParameterModel.h"
 #include "platform/Base64.h"
 #include "platform/HostAddresses.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace zelmora {
@@ -72,11 +74,31 @@ protected:
 
     bool StartProgram(ProgramProcess& program, const std::string& logName)
     {
+        return StartProgramIn(program, folder, logName);
+    }
+
+    bool StartProgramIn(ProgramProcess& program, const TempFolder& programFolder, const std::string& logName)
+    {
         return program.Start(ZELMORA_PROGRAM, {},
-                             {{"ZELMORA_HOME", folder.Path() + "/"},
+                             {{"ZELMORA_HOME", programFolder.Path() + "/"},
                               {"QT_QPA_PLATFORM", "offscreen"},
                               {"ALSA_CONFIG_PATH", ZELMORA_FIXTURES "/asound-test.conf"}},
-                             folder.File(logName));
+                             programFolder.File(logName));
+    }
+
+    // Another program folder with a configuration of its own: no station, English, one station leg.
+    void MakeSecondFolder(const TempFolder& second)
+    {
+        ProgramProcess maker;
+        ASSERT_TRUE(maker.Start(ZELMORA_MAKE_CONFIG, {second.Path()}, {{"ZELMORA_ADMIN_PASSWORD", "other-admin"}},
+                                second.File("make-config.log")));
+        ASSERT_EQ(maker.Wait(std::chrono::seconds(30)), 0) << maker.Output();
+        std::ofstream(second.File("history.ini")) << "[SNTP]\nActive=0\n[SYSTEM]\nCalledLegCount=1\nLanguage=2\n";
+        const DatabaseRows ownPort = ConfigDatabase(folder.File("Config.a")).Query("SELECT * FROM SysParameter");
+        if (!ownPort.empty())
+            ConfigDatabase(second.File("Config.a"))
+                .Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)",
+                         {ownPort[0].Text(0), ownPort[0].Integer(1)});
     }
 
     // Waits until the SIP port is taken, up to the limit.
@@ -175,6 +197,53 @@ TEST_F(ProgramTest, APortConfirmedOnTheParameterPageIsTheSipPortOfTheNextStart)
     EXPECT_TRUE(WaitForStationContact());
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+}
+
+// The first run is killed, so its last writes are only in the "-wal" file;
+// the second folder's killed run leaves journal files of its own behind.
+TEST_F(ProgramTest, AnExportedConfigurationComesBackInAnotherFolderAtTheNextStart)
+{
+    ProgramProcess first;
+    ASSERT_TRUE(StartProgram(first, "first.log"));
+    ASSERT_TRUE(WaitForSipPort()) << first.Output();
+    EXPECT_EQ(RegisterStation(), 0) << first.Output();
+    ASSERT_TRUE(WaitForStationContact());
+    first.Signal(SIGKILL);
+    first.Wait(kStopLimit);
+    ASSERT_TRUE(std::filesystem::exists(folder.File("Config.a-wal")));
+
+    TempFolder exported;
+    {
+        ConsoleCore stopped(folder.Path() + "/", nullptr);
+        const ConfigurationTransfer::Result result = ConfigurationTransfer(stopped).Export(exported.Path(), 0);
+        ASSERT_TRUE(result.Succeeded) << result.Text;
+    }
+
+    TempFolder second;
+    MakeSecondFolder(second);
+    ProgramProcess killed;
+    ASSERT_TRUE(StartProgramIn(killed, second, "killed.log"));
+    ASSERT_TRUE(WaitForSipPort()) << killed.Output();
+    killed.Signal(SIGKILL);
+    killed.Wait(kStopLimit);
+    {
+        ConsoleCore stopped(second.Path() + "/", nullptr);
+        const ConfigurationTransfer::Result result = ConfigurationTransfer(stopped).Import(exported.Path(), 0);
+        ASSERT_TRUE(result.Succeeded) << result.Text;
+    }
+
+    ProgramProcess restarted;
+    ASSERT_TRUE(StartProgramIn(restarted, second, "restarted.log"));
+    ASSERT_TRUE(WaitForSipPort()) << restarted.Output();
+    restarted.Signal(SIGTERM);
+    EXPECT_EQ(restarted.Wait(kStopLimit), 0) << restarted.Output();
+    const DatabaseRows rows = ConfigDatabase(second.File("Config.a"))
+                                  .Query("SELECT UserInfo,HostInfo FROM DeviceLists WHERE CustomerNO=?", {"1001"});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Text(0) + "@" + rows[0].Text(1), "1001@127.0.0.1");
+    EXPECT_EQ(test::ReadFile(second.File("history.ini")), test::ReadFile(folder.File("history.ini")));
+    EXPECT_FALSE(std::filesystem::exists(second.File("config.backup")));
+    EXPECT_FALSE(std::filesystem::exists(second.File("history.backup")));
 }
 
 } // namespace
