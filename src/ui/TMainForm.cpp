@@ -73,6 +73,23 @@ const char* const kStyleBusyPane = "QLabel { background: yellow; color: red; }";
 const char* const kStyleStateRed = "QLabel { color: #0000ff; }"; // 0xFF0000 in BGR is blue
 const char* const kStyleStateGreen = "QLabel { color: #008000; }";
 
+// The tool-bar pictures come from the freedesktop icon theme installed with
+// the program. Without a desktop (the offscreen platform, a bare X session)
+// Qt knows neither the theme nor where themes live, so both are given here.
+void UseIconTheme()
+{
+    QStringList paths = QIcon::themeSearchPaths();
+    const QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    for (const QString& dir : dataDirs.split(':', Qt::SkipEmptyParts)) {
+        if (!paths.contains(dir + "/icons"))
+            paths << dir + "/icons";
+    }
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setFallbackThemeName("Adwaita");
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName("Adwaita");
+}
+
 QLabel* NewLabel(const char* objectName, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -155,7 +172,7 @@ void TMainForm::AddMenuItem(const MenuItemRow& row)
         m_menus[name] = menu;
         action = menu->menuAction();
     } else if (row.Type == MenuItemRow::Kind::Separator) {
-        action = parent->addSeparator();
+        action = parent != nullptr ? parent->addSeparator() : menuBar()->addSeparator();
     } else {
         action = parent != nullptr ? parent->addAction(row.Caption.English) : menuBar()->addAction(row.Caption.English);
         action->setCheckable(row.Type == MenuItemRow::Kind::CheckedItem);
@@ -168,8 +185,7 @@ void TMainForm::AddMenuItem(const MenuItemRow& row)
 
 void TMainForm::BuildToolbar()
 {
-    // Themes without an icon of ours fall back to the freedesktop theme installed with the program.
-    QIcon::setFallbackThemeName("Adwaita");
+    UseIconTheme();
     auto* toolbar = new QWidget(centralWidget());
     toolbar->setObjectName("spSkinToolBar1");
     toolbar->setFixedHeight(kToolbarButtonSize);

@@ -7,13 +7,13 @@ const std::array<ToolbarRow, 10>& ToolbarRows()
     using R = RoleRule;
     static const std::array<ToolbarRow, 10> rows = {{
         {"spSkinSpeedButton1", {"Setting", "系統設定"}, "preferences-system", R::Administrators, "spSkinCheckBox18"},
-        {"spSkinSpeedButton7", {"Immediately Schedule", "立即執行排程"}, "media-playback-start", R::Administrators,
+        {"spSkinSpeedButton7", {"Immediately Schedule", "立即執行排程"}, "system-run", R::Administrators,
          "spSkinCheckBox19"},
         {"spSkinSpeedButton11", {"Today Schedule", "當日排程"}, "appointment-soon", R::Administrators,
          "spSkinCheckBox20"},
         {"spSkinSpeedButton3", {"Fixed Date Schedule", "特定日排程"}, "appointment-new", R::Administrators,
          "spSkinCheckBox21"},
-        {"spSkinSpeedButton5", {"Weeky Schedule", "周排程"}, "media-playlist-repeat", R::Administrators,
+        {"spSkinSpeedButton5", {"Weeky Schedule", "周排程"}, "document-open-recent", R::Administrators,
          "spSkinCheckBox22"},
         {"spSkinSpeedButton12", {"Monthy Schedule", "月排程"}, "x-office-calendar", R::Administrators,
          "spSkinCheckBox23"},

@@ -128,3 +128,26 @@ TEST(SoxRunner, ReportsAMissingProgramAndAFailedRun)
     EXPECT_NE(failed.Error.find("status"), std::string::npos) << failed.Error;
     EXPECT_FALSE(std::filesystem::exists(folder.File("o.wav")));
 }
+
+// Global options stand before the inputs; anything that is not a "--" option could be read as a file.
+TEST(SoxRunner, TakesGlobalOptionsAndRefusesOthers)
+{
+    TempFolder folder;
+    WriteBytes(folder.File("in.wav"), WideStereoSecond());
+    const SoxRunner sox;
+
+    const SoxRunner::Result normalised =
+        sox.Run({"--norm=-3"}, {folder.File("in.wav")}, kFormat, folder.File("out.wav"), kNarrow);
+    ASSERT_TRUE(normalised.Succeeded) << normalised.Error;
+    RiffWaveFile wave;
+    ASSERT_TRUE(wave.Load(folder.File("out.wav"))) << wave.Error();
+    EXPECT_EQ(wave.Format().SamplesPerSec, 8000u);
+
+    for (const std::string& option : {std::string("norm"), std::string("-"), std::string("--"), folder.File("in.wav")}) {
+        SCOPED_TRACE(option);
+        const SoxRunner::Result refused = sox.Run({option}, {folder.File("in.wav")}, kFormat, folder.File("x.wav"), kNarrow);
+        EXPECT_FALSE(refused.Succeeded);
+        EXPECT_NE(refused.Error.find("not a global option"), std::string::npos) << refused.Error;
+        EXPECT_FALSE(std::filesystem::exists(folder.File("x.wav")));
+    }
+}

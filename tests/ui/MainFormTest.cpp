@@ -7,6 +7,7 @@
 #include "platform/HostAddresses.h"
 #include "support/FakeAudioBackend.h"
 #include "support/TempFolder.h"
+#include "ui/RecordingMainForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,18 +26,8 @@ namespace zelmora {
 namespace {
 
 using test::FakeAudioBackend;
+using test::RecordingMainForm;
 using test::TempFolder;
-
-// The main window with its message boxes written down instead of shown.
-class RecordingMainForm : public TMainForm {
-public:
-    using TMainForm::TMainForm;
-    std::vector<QString> errorBoxes;
-
-protected:
-    void ShowErrorBox(const QString& text) override { errorBoxes.push_back(text); }
-    void ShowInformationBox(const QString& text) override { errorBoxes.push_back(text); }
-};
 
 class MainFormTest : public ::testing::Test {
 protected:

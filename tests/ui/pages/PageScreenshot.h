@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,12 @@ inline void SavePageScreenshot(QWidget& page, const QString& name, int language)
     if (!page.isVisible())
         page.show();
     QApplication::processEvents();
-    ASSERT_TRUE(page.grab().save(path)) << path.toStdString();
+    // Drawn straight into an opaque image that the PNG writer takes as it is: no format conversion, which Qt
+    // would spread over its own thread pool (a pool ThreadSanitizer cannot see into).
+    QImage image(page.size(), QImage::Format_RGB32);
+    image.fill(page.palette().window().color());
+    page.render(&image);
+    ASSERT_TRUE(image.save(path)) << path.toStdString();
 }
 
 // Whether some installed font draws every character of the text (else a
