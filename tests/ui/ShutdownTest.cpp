@@ -1,6 +1,6 @@
 // The window's close check and the shutdown it leads to, with the whole
 // engine running behind the window.
-#include "ui/TMainForm.h"
+#include "RecordingMainForm.h"
 
 #include "config/NewConfigFile.h"
 #include "platform/HostAddresses.h"
@@ -29,15 +29,11 @@ using test::FakeAudioBackend;
 using test::TempFolder;
 
 // The main window with its message boxes written down and the shutdown question answered.
-class ShutdownMainForm : public TMainForm {
+class ShutdownMainForm : public test::RecordingMainForm {
 public:
-    using TMainForm::TMainForm;
-    std::vector<QString> boxes;
+    using RecordingMainForm::RecordingMainForm;
     std::vector<QString> questions;
     bool answer = false;
-
-    void ShowErrorBox(const QString& text) override { boxes.push_back(text); }
-    void ShowInformationBox(const QString& text) override { boxes.push_back(text); }
 
 protected:
     bool AskShutdown(const QString& text) override
@@ -88,13 +84,13 @@ TEST_F(ShutdownTest, OnlyALoggedInAdministratorWhoConfirmsEndsTheProgram)
     const std::vector<std::string> logged = SystemLogTexts();
 
     ChooseExit(); // nobody logged in
-    EXPECT_EQ(form->boxes, (std::vector<QString>{"Please Login before you shutdown the program."}));
+    EXPECT_EQ(form->errorBoxes, (std::vector<QString>{"Please Login before you shutdown the program."}));
     EXPECT_EQ(form->ActivePage(), "LoginSheet");
     EXPECT_TRUE(form->isVisible());
 
     LogIn(1);
     form->close(); // the title bar's close takes the same check
-    EXPECT_EQ(form->boxes.back(), "Only Administrators can shutdown the program.");
+    EXPECT_EQ(form->errorBoxes.back(), "Only Administrators can shutdown the program.");
     EXPECT_TRUE(form->questions.empty());
     EXPECT_TRUE(form->isVisible());
 
@@ -111,7 +107,7 @@ TEST_F(ShutdownTest, OnlyALoggedInAdministratorWhoConfirmsEndsTheProgram)
     EXPECT_EQ(form->questions.back(), QString::fromUtf8("軟體即將關閉，您確定嗎?"));
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(SystemLogTexts().back(), "admin|程式關閉.");
-    EXPECT_EQ(form->boxes.size(), 2u);
+    EXPECT_EQ(form->errorBoxes.size(), 2u);
 }
 
 TEST_F(ShutdownTest, AConfirmedShutdownDuringALiveBroadcastStopsEveryThread)
