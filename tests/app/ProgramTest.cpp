@@ -64,12 +64,17 @@ protected:
                          {"1001", Base64Encode("secret1001"), SqlBool(true), "Station 1001"});
         // Another program may hold the default port on this machine: then the SysParameter row names a free one.
         port = kDefaultSipPort;
-        if (TryBindUdp(kDefaultSipPort) != 0) {
-            const std::vector<std::string> addresses = GetHostIPv4Addresses();
-            ASSERT_FALSE(addresses.empty());
-            ASSERT_EQ(TryBindUdp(0, &port), 0);
-            database.Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)", {addresses.front(), port});
-        }
+        if (TryBindUdp(kDefaultSipPort) != 0)
+            UseFreeSipPort(database);
+    }
+
+    // The SysParameter row names a free port on the address the program binds.
+    void UseFreeSipPort(ConfigDatabase& database)
+    {
+        const std::vector<std::string> addresses = GetHostIPv4Addresses();
+        ASSERT_FALSE(addresses.empty());
+        ASSERT_EQ(TryBindUdp(0, &port), 0);
+        database.Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)", {addresses.front(), port});
     }
 
     bool StartProgram(ProgramProcess& program, const std::string& logName)
@@ -203,6 +208,11 @@ TEST_F(ProgramTest, APortConfirmedOnTheParameterPageIsTheSipPortOfTheNextStart)
 // the second folder's killed run leaves journal files of its own behind.
 TEST_F(ProgramTest, AnExportedConfigurationComesBackInAnotherFolderAtTheNextStart)
 {
+    // The other whole-program tests may run at the same time on the default port.
+    if (port == kDefaultSipPort) {
+        ConfigDatabase database(folder.File("Config.a"));
+        UseFreeSipPort(database);
+    }
     ProgramProcess first;
     ASSERT_TRUE(StartProgram(first, "first.log"));
     ASSERT_TRUE(WaitForSipPort()) << first.Output();
