@@ -6,6 +6,7 @@
 #include "console/pages/ShutdownCheck.h"
 #include "console/pages/ToolbarLayout.h"
 #include "platform/DebugTrace.h"
+#include "ui/EditMenuTranslator.h"
 #include "ui/TCompanyInformation.h"
 #include "ui/ToolbarTable.h"
 #include "ui/WindowMessageEvent.h"
@@ -105,6 +106,7 @@ TMainForm::TMainForm(const std::string& programFolder, std::vector<PageRow> page
     setWindowTitle("Zelmora");
     resize(1024, 700);
     m_core = std::make_unique<ConsoleCore>(programFolder, this);
+    m_editMenuTexts = new EditMenuTranslator(this);
 
     BuildMenus(pageTable);
     auto* central = new QWidget(this);
@@ -308,6 +310,11 @@ void TMainForm::SetLanguageTexts()
         m_toolbarButtons[i]->setToolTip(ToolbarRows()[i].Hint.In(language));
     if (m_settingsBoxes != nullptr)
         m_settingsBoxes->SetLanguageTexts(language);
+    // The text fields' edit menus follow the language both ways.
+    if (language == 1)
+        QCoreApplication::installTranslator(m_editMenuTexts);
+    else
+        QCoreApplication::removeTranslator(m_editMenuTexts);
     ForEachPage("TMainForm::SetLanguageTexts", [language](ConsolePage& page) { page.SetLanguageTexts(language); });
 }
 

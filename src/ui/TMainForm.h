@@ -27,6 +27,7 @@ class QToolButton;
 
 namespace zelmora {
 
+class EditMenuTranslator;
 class WindowSettingsBoxes;
 
 // The main window: the operator's window and the host of the engine, which
@@ -168,6 +169,7 @@ private:
     std::vector<ConsolePage*> m_pages;
     ConsolePage* m_activePage = nullptr;
     WindowSettingsBoxes* m_settingsBoxes = nullptr; // on the system parameter page; null without one
+    EditMenuTranslator* m_editMenuTexts;             // installed while the language is Chinese
     LoginRole m_role = LoginRole::Nobody;
     bool m_shownOnce = false;
     // The microphone pages' state labels (group page, device page).

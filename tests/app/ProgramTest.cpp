@@ -5,9 +5,12 @@
 #include "config/SqlValue.h"
 #include "console/ConsoleCore.h"
 #include "console/pages/ConfigurationTransfer.h"
+#include "console/pages/DeviceListModel.h"
 #include "console/pages/SysParameterModel.h"
 #include "platform/Base64.h"
+#include "platform/DateTimeText.h"
 #include "platform/HostAddresses.h"
+#include "registration/SippProcess.h"
 #include "registration/SippRun.h"
 #include "support/FakeAudioBackend.h"
 #include "support/TempFolder.h"
@@ -200,6 +203,71 @@ TEST_F(ProgramTest, APortConfirmedOnTheParameterPageIsTheSipPortOfTheNextStart)
     ASSERT_TRUE(WaitForSipPort()) << "UDP port " << port << " was not bound:\n" << program.Output();
     EXPECT_EQ(RegisterStation(), 0) << program.Output();
     EXPECT_TRUE(WaitForStationContact());
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+}
+
+TEST_F(ProgramTest, StationCreatedOnThePageRegistersWithTheShownPassword)
+{
+    ConfigDatabase database(folder.File("Config.a"));
+    // The other whole-program tests may run at the same time on the default port.
+    if (port == kDefaultSipPort)
+        UseFreeSipPort(database);
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "program.log"));
+    ASSERT_TRUE(WaitForSipPort()) << "UDP port " << port << " was not bound:\n" << program.Output();
+
+    // The station page's own steps while the program runs: Add proposes the
+    // number after 1001 and a password, Save stores them. This process and
+    // the program share the file, so a write may meet the program's lock.
+    DeviceListModel page(database);
+    std::string number;
+    std::string password;
+    for (int attempt = 0; attempt < 20 && number.empty(); ++attempt) {
+        page.Load();
+        page.Add();
+        page.Editor().UserName = "Created on the page";
+        const PageMessages messages = page.Save(0);
+        if (!messages.empty() && messages.back().text == "Successfully created.") {
+            number = page.Editor().CustomerNO;
+            password = page.Editor().Password;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ASSERT_EQ(number, "1002");
+    ASSERT_EQ(password.size(), 8u);
+
+    const std::string before = FormatDateTime("yyyy/mm/dd hh:nn:ss", std::chrono::system_clock::now());
+    std::ofstream(folder.File("station.csv"))
+        << "SEQUENTIAL\n" << number << ";[authentication username=" << number << " password=" << password << "]\n";
+    const int sippPort = test::FreeLoopbackPort();
+    const int sipp = test::RunSipp({"127.0.0.1:" + std::to_string(port), "-sf", ZELMORA_FIXTURES "/sipp/register.xml",
+                                    "-inf", folder.File("station.csv"), "-key", "expires", "600", "-i", "127.0.0.1",
+                                    "-p", std::to_string(sippPort), "-m", "1", "-timeout", "30s", "-timeout_error",
+                                    "-nostdin"},
+                                   folder.File("sipp-page.log"), std::chrono::seconds(60));
+    EXPECT_EQ(sipp, 0) << test::ReadFile(folder.File("sipp-page.log")) << program.Output();
+
+    // Refresh until the registrar's row shows; the grid shows the contact as stored.
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    const DeviceListRow* station = nullptr;
+    while (std::chrono::steady_clock::now() < deadline) {
+        page.Load();
+        station = nullptr;
+        for (const DeviceListRow& row : page.Rows())
+            if (row.CustomerNO == number && !row.HostInfo.empty())
+                station = &row;
+        if (station != nullptr)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(station, nullptr) << program.Output();
+    EXPECT_EQ(page.CellText(*station, 5, 0), "127.0.0.1");
+    EXPECT_EQ(page.CellText(*station, 6, 0), std::to_string(sippPort));
+    EXPECT_GT(page.CellText(*station, 7, 0), before) << "the registration runs into the future";
+    EXPECT_EQ(page.CellText(*station, DeviceListModel::kPasswordColumn, 0), "********");
+
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
 }

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -337,6 +338,29 @@ TEST_F(FrameTest, TheLanguagePassWritesEveryFrameText)
     }
     EXPECT_EQ(Action(*form, "N41")->text(), "\tImport Configuration File");
     EXPECT_EQ(Action(*form, "N39")->text(), "Broad. Schedule");
+}
+
+// In Chinese the text fields' edit menus speak Chinese too; the English switch restores Qt's own words.
+TEST_F(FrameTest, EditMenusFollowTheLanguage)
+{
+    auto form = NewForm();
+    QLineEdit field;
+    field.setText("abc");
+    auto menuTexts = [&field] {
+        std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts << action->text().section('\t', 0, 0);
+        return texts;
+    };
+    form->Core().SetLanguage(1);
+    form->SetLanguageTexts();
+    const QStringList chinese = menuTexts();
+    for (const char* text : {"復原", "剪下", "複製", "貼上", "刪除", "全選"})
+        EXPECT_TRUE(chinese.contains(QString::fromUtf8(text))) << text << " in " << chinese.join('|').toStdString();
+    form->Core().SetLanguage(0);
+    form->SetLanguageTexts();
+    EXPECT_TRUE(menuTexts().contains("&Copy")) << menuTexts().join('|').toStdString();
 }
 
 TEST_F(FrameTest, LogBoxActsOnlyOnTheSystemPage)

@@ -13,7 +13,7 @@ extern "C" const char* __tsan_default_suppressions()
     return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n";
 }
 
-// The window tests run without a display, on Qt's offscreen platform.
+// The window and page tests run without a display, on Qt's offscreen platform.
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

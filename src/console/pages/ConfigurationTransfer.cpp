@@ -15,25 +15,25 @@ namespace zelmora {
 
 namespace fs = std::filesystem;
 
-const LanguageText ConfigurationTransfer::kExportFolderTitle{"Please select export Folder", "請選擇匯出目錄"};
-const LanguageText ConfigurationTransfer::kImportFolderTitle{"Please select import Folder", "請選擇匯入目錄"};
-const LanguageText ConfigurationTransfer::kExportCompleted{"Export completed.", "系統資料匯出完成"};
-const LanguageText ConfigurationTransfer::kExportConfigFailed{
+const PageText ConfigurationTransfer::kExportFolderTitle{"Please select export Folder", "請選擇匯出目錄"};
+const PageText ConfigurationTransfer::kImportFolderTitle{"Please select import Folder", "請選擇匯入目錄"};
+const PageText ConfigurationTransfer::kExportCompleted{"Export completed.", "系統資料匯出完成"};
+const PageText ConfigurationTransfer::kExportConfigFailed{
     "Could not write the config.backup file.Failed to export Data.", "無法寫入系統資料檔 config.backup,匯出失敗"};
-const LanguageText ConfigurationTransfer::kExportHistoryFailed{
+const PageText ConfigurationTransfer::kExportHistoryFailed{
     "Could not write the history.backup file.Failed to export Data.", "無法寫入系統資料檔 history.backup,匯出失敗"};
-const LanguageText ConfigurationTransfer::kConfigMissing{"Could not find the config.backup file.Failed to import Data.",
+const PageText ConfigurationTransfer::kConfigMissing{"Could not find the config.backup file.Failed to import Data.",
                                                          "找不到系統資料檔 config.backup,匯入失敗"};
-const LanguageText ConfigurationTransfer::kConfigNotDatabase{
+const PageText ConfigurationTransfer::kConfigNotDatabase{
     "The config.backup file is not a configuration database.Failed to import Data.",
     "系統資料檔 config.backup 不是系統資料庫,匯入失敗"};
-const LanguageText ConfigurationTransfer::kConfigCopyFailed{
+const PageText ConfigurationTransfer::kConfigCopyFailed{
     "Could not copy the config.backup file.Failed to import Data.", "無法複製系統資料檔 config.backup,匯入失敗"};
-const LanguageText ConfigurationTransfer::kHistoryMissing{"Could not find the history.backup file.Failed to import Data.",
+const PageText ConfigurationTransfer::kHistoryMissing{"Could not find the history.backup file.Failed to import Data.",
                                                           "找不到系統資料檔 history.backup,匯入失敗"};
-const LanguageText ConfigurationTransfer::kHistoryCopyFailed{
+const PageText ConfigurationTransfer::kHistoryCopyFailed{
     "Could not copy the history.backup file.Failed to import Data.", "無法複製系統資料檔 history.backup,匯入失敗"};
-const LanguageText ConfigurationTransfer::kImportCompleted{"Please restart the program to apply import data.",
+const PageText ConfigurationTransfer::kImportCompleted{"Please restart the program to apply import data.",
                                                            "系統資料匯入完成，請重新啟動軟體讓設定生效"};
 
 namespace {
@@ -83,7 +83,7 @@ ConfigurationTransfer::ConfigurationTransfer(ConsoleCore& core) : m_core(core)
 {
 }
 
-ConfigurationTransfer::Result ConfigurationTransfer::Failure(const LanguageText& text, int language,
+ConfigurationTransfer::Result ConfigurationTransfer::Failure(const PageText& text, int language,
                                                              const std::string& reason)
 {
     return {false, reason.empty() ? text.In(language) : text.In(language) + "\n" + reason};

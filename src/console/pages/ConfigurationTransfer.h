@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/pages/LanguageText.h"
+#include "console/pages/PageText.h"
 
 #include <string>
 #include <vector>
@@ -24,17 +24,17 @@ public:
     static constexpr const char* kConfigBackup = "config.backup";
     static constexpr const char* kHistoryBackup = "history.backup";
 
-    static const LanguageText kExportFolderTitle;
-    static const LanguageText kImportFolderTitle;
-    static const LanguageText kExportCompleted;
-    static const LanguageText kExportConfigFailed;
-    static const LanguageText kExportHistoryFailed;
-    static const LanguageText kConfigMissing;
-    static const LanguageText kConfigNotDatabase;
-    static const LanguageText kConfigCopyFailed;
-    static const LanguageText kHistoryMissing;
-    static const LanguageText kHistoryCopyFailed;
-    static const LanguageText kImportCompleted;
+    static const PageText kExportFolderTitle;
+    static const PageText kImportFolderTitle;
+    static const PageText kExportCompleted;
+    static const PageText kExportConfigFailed;
+    static const PageText kExportHistoryFailed;
+    static const PageText kConfigMissing;
+    static const PageText kConfigNotDatabase;
+    static const PageText kConfigCopyFailed;
+    static const PageText kHistoryMissing;
+    static const PageText kHistoryCopyFailed;
+    static const PageText kImportCompleted;
 
     struct Result {
         bool Succeeded = false;
@@ -58,7 +58,7 @@ public:
     static bool CopyPrivately(const std::string& source, const std::string& target, std::string& reason);
 
 private:
-    static Result Failure(const LanguageText& text, int language, const std::string& reason);
+    static Result Failure(const PageText& text, int language, const std::string& reason);
 
     ConsoleCore& m_core;
 };

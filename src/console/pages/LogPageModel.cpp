@@ -11,23 +11,21 @@ namespace zelmora {
 
 const LogTableLayout LogPageModel::kSystemLogs{
     "SystemLogs",
-    {{{"Login ID", "帳號"}, {"Date", "日期"}, {"Time", "時間"}, {"Content", "紀錄資料"}}},
-    {80, 100, 100, 520},
+    {{{"Login ID", "帳號"}, 80}, {{"Date", "日期"}, 100}, {{"Time", "時間"}, 100}, {{"Content", "紀錄資料"}, 520}},
     {"Please confirm you are deleting System Logs.", "再次確認,\"系統紀錄,確定是否刪除\""}};
 
 const LogTableLayout LogPageModel::kBroadcastLog{
     "BroadcastLog",
-    {{{"Execution time", "廣播時間"},
-      {"Broadcast Mode", "廣播模式"},
-      {"Broadcast Object", "廣播對象"},
-      {"Failure Station", "失敗廣播點"}}},
-    {120, 120, 200, 200},
+    {{{"Execution time", "廣播時間"}, 120},
+     {{"Broadcast Mode", "廣播模式"}, 120},
+     {{"Broadcast Object", "廣播對象"}, 200},
+     {{"Failure Station", "失敗廣播點"}, 200}},
     {"Please confirm you are deleting Broadcast Records.", "再次確認,\"廣播紀錄,確定是否刪除\""}};
 
-const LanguageText LogPageModel::kDeleted{"Successfully deleted.", "刪除成功"};
-const LanguageText LogPageModel::kNoRecordToExport{"No Record to export.", "沒有資料可以匯出."};
-const LanguageText LogPageModel::kFailedToCreateFile{"Failed to create file.", "檔案建立失敗."};
-const LanguageText LogPageModel::kExportCompleted{"Export completed.", "系統資料匯出完成"};
+const PageText LogPageModel::kDeleted{"Successfully deleted.", "刪除成功"};
+const PageText LogPageModel::kNoRecordToExport{"No Record to export.", "沒有資料可以匯出."};
+const PageText LogPageModel::kFailedToCreateFile{"Failed to create file.", "檔案建立失敗."};
+const PageText LogPageModel::kExportCompleted{"Export completed.", "系統資料匯出完成"};
 
 LogPageModel::LogPageModel(ConfigDatabase& database, const LogTableLayout& layout)
     : m_database(database), m_layout(layout)
@@ -37,8 +35,8 @@ LogPageModel::LogPageModel(ConfigDatabase& database, const LogTableLayout& layou
 std::vector<std::string> LogPageModel::Titles(int language) const
 {
     std::vector<std::string> titles;
-    for (const LanguageText& title : m_layout.Titles)
-        titles.push_back(title.In(language));
+    for (const GridColumn& column : m_layout.Columns)
+        titles.push_back(column.title.In(language));
     return titles;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "console/pages/LanguageText.h"
+#include "console/pages/GridTexts.h"
+#include "console/pages/PageText.h"
 
 #include <array>
 #include <cstdint>
@@ -14,9 +15,8 @@ class ConfigDatabase;
 // What differs between the system log page and the broadcast log page.
 struct LogTableLayout {
     const char* Table;
-    std::array<LanguageText, 4> Titles;
-    std::array<int, 4> ColumnWidths;
-    LanguageText DeleteQuestion;
+    std::vector<GridColumn> Columns; // four
+    PageText DeleteQuestion;
 };
 
 // One row of a log page: the table's LogID and the four shown columns.
@@ -34,10 +34,10 @@ public:
     static const LogTableLayout kSystemLogs;
     static const LogTableLayout kBroadcastLog;
 
-    static const LanguageText kDeleted;
-    static const LanguageText kNoRecordToExport;
-    static const LanguageText kFailedToCreateFile;
-    static const LanguageText kExportCompleted;
+    static const PageText kDeleted;
+    static const PageText kNoRecordToExport;
+    static const PageText kFailedToCreateFile;
+    static const PageText kExportCompleted;
 
     LogPageModel(ConfigDatabase& database, const LogTableLayout& layout);
 

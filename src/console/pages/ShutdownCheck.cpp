@@ -4,11 +4,11 @@
 
 namespace zelmora {
 
-const LanguageText ShutdownCheck::kPleaseLogin{"Please Login before you shutdown the program.", "請先登入才能結束系統."};
-const LanguageText ShutdownCheck::kOnlyAdministrators{"Only Administrators can shutdown the program.",
+const PageText ShutdownCheck::kPleaseLogin{"Please Login before you shutdown the program.", "請先登入才能結束系統."};
+const PageText ShutdownCheck::kOnlyAdministrators{"Only Administrators can shutdown the program.",
                                                       "只有管理員才能結束系統."};
-const LanguageText ShutdownCheck::kConfirmation{"Unload Zelmora,Are you sure?", "軟體即將關閉，您確定嗎?"};
-const LanguageText ShutdownCheck::kShutdownLog{"Shutdown program.", "程式關閉."};
+const PageText ShutdownCheck::kConfirmation{"Unload Zelmora,Are you sure?", "軟體即將關閉，您確定嗎?"};
+const PageText ShutdownCheck::kShutdownLog{"Shutdown program.", "程式關閉."};
 
 ShutdownCheck::Verdict ShutdownCheck::Check(int userGroup)
 {

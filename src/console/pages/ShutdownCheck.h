@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/pages/LanguageText.h"
+#include "console/pages/PageText.h"
 
 #include <string>
 
@@ -19,10 +19,10 @@ public:
         AskConfirmation,  // an administrator: ask, and stop on OK
     };
 
-    static const LanguageText kPleaseLogin;
-    static const LanguageText kOnlyAdministrators;
-    static const LanguageText kConfirmation;
-    static const LanguageText kShutdownLog;
+    static const PageText kPleaseLogin;
+    static const PageText kOnlyAdministrators;
+    static const PageText kConfirmation;
+    static const PageText kShutdownLog;
     static constexpr const char* kCaption = "Zelmora";
 
     // By the logged-in operator's user group (-1 nobody, 0 administrators).

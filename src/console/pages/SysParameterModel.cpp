@@ -7,10 +7,10 @@
 
 namespace zelmora {
 
-const LanguageText SysParameterModel::kEnterLocalIP{"Please enter Local IP.", "本地IP未輸入"};
-const LanguageText SysParameterModel::kNotHostAddress{"Local IP is not an address of this computer.",
+const PageText SysParameterModel::kEnterLocalIP{"Please enter Local IP.", "本地IP未輸入"};
+const PageText SysParameterModel::kNotHostAddress{"Local IP is not an address of this computer.",
                                                       "本機IP不是這台電腦的位址"};
-const LanguageText SysParameterModel::kPortOutOfRange{"Local Port must be 1 to 65535.", "本機Port必須是1到65535"};
+const PageText SysParameterModel::kPortOutOfRange{"Local Port must be 1 to 65535.", "本機Port必須是1到65535"};
 
 namespace {
 constexpr int kHighestPort = 65535;

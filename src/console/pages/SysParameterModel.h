@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/pages/LanguageText.h"
+#include "console/pages/PageText.h"
 
 #include <string>
 #include <vector>
@@ -19,9 +19,9 @@ class ConsoleCore;
 // next start, since the SIP socket keeps the one it opened.
 class SysParameterModel {
 public:
-    static const LanguageText kEnterLocalIP;
-    static const LanguageText kNotHostAddress;
-    static const LanguageText kPortOutOfRange;
+    static const PageText kEnterLocalIP;
+    static const PageText kNotHostAddress;
+    static const PageText kPortOutOfRange;
     static constexpr int kUnchangedVolume = 10;
 
     explicit SysParameterModel(ConsoleCore& core);

@@ -1,6 +1,7 @@
 #include "ui/pages/LogSheet.h"
 
 #include "console/ConsoleCore.h"
+#include "ui/pages/EditorGrid.h"
 #include "ui/pages/PageHost.h"
 
 #include <QGroupBox>
@@ -21,19 +22,15 @@ constexpr int kRowHeight = 20;
 LogSheet::LogSheet(PageHost& host, QWidget* parent, const LogTableLayout& layout, const char* groupBoxName,
                    const char* gridName, const std::vector<ControlText>& texts)
     : ConsolePage(host, parent), m_model(host.Core().GetConfigDatabase(), layout), m_texts(texts),
-      m_groupBox(new QGroupBox(this)), m_grid(new QTableWidget(0, 4, m_groupBox)), m_buttons(new QHBoxLayout)
+      m_groupBox(new QGroupBox(this)), m_grid(new QTableWidget(m_groupBox)), m_buttons(new QHBoxLayout)
 {
     m_groupBox->setObjectName(groupBoxName);
     m_grid->setObjectName(gridName);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetUpEditorGrid(*m_grid, layout.Columns);
+    // One range of whole rows: a delete takes every row from the top to the bottom one selected.
     m_grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    m_grid->horizontalHeader()->setHighlightSections(false);
-    for (int column = 0; column < 4; ++column)
-        m_grid->setColumnWidth(column, layout.ColumnWidths[static_cast<size_t>(column)]);
 
     auto* groupLayout = new QVBoxLayout(m_groupBox);
     groupLayout->addWidget(m_grid);
@@ -41,7 +38,7 @@ LogSheet::LogSheet(PageHost& host, QWidget* parent, const LogTableLayout& layout
     groupLayout->addLayout(m_buttons);
     auto* pageLayout = new QVBoxLayout(this);
     pageLayout->addWidget(m_groupBox);
-    SetTitles(host.Language());
+    SetGridTitles(*m_grid, layout.Columns, host.Language());
 }
 
 QPushButton* LogSheet::AddButton(const char* objectName)
@@ -56,19 +53,12 @@ QPushButton* LogSheet::AddButton(const char* objectName)
 void LogSheet::SetLanguageTexts(int language)
 {
     ApplyControlTexts(*this, m_texts, language);
-    SetTitles(language);
-}
-
-void LogSheet::SetTitles(int language)
-{
-    const std::vector<std::string> titles = m_model.Titles(language);
-    for (int column = 0; column < 4; ++column)
-        m_grid->setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromStdString(titles[static_cast<size_t>(column)])));
+    SetGridTitles(*m_grid, m_model.Layout().Columns, language);
 }
 
 void LogSheet::FillPage()
 {
-    SetTitles(Host().Language());
+    SetGridTitles(*m_grid, m_model.Layout().Columns, Host().Language());
     m_grid->clearSelection();
     m_grid->setRowCount(0);
     const std::string failure = m_model.Fill();
@@ -81,9 +71,9 @@ void LogSheet::FillPage()
     }
     // The widths are the least each column gets: a date and time in this
     // window's font is wider than the width was made for.
-    for (int column = 0; column < 4; ++column) {
+    for (int column = 0; column < m_grid->columnCount(); ++column) {
         m_grid->resizeColumnToContents(column);
-        m_grid->setColumnWidth(column, std::max(m_model.Layout().ColumnWidths[static_cast<size_t>(column)],
+        m_grid->setColumnWidth(column, std::max(m_model.Layout().Columns[static_cast<size_t>(column)].width,
                                                 m_grid->columnWidth(column)));
     }
     if (!rows.empty()) {

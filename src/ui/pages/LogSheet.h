@@ -36,8 +36,6 @@ protected:
     const LogPageModel& Model() const { return m_model; }
 
 private:
-    void SetTitles(int language);
-
     LogPageModel m_model;
     const std::vector<ControlText>& m_texts;
     QGroupBox* m_groupBox;

@@ -9,9 +9,9 @@
 #include "ui/pages/BroadcastLogSheet.h"
 // (MonitorSheet)
 // (StationMonitorSheet)
-// (DeviceListSheet)
-// (DeviceGroupSheet)
-// (GroupInfoSheet)
+#include "ui/pages/DeviceListSheet.h"
+#include "ui/pages/DeviceGroupSheet.h"
+#include "ui/pages/GroupInfoSheet.h"
 // (PBXInfoSheet)
 // (P2PSheet)
 // (ATASheet)
@@ -52,11 +52,11 @@ std::vector<PageRow> StandardPageTable()
         // station monitor
         {"StationMonitorSheet", nullptr, {"N36"}, {}},
         // station accounts
-        {"DeviceListSheet", nullptr, {"N11"}, {}},
+        {"DeviceListSheet", MakePage<DeviceListSheet>, {"N11"}, {}},
         // group members
-        {"DeviceGroupSheet", nullptr, {"N14"}, {}},
+        {"DeviceGroupSheet", MakePage<DeviceGroupSheet>, {"N14"}, {}},
         // group names
-        {"GroupInfoSheet", nullptr, {"N16"}, {}},
+        {"GroupInfoSheet", MakePage<GroupInfoSheet>, {"N16"}, {}},
         // PBX extension and voice menu
         {"PBXInfoSheet", nullptr, {"PBX1"}, {}},
         // peer hosts

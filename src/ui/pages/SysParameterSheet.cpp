@@ -1,5 +1,6 @@
 #include "ui/pages/SysParameterSheet.h"
 
+#include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
 #include "ui/pages/WindowSettingsBoxes.h"
 
@@ -22,13 +23,6 @@ namespace {
 constexpr int kFormPort = 3092;
 constexpr int kPortEditLimit = 99999; // wider than a port, so that the check can say what is wrong
 constexpr int kHighestVolume = 20;
-
-template <typename Widget>
-Widget* Named(Widget* widget, const char* objectName)
-{
-    widget->setObjectName(objectName);
-    return widget;
-}
 
 QString Text(const std::string& text)
 {
@@ -250,7 +244,7 @@ void SysParameterSheet::ImportConfiguration()
     Transfer(ConfigurationTransfer::kImportFolderTitle, &ConfigurationTransfer::Import);
 }
 
-void SysParameterSheet::Transfer(const LanguageText& folderTitle, TransferStep step)
+void SysParameterSheet::Transfer(const PageText& folderTitle, TransferStep step)
 {
     const int language = Host().Language();
     const QString folder = ChooseFolder(Text(folderTitle.In(language)));

@@ -52,7 +52,7 @@ private:
     void ImportConfiguration();
     using TransferStep = ConfigurationTransfer::Result (ConfigurationTransfer::*)(const std::string&, int) const;
     // Asks for the folder, runs the step there and shows its result.
-    void Transfer(const LanguageText& folderTitle, TransferStep step);
+    void Transfer(const PageText& folderTitle, TransferStep step);
 
     SysParameterModel m_model;
     ConfigurationTransfer m_transfer;

@@ -93,8 +93,14 @@ TEST_F(LogPageModelTest, TitlesWidthsAndQuestionsInBothLanguages)
     EXPECT_EQ(broadcast.Titles(0),
               (std::vector<std::string>{"Execution time", "Broadcast Mode", "Broadcast Object", "Failure Station"}));
     EXPECT_EQ(broadcast.Titles(1), (std::vector<std::string>{"廣播時間", "廣播模式", "廣播對象", "失敗廣播點"}));
-    EXPECT_EQ(system.Layout().ColumnWidths, (std::array<int, 4>{80, 100, 100, 520}));
-    EXPECT_EQ(broadcast.Layout().ColumnWidths, (std::array<int, 4>{120, 120, 200, 200}));
+    const auto widths = [](const LogPageModel& model) {
+        std::vector<int> widths;
+        for (const GridColumn& column : model.Layout().Columns)
+            widths.push_back(column.width);
+        return widths;
+    };
+    EXPECT_EQ(widths(system), (std::vector<int>{80, 100, 100, 520}));
+    EXPECT_EQ(widths(broadcast), (std::vector<int>{120, 120, 200, 200}));
     EXPECT_EQ(system.DeleteQuestion(0), "Please confirm you are deleting System Logs.");
     EXPECT_EQ(system.DeleteQuestion(1), "再次確認,\"系統紀錄,確定是否刪除\"");
     EXPECT_EQ(broadcast.DeleteQuestion(0), "Please confirm you are deleting Broadcast Records.");

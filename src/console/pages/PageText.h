@@ -4,8 +4,8 @@
 
 namespace zelmora {
 
-// One fixed text of a page's rules in both languages.
-struct LanguageText {
+// One fixed text of a page in both languages.
+struct PageText {
     const char* English;
     const char* Chinese;
 

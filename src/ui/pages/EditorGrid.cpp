@@ -1,0 +1,29 @@
+#include "ui/pages/EditorGrid.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+
+namespace zelmora {
+
+void SetUpEditorGrid(QTableWidget& grid, const std::vector<GridColumn>& columns)
+{
+    grid.setColumnCount(static_cast<int>(columns.size()));
+    grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid.setSelectionMode(QAbstractItemView::SingleSelection);
+    grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid.verticalHeader()->hide();
+    grid.horizontalHeader()->setHighlightSections(false);
+    SetGridTitles(grid, columns, 0);
+}
+
+void SetGridTitles(QTableWidget& grid, const std::vector<GridColumn>& columns, int language)
+{
+    QStringList titles;
+    for (const GridColumn& column : columns)
+        titles << QString::fromStdString(column.title.In(language));
+    grid.setHorizontalHeaderLabels(titles);
+    for (int column = 0; column < static_cast<int>(columns.size()); ++column)
+        grid.setColumnWidth(column, columns[static_cast<size_t>(column)].width);
+}
+
+} // namespace zelmora
