@@ -118,6 +118,9 @@ public:
     void SetMonitoredStation(const std::string& customerNO);
     void SetDefaultMicrophoneSource(const std::string& device);
     void SetCaptureDevices(const std::vector<std::string>& devices);
+    // Lists the capture devices anew through the sound system that start-up
+    // used and puts the list in place of the sessions' one as a whole.
+    std::vector<std::string> EnumCaptureDevices();
     std::vector<std::string> GetCaptureDevices() const;
     void SetMicrophoneVolume(const std::string& captureDevice, int volume);
     std::array<MICROPHONE_INFO, kMicrophoneInfoCount> GetMicrophoneInfo() const;
@@ -247,7 +250,9 @@ private:
     void ChooseLanguage(bool systemLanguageChinese);
     void ReadStartupSettings();
     bool CheckSoundCard(AudioBackend& audio);
-    void ListCaptureDevices(AudioBackend& audio);
+    void ListCaptureDevices();
+    // The start-up environment's sound system, or ALSA.
+    AudioBackend& Audio() const;
     void SetUpReporters(bool writeToFile);
     void SetUpEngineParameters();
     void LoadSysParameter();

@@ -75,7 +75,7 @@ std::vector<std::string> ConsoleCore::GetStartupSteps() const
 StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
 {
     m_environment = environment;
-    AudioBackend& audio = environment.Audio != nullptr ? *environment.Audio : AlsaAudioBackend::Instance();
+    AudioBackend& audio = Audio();
     SetDefaultMicrophoneSource("");
     LOGIN_INFO login = GetLogin();
     login.UserGroup = kNobodyLoggedIn;
@@ -91,7 +91,7 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
     }
     StartupStep("PendingImport");
     PendingImport(m_programFolder).Apply();
-    ListCaptureDevices(audio);
+    ListCaptureDevices();
     ReadStartupSettings();
     m_version = environment.Version;
 
@@ -159,13 +159,24 @@ void ConsoleCore::SetReportersWriteToFile(bool on)
         info->SetWriteToFile(on);
 }
 
-void ConsoleCore::ListCaptureDevices(AudioBackend& audio)
+void ConsoleCore::ListCaptureDevices()
 {
     StartupStep("ListCaptureDevices");
+    EnumCaptureDevices();
+}
+
+std::vector<std::string> ConsoleCore::EnumCaptureDevices()
+{
     std::vector<std::string> descriptions;
-    for (const AudioDeviceInfo& device : audio.CaptureDevices())
+    for (const AudioDeviceInfo& device : Audio().CaptureDevices())
         descriptions.push_back(device.Description);
     SetCaptureDevices(descriptions);
+    return descriptions;
+}
+
+AudioBackend& ConsoleCore::Audio() const
+{
+    return m_environment.Audio != nullptr ? *m_environment.Audio : AlsaAudioBackend::Instance();
 }
 
 void ConsoleCore::ReadStartupSettings()
@@ -177,7 +188,7 @@ void ConsoleCore::ReadStartupSettings()
         // The table holds ten devices; a value that is not a whole number is left out.
         int volume = 0;
         if (ParseWholeNumber(value, volume))
-            SetMicrophoneVolume(device, volume);
+            m_microphoneInfo.FillNextSlot(device, volume);
     }
     for (int slot = 1; slot <= kQuickBroadcastSlotCount; ++slot)
         SetShortData(slot - 1, m_settings.ReadShortData(slot));

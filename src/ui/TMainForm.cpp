@@ -3,6 +3,7 @@
 #include "config/WindowMessages.h"
 #include "platform/DateTimeText.h"
 #include "ui/BilingualText.h"
+#include "console/pages/ShutdownCheck.h"
 #include "console/pages/ToolbarLayout.h"
 #include "platform/DebugTrace.h"
 #include "ui/EditMenuTranslator.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
@@ -671,6 +673,38 @@ void TMainForm::ShowStatus(const StatusSnapshot& snapshot)
         return;
     dialIn->setText((counts.DialInBroadcasting ? kDialInOn : kDialInOff).In(language));
     schedule->setText((counts.ScheduleBroadcasting ? kScheduleOn : kScheduleOff).In(language));
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    const int language = Language();
+    const ShutdownCheck::Verdict verdict = ShutdownCheck::Check(m_core->GetLogin().UserGroup);
+    if (verdict != ShutdownCheck::Verdict::AskConfirmation) {
+        ShowInformationBox(QString::fromStdString(ShutdownCheck::RefusalText(verdict, language)));
+        if (verdict == ShutdownCheck::Verdict::NeedLogin)
+            ShowPage("LoginSheet");
+        return false;
+    }
+    if (!AskShutdown(QString::fromStdString(ShutdownCheck::kConfirmation.In(language))))
+        return false;
+    ShutdownCheck::WriteShutdownLog(*m_core);
+    return true;
+}
+
+bool TMainForm::AskShutdown(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, ShutdownCheck::kCaption, text, QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setWindowModality(Qt::ApplicationModal);
+    return box.exec() == QMessageBox::Ok;
 }
 
 void TMainForm::ShowErrorBox(const QString& text)

@@ -60,6 +60,9 @@ void TerminationSignals::SignalArrived()
     char bytes[16];
     while (read(g_pipe[0], bytes, sizeof bytes) > 0) {
     }
+    // exit(), not quit(): quit() first asks every window to close, and the
+    // window's close check would refuse (nobody logged in) or wait for an
+    // answer. A termination signal stops the program cleanly without asking.
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog->isVisible())
             dialog->reject();

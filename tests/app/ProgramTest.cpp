@@ -3,12 +3,16 @@
 #include "config/ConfigDatabase.h"
 #include "config/DatabaseError.h"
 #include "config/SqlValue.h"
+#include "console/ConsoleCore.h"
+#include "console/pages/ConfigurationTransfer.h"
 #include "console/pages/DeviceListModel.h"
+#include "console/pages/SysParameterModel.h"
 #include "platform/Base64.h"
 #include "platform/DateTimeText.h"
 #include "platform/HostAddresses.h"
 #include "registration/SippProcess.h"
 #include "registration/SippRun.h"
+#include "support/FakeAudioBackend.h"
 #include "support/TempFolder.h"
 
 #include <arpa/inet.h>
@@ -99,11 +103,33 @@ protected:
                       const std::vector<std::string>& arguments = {},
                       const std::string& alsaConfig = ZELMORA_FIXTURES "/asound-test.conf")
     {
+        return StartProgramIn(program, folder, logName, arguments, alsaConfig);
+    }
+
+    bool StartProgramIn(ProgramProcess& program, const TempFolder& programFolder, const std::string& logName,
+                        const std::vector<std::string>& arguments = {},
+                        const std::string& alsaConfig = ZELMORA_FIXTURES "/asound-test.conf")
+    {
         return program.Start(ZELMORA_PROGRAM, arguments,
-                             {{"ZELMORA_HOME", folder.Path() + "/"},
+                             {{"ZELMORA_HOME", programFolder.Path() + "/"},
                               {"QT_QPA_PLATFORM", "offscreen"},
                               {"ALSA_CONFIG_PATH", alsaConfig}},
-                             folder.File(logName));
+                             programFolder.File(logName));
+    }
+
+    // Another program folder with a configuration of its own: no station, English, one station leg.
+    void MakeSecondFolder(const TempFolder& second)
+    {
+        ProgramProcess maker;
+        ASSERT_TRUE(maker.Start(ZELMORA_MAKE_CONFIG, {second.Path()}, {{"ZELMORA_ADMIN_PASSWORD", "other-admin"}},
+                                second.File("make-config.log")));
+        ASSERT_EQ(maker.Wait(std::chrono::seconds(30)), 0) << maker.Output();
+        std::ofstream(second.File("history.ini")) << "[SNTP]\nActive=0\n[SYSTEM]\nCalledLegCount=1\nLanguage=2\n";
+        const DatabaseRows ownPort = ConfigDatabase(folder.File("Config.a")).Query("SELECT * FROM SysParameter");
+        if (!ownPort.empty())
+            ConfigDatabase(second.File("Config.a"))
+                .Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)",
+                         {ownPort[0].Text(0), ownPort[0].Integer(1)});
     }
 
     // Waits up to the start limit until the program's output holds the text.
@@ -125,6 +151,24 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
+    }
+
+    // SIPp registers station 1001 at the program's SIP port; its exit status.
+    int RegisterStation()
+    {
+        return test::RunSipp({"127.0.0.1:" + std::to_string(port), "-sf", ZELMORA_FIXTURES "/sipp/register.xml", "-inf",
+                              ZELMORA_FIXTURES "/sipp/station.csv", "-key", "expires", "600", "-i", "127.0.0.1", "-p",
+                              "0", "-m", "1", "-timeout", "30s", "-timeout_error", "-nostdin"},
+                             folder.File("sipp.log"), std::chrono::seconds(60));
+    }
+
+    // Waits until the station's stored contact is the one SIPp registered.
+    bool WaitForStationContact()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+        while (StationContact() != "1001@127.0.0.1" && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return StationContact() == "1001@127.0.0.1";
     }
 
     // The station's contact as the program stored it; "" while the program holds the file.
@@ -150,16 +194,9 @@ TEST_F(ProgramTest, RunsOnceRegistersAStationAndStopsOnSigterm)
     ASSERT_TRUE(WaitForSipPort()) << "UDP port " << port << " was not bound:\n" << first.Output();
     EXPECT_NE(first.Output().find(folder.Path() + "/Config.a"), std::string::npos) << first.Output();
 
-    const int sipp = test::RunSipp({"127.0.0.1:" + std::to_string(port), "-sf", ZELMORA_FIXTURES "/sipp/register.xml",
-                                    "-inf", ZELMORA_FIXTURES "/sipp/station.csv", "-key", "expires", "600", "-i",
-                                    "127.0.0.1", "-p", "0", "-m", "1", "-timeout", "30s", "-timeout_error", "-nostdin"},
-                                   folder.File("sipp.log"), std::chrono::seconds(60));
-    EXPECT_EQ(sipp, 0) << first.Output();
+    EXPECT_EQ(RegisterStation(), 0) << first.Output();
     // SIPp ends on the 200; the worker writes the row around it.
-    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    while (StationContact() != "1001@127.0.0.1" && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(StationContact(), "1001@127.0.0.1");
+    EXPECT_TRUE(WaitForStationContact());
 
     ProgramProcess second;
     ASSERT_TRUE(StartProgram(second, "second.log"));
@@ -172,6 +209,35 @@ TEST_F(ProgramTest, RunsOnceRegistersAStationAndStopsOnSigterm)
     EXPECT_EQ(TryBindUdp(port), 0);
 }
 
+TEST_F(ProgramTest, APortConfirmedOnTheParameterPageIsTheSipPortOfTheNextStart)
+{
+    int newPort = 0;
+    ASSERT_EQ(TryBindUdp(0, &newPort), 0);
+    {
+        test::FakeAudioBackend audio;
+        StartupEnvironment environment;
+        environment.Audio = &audio;
+        environment.SntpAllowed = false;
+        ConsoleCore core(folder.Path() + "/", nullptr);
+        ASSERT_EQ(core.FormCreate(environment), StageOneResult::Passed);
+        SysParameterModel page(core);
+        page.ShowPage();
+        const std::vector<std::string> addresses = page.Modify();
+        ASSERT_FALSE(addresses.empty());
+        const SysParameterModel::ConfirmResult result = page.Confirm(addresses.front(), newPort, 0);
+        ASSERT_EQ(result.ErrorText + result.InformationText, "");
+        EXPECT_EQ(core.GetMiscInfo().GetLocalPort(), port); // the running socket keeps its port
+    }
+    port = newPort;
+
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "program.log"));
+    ASSERT_TRUE(WaitForSipPort()) << "UDP port " << port << " was not bound:\n" << program.Output();
+    EXPECT_EQ(RegisterStation(), 0) << program.Output();
+    EXPECT_TRUE(WaitForStationContact());
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+}
 
 TEST_F(ProgramTest, StationCreatedOnThePageRegistersWithTheShownPassword)
 {
@@ -383,6 +449,53 @@ TEST_F(ProgramTest, AutomaticLoginAtStartFollowsTheRememberedAccount)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "admin: Login Successful."), 1);
     // The remembered login never held the password.
     EXPECT_EQ(test::ReadFile(folder.File("history.ini")).find("admin-test"), std::string::npos);
+}
+
+// The first run is killed, so its last writes are only in the "-wal" file;
+// the second folder's killed run leaves journal files of its own behind.
+TEST_F(ProgramTest, AnExportedConfigurationComesBackInAnotherFolderAtTheNextStart)
+{
+    ProgramProcess first;
+    ASSERT_TRUE(StartProgram(first, "first.log"));
+    ASSERT_TRUE(WaitForSipPort()) << first.Output();
+    EXPECT_EQ(RegisterStation(), 0) << first.Output();
+    ASSERT_TRUE(WaitForStationContact());
+    first.Signal(SIGKILL);
+    first.Wait(kStopLimit);
+    ASSERT_TRUE(std::filesystem::exists(folder.File("Config.a-wal")));
+
+    TempFolder exported;
+    {
+        ConsoleCore stopped(folder.Path() + "/", nullptr);
+        const ConfigurationTransfer::Result result = ConfigurationTransfer(stopped).Export(exported.Path(), 0);
+        ASSERT_TRUE(result.Succeeded) << result.Text;
+    }
+
+    TempFolder second;
+    MakeSecondFolder(second);
+    ProgramProcess killed;
+    ASSERT_TRUE(StartProgramIn(killed, second, "killed.log"));
+    ASSERT_TRUE(WaitForSipPort()) << killed.Output();
+    killed.Signal(SIGKILL);
+    killed.Wait(kStopLimit);
+    {
+        ConsoleCore stopped(second.Path() + "/", nullptr);
+        const ConfigurationTransfer::Result result = ConfigurationTransfer(stopped).Import(exported.Path(), 0);
+        ASSERT_TRUE(result.Succeeded) << result.Text;
+    }
+
+    ProgramProcess restarted;
+    ASSERT_TRUE(StartProgramIn(restarted, second, "restarted.log"));
+    ASSERT_TRUE(WaitForSipPort()) << restarted.Output();
+    restarted.Signal(SIGTERM);
+    EXPECT_EQ(restarted.Wait(kStopLimit), 0) << restarted.Output();
+    const DatabaseRows rows = ConfigDatabase(second.File("Config.a"))
+                                  .Query("SELECT UserInfo,HostInfo FROM DeviceLists WHERE CustomerNO=?", {"1001"});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Text(0) + "@" + rows[0].Text(1), "1001@127.0.0.1");
+    EXPECT_EQ(test::ReadFile(second.File("history.ini")), test::ReadFile(folder.File("history.ini")));
+    EXPECT_FALSE(std::filesystem::exists(second.File("config.backup")));
+    EXPECT_FALSE(std::filesystem::exists(second.File("history.backup")));
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 // (EmptySheet)
 #include "ui/pages/SysParameterSheet.h"
 #include "ui/pages/SysUserInfoSheet.h"
-// (SystemLogsSheet)
-// (BroadcastLogSheet)
+#include "ui/pages/SystemLogsSheet.h"
+#include "ui/pages/BroadcastLogSheet.h"
 #include "ui/pages/MonitorSheet.h"
 #include "ui/pages/StationMonitorSheet.h"
 #include "ui/pages/DeviceListSheet.h"
@@ -44,9 +44,9 @@ std::vector<PageRow> StandardPageTable()
         // user accounts
         {"SysUserInfoSheet", MakePage<SysUserInfoSheet>, {"N10"}, {}},
         // system log
-        {"SystemLogsSheet", nullptr, {"N43"}, {}},
+        {"SystemLogsSheet", MakePage<SystemLogsSheet>, {"N43"}, {}},
         // broadcast log
-        {"BroadcastLogSheet", nullptr, {"N45"}, {}},
+        {"BroadcastLogSheet", MakePage<BroadcastLogSheet>, {"N45"}, {}},
         // seat monitor
         {"MonitorSheet", MakePage<MonitorSheet>, {"N12"}, {}},
         // station monitor
