@@ -31,6 +31,7 @@
 
 namespace zelmora {
 
+class AudioBackend;
 class BillingTimer;
 class CallSessionEventData;
 class CommonTimerA;
@@ -118,6 +119,8 @@ public:
     void SetDefaultMicrophoneSource(const std::string& device);
     void SetCaptureDevices(const std::vector<std::string>& devices);
     std::vector<std::string> GetCaptureDevices() const;
+    // The sound system the sessions use: the start-up environment's, else ALSA.
+    AudioBackend& GetAudioBackend() const;
     void SetMicrophoneVolume(const std::string& captureDevice, int volume);
     std::array<MICROPHONE_INFO, kMicrophoneInfoCount> GetMicrophoneInfo() const;
     // Quick-broadcast slots by index 0 .. 11; an index out of range reads as an empty slot.
