@@ -2,7 +2,6 @@
 
 #include "ui/pages/NamedWidget.h"
 
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,7 +65,7 @@ PlanOneSheet::PlanOneSheet(PageHost& host, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->addWidget(m_date);
     row->addWidget(m_time);
-    TimeFields().addRow(Named(new QLabel, "spSkinDateEdit1Label"), row);
+    AddTimeRow(Named(new QLabel, "spSkinDateEdit1Label"), row);
     FinishSetUp();
 }
 

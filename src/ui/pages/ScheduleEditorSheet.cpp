@@ -53,7 +53,7 @@ ScheduleEditorSheet::ScheduleEditorSheet(PageHost& host, QWidget* parent, const 
       m_services(host.Core()),
       m_model(makeModel(m_services)),
       m_name(Named(new QLineEdit, names.name)),
-      m_timeFields(new QFormLayout),
+      m_leftForm(new QFormLayout),
       m_groupRadio(Named(new QRadioButton, names.groupRadio)),
       m_groupEdit(Named(new QLineEdit, names.groupEdit)),
       m_groupButton(Named(new QPushButton("..."), names.groupButton)),
@@ -102,9 +102,8 @@ ScheduleEditorSheet::ScheduleEditorSheet(PageHost& host, QWidget* parent, const 
     auto* enableRow = new QHBoxLayout;
     enableRow->addWidget(m_enable);
     enableRow->addStretch();
-    auto* leftForm = new QFormLayout;
+    QFormLayout* leftForm = m_leftForm;
     leftForm->addRow(LabelFor(names.name), m_name);
-    leftForm->addRow(m_timeFields);
     leftForm->addRow(targetBox);
     leftForm->addRow(LabelFor(names.prompt), m_prompt);
     leftForm->addRow(LabelFor(names.end), m_end);
@@ -205,6 +204,12 @@ ScheduleEditorSheet::ScheduleEditorSheet(PageHost& host, QWidget* parent, const 
     for (QRadioButton* radio : {m_fileRadio, m_microphoneRadio, m_defaultVolumeRadio, m_setVolumeRadio})
         connect(radio, &QRadioButton::toggled, this, [this] { ShowEnables(); });
     connect(m_volume, &QSlider::valueChanged, this, [this] { ShowVolumeCaption(); });
+}
+
+void ScheduleEditorSheet::AddTimeRow(QWidget* label, QLayout* fields)
+{
+    ++m_timeRows;
+    m_leftForm->insertRow(m_timeRows, label, fields);
 }
 
 void ScheduleEditorSheet::FinishSetUp()

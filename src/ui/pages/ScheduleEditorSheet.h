@@ -14,6 +14,7 @@
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
+class QLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -93,8 +94,8 @@ public:
 
 protected:
     ScheduleEditorModel& EditableModel() { return *m_model; }
-    // The rows of the page's own time fields go here, below the name.
-    QFormLayout& TimeFields() { return *m_timeFields; }
+    // A row of the page's own time fields, below the name and the rows added before.
+    void AddTimeRow(QWidget* label, QLayout* fields);
     // Shows the model's page fields in the page's controls, and takes them back.
     virtual void ShowPageFields() = 0;
     virtual void TakePageFields() = 0;
@@ -127,7 +128,8 @@ private:
     std::vector<ControlText> m_texts;
 
     QLineEdit* m_name;
-    QFormLayout* m_timeFields;
+    QFormLayout* m_leftForm;
+    int m_timeRows = 0;
     QRadioButton* m_groupRadio;
     QLineEdit* m_groupEdit;
     QPushButton* m_groupButton;
