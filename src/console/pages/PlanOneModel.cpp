@@ -91,8 +91,8 @@ std::string PlanOneModel::FailedPageCheck(int language) const
     return {};
 }
 
-std::array<std::string, 4> PlanOneModel::FindConflicts(const PlanConflicts& conflicts,
-                                                       const PlanConflicts::Targets& targets) const
+std::optional<std::array<std::string, 4>> PlanOneModel::FindConflicts(const PlanConflicts& conflicts,
+                                                                      const PlanConflicts::Targets& targets) const
 {
     return FindTimeConflicts(conflicts, targets, m_times.Time, PlanDateTime());
 }

@@ -31,8 +31,8 @@ protected:
     void FillPageFields(const ScheduleRow& row) override;
     bool IsDataRow(const ScheduleRow& row) const override;
     std::string FailedPageCheck(int language) const override;
-    std::array<std::string, 4> FindConflicts(const PlanConflicts& conflicts,
-                                             const PlanConflicts::Targets& targets) const override;
+    std::optional<std::array<std::string, 4>> FindConflicts(const PlanConflicts& conflicts,
+                                                            const PlanConflicts::Targets& targets) const override;
     const PageText* ModifyLogText() const override;
 
 private:

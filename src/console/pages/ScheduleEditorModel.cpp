@@ -173,7 +173,9 @@ PageMessages ScheduleEditorModel::Save(int language)
     const bool groups = m_editor.TargetRadio == static_cast<int>(TargetType::Group);
     const PlanConflicts::Targets targets{m_targetIDs, groups ? m_editor.GroupNames : m_editor.StationNames,
                                          groups ? 0 : 1, -1};
-    const std::string tips = PlanConflicts::Tips(FindConflicts(conflicts, targets), language);
+    const auto answers = FindConflicts(conflicts, targets);
+    // A page that asks the look-ups shows the blank before the tips also when there are none.
+    const std::string tips = answers ? " " + PlanConflicts::Tips(*answers, language) : "";
 
     const EditorMode mode = m_modes.Mode();
     const int logID = OwnExcludedLogID();
@@ -194,7 +196,7 @@ PageMessages ScheduleEditorModel::Save(int language)
     } catch (const DatabaseError& error) {
         result = error.what();
     }
-    return {{PageMessage::Kind::Result, result + " " + tips}};
+    return {{PageMessage::Kind::Result, result + tips}};
 }
 
 PageMessages ScheduleEditorModel::Delete(int language)

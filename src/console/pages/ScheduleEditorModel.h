@@ -11,6 +11,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,9 +173,9 @@ protected:
     // The page's checks after the shared ones; "" when they pass.
     virtual std::string FailedPageCheck(int /*language*/) const { return {}; }
     // The answers of the four look-ups, weekly, monthly, specific-date,
-    // today; all "" for a page that asks none.
-    virtual std::array<std::string, 4> FindConflicts(const PlanConflicts& conflicts,
-                                                     const PlanConflicts::Targets& targets) const = 0;
+    // today; nothing for a page that asks none, whose result then carries no tips.
+    virtual std::optional<std::array<std::string, 4>> FindConflicts(const PlanConflicts& conflicts,
+                                                                    const PlanConflicts::Targets& targets) const = 0;
     // The system-log line of a stored modify; null for a page that writes none.
     virtual const PageText* ModifyLogText() const { return nullptr; }
     // Whether the table has UseState (PlanNow has not).
