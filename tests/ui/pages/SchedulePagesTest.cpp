@@ -26,6 +26,8 @@ namespace zelmora {
 namespace {
 
 using test::FakePageHost;
+using test::FindControl;
+using test::SaveScreenshotsInBothLanguages;
 
 // The specific-date page and the chooser over a real "Config.a" with groups
 // 01 "Lobby" and 02 "Hall A" and three stations.
@@ -48,15 +50,6 @@ protected:
     }
 
     ConfigDatabase& Database() { return host.Core().GetConfigDatabase(); }
-    template <typename Control>
-    Control* Find(QWidget& page, const char* name)
-    {
-        return test::FindControl<Control>(page, name);
-    }
-    void Screenshots(ConsolePage& page, const QString& name, int width, int height)
-    {
-        test::SaveScreenshotsInBothLanguages(host, page, name, width, height);
-    }
 
     FakePageHost host;
     PlanOneSheet planOne{host, nullptr};
@@ -66,43 +59,43 @@ protected:
 TEST_F(SchedulePagesTest, SaveWithoutTargetShowsTheMessageAndStaysInNewMode)
 {
     host.ShowPage("PlanOneSheet");
-    auto* editor = Find<QGroupBox>(planOne, "PlanOneEditorBox");
-    auto* save = Find<QPushButton>(planOne, "spSkinButton24");
+    auto* editor = FindControl<QGroupBox>(planOne, "PlanOneEditorBox");
+    auto* save = FindControl<QPushButton>(planOne, "spSkinButton24");
     EXPECT_FALSE(editor->isEnabled());
-    EXPECT_FALSE(Find<QTableWidget>(planOne, "spSkinStringGrid4")->isEnabled());
-    EXPECT_EQ(Find<QRadioButton>(planOne, "spSkinRadioButton12")->text(), "Setting Vol.(34):");
+    EXPECT_FALSE(FindControl<QTableWidget>(planOne, "spSkinStringGrid4")->isEnabled());
+    EXPECT_EQ(FindControl<QRadioButton>(planOne, "spSkinRadioButton12")->text(), "Setting Vol.(34):");
 
-    Find<QPushButton>(planOne, "spSkinButton23")->click();
+    FindControl<QPushButton>(planOne, "spSkinButton23")->click();
     EXPECT_TRUE(editor->isEnabled());
-    EXPECT_TRUE(Find<QRadioButton>(planOne, "spSkinRadioButton1")->isChecked());
-    EXPECT_EQ(Find<QLineEdit>(planOne, "spSkinDateEdit1")->text().size(), 10);
-    Find<QLineEdit>(planOne, "spSkinEdit13")->setText("/sounds/bell.wav");
+    EXPECT_TRUE(FindControl<QRadioButton>(planOne, "spSkinRadioButton1")->isChecked());
+    EXPECT_EQ(FindControl<QLineEdit>(planOne, "spSkinDateEdit1")->text().size(), 10);
+    FindControl<QLineEdit>(planOne, "spSkinEdit13")->setText("/sounds/bell.wav");
     save->click();
     ASSERT_EQ(host.informationBoxes.size(), 1u);
     EXPECT_EQ(host.informationBoxes[0], "Please choose a Broadcast. Object.");
     EXPECT_EQ(planOne.Model().Modes().Mode(), EditorMode::New);
     EXPECT_TRUE(save->isEnabled());
     EXPECT_TRUE(editor->isEnabled());
-    EXPECT_EQ(Find<QLineEdit>(planOne, "spSkinEdit13")->text(), "/sounds/bell.wav");
+    EXPECT_EQ(FindControl<QLineEdit>(planOne, "spSkinEdit13")->text(), "/sounds/bell.wav");
 }
 
 TEST_F(SchedulePagesTest, ChooserRoundTripFillsTheTargetsAndTheSaveStoresThem)
 {
     host.ShowPage("PlanOneSheet");
-    Find<QPushButton>(planOne, "spSkinButton23")->click();
-    Find<QLineEdit>(planOne, "spSkinEdit10")->setText("Opening");
-    Find<QLineEdit>(planOne, "spSkinEdit13")->setText("/sounds/bell.wav");
-    Find<QLineEdit>(planOne, "spSkinDateEdit1")->setText("2030/01/02");
-    Find<QLineEdit>(planOne, "spSkinTimeEdit1")->setText("08:00:00");
+    FindControl<QPushButton>(planOne, "spSkinButton23")->click();
+    FindControl<QLineEdit>(planOne, "spSkinEdit10")->setText("Opening");
+    FindControl<QLineEdit>(planOne, "spSkinEdit13")->setText("/sounds/bell.wav");
+    FindControl<QLineEdit>(planOne, "spSkinDateEdit1")->setText("2030/01/02");
+    FindControl<QLineEdit>(planOne, "spSkinTimeEdit1")->setText("08:00:00");
 
     // Stations: the station radio, then its "..." button.
-    Find<QRadioButton>(planOne, "spSkinRadioButton2")->click();
-    EXPECT_FALSE(Find<QPushButton>(planOne, "RzButton13")->isEnabled());
-    Find<QPushButton>(planOne, "RzButton14")->click();
+    FindControl<QRadioButton>(planOne, "spSkinRadioButton2")->click();
+    EXPECT_FALSE(FindControl<QPushButton>(planOne, "RzButton13")->isEnabled());
+    FindControl<QPushButton>(planOne, "RzButton14")->click();
     ASSERT_EQ(host.ActivePage(), "StationSelectorheet");
-    auto* left = Find<StationDropList>(chooser, "spSkinListBox3");
-    auto* right = Find<StationDropList>(chooser, "spSkinListBox4");
-    EXPECT_EQ(Find<QLabel>(chooser, "spSkinListBox3Caption")->text(), "Selected Stations:");
+    auto* left = FindControl<StationDropList>(chooser, "spSkinListBox3");
+    auto* right = FindControl<StationDropList>(chooser, "spSkinListBox4");
+    EXPECT_EQ(FindControl<QLabel>(chooser, "spSkinListBox3Caption")->text(), "Selected Stations:");
     ASSERT_EQ(right->count(), 3);
     EXPECT_EQ(left->count(), 0);
     right->item(0)->setSelected(true); // 20003
@@ -110,18 +103,18 @@ TEST_F(SchedulePagesTest, ChooserRoundTripFillsTheTargetsAndTheSaveStoresThem)
     emit left->StationsDropped(right);
     EXPECT_EQ(left->count(), 2);
     EXPECT_EQ(right->count(), 1);
-    Screenshots(chooser, "StationSelectorheet", 700, 360);
-    Find<QPushButton>(chooser, "spSkinButton67")->click();
+    SaveScreenshotsInBothLanguages(host, chooser, "StationSelectorheet", 700, 360);
+    FindControl<QPushButton>(chooser, "spSkinButton67")->click();
 
     ASSERT_EQ(host.ActivePage(), "PlanOneSheet");
     EXPECT_EQ(planOne.Model().TargetIDs(), "20001,20003");
-    EXPECT_EQ(Find<QLineEdit>(planOne, "spSkinEdit78")->text(), "Station 20001,Station 20003");
-    EXPECT_EQ(Find<QLineEdit>(planOne, "spSkinEdit77")->text(), "");
+    EXPECT_EQ(FindControl<QLineEdit>(planOne, "spSkinEdit78")->text(), "Station 20001,Station 20003");
+    EXPECT_EQ(FindControl<QLineEdit>(planOne, "spSkinEdit77")->text(), "");
     // The page's own load did nothing: the typed fields are still there.
-    EXPECT_EQ(Find<QLineEdit>(planOne, "spSkinEdit10")->text(), "Opening");
-    Screenshots(planOne, "PlanOneSheet-adding", 1100, 640);
+    EXPECT_EQ(FindControl<QLineEdit>(planOne, "spSkinEdit10")->text(), "Opening");
+    SaveScreenshotsInBothLanguages(host, planOne, "PlanOneSheet-adding", 1100, 640);
 
-    Find<QPushButton>(planOne, "spSkinButton24")->click();
+    FindControl<QPushButton>(planOne, "spSkinButton24")->click();
     ASSERT_EQ(host.informationBoxes.size(), 1u);
     EXPECT_EQ(host.informationBoxes[0], "Successfully created. ");
     const auto rows = Database().Query("SELECT PlanName,PlanDateTime,TargetType,TargetID FROM PlanOne");
@@ -129,17 +122,17 @@ TEST_F(SchedulePagesTest, ChooserRoundTripFillsTheTargetsAndTheSaveStoresThem)
     EXPECT_EQ(rows[0].Text(1), "2030/01/02 08:00:00");
     EXPECT_EQ(rows[0].Text(2), "1");
     EXPECT_EQ(rows[0].Text(3), "20001,20003");
-    auto* grid = Find<QTableWidget>(planOne, "spSkinStringGrid4");
+    auto* grid = FindControl<QTableWidget>(planOne, "spSkinStringGrid4");
     ASSERT_EQ(grid->rowCount(), 1);
     EXPECT_EQ(grid->item(0, 3)->text(), "Station 20001,Station 20003");
-    Screenshots(planOne, "PlanOneSheet", 1100, 640);
+    SaveScreenshotsInBothLanguages(host, planOne, "PlanOneSheet", 1100, 640);
 
     // Cancel on the chooser leaves the targets as they were.
-    Find<QPushButton>(planOne, "spSkinButton28")->click();
-    Find<QPushButton>(planOne, "RzButton14")->click();
+    FindControl<QPushButton>(planOne, "spSkinButton28")->click();
+    FindControl<QPushButton>(planOne, "RzButton14")->click();
     right->item(0)->setSelected(true);
     emit left->StationsDropped(right);
-    Find<QPushButton>(chooser, "spSkinButton68")->click();
+    FindControl<QPushButton>(chooser, "spSkinButton68")->click();
     EXPECT_EQ(host.ActivePage(), "PlanOneSheet");
     EXPECT_EQ(planOne.Model().TargetIDs(), "20001,20003");
 }
@@ -152,9 +145,9 @@ TEST_F(SchedulePagesTest, EveryFixedTextHasItsControl)
         planOne.SetLanguageTexts(language);
         chooser.SetLanguageTexts(language);
     }
-    EXPECT_EQ(Find<QPushButton>(planOne, "spSkinButton69")->text(), "停止執行");
-    EXPECT_EQ(Find<QLabel>(planOne, "spSkinSpinEdit4Unit")->text(), "秒(1~43200)");
-    EXPECT_EQ(Find<QPushButton>(chooser, "spSkinButton67")->text(), "確定");
+    EXPECT_EQ(FindControl<QPushButton>(planOne, "spSkinButton69")->text(), "停止執行");
+    EXPECT_EQ(FindControl<QLabel>(planOne, "spSkinSpinEdit4Unit")->text(), "秒(1~43200)");
+    EXPECT_EQ(FindControl<QPushButton>(chooser, "spSkinButton67")->text(), "確定");
     EXPECT_TRUE(test::InstalledFontCovers("特定日排程列表"));
 }
 
