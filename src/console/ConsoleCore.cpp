@@ -4,6 +4,7 @@
 #include "console/WindowSink.h"
 #include "media/SNTPthread.h"
 #include "media/UdpStack.h"
+#include "platform/AlsaAudioBackend.h"
 #include "platform/DateTimeText.h"
 #include "platform/MediaTimer.h"
 #include "runtime/BillingTimer.h"
@@ -302,6 +303,11 @@ void ConsoleCore::SetCaptureDevices(const std::vector<std::string>& devices)
 {
     std::lock_guard guard(m_recordLock);
     m_captureDevices = devices;
+}
+
+AudioBackend& ConsoleCore::GetAudioBackend() const
+{
+    return m_environment.Audio != nullptr ? *m_environment.Audio : AlsaAudioBackend::Instance();
 }
 
 std::vector<std::string> ConsoleCore::GetCaptureDevices() const

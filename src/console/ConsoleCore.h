@@ -31,6 +31,7 @@
 
 namespace zelmora {
 
+class AudioBackend;
 class BillingTimer;
 class CallSessionEventData;
 class CommonTimerA;
@@ -122,6 +123,8 @@ public:
     // used and puts the list in place of the sessions' one as a whole.
     std::vector<std::string> EnumCaptureDevices();
     std::vector<std::string> GetCaptureDevices() const;
+    // The sound system the sessions use: the start-up environment's, else ALSA.
+    AudioBackend& GetAudioBackend() const;
     void SetMicrophoneVolume(const std::string& captureDevice, int volume);
     std::array<MICROPHONE_INFO, kMicrophoneInfoCount> GetMicrophoneInfo() const;
     // Quick-broadcast slots by index 0 .. 11; an index out of range reads as an empty slot.

@@ -23,10 +23,10 @@
 // (PlanSummarySheet)
 // (PlanMonthySheet)
 // (PlanDaySheet)
-// (PlanOneSheet)
+#include "ui/pages/PlanOneSheet.h"
 // (PlanTodaySheet)
 // (PlanNowSheet)
-// (StationSelectorheet)
+#include "ui/pages/StationSelectorheet.h"
 
 namespace zelmora {
 
@@ -80,13 +80,13 @@ std::vector<PageRow> StandardPageTable()
         // weekly schedules
         {"PlanDaySheet", nullptr, {"N18", "spSkinSpeedButton5"}, {}},
         // specific-date schedules
-        {"PlanOneSheet", nullptr, {"N19", "spSkinSpeedButton3"}, {}},
+        {"PlanOneSheet", MakePage<PlanOneSheet>, {"N19", "spSkinSpeedButton3"}, {}},
         // today schedules
         {"PlanTodaySheet", nullptr, {"N26", "spSkinSpeedButton11"}, {}},
         // run-now schedules
         {"PlanNowSheet", nullptr, {"N27", "spSkinSpeedButton7"}, {}},
         // group and station chooser of the schedule pages
-        {"StationSelectorheet", nullptr, {}, {}},
+        {"StationSelectorheet", MakePage<StationSelectorheet>, {}, {}},
     };
 }
 

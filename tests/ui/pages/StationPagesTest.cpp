@@ -9,6 +9,7 @@
 #include "platform/Base64.h"
 #include "ui/pages/FakePageHost.h"
 #include "ui/pages/PageScreenshot.h"
+#include "ui/pages/PageTestControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,20 +61,11 @@ protected:
     template <typename Control>
     Control* Find(QWidget& page, const char* name)
     {
-        auto* control = page.findChild<Control*>(name);
-        EXPECT_NE(control, nullptr) << name;
-        return control;
+        return test::FindControl<Control>(page, name);
     }
     void Screenshots(ConsolePage& page, const QString& name, int width, int height)
     {
-        page.resize(width, height);
-        for (int language : {0, 1}) {
-            host.SetLanguage(language);
-            page.SetLanguageTexts(language);
-            test::SavePageScreenshot(page, name, language);
-        }
-        host.SetLanguage(0);
-        page.SetLanguageTexts(0);
+        test::SaveScreenshotsInBothLanguages(host, page, name, width, height);
     }
 
     FakePageHost host;
