@@ -43,7 +43,9 @@ void CallSession::Dispatch(const CallSessionEventData& record)
         OnStartBroadcast(record);
         break;
     case CALLER_RFC2833_EVENT: {
-        PendingToneEvents.fetch_sub(1);
+        // Only this thread takes events off the count; a test may hand one in that was never counted.
+        if (PendingToneEvents.load() > 0)
+            PendingToneEvents.fetch_sub(1);
         const std::string digit = Convert2833ToneTochar(record.GetRemotePort());
         SendEvent("Caller RFC2833  EVENT ID:" + MaskPasswordDigits(digit));
         ProcessCallerReceivedToneEvent(digit);

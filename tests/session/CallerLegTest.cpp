@@ -1,4 +1,5 @@
 #include "CallerHarness.h"
+#include "RtpBytes.h"
 #include "StationAnswer.h"
 
 #include "platform/Base64.h"
@@ -524,6 +525,33 @@ TEST(CallerDialogTest, ASilentPeerCallerIsLostSoonerThanOneThatStoppedSending)
     }
     CallerHarness idle;
     EXPECT_FALSE(idle.session->IsCallerRtpLost(10'000, 180));
+}
+
+// A flood of telephone events (each with a later timestamp, so each a new
+// key press) must not grow the session's queue without bound: the events
+// beyond MaxPendingToneEvents are dropped and counted, and once the session
+// has taken the queued ones, new key presses are queued again.
+TEST(CallerDialogTest, AFloodOfTelephoneEventsIsBoundedAndCounted)
+{
+    CallerHarness harness;
+    harness.ConnectPbxCaller();
+    const int before = harness.session->GetQueueCount();
+    const auto keyPress = [&](uint32_t number) {
+        Probe::UdpReadDataFromCaller(*harness.session, "10.1.1.9", 4000,
+                                     RtpBytes(101, static_cast<uint16_t>(number), 1000 + 160 * number,
+                                              std::string("\x05\x0a\x00\xa0", 4)));
+    };
+    for (uint32_t number = 0; number < 100; ++number)
+        keyPress(number);
+
+    EXPECT_EQ(before + CallSession::MaxPendingToneEvents, harness.session->GetQueueCount());
+    EXPECT_EQ(100 - CallSession::MaxPendingToneEvents, harness.session->GetDroppedToneEventCount());
+
+    for (int taken = 0; taken < CallSession::MaxPendingToneEvents; ++taken)
+        harness.Handle(CALLER_RFC2833_EVENT, "", "", 5);
+    keyPress(100);
+    EXPECT_EQ(before + CallSession::MaxPendingToneEvents + 1, harness.session->GetQueueCount());
+    EXPECT_EQ(100 - CallSession::MaxPendingToneEvents, harness.session->GetDroppedToneEventCount());
 }
 
 TEST(CallerDialogTest, RequestsToTheCallerHaveAWellFormedRequestUri)
