@@ -148,3 +148,27 @@ TEST(ConsoleEngineTest, CallerLegWithoutRtpIsEndedAfterTheTimeOut)
     engine.core.CheckRtpLoss();
     EXPECT_TRUE(WaitFor([&] { return session.GetLegState(CALLER_INDEX) != CONNECTED; }));
 }
+
+// A peer host's caller that has sent no RTP at all since its ACK holds its
+// seat 20 s, not the three minutes of a caller whose RTP stopped: the check
+// ends it, and the session writes its row and frees the seat.
+TEST(ConsoleEngineTest, ASilentPeerCallerIsEndedAfterTwentySeconds)
+{
+    ConsoleEngine engine(false);
+    engine.core.GetZoneTime().SetElapsedMs(1'000'000);
+    const int seat = engine.core.FindIdleHandleForInvite("silent", "caller");
+    ASSERT_GE(seat, 0);
+    CallSession& session = engine.Session(seat);
+    // Answered and acknowledged at second 1000, the stations hearing its prompt music.
+    session.GetDialog(CALLER_INDEX).SetLastRtpTime(1000);
+    CallSessionProbe::SetFlow(session, FLOW_P2P_PROMPT_MUSIC);
+    CallSessionProbe::SetLegState(session, CALLER_INDEX, CONNECTED);
+
+    engine.core.GetZoneTime().SetElapsedMs(1'020'000);
+    engine.core.CheckRtpLoss();
+    EXPECT_EQ(CONNECTED, session.GetLegState(CALLER_INDEX));
+    engine.core.GetZoneTime().SetElapsedMs(1'021'000);
+    engine.core.CheckRtpLoss();
+    EXPECT_TRUE(WaitFor([&] { return session.IsIdle(); }));
+    EXPECT_EQ(1u, engine.core.GetConfigDatabase().Query("SELECT LogID FROM BroadcastLog", {}).size());
+}
