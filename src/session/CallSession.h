@@ -537,6 +537,7 @@ private:
     void ProcessPbxInvite();
     void ProcessAccountInvite(const std::string& remoteIP);
     void ChallengeCaller();
+    void RefuseUnknownCaller(int statusCode, const std::string& reason);
     void CloseCallerWithError(int statusCode, const std::string& reason);
     void ProcessCallerAck();
     void StartCallerMediaIfOff();

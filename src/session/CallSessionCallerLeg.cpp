@@ -142,15 +142,15 @@ void CallSession::ProcessCallerInvite(const std::string& remoteIP, int remotePor
 {
     RecordCallerInvite(remoteIP, remotePort);
     if (RecvBody.empty()) {
-        CloseCallerWithError(415, "No Message Body for INVITE");
+        RefuseUnknownCaller(415, "No Message Body for INVITE");
         return;
     }
     if (!CompareCodecRecv183ForCaller(JoinLines(RecvBody))) {
-        CloseCallerWithError(415, "Codec unsupported.");
+        RefuseUnknownCaller(415, "Codec unsupported.");
         return;
     }
     if (m_wiring.Console != nullptr && m_wiring.Console->GetEarthquakeInProgress()) {
-        CloseCallerWithError(404, "Not Found");
+        RefuseUnknownCaller(404, "Not Found");
         return;
     }
     if (GetDMZData(remoteIP, remotePort)) {
@@ -245,6 +245,17 @@ void CallSession::ChallengeCaller()
     ClearCustomerInfo();
     UaDialog[CALLER_INDEX]->SetCallID("");
     Send407ForCaller(RecvViaText);
+    ClearRuntimeDataForCaller();
+}
+
+// A refusal before anything is known of the caller keeps nothing, as the
+// challenge does: anyone can send such INVITEs, and a seat held for each
+// would let them keep every seat busy. A lost refusal is sent again when
+// the INVITE is.
+void CallSession::RefuseUnknownCaller(int statusCode, const std::string& reason)
+{
+    SendErrorForInviteToCaller(statusCode, reason);
+    ClearCustomerInfo();
     ClearRuntimeDataForCaller();
 }
 

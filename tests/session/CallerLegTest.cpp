@@ -55,14 +55,15 @@ TEST(CallerInviteTest, OfferAndAlarmAreCheckedBeforeAnyLookUp)
         harness.console.SetEarthquakeInProgress(c.alarm);
         harness.FromCaller(Invite("", c.body), c.address);
         EXPECT_EQ(std::vector<std::string>{c.answer}, harness.SentStartLines()) << c.name;
-        EXPECT_EQ(CALL_ERROR, harness.session->GetLegState(CALLER_INDEX)) << c.name;
-        EXPECT_EQ(std::to_string(SessionHarness::kTick) + "IN", harness.session->GetCallerTimerAKey()) << c.name;
+        // Nothing is known of the caller yet: the refusal holds no seat.
+        EXPECT_TRUE(harness.session->IsIdle()) << c.name;
+        EXPECT_EQ("", harness.session->GetCallerTimerAKey()) << c.name;
         // The refusal carries the caller's Via with where it came from, and the session's tag.
         EXPECT_NE(std::string::npos, harness.LastSent().find("\r\nVia: SIP/2.0/UDP 10.1.1.9:5060;"))
             << harness.LastSent();
         EXPECT_NE(std::string::npos, harness.LastSent().find("branch=z9hG4bKINVITE1")) << harness.LastSent();
         EXPECT_NE(std::string::npos, harness.LastSent().find("To: <sip:10@10.0.0.1>;tag=")) << c.name;
-        // The caller's ACK frees the leg.
+        // The caller's ACK finds nothing to free.
         harness.FromCaller(CallerRequest("ACK", 1), c.address);
         EXPECT_EQ(IDLE, harness.session->GetLegState(CALLER_INDEX)) << c.name;
     }
