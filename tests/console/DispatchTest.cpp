@@ -191,6 +191,51 @@ TEST_F(DispatchTest, AnswersOptionsUnknownDialogsAndFullSeatsStatelessly)
     }
 }
 
+// An ATA answers a 407 at once: its ACK and its INVITE with credentials
+// arrive before the challenged session has run again. The INVITE must reach
+// a session that serves it (here: challenged once more, as its credentials
+// are made up), not the challenged one, which would drop it once the ACK
+// had freed it.
+TEST_F(DispatchTest, AnInviteRightBehindTheAckOfItsChallengeIsServed)
+{
+    const auto request = [](const std::string& method, int cseq, const std::string& extra) {
+        return method + " sip:10@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:5062;branch=z9hG4bK" + method +
+               std::to_string(cseq) + "\r\nFrom: <sip:ata1@127.0.0.1>;tag=ata\r\nTo: <sip:10@127.0.0.1>\r\n"
+               "Call-ID: quick-ata\r\nCSeq: " + std::to_string(cseq) + " " + method +
+               "\r\nContact: <sip:ata1@127.0.0.1:5062>\r\n" + extra;
+    };
+    const std::string offer = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                              "m=audio 4000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
+    const std::string body = "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(offer.size()) +
+                             "\r\n\r\n" + offer;
+    const auto runSessions = [&] {
+        for (int seat = 0; seat < ConsoleTables::kSessions; ++seat)
+            CallSessionProbe::HandleQueued(tables.Session(seat));
+    };
+    // The sessions send through their own harness's console.
+    const auto challenges = [&] {
+        int count = 0;
+        for (const auto& harness : tables.harnesses) {
+            for (const auto& datagram : harness->console.SentDatagrams())
+                count += datagram.Message.starts_with("SIP/2.0 407 ") ? 1 : 0;
+        }
+        return count;
+    };
+
+    tables.Receive(request("INVITE", 1, body));
+    runSessions();
+    ASSERT_EQ(1, challenges());
+
+    tables.Receive(request("ACK", 1, "Content-Length: 0\r\n\r\n"));
+    tables.Receive(request("INVITE", 2,
+                           "Proxy-Authorization: Digest username=\"ata1\", realm=\"127.0.0.1\", nonce=\"n\", "
+                           "uri=\"sip:10@127.0.0.1\", response=\"00000000000000000000000000000000\"\r\n" +
+                               body));
+    runSessions();
+    EXPECT_EQ(2, challenges());
+    EXPECT_EQ((std::array<int, 5>{0, 0, 0, 0, 0}), tables.QueueCounts());
+}
+
 TEST_F(DispatchTest, ResponsesReachThePbxClientOnlyInItsDialogAndNeverA487)
 {
     std::vector<std::string> sent;

@@ -104,8 +104,9 @@ TEST(CallerSippTest, APeerHostsPageIsAnsweredAtOnceWhileAStrangerSendsChallenged
 }
 
 // An ATA answers its 407 at once: the ACK and the INVITE with credentials
-// leave together. Each of ten calls gets its 100 and then the 404 for a
-// number nobody has; none is lost to the seat the challenge used to hold.
+// leave together. Each of twenty calls gets its 100 and then the 404 for a
+// number nobody has, without a resend (SIPp resends nothing here); none is
+// lost to the seat the challenge used to hold.
 TEST(CallerSippTest, AnAtaAnsweringItsChallengeAtOnceIsServedEveryTime)
 {
     ConsoleEngine engine(true);
@@ -116,8 +117,8 @@ TEST(CallerSippTest, AnAtaAnsweringItsChallengeAtOnceIsServedEveryTime)
 
     const int status = RunSipp({"127.0.0.1:" + std::to_string(engine.Port()), "-sf",
                                 std::string(ZELMORA_FIXTURES) + "/sipp/dial-in-ata-quick.xml", "-i", kAta, "-p",
-                                "0", "-s", "99", "-m", "10", "-r", "10", "-timeout", "30s", "-timeout_error",
-                                "-nostdin"},
+                                "0", "-s", "99", "-m", "20", "-r", "20", "-nr", "-timeout", "15s",
+                                "-timeout_error", "-nostdin"},
                                log, std::chrono::seconds(60));
 
     EXPECT_EQ(0, status) << ReadFile(log);
