@@ -187,7 +187,8 @@ public:
     void CallRetryTimerOnTime(int index, const std::string& key);
     void BillingOnTime(int index, const std::string& key);
     // The RTP-loss detector's check, once a second: a caller leg that has
-    // been CONNECTED without RTP for longer than the time-out is disconnected.
+    // been CONNECTED without RTP for longer than the time-out (shorter for a
+    // silent peer caller, see CallSession::IsCallerRtpLost) is disconnected.
     void CheckRtpLoss();
     // The PBX re-registration tick: starts a registration when PBX use is
     // fully set up and the client is IDLE.
@@ -209,6 +210,9 @@ public:
     static constexpr const char* kUnsupportedMethodWarning = "unsupport method StartLine:";
     static constexpr const char* kRegisterOverload = "Register Overload!";
     static constexpr const char* kSeatOverload = "Seat Overload!";
+    // The stateless answers of the receive routine.
+    static constexpr const char* kNoSeatStatus = "SIP/2.0 486 Busy Here";
+    static constexpr const char* kNoDialogStatus = "SIP/2.0 481 Call/Transaction Does Not Exist";
 
     // Start-up stage one, the engine's part of the main window's creation
     // (ConsoleCoreStartup.cpp): settings, records, the checks of the sound
@@ -284,13 +288,17 @@ private:
         int responseCode = -1;        // -1 for a request
         std::string callID;
         std::string fromTag;
+        std::string toTag;
     };
 
     // Dispatch (ConsoleCoreDispatch.cpp).
     void ReceiveDatagram(ReceivedDatagram& datagram);
     void ScanCallIDAndFromTag(ReceivedDatagram& datagram) const;
     void RouteRequest(const ReceivedDatagram& datagram);
+    void RouteInvite(const ReceivedDatagram& datagram);
     void RouteResponse(const ReceivedDatagram& datagram);
+    void AnswerStatelessly(const ReceivedDatagram& datagram, const std::string& statusLine,
+                           const std::string& extraLines = "");
     void DeocdeMESSAGE(const ReceivedDatagram& datagram);
     bool IsStationAddress(const std::string& userInfo, const std::string& remoteIP);
     static std::unique_ptr<CallSessionEventData> MakeSipRecord(const ReceivedDatagram& datagram);

@@ -43,6 +43,9 @@ void CallSession::Dispatch(const CallSessionEventData& record)
         OnStartBroadcast(record);
         break;
     case CALLER_RFC2833_EVENT: {
+        // Only this thread takes events off the count; a test may hand one in that was never counted.
+        if (PendingToneEvents.load() > 0)
+            PendingToneEvents.fetch_sub(1);
         const std::string digit = Convert2833ToneTochar(record.GetRemotePort());
         SendEvent("Caller RFC2833  EVENT ID:" + MaskPasswordDigits(digit));
         ProcessCallerReceivedToneEvent(digit);
@@ -218,15 +221,17 @@ void CallSession::OnMonitorVoice(const std::string& customerNO, bool on)
 
 // The 50 ms connection poll of console and schedule broadcasts: the prompt
 // starts once nobody is still being invited, or after ConnectionWaitSeconds
-// with the stations that have answered.
+// with the stations that have answered. While nobody has answered yet the
+// poll goes on as long as a station still rings, so that a late answer
+// starts the prompt even when the other stations then fail.
 void CallSession::OnSpeakerConnTimerDone(const std::string& key)
 {
     SendEvent("Sperker Conn Timer Done EVENT. Key:" + key);
     if (key != SpeakerConnTimerKey)
         return;
     SpeakerConnTimerKey.clear();
-    if (HasCalledInviting() &&
-        m_wiring.ZoneTime->GetSeconds() < CustomerInfo.InviteStartTime + ConnectionWaitSeconds) {
+    const bool waiting = m_wiring.ZoneTime->GetSeconds() < CustomerInfo.InviteStartTime + ConnectionWaitSeconds;
+    if (HasCalledInviting() && (waiting || !HasCalledConnected())) {
         StartSpeakerConnTimer();
         return;
     }

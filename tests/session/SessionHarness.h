@@ -92,6 +92,12 @@ struct CallSessionProbe {
         s.StartCalledTimerA(leg);
     }
     static void WriteBroadcastLog(CallSession& s) { s.WriteBroadcastLog(); }
+    // What the session thread does on its next pass: every queued record handled in order.
+    static void HandleQueued(CallSession& s)
+    {
+        for (auto& record : s.EventQueue.TakeAll())
+            s.HandleEvent(*record);
+    }
     // The dial-in set-ups, as the caller's handler and the voice menu call them.
     static DMZ_INFO& DmzInfo(CallSession& s) { return s.DmzInfo; }
     static bool GetIvrBroadcastData(CallSession& s) { return s.GetIvrBroadcastData(); }
