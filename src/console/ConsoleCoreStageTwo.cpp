@@ -147,6 +147,7 @@ void ConsoleCore::StartPeriodicThreads()
     plan.Console = this;
     plan.ErrorReporter = &m_ownErrorReporter;
     plan.MiscInfo = &m_miscInfo;
+    plan.AlarmFiles = m_alarmFiles.get();
     m_planThread = std::make_unique<GetPlanThread>(plan);
     m_planThread->Start();
 

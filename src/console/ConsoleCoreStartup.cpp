@@ -294,12 +294,11 @@ void ConsoleCore::ReadAlarmAndClockSettings()
 }
 
 // Warnings that arrived while the program was not running are old news: the
-// alarm trigger takes only names that appear after the start.
+// alarm trigger takes only names that appear after the start. A name the
+// settings file does not take is still seen by the poller, which shares the set.
 void ConsoleCore::RecordAlarmFilesPresent(const std::string& folder)
 {
-    for (const std::string& name : EarthquakeAlarmFiles::ListAlarmFiles(folder)) {
-        if (m_settings.ReadEarthquakeFileSeen(name) || m_settings.WriteEarthquakeFileSeen(name))
-            continue;
+    for (const std::string& name : m_alarmFiles->RecordNewFiles(folder).UnstoredNames) {
         m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(Now()), "TMainForm::CheckEarthquakeFolder", __LINE__,
                                                  "The alarm file could not be recorded as seen: " + name);
     }

@@ -40,6 +40,7 @@ std::vector<std::string> EarthquakeAlarmFiles::ListAlarmFiles(const std::string&
 
 EarthquakeAlarmFiles::Recorded EarthquakeAlarmFiles::RecordNewFiles(const std::string& folder)
 {
+    const std::lock_guard guard(m_lock);
     Recorded recorded;
     for (const std::string& name : ListAlarmFiles(folder)) {
         if (m_seen.count(name) != 0)

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace zelmora;
 using namespace zelmora::test;
@@ -107,6 +108,35 @@ TEST(SoxRunner, StopsARunThatOutlastsItsTimeOut)
 
     EXPECT_FALSE(result.Succeeded);
     EXPECT_NE(result.Error.find("was stopped"), std::string::npos) << result.Error;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out.wav")));
+}
+
+// A thread that waits for sox can be stopped and joined long before the time-out.
+TEST(SoxRunner, AStopRequestKillsTheRun)
+{
+    TempFolder folder;
+    const std::string program = folder.File("slow-sox");
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\nexec sleep 30\n";
+    }
+    ::chmod(program.c_str(), 0700);
+    WriteBytes(folder.File("in.wav"), WideStereoSecond());
+    std::stop_source stop;
+    SoxRunner sox(program, std::chrono::seconds(60));
+    sox.SetStopToken(stop.get_token());
+
+    const auto started = std::chrono::steady_clock::now();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop.request_stop();
+    });
+    const SoxRunner::Result result = sox.Run({folder.File("in.wav")}, kFormat, folder.File("out.wav"), kNarrow);
+    stopper.join();
+
+    EXPECT_FALSE(result.Succeeded);
+    EXPECT_EQ(result.Error, "sox was stopped");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_FALSE(std::filesystem::exists(folder.File("out.wav")));
 }
