@@ -77,8 +77,7 @@ ToolsSheet::~ToolsSheet()
 void ToolsSheet::SetLanguageTexts(int language)
 {
     ApplyControlTexts(*this, Texts(), language);
-    constexpr PageText kHint{"Convert", "轉檔"};
-    m_convert->setToolTip(QString::fromStdString(kHint.In(language)));
+    m_convert->setToolTip(m_convert->text());
 }
 
 bool ToolsSheet::eventFilter(QObject* watched, QEvent* event)

@@ -13,7 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalSpy>
+#include <QEventLoop>
+#include <QTimer>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimeEdit>
@@ -58,6 +59,20 @@ protected:
         page.SetLanguageTexts(0);
     }
 
+    // Runs the window's event loop until the conversion's result has been shown.
+    static bool WaitForConversion(ToolsSheet& page)
+    {
+        QEventLoop loop;
+        bool ended = false;
+        QObject::connect(&page, &ToolsSheet::ConversionEnded, &loop, [&] {
+            ended = true;
+            loop.quit();
+        });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return ended;
+    }
+
     FakePageHost host;
 };
 
@@ -69,7 +84,7 @@ TEST_F(AlarmClockToolPagesTest, AlarmPageEditsTheRecordThroughModifySaveAndCance
     start.Path = host.Folder().File("alarms");
     start.AlarmFile = "/sounds/alarm.wav";
     start.GroupID = "03";
-    start.Day = {true, true, false, true, true, true, false};
+    start.Day = {false, true, false, true, true, true, false};
     start.OnTime = "07:30:00";
     start.OffTime = "18:00:00";
     host.Core().SetEarthquake(start);
@@ -115,7 +130,7 @@ TEST_F(AlarmClockToolPagesTest, AlarmPageEditsTheRecordThroughModifySaveAndCance
     EXPECT_EQ(host.informationBoxes[0], "An enabled alarm needs a broadcast group and an alarm file.");
     EXPECT_TRUE(panel->isEnabled());
     Find<QPushButton>(page, "spSkinButton79")->click();
-    EXPECT_EQ(group->currentText(), "16");
+    EXPECT_EQ(group->currentIndex(), 15);
     EXPECT_EQ(host.Core().GetEarthquake().GroupID, "16");
 }
 
@@ -167,10 +182,9 @@ TEST_F(AlarmClockToolPagesTest, ToolPageConvertsWithSoxAndShowsTheResult)
     Screenshots(page, "ToolsSheet", 640, 220);
 
     auto* convert = Find<QPushButton>(page, "spSkinXFormButton1");
-    QSignalSpy ended(&page, &ToolsSheet::ConversionEnded);
     convert->click();
     EXPECT_FALSE(convert->isEnabled());
-    ASSERT_TRUE(ended.wait(30000));
+    ASSERT_TRUE(WaitForConversion(page));
     EXPECT_TRUE(convert->isEnabled());
     ASSERT_EQ(host.informationBoxes.size(), 1u);
     EXPECT_EQ(host.informationBoxes[0], "Finish.");
@@ -178,7 +192,7 @@ TEST_F(AlarmClockToolPagesTest, ToolPageConvertsWithSoxAndShowsTheResult)
 
     Find<QLineEdit>(page, "spSkinEdit22")->setText(QString::fromStdString(host.Folder().File("missing.wav")));
     convert->click();
-    ASSERT_TRUE(ended.wait(30000));
+    ASSERT_TRUE(WaitForConversion(page));
     ASSERT_EQ(host.informationBoxes.size(), 2u);
     EXPECT_TRUE(host.informationBoxes[1].startsWith("The conversion failed: ")) << host.informationBoxes[1].toStdString();
 }
