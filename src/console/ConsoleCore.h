@@ -126,6 +126,8 @@ public:
     // (LastSyncTime stays). False, with the record unchanged, when the file
     // cannot be written.
     bool SaveSntpSettings(const SNTP_SETTINGS& sntp);
+    // The alarm file names seen, which stage two hands the schedule poller.
+    EarthquakeAlarmFiles& GetAlarmFiles() { return *m_alarmFiles; }
     void SetMonitoredStation(const std::string& customerNO);
     void SetDefaultMicrophoneSource(const std::string& device);
     void SetCaptureDevices(const std::vector<std::string>& devices);

@@ -147,7 +147,7 @@ void ConsoleCore::StartPeriodicThreads()
     plan.Console = this;
     plan.ErrorReporter = &m_ownErrorReporter;
     plan.MiscInfo = &m_miscInfo;
-    plan.AlarmFiles = m_alarmFiles.get();
+    plan.AlarmFiles = &GetAlarmFiles();
     m_planThread = std::make_unique<GetPlanThread>(plan);
     m_planThread->Start();
 
