@@ -31,6 +31,18 @@ std::vector<uint8_t> WideStereoSecond()
     return PcmWave(samples, FormatBody(1, 2, 16000, 16));
 }
 
+// A stand-in for sox that runs far longer than any test waits.
+std::string MakeSlowSox(const TempFolder& folder)
+{
+    const std::string program = folder.File("slow-sox");
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\nexec sleep 30\n";
+    }
+    ::chmod(program.c_str(), 0700);
+    return program;
+}
+
 const std::vector<std::string> kFormat{"-b", "16"};
 const std::vector<std::string> kNarrow{"channels", "1", "rate", "8k"};
 
@@ -93,12 +105,7 @@ TEST(SoxRunner, ReadsAFileNamedLikeAPipeAsAFile)
 TEST(SoxRunner, StopsARunThatOutlastsItsTimeOut)
 {
     TempFolder folder;
-    const std::string program = folder.File("slow-sox");
-    {
-        std::ofstream script(program);
-        script << "#!/bin/sh\nexec sleep 30\n";
-    }
-    ::chmod(program.c_str(), 0700);
+    const std::string program = MakeSlowSox(folder);
     WriteBytes(folder.File("in.wav"), WideStereoSecond());
     WriteBytes(folder.File("out.wav"), {1, 2, 3});
     const SoxRunner sox(program, std::chrono::milliseconds(200));
@@ -116,12 +123,7 @@ TEST(SoxRunner, StopsARunThatOutlastsItsTimeOut)
 TEST(SoxRunner, AStopRequestKillsTheRun)
 {
     TempFolder folder;
-    const std::string program = folder.File("slow-sox");
-    {
-        std::ofstream script(program);
-        script << "#!/bin/sh\nexec sleep 30\n";
-    }
-    ::chmod(program.c_str(), 0700);
+    const std::string program = MakeSlowSox(folder);
     WriteBytes(folder.File("in.wav"), WideStereoSecond());
     std::stop_source stop;
     SoxRunner sox(program, std::chrono::seconds(60));

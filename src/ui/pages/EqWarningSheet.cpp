@@ -2,6 +2,7 @@
 
 #include "console/ConsoleCore.h"
 #include "ui/pages/ControlTexts.h"
+#include "ui/pages/ModifySaveCancelRow.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
 #include "ui/pages/PageMessageBoxes.h"
@@ -95,32 +96,23 @@ EqWarningSheet::EqWarningSheet(PageHost& host, QWidget* parent)
     form->addRow(daysBox);
     form->addRow(Named(new QLabel, "spSkinLabel86"), timeRow);
 
-    auto* modify = Named(new QPushButton, "spSkinButton77");
-    auto* save = Named(new QPushButton, "spSkinButton78");
-    auto* cancel = Named(new QPushButton, "spSkinButton79");
-    m_buttons.modify = modify;
-    m_buttons.save = save;
-    m_buttons.cancel = cancel;
-    m_buttons.editor = panel;
-    auto* buttonRow = new QHBoxLayout;
-    for (QPushButton* button : {modify, save, cancel})
-        buttonRow->addWidget(button);
-    buttonRow->addStretch();
+    const ModifySaveCancelRow buttons("spSkinButton77", "spSkinButton78", "spSkinButton79");
+    m_buttons = buttons.Buttons(panel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);
-    layout->addLayout(buttonRow);
+    layout->addLayout(buttons.row);
     layout->addStretch();
 
-    connect(modify, &QPushButton::clicked, this, [this] {
+    connect(buttons.modify, &QPushButton::clicked, this, [this] {
         m_model.Modify();
         Run({});
     });
-    connect(save, &QPushButton::clicked, this, [this] {
+    connect(buttons.save, &QPushButton::clicked, this, [this] {
         TakeFields();
         Run(m_model.Save(Host().Language()));
     });
-    connect(cancel, &QPushButton::clicked, this, [this] {
+    connect(buttons.cancel, &QPushButton::clicked, this, [this] {
         m_model.Cancel();
         Run({});
     });

@@ -1,6 +1,7 @@
 #include "ui/pages/NTPSheet.h"
 
 #include "ui/pages/ControlTexts.h"
+#include "ui/pages/ModifySaveCancelRow.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
 #include "ui/pages/PageMessageBoxes.h"
@@ -59,29 +60,20 @@ NTPSheet::NTPSheet(PageHost& host, QWidget* parent)
     lastSyncRow->addStretch();
     m_lastSync->hide();
 
-    auto* modify = Named(new QPushButton, "spSkinButton80");
-    auto* save = Named(new QPushButton, "spSkinButton81");
-    auto* cancel = Named(new QPushButton, "spSkinButton82");
-    m_buttons.modify = modify;
-    m_buttons.save = save;
-    m_buttons.cancel = cancel;
-    m_buttons.editor = panel;
-    auto* buttonRow = new QHBoxLayout;
-    for (QPushButton* button : {modify, save, cancel})
-        buttonRow->addWidget(button);
-    buttonRow->addStretch();
+    const ModifySaveCancelRow buttons("spSkinButton80", "spSkinButton81", "spSkinButton82");
+    m_buttons = buttons.Buttons(panel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);
     layout->addLayout(lastSyncRow);
-    layout->addLayout(buttonRow);
+    layout->addLayout(buttons.row);
     layout->addStretch();
 
-    connect(modify, &QPushButton::clicked, this, [this] {
+    connect(buttons.modify, &QPushButton::clicked, this, [this] {
         m_model.Modify();
         Run({});
     });
-    connect(save, &QPushButton::clicked, this, [this] {
+    connect(buttons.save, &QPushButton::clicked, this, [this] {
         SNTP_SETTINGS& fields = m_model.Fields();
         fields.Server1 = m_server1->text().toStdString();
         fields.Server2 = m_server2->text().toStdString();
@@ -89,7 +81,7 @@ NTPSheet::NTPSheet(PageHost& host, QWidget* parent)
         fields.Active = m_active->isChecked();
         Run(m_model.Save(Host().Language()));
     });
-    connect(cancel, &QPushButton::clicked, this, [this] {
+    connect(buttons.cancel, &QPushButton::clicked, this, [this] {
         m_model.Cancel();
         Run({});
     });
