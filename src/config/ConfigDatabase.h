@@ -37,7 +37,8 @@ public:
     // SQLite's backup interface, under the database lock: the copy is one
     // consistent state even with a WAL file beside the source. The copy is
     // written beside the destination first and renamed over it once
-    // complete, so a failure leaves any earlier file there untouched.
+    // complete, so a failure leaves any earlier file there untouched. The
+    // copy is readable by its owner only.
     // Throws DatabaseError.
     void BackupTo(const std::string& destinationPath);
 

@@ -5,7 +5,11 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zelmora {
 
@@ -45,6 +49,12 @@ void DatabaseConnection::BackupTo(const std::string& destinationPath)
 {
     const std::string partPath = destinationPath + ".part";
     std::remove(partPath.c_str());
+    // The copy holds passwords: made readable by its owner only before a byte
+    // is in it (SQLite would create it by the umask, and its journal like it).
+    const int created = open(partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (created < 0)
+        throw DatabaseError("write data error: " + partPath + ": " + std::strerror(errno));
+    close(created);
     sqlite3* destination = nullptr;
     int result = sqlite3_open_v2(partPath.c_str(), &destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (result == SQLITE_OK) {

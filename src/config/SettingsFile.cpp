@@ -85,6 +85,7 @@ LOGIN_INFO SettingsFile::ReadLogin() const
     LOGIN_INFO login;
     login.UserID = m_ini.ReadString(kLogin, "USERID", "");
     login.Certificate = m_ini.ReadString(kLogin, "Certificate", "");
+    login.CertificateUserID = m_ini.ReadString(kLogin, "CertificateUserID", "");
     login.AutoLogin = m_ini.ReadBool(kLogin, "AutoLogin", false);
     return login;
 }
@@ -102,6 +103,11 @@ bool SettingsFile::WriteLoginUserID(const std::string& userID)
 bool SettingsFile::WriteCertificate(const std::string& certificate)
 {
     return m_ini.WriteString(kLogin, "Certificate", certificate);
+}
+
+bool SettingsFile::WriteCertificateUserID(const std::string& userID)
+{
+    return m_ini.WriteString(kLogin, "CertificateUserID", userID);
 }
 
 bool SettingsFile::WriteAutoLogin(bool on)
@@ -232,6 +238,26 @@ bool SettingsFile::ReadEarthquakeFileSeen(const std::string& fileName) const
 bool SettingsFile::WriteEarthquakeFileSeen(const std::string& fileName)
 {
     return m_ini.WriteBool(kEarthquakeList, fileName, true);
+}
+
+std::vector<std::string> SettingsFile::ReadEarthquakeFilesNotSeen(const std::vector<std::string>& fileNames) const
+{
+    const std::set<std::string> seen = m_ini.ReadTrueKeys(kEarthquakeList);
+    std::vector<std::string> notSeen;
+    for (const std::string& name : fileNames) {
+        if (seen.count(IniFile::NameKey(name)) == 0)
+            notSeen.push_back(name);
+    }
+    return notSeen;
+}
+
+bool SettingsFile::WriteEarthquakeFilesSeen(const std::vector<std::string>& fileNames)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.reserve(fileNames.size());
+    for (const std::string& name : fileNames)
+        entries.emplace_back(name, "1");
+    return m_ini.WriteStrings(kEarthquakeList, entries);
 }
 
 SNTP_SETTINGS SettingsFile::ReadSntp() const

@@ -87,7 +87,11 @@ inline constexpr int kUsersGroup = 1;
 // The operator logged in or remembered.
 struct LOGIN_INFO {
     std::string UserID;
-    std::string Certificate; // Base64 text of the remembered password
+    // The remembered login for the automatic login: the stored password hash
+    // of the account CertificateUserID, never a password. Files written before
+    // the hash may hold the Base64 text of a password and no account.
+    std::string Certificate;
+    std::string CertificateUserID;
     int UserGroup = kNobodyLoggedIn;
     bool AutoLogin = false;
 };

@@ -1,5 +1,6 @@
 #include "console/ConsoleCore.h"
 
+#include "console/ExternalProgram.h"
 #include "console/WindowSink.h"
 #include "schedule/EarthquakeAlarmFiles.h"
 #include "media/SNTPthread.h"
@@ -292,6 +293,12 @@ std::string ConsoleCore::GetStationSound(const std::string& userInfo) const
     std::lock_guard guard(m_stationSoundLock);
     const auto entry = m_stationSoundList.find(userInfo);
     return entry == m_stationSoundList.end() ? std::string() : entry->second;
+}
+
+std::map<std::string, std::string> ConsoleCore::GetStationSoundList() const
+{
+    std::lock_guard guard(m_stationSoundLock);
+    return m_stationSoundList;
 }
 
 int ConsoleCore::GetMicrophoneVolume(const std::string& captureDevice) const

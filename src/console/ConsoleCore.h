@@ -35,6 +35,7 @@ class BillingTimer;
 class CallSessionEventData;
 class CommonTimerA;
 class EarthquakeAlarmFiles;
+class ExternalProgram;
 class GetPlanThread;
 class HCallDetector;
 class HZoneTimer;
@@ -131,6 +132,9 @@ public:
     void SetMonitoredStation(const std::string& customerNO);
     void SetDefaultMicrophoneSource(const std::string& device);
     void SetCaptureDevices(const std::vector<std::string>& devices);
+    // Lists the capture devices anew through the sound system that start-up
+    // used and puts the list in place of the sessions' one as a whole.
+    std::vector<std::string> EnumCaptureDevices();
     std::vector<std::string> GetCaptureDevices() const;
     void SetMicrophoneVolume(const std::string& captureDevice, int volume);
     std::array<MICROPHONE_INFO, kMicrophoneInfoCount> GetMicrophoneInfo() const;
@@ -141,6 +145,8 @@ public:
     void SetLogin(const LOGIN_INFO& login);
     // The station sound list's value for a station; "" when it has no entry.
     std::string GetStationSound(const std::string& userInfo) const;
+    // A copy of the whole station sound list, taken under its lock.
+    std::map<std::string, std::string> GetStationSoundList() const;
 
     // Engine parameters and the shared clock.
     MiscellaneousInfo& GetMiscInfo() { return m_miscInfo; }
@@ -226,9 +232,12 @@ public:
     // Information texts that stage one met on the way (database failures) for the window to show.
     const std::vector<std::string>& GetStartupNotices() const { return m_startupNotices; }
     const StartupCommandLine& GetCommandLine() const { return m_commandLine; }
-    // Start-up stage two (ConsoleCoreStageTwo.cpp): runs the command line's
-    // program, then creates and starts every engine thread in order. Runs at
-    // most once, and only after stage one passed; false otherwise.
+    // Start-up stage two (ConsoleCoreStageTwo.cpp): creates and starts every
+    // engine thread in order. Runs at most once, and only after stage one
+    // passed; false otherwise. When the command line names a program, the
+    // first call starts it and returns false without waiting: the window
+    // gets WM_SYSTEM_START again once the program has ended or its limit has
+    // passed, and the call after that starts the engine.
     bool SystemStart();
     bool IsSystemStarted() const { return m_systemStarted; }
     // The names of the start-up steps run so far, in order.
@@ -255,10 +264,13 @@ private:
     void ChooseLanguage(bool systemLanguageChinese);
     void ReadStartupSettings();
     bool CheckSoundCard(AudioBackend& audio);
-    void ListCaptureDevices(AudioBackend& audio);
+    void ListCaptureDevices();
+    // The start-up environment's sound system, or ALSA.
+    AudioBackend& Audio() const;
     void SetUpReporters(bool writeToFile);
     void SetUpEngineParameters();
     void LoadSysParameter();
+    void ReportAddressReplaced(const std::string& storedIP, const std::string& usedIP);
     void LoadPBXInfo();
     void ReadAlarmAndClockSettings();
     // Every alarm file already in the watched folder is recorded as seen.
@@ -266,6 +278,7 @@ private:
     // The start-up environment's clock, or the system's.
     std::chrono::system_clock::time_point Now() const;
     // Stage two's parts.
+    bool WaitsForExternalProgram();
     void CreateTimers();
     void CreateRegistrars();
     void CreateCallSessions();
@@ -378,6 +391,7 @@ private:
 
     // Created by stage two, in this order, besides the engine above.
     std::atomic<bool> m_systemStarted{false};
+    std::unique_ptr<ExternalProgram> m_externalProgram;
     std::unique_ptr<BillingTimer> m_billingTimer;
     std::unique_ptr<SipTimer> m_timerA;
     std::unique_ptr<SipTimer> m_registerTimerA;

@@ -343,6 +343,7 @@ private:
     void DeleteConvertedFiles();
     void EndCallerSide();
     void ReleaseStationLeg(int leg);
+    void SignOffStationLeg(int leg);
     void StartCalledTimerA(int leg);
     std::string MakeTimerKey(const std::string& suffix) const;
     bool IsLegInviting(int leg) const;

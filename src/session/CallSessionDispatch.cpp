@@ -252,11 +252,16 @@ void CallSession::ResumeConnectedLegs()
     }
 }
 
-// The seat monitor's Reset: everything back to idle without a SIP message,
-// a log row or a file deleted. Besides the players and sockets it also
-// releases the sound devices and the schedule and poll timers, so that the
-// next microphone broadcast finds the capture device free, and it ends an
-// earthquake alarm, so that the next alarm is not refused for good.
+// The seat monitor's Reset: everything back to idle at once. The peers are
+// told first, so that no loudspeaker stays in a call that nobody sends to any
+// more: a ringing station gets a CANCEL, a connected one a BYE, the caller
+// what its flow calls for, and the broadcast gets its log row once. Their
+// answers are not waited for: the legs are freed at once and answers that
+// come later find no dialog. No file is deleted. Besides the players and
+// sockets it also releases the sound devices and the schedule and poll
+// timers, so that the next microphone broadcast finds the capture device
+// free, and it ends an earthquake alarm, so that the next alarm is not
+// refused for good.
 void CallSession::ClearSequence()
 {
     StopMicrophoneTimer();
@@ -266,6 +271,9 @@ void CallSession::ClearSequence()
     StopCallerVoicePlayer(true);
     StopCallerRtpPort();
     StopCalledVoicePlayer(true);
+    EndCallerSide();
+    for (int leg = 0; leg < CalledLegCount(); ++leg)
+        SignOffStationLeg(leg);
     EndEarthquakeAlarm();
     ClearCustomerInfo();
     ClearRuntimeDataForCaller();
@@ -273,6 +281,27 @@ void CallSession::ClearSequence()
         ClearRuntimeDataForCalled(leg);
         StopCalledRtpPort(leg);
     }
+}
+
+// The reset's last word to one station leg: CANCEL while it rings, BYE once it
+// has answered; its timers are stopped, since nobody waits for the answer.
+void CallSession::SignOffStationLeg(int leg)
+{
+    StopCalledTimerA(leg);
+    StopCalledProgressTimer(leg);
+    if (IsLegInviting(leg)) {
+        SendCancelToCalled(leg);
+        return;
+    }
+    const int state = UaState[static_cast<size_t>(leg)];
+    if (state != CONNECTING && state != CONNECTED)
+        return;
+    SipUaDialogState& dialog = *UaDialog[static_cast<size_t>(leg)];
+    dialog.IncLocalCSeq();
+    dialog.NewBranch();
+    SendByeToCalled(leg);
+    if (m_wiring.Console != nullptr)
+        m_wiring.Console->SetStationSound(UaInfo[static_cast<size_t>(leg)].UserInfo, "");
 }
 
 void CallSession::DisconnectSequence()

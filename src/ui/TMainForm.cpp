@@ -3,18 +3,21 @@
 #include "config/WindowMessages.h"
 #include "platform/DateTimeText.h"
 #include "ui/BilingualText.h"
+#include "console/pages/ShutdownCheck.h"
 #include "console/pages/ToolbarLayout.h"
 #include "platform/DebugTrace.h"
 #include "ui/EditMenuTranslator.h"
 #include "ui/TCompanyInformation.h"
 #include "ui/ToolbarTable.h"
 #include "ui/WindowMessageEvent.h"
+#include "ui/ZelmoraApplication.h"
 #include "ui/pages/ConsolePage.h"
 #include "ui/pages/PlaceholderSheet.h"
 #include "ui/pages/WindowSettingsBoxes.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
@@ -486,6 +489,7 @@ bool TMainForm::FormCreate(const StartupEnvironment& environment)
         ShowInformationBox(QString::fromStdString(notice));
     if (result != StageOneResult::Passed) {
         // The window stays open as far as it works without the engine.
+        m_startCheckFailed = true;
         ShowErrorBox(QString::fromStdString(ConsoleCore::StageOneMessage(result, Language())));
         return true;
     }
@@ -671,16 +675,50 @@ void TMainForm::ShowStatus(const StatusSnapshot& snapshot)
     schedule->setText((counts.ScheduleBroadcasting ? kScheduleOn : kScheduleOff).In(language));
 }
 
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    const int language = Language();
+    const ShutdownCheck::Verdict verdict = ShutdownCheck::Check(m_core->GetLogin().UserGroup);
+    if (verdict != ShutdownCheck::Verdict::AskConfirmation) {
+        ShowInformationBox(QString::fromStdString(ShutdownCheck::RefusalText(verdict, language)));
+        if (verdict == ShutdownCheck::Verdict::NeedLogin)
+            ShowPage("LoginSheet");
+        return false;
+    }
+    if (!AskShutdown(QString::fromStdString(ShutdownCheck::kConfirmation.In(language))))
+        return false;
+    ShutdownCheck::WriteShutdownLog(*m_core);
+    return true;
+}
+
+bool TMainForm::AskShutdown(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, ShutdownCheck::kCaption, text, QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setWindowModality(Qt::ApplicationModal);
+    return box.exec() == QMessageBox::Ok;
+}
+
 void TMainForm::ShowErrorBox(const QString& text)
 {
     std::fprintf(stderr, "zelmora: %s\n", text.toUtf8().constData());
-    QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
+    if (!ZelmoraApplication::IsHeadless())
+        QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
 }
 
 void TMainForm::ShowInformationBox(const QString& text)
 {
     std::fprintf(stderr, "zelmora: %s\n", text.toUtf8().constData());
-    QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
+    if (!ZelmoraApplication::IsHeadless())
+        QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
 }
 
 bool TMainForm::AskYesNo(const QString& text)

@@ -52,6 +52,8 @@ public:
     bool FormCreate(const StartupEnvironment& environment);
     // The automatic language choice: any Chinese locale (zh_TW, zh_CN, ...) gives Chinese.
     static bool SystemLanguageChinese(const QLocale& locale);
+    // A start check failed: the engine does not run, and the program's exit status says so.
+    bool StartCheckFailed() const { return m_startCheckFailed; }
 
     // WindowSink: any thread.
     void PostWindowMessage(int message, int seat) override;
@@ -69,6 +71,11 @@ public:
     void ShowInformationBox(const QString& text) override;
     bool AskYesNo(const QString& text) override;
     ConsolePage* Page(const QString& sheetName) override;
+
+    // The close check: only a logged-in administrator who confirms may end
+    // the program; the shutdown is then written to the system log. True when
+    // the window may close (its destruction stops the engine in order).
+    bool FormCloseQuery();
 
     // The window message handler of messages 1026 to 1032 and 1038; every page gets the message afterwards.
     void UserMessage(int message, int seat = kNoSeat);
@@ -105,6 +112,11 @@ protected:
     void customEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The window's own close (its title bar, N8) goes through the close check;
+    // a termination signal quits without it.
+    void closeEvent(QCloseEvent* event) override;
+    // The shutdown confirmation: OK and Cancel, Cancel the default; true for OK. Tests answer it.
+    virtual bool AskShutdown(const QString& text);
 
 private:
     // Where a menu item or tool-bar button leads.
@@ -171,6 +183,7 @@ private:
     bool m_deviceBroadcasting = false;
     int m_activeQuickSlot = 0;
     bool m_exitChosen = false;
+    bool m_startCheckFailed = false;
 };
 
 } // namespace zelmora

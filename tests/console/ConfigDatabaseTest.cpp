@@ -2,6 +2,7 @@
 #include "config/DatabaseError.h"
 #include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
+#include "platform/PasswordHash.h"
 
 #include "support/TempFolder.h"
 
@@ -249,7 +250,9 @@ TEST_F(ConfigDatabaseTest, NewFileBringsTheRequiredRowsAndRefusesToReplaceOne)
     const auto users = database.Query("SELECT * FROM SysUserInfo");
     ASSERT_EQ(users.size(), 1u);
     EXPECT_EQ(users[0].Text(0), kAdministratorUserID);
-    EXPECT_EQ(users[0].Text(2), "cGEnc3M="); // Base64 of the password
+    // A salted hash of the password, never the password or its Base64 text.
+    EXPECT_TRUE(users[0].Text(2).starts_with("$pbkdf2-sha256$")) << users[0].Text(2);
+    EXPECT_EQ(CheckPassword("pa'ss", users[0].Text(2)), PasswordCheck::Match);
     EXPECT_EQ(users[0].Integer(3, -1), 0);
     EXPECT_TRUE(users[0].Flag(4));
 
@@ -272,7 +275,7 @@ TEST_F(ConfigDatabaseTest, NewFileBringsTheRequiredRowsAndRefusesToReplaceOne)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     EXPECT_THROW(MakeNewConfigFile(path, "other"), std::runtime_error);
-    EXPECT_EQ(database.Query("SELECT UserPassword FROM SysUserInfo")[0].Text(0), "cGEnc3M=");
+    EXPECT_EQ(database.Query("SELECT UserPassword FROM SysUserInfo")[0].Text(0), users[0].Text(2));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }
 

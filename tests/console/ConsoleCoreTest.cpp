@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 using namespace zelmora;
@@ -161,4 +162,20 @@ TEST_F(ConsoleCoreTest, OversizedSipTextsAreRefusedAndReported)
     core.UdpSend("127.0.0.1", std::string(3000, 'a'), 5062);
     ASSERT_EQ(capture.Debug().size(), 1u);
     EXPECT_NE(capture.Debug()[0].find("3000 bytes"), std::string::npos) << capture.Debug()[0];
+}
+
+// A system-log row lost to a file that does not open is reported like a failed write.
+TEST_F(ConsoleCoreTest, ASystemLogRowThatCannotBeWrittenIsReported)
+{
+    ReportCapture capture;
+    ReportErrorInfo errorInfo;
+    errorInfo.SetSendToDebugOutput(true);
+    core.GetErrorReporter().SetInfo(&errorInfo);
+    core.WriteSystemLog("Login Successful."); // no "Config.a" in the folder
+    core.GetErrorReporter().SetInfo(nullptr);
+    const std::vector<std::string> reported = capture.Debug();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("TMainForm::WriteSystemLog"), std::string::npos) << reported[0];
+    EXPECT_NE(reported[0].find("Cannot open file error: "), std::string::npos) << reported[0];
+    EXPECT_FALSE(std::filesystem::exists(folder.File("Config.a")));
 }

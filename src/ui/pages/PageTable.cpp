@@ -1,14 +1,14 @@
 #include "ui/pages/PageTable.h"
 
 // The pages' headers, in table order; a page that is still a placeholder has none.
-// (LoginSheet)
+#include "ui/pages/LoginSheet.h"
 // (EmptySheet)
 #include "ui/pages/SysParameterSheet.h"
-// (SysUserInfoSheet)
-// (SystemLogsSheet)
-// (BroadcastLogSheet)
-// (MonitorSheet)
-// (StationMonitorSheet)
+#include "ui/pages/SysUserInfoSheet.h"
+#include "ui/pages/SystemLogsSheet.h"
+#include "ui/pages/BroadcastLogSheet.h"
+#include "ui/pages/MonitorSheet.h"
+#include "ui/pages/StationMonitorSheet.h"
 #include "ui/pages/DeviceListSheet.h"
 #include "ui/pages/DeviceGroupSheet.h"
 #include "ui/pages/GroupInfoSheet.h"
@@ -36,21 +36,21 @@ std::vector<PageRow> StandardPageTable()
 {
     return {
         // login, logout, automatic login, password change
-        {"LoginSheet", nullptr, {"N21"}, {"N4", "spSkinSpeedButton10", "N59", "N9"}},
+        {"LoginSheet", MakePage<LoginSheet>, {"N21"}, {"N4", "spSkinSpeedButton10", "N59", "N9"}},
         // blank page after a login
         {"EmptySheet", nullptr, {}, {}},
         // system parameters; configuration export and import
         {"SysParameterSheet", MakePage<SysParameterSheet>, {"N5", "spSkinSpeedButton1"}, {"N40", "N41"}},
         // user accounts
-        {"SysUserInfoSheet", nullptr, {"N10"}, {}},
+        {"SysUserInfoSheet", MakePage<SysUserInfoSheet>, {"N10"}, {}},
         // system log
-        {"SystemLogsSheet", nullptr, {"N43"}, {}},
+        {"SystemLogsSheet", MakePage<SystemLogsSheet>, {"N43"}, {}},
         // broadcast log
-        {"BroadcastLogSheet", nullptr, {"N45"}, {}},
+        {"BroadcastLogSheet", MakePage<BroadcastLogSheet>, {"N45"}, {}},
         // seat monitor
-        {"MonitorSheet", nullptr, {"N12"}, {}},
+        {"MonitorSheet", MakePage<MonitorSheet>, {"N12"}, {}},
         // station monitor
-        {"StationMonitorSheet", nullptr, {"N36"}, {}},
+        {"StationMonitorSheet", MakePage<StationMonitorSheet>, {"N36"}, {}},
         // station accounts
         {"DeviceListSheet", MakePage<DeviceListSheet>, {"N11"}, {}},
         // group members
