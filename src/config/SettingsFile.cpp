@@ -207,8 +207,8 @@ EARTHQUAKE_WARNING SettingsFile::ReadEarthquake() const
     EARTHQUAKE_WARNING settings;
     if (!Exists())
         return settings;
-    settings.Path = m_ini.ReadString(kEarthquake, "Path", "C:\\CWB\\EQ\\ALARM");
-    settings.AlarmFile = m_ini.ReadString(kEarthquake, "AlarmFile", m_programFolder + "Music/Earthquake warning.wav");
+    settings.Path = m_ini.ReadString(kEarthquake, "Path", m_programFolder + kDefaultEarthquakeFolder);
+    settings.AlarmFile = m_ini.ReadString(kEarthquake, "AlarmFile", m_programFolder + kDefaultEarthquakeAlarmFile);
     settings.Active = m_ini.ReadBool(kEarthquake, "Active", false);
     settings.GroupID = GroupIDFromPosition(m_ini.ReadString(kEarthquake, "GroupID", "-1"));
     for (size_t day = 0; day < settings.Day.size(); ++day)

@@ -50,6 +50,10 @@ struct SHORT_DATA {
 };
 inline constexpr int kQuickBroadcastSlotCount = 12;
 
+// The alarm folder and sound that [EARTHQUAKE] names when it names none, beside the program.
+inline constexpr const char* kDefaultEarthquakeFolder = "eq-alarm";
+inline constexpr const char* kDefaultEarthquakeAlarmFile = "Music/Earthquake warning.wav";
+
 // The earthquake alarm's settings and state.
 struct EARTHQUAKE_WARNING {
     std::string Path;      // folder that the warning receiver fills with "*.xml" files

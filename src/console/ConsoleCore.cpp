@@ -2,6 +2,7 @@
 
 #include "console/ExternalProgram.h"
 #include "console/WindowSink.h"
+#include "schedule/EarthquakeAlarmFiles.h"
 #include "media/SNTPthread.h"
 #include "media/UdpStack.h"
 #include "platform/AlsaAudioBackend.h"
@@ -40,7 +41,8 @@ constexpr size_t kSipDatagramMax = 2048;
 
 ConsoleCore::ConsoleCore(const std::string& programFolder, WindowSink* windowSink)
     : m_programFolder(programFolder), m_database(programFolder + "Config.a"),
-      m_settings(programFolder + "history.ini"), m_windowSink(windowSink)
+      m_settings(programFolder + "history.ini"), m_windowSink(windowSink),
+      m_alarmFiles(std::make_unique<EarthquakeAlarmFiles>(m_settings))
 {
 }
 
@@ -219,6 +221,31 @@ void ConsoleCore::SetEarthquake(const EARTHQUAKE_WARNING& earthquake)
 {
     std::lock_guard guard(m_recordLock);
     m_earthquake = earthquake;
+}
+
+bool ConsoleCore::SaveEarthquakeSettings(const EARTHQUAKE_WARNING& settings)
+{
+    if (!m_settings.WriteEarthquake(settings))
+        return false;
+    if (settings.Path != GetEarthquake().Path)
+        RecordAlarmFilesPresent(settings.Path);
+    std::lock_guard guard(m_recordLock);
+    m_earthquake.Path = settings.Path;
+    m_earthquake.AlarmFile = settings.AlarmFile;
+    m_earthquake.GroupID = settings.GroupID;
+    m_earthquake.Active = settings.Active;
+    m_earthquake.Day = settings.Day;
+    m_earthquake.OnTime = settings.OnTime;
+    m_earthquake.OffTime = settings.OffTime;
+    return true;
+}
+
+bool ConsoleCore::SaveSntpSettings(const SNTP_SETTINGS& sntp)
+{
+    if (!m_settings.WriteSntp(sntp))
+        return false;
+    SetSntpSettings(sntp);
+    return true;
 }
 
 SNTP_SETTINGS ConsoleCore::GetSntpSettings() const

@@ -35,6 +35,7 @@ class AudioBackend;
 class BillingTimer;
 class CallSessionEventData;
 class CommonTimerA;
+class EarthquakeAlarmFiles;
 class ExternalProgram;
 class GetPlanThread;
 class HCallDetector;
@@ -116,6 +117,19 @@ public:
     void SetEarthquake(const EARTHQUAKE_WARNING& earthquake);
     // Every field but LastSyncTime, which only the SNTP thread writes.
     void SetSntpSettings(const SNTP_SETTINGS& sntp);
+    // The alarm page's Save: writes [EARTHQUAKE] of "history.ini", then takes
+    // the settings fields into the record (FolderPresent and InProgress stay).
+    // The alarm files already in a newly chosen folder are recorded as seen
+    // before the trigger can watch it: they are old warnings, and each would
+    // otherwise start an alarm that cuts off every broadcast. False, with
+    // the record unchanged, when the file cannot be written.
+    bool SaveEarthquakeSettings(const EARTHQUAKE_WARNING& settings);
+    // The clock page's Save: writes [SNTP], then takes the four fields
+    // (LastSyncTime stays). False, with the record unchanged, when the file
+    // cannot be written.
+    bool SaveSntpSettings(const SNTP_SETTINGS& sntp);
+    // The alarm file names seen, which stage two hands the schedule poller.
+    EarthquakeAlarmFiles& GetAlarmFiles() { return *m_alarmFiles; }
     void SetMonitoredStation(const std::string& customerNO);
     void SetDefaultMicrophoneSource(const std::string& device);
     void SetCaptureDevices(const std::vector<std::string>& devices);
@@ -349,6 +363,8 @@ private:
 
     std::atomic<int> m_language{0};
     std::atomic<bool> m_earthquakeInProgress{false};
+    // The alarm file names seen, shared by the start-up check, the alarm page and the poller.
+    std::unique_ptr<EarthquakeAlarmFiles> m_alarmFiles;
     MicrophoneVolumeTable m_microphoneInfo;
 
     // Guards the records and texts below.

@@ -162,6 +162,7 @@ void ConsoleCore::StartPeriodicThreads()
     plan.Console = this;
     plan.ErrorReporter = &m_ownErrorReporter;
     plan.MiscInfo = &m_miscInfo;
+    plan.AlarmFiles = &GetAlarmFiles();
     m_planThread = std::make_unique<GetPlanThread>(plan);
     m_planThread->Start();
 

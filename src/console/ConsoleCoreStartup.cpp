@@ -322,16 +322,14 @@ void ConsoleCore::ReadAlarmAndClockSettings()
 }
 
 // Warnings that arrived while the program was not running are old news: the
-// alarm trigger takes only names that appear after the start.
+// alarm trigger takes only names that appear after the start. A name the
+// settings file does not take is still seen by the poller, which shares the set.
 void ConsoleCore::RecordAlarmFilesPresent(const std::string& folder)
 {
-    const std::vector<std::string> names =
-        m_settings.ReadEarthquakeFilesNotSeen(EarthquakeAlarmFiles::ListAlarmFiles(folder));
-    if (names.empty() || m_settings.WriteEarthquakeFilesSeen(names))
-        return;
-    for (const std::string& name : names)
+    for (const std::string& name : m_alarmFiles->RecordNewFiles(folder).UnstoredNames) {
         m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(Now()), "TMainForm::CheckEarthquakeFolder", __LINE__,
                                                  "The alarm file could not be recorded as seen: " + name);
+    }
 }
 
 std::chrono::system_clock::time_point ConsoleCore::Now() const

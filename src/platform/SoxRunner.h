@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
                const std::vector<std::string>& outputOptions, const std::string& output,
                const std::vector<std::string>& effects) const;
 
+    // A run still going when a stop is requested is killed and counts as
+    // failed, so a thread that waits for sox can be stopped and joined.
+    void SetStopToken(std::stop_token stop) { m_stop = std::move(stop); }
+
     // The absolute form of a path, relative names taken from the current folder.
     static std::string AbsolutePath(const std::string& path);
 
@@ -44,6 +49,7 @@ private:
 
     std::string m_program;
     std::chrono::milliseconds m_timeout;
+    std::stop_token m_stop;
 };
 
 } // namespace zelmora

@@ -42,6 +42,7 @@ std::vector<std::string> EarthquakeAlarmFiles::ListAlarmFiles(const std::string&
 // (and that only for names not in memory yet) and one write for all new names.
 EarthquakeAlarmFiles::Recorded EarthquakeAlarmFiles::RecordNewFiles(const std::string& folder)
 {
+    const std::lock_guard guard(m_lock);
     Recorded recorded;
     std::vector<std::string> unknown;
     for (const std::string& name : ListAlarmFiles(folder)) {

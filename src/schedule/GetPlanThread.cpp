@@ -25,7 +25,11 @@ std::string OperationName(const char* verb, const PlanTable& table, const char* 
 } // namespace
 
 GetPlanThread::GetPlanThread(Wiring wiring)
-    : LoopThread(TickMs), m_wiring(std::move(wiring)), m_alarmFiles(m_wiring.Console->GetSettingsFile())
+    : LoopThread(TickMs), m_wiring(std::move(wiring)),
+      m_ownAlarmFiles(m_wiring.AlarmFiles != nullptr
+                          ? nullptr
+                          : std::make_unique<EarthquakeAlarmFiles>(m_wiring.Console->GetSettingsFile())),
+      m_alarmFiles(m_wiring.AlarmFiles != nullptr ? *m_wiring.AlarmFiles : *m_ownAlarmFiles)
 {
 }
 

@@ -57,7 +57,7 @@ TEST_F(SettingsFileTest, EarthquakeDefaultsWithTheFileAndGroupPositions)
 {
     WriteText("[SYSTEM]\nLanguage=2\n");
     EARTHQUAKE_WARNING earthquake = settings.ReadEarthquake();
-    EXPECT_EQ(earthquake.Path, "C:\\CWB\\EQ\\ALARM");
+    EXPECT_EQ(earthquake.Path, folder.Path() + "/eq-alarm");
     EXPECT_EQ(earthquake.AlarmFile, folder.Path() + "/Music/Earthquake warning.wav");
     EXPECT_EQ(earthquake.GroupID, "");
     EXPECT_TRUE(earthquake.Day[6]);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace zelmora;
 using namespace zelmora::test;
@@ -28,6 +29,18 @@ std::vector<uint8_t> WideStereoSecond()
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<int16_t>((i % 64) * 200);
     return PcmWave(samples, FormatBody(1, 2, 16000, 16));
+}
+
+// A stand-in for sox that runs far longer than any test waits.
+std::string MakeSlowSox(const TempFolder& folder)
+{
+    const std::string program = folder.File("slow-sox");
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\nexec sleep 30\n";
+    }
+    ::chmod(program.c_str(), 0700);
+    return program;
 }
 
 const std::vector<std::string> kFormat{"-b", "16"};
@@ -92,12 +105,7 @@ TEST(SoxRunner, ReadsAFileNamedLikeAPipeAsAFile)
 TEST(SoxRunner, StopsARunThatOutlastsItsTimeOut)
 {
     TempFolder folder;
-    const std::string program = folder.File("slow-sox");
-    {
-        std::ofstream script(program);
-        script << "#!/bin/sh\nexec sleep 30\n";
-    }
-    ::chmod(program.c_str(), 0700);
+    const std::string program = MakeSlowSox(folder);
     WriteBytes(folder.File("in.wav"), WideStereoSecond());
     WriteBytes(folder.File("out.wav"), {1, 2, 3});
     const SoxRunner sox(program, std::chrono::milliseconds(200));
@@ -107,6 +115,30 @@ TEST(SoxRunner, StopsARunThatOutlastsItsTimeOut)
 
     EXPECT_FALSE(result.Succeeded);
     EXPECT_NE(result.Error.find("was stopped"), std::string::npos) << result.Error;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out.wav")));
+}
+
+// A thread that waits for sox can be stopped and joined long before the time-out.
+TEST(SoxRunner, AStopRequestKillsTheRun)
+{
+    TempFolder folder;
+    const std::string program = MakeSlowSox(folder);
+    WriteBytes(folder.File("in.wav"), WideStereoSecond());
+    std::stop_source stop;
+    SoxRunner sox(program, std::chrono::seconds(60));
+    sox.SetStopToken(stop.get_token());
+
+    const auto started = std::chrono::steady_clock::now();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop.request_stop();
+    });
+    const SoxRunner::Result result = sox.Run({folder.File("in.wav")}, kFormat, folder.File("out.wav"), kNarrow);
+    stopper.join();
+
+    EXPECT_FALSE(result.Succeeded);
+    EXPECT_EQ(result.Error, "sox was stopped");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_FALSE(std::filesystem::exists(folder.File("out.wav")));
 }

@@ -15,9 +15,9 @@
 // (PBXInfoSheet)
 // (P2PSheet)
 // (ATASheet)
-// (EqWarningSheet)
-// (NTPSheet)
-// (ToolsSheet)
+#include "ui/pages/EqWarningSheet.h"
+#include "ui/pages/NTPSheet.h"
+#include "ui/pages/ToolsSheet.h"
 // (DirectBroadcastSheet)
 // (DirectBroadcastDeviceSheet)
 // (PlanSummarySheet)
@@ -64,11 +64,11 @@ std::vector<PageRow> StandardPageTable()
         // ATA accounts
         {"ATASheet", nullptr, {"ATA1"}, {}},
         // earthquake alarm
-        {"EqWarningSheet", nullptr, {"N57"}, {}},
+        {"EqWarningSheet", MakePage<EqWarningSheet>, {"N57"}, {}},
         // clock synchronisation
-        {"NTPSheet", nullptr, {"N58"}, {}},
+        {"NTPSheet", MakePage<NTPSheet>, {"N58"}, {}},
         // sound-file conversion
-        {"ToolsSheet", nullptr, {"N23"}, {}},
+        {"ToolsSheet", MakePage<ToolsSheet>, {"N23"}, {}},
         // microphone broadcast to groups
         {"DirectBroadcastSheet", nullptr, {"N15", "spSkinSpeedButton8"}, {}},
         // microphone broadcast to stations
