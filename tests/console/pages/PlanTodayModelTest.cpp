@@ -1,0 +1,99 @@
+#include "console/pages/PlanTodayModel.h"
+
+#include "console/pages/FakeScheduleServices.h"
+#include "console/pages/PageTestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace zelmora {
+namespace {
+
+// The today page's rules over a real "Config.a"; group 01 is "Lobby".
+class PlanTodayModelTest : public ::testing::Test {
+protected:
+    PlanTodayModelTest()
+    {
+        db.database.Execute("UPDATE GroupInfo SET Name='Lobby' WHERE GroupID='01'");
+        model.Load();
+    }
+
+    void NewForLobby()
+    {
+        model.New();
+        model.TakeChosenTargets(TargetType::Group, "01", "Lobby");
+        model.Editor().PlanMusic = "/sounds/bell.wav";
+    }
+    std::string LastResult(const PageMessages& messages) { return messages.empty() ? "" : messages.back().text; }
+    DatabaseRow Stored()
+    {
+        return db.database.Query("SELECT PlanDateTime,PlanDate,RunDateTime,UseState FROM PlanToday")[0];
+    }
+
+    test::PageTestDatabase db;
+    test::FakeScheduleServices services{db.database};
+    PlanTodayModel model{services};
+};
+
+TEST_F(PlanTodayModelTest, SaveChecksRunInOrder)
+{
+    EXPECT_EQ(model.Time(), "00:00:00");
+    model.New();
+    EXPECT_EQ(model.Time(), "09:30:15");
+    const std::vector<std::pair<std::function<void()>, std::string>> steps{
+        {[] {}, "Please choose a Broadcast. Object."},
+        {[&] { model.TakeChosenTargets(TargetType::Group, "01", "Lobby"); }, "Please enter a Identity Contents."},
+        {[&] { model.Editor().Source = PlaySource::Microphone; }, "Please pick up a Microphone source."},
+        {[&] {
+             model.Editor().MicrophoneSource = "default";
+             model.Time() = "9:30";
+         },
+         "Please enter the Enable Time's time as hh:nn:ss."},
+    };
+    for (const auto& [change, text] : steps) {
+        change();
+        const PageMessages messages = model.Save(0);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].kind, PageMessage::Kind::Check);
+        EXPECT_EQ(messages[0].text, text);
+        EXPECT_EQ(model.Modes().Mode(), EditorMode::New);
+    }
+    model.Time() = "10:00:00";
+    EXPECT_EQ(LastResult(model.Save(0)), "Successfully created. ");
+}
+
+TEST_F(PlanTodayModelTest, EverySaveArmsTheRowForTheDayOfTheSave)
+{
+    NewForLobby();
+    model.Time() = "10:00:00";
+    model.Save(0);
+    EXPECT_EQ(Stored().Text(0), "10:00:00");
+    EXPECT_EQ(Stored().Text(1), "2026/12/14");
+    EXPECT_TRUE(Stored().IsNull(2));
+    EXPECT_EQ(model.CellText(model.Rows()[0], 1, 0), "10:00:00");
+    EXPECT_EQ(model.Columns().size(), 19u);
+
+    // A row saved yesterday that ran: modifying it the next day re-arms it for that day and keeps its stamp.
+    db.database.Execute("UPDATE PlanToday SET RunDateTime='2026/12/14 10:00:00'");
+    services.now += std::chrono::hours(24);
+    model.Load();
+    model.Modify();
+    EXPECT_EQ(LastResult(model.Save(0)), "Successfully modified. ");
+    EXPECT_EQ(Stored().Text(1), "2026/12/15");
+    EXPECT_EQ(Stored().Text(2), "2026/12/14 10:00:00");
+    EXPECT_EQ(services.logLines, std::vector<std::string>{"Modify Today Schedule."});
+}
+
+TEST_F(PlanTodayModelTest, StopCutsOnlyTodaySessionsOfTheRow)
+{
+    NewForLobby();
+    model.Save(0);
+    const int logID = model.Rows()[0].Stored.Integer(ScheduleEditorModel::LogIDColumn);
+    services.running = {{0, 3, logID}, {1, 0, logID}};
+    model.Stop();
+    EXPECT_EQ(services.disconnected, std::vector<int>{0});
+}
+
+} // namespace
+} // namespace zelmora
