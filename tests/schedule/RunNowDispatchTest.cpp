@@ -38,5 +38,29 @@ TEST(RunNowDispatchTest, ASavedScheduleStartsAtTheNextTickAndAgainAfterRerun)
     EXPECT_EQ(harness.RunDateTime("PlanNow", logID), "2026/12/14 08:00:02");
 }
 
+// Without an idle session the row is not started: the page says so, and
+// Re-run makes it due again.
+TEST(RunNowDispatchTest, AScheduleWithoutAnIdleSeatIsShownAsNotStarted)
+{
+    PollerHarness harness;
+    FakeScheduleServices services(harness.console.GetConfigDatabase());
+    PlanNowModel model(services);
+    const int logID = harness.InsertNow("01");
+    const auto monday8 = LocalTime(2026, 12, 14, 8, 0, 0);
+    harness.TickAt(monday8);
+    EXPECT_EQ(harness.errors.Count("fn:GetPlanThread::GetPlanNowData LN:300 No seat for call setup"), 1);
+    harness.TickAt(monday8 + std::chrono::seconds(1));
+    EXPECT_EQ(harness.errors.Count("fn:GetPlanThread::GetPlanNowData LN:300 No seat for call setup"), 1);
+
+    model.Load();
+    EXPECT_EQ(model.CellText(model.Rows()[0], 16, 0), "Not started: no idle seat");
+    EXPECT_EQ(model.CellText(model.Rows()[0], 16, 1), "未執行: 沒有空閒線路");
+    model.Rerun(0);
+    harness.console.SetIdlePlanSeat(3);
+    harness.TickAt(monday8 + std::chrono::seconds(2));
+    EXPECT_EQ(harness.Queued(3), 1);
+    EXPECT_EQ(harness.RunDateTime("PlanNow", logID), "2026/12/14 08:00:02");
+}
+
 } // namespace
 } // namespace zelmora::test

@@ -30,7 +30,7 @@ const std::vector<GridColumn>& PlanDayModel::Columns() const
 {
     static const std::vector<GridColumn> columns = GridColumns(
         {
-            {{"Period", "有效期間"}, 130},
+            {{"Period", "有效期間"}, 160},
             {{"Enable Time", "預定時間"}, 100},
             {{"Monday", "星期一"}, 80},
             {{"Tuesday", "星期二"}, 80},

@@ -30,7 +30,7 @@ const std::vector<GridColumn>& PlanMonthyModel::Columns() const
 {
     static const std::vector<GridColumn> columns = GridColumns(
         {
-            {{"Period", "有效期間"}, 130},
+            {{"Period", "有效期間"}, 160},
             {{"Day of Month", "每月日期"}, 120},
             {{"Enable Time", "預定時間"}, 120},
         },

@@ -3,13 +3,16 @@
 #include "config/ConfigDatabase.h"
 #include "config/DatabaseError.h"
 #include "console/pages/ScheduleEditorServices.h"
+#include "schedule/PlanTable.h"
 
 namespace zelmora {
 namespace {
 
 constexpr PageText kModifyLog{"Modify Immediately Schedule.", "修改立即執行排程."};
 constexpr PageText kRerun{"Successfully modified.", "執行成功"};
+constexpr PageText kNotStarted{"Not started: no idle seat", "未執行: 沒有空閒線路"};
 constexpr int kTargetTypeColumn = 1;
+constexpr int kRunDateTimeColumn = 16;
 
 // No time and no enable column: the type follows the name.
 const std::vector<ScheduleCell>& NowCells()
@@ -40,6 +43,8 @@ const std::vector<GridColumn>& PlanNowModel::Columns() const
 
 std::string PlanNowModel::CellText(const ScheduleRow& row, int column, int language) const
 {
+    if (column == kRunDateTimeColumn && row.Stored.Text(RunDateTimeColumn) == kPlanNotStarted)
+        return kNotStarted.In(language);
     return GridCellText(row, column, language, 0, NowCells(), [](int) { return std::string(); });
 }
 
