@@ -15,16 +15,16 @@ constexpr int kTargetTypeColumn = 1;
 constexpr int kRunDateTimeColumn = 16;
 
 // No time and no enable column: the type follows the name.
-const std::vector<ScheduleCell>& NowCells()
+const std::vector<ScheduleCell>& NowCells(const std::vector<ScheduleCell>& trailing)
 {
-    static const std::vector<ScheduleCell> cells{
-        ScheduleCell::TargetType,    ScheduleCell::Targets,          ScheduleCell::Source,
-        ScheduleCell::PromptMusic,   ScheduleCell::PlanMusic,        ScheduleCell::PlanMusic2,
-        ScheduleCell::PlanMusic3,    ScheduleCell::EndMusic,         ScheduleCell::DelayPlayTime,
-        ScheduleCell::RepeatTime,    ScheduleCell::MicrophoneSource, ScheduleCell::PlayMicrophoneTime,
-        ScheduleCell::DefaultVolume, ScheduleCell::Volume,           ScheduleCell::NoteText,
-        ScheduleCell::RunDateTime,
-    };
+    static const std::vector<ScheduleCell> cells = [&] {
+        std::vector<ScheduleCell> kept;
+        for (const ScheduleCell cell : trailing) {
+            if (cell != ScheduleCell::UseState)
+                kept.push_back(cell);
+        }
+        return kept;
+    }();
     return cells;
 }
 
@@ -37,7 +37,7 @@ PlanNowModel::PlanNowModel(ScheduleEditorServices& services)
 
 const std::vector<GridColumn>& PlanNowModel::Columns() const
 {
-    static const std::vector<GridColumn> columns = GridColumns({}, NowCells());
+    static const std::vector<GridColumn> columns = GridColumns({}, NowCells(TrailingCells()));
     return columns;
 }
 
@@ -45,7 +45,7 @@ std::string PlanNowModel::CellText(const ScheduleRow& row, int column, int langu
 {
     if (column == kRunDateTimeColumn && row.Stored.Text(RunDateTimeColumn) == kPlanNotStarted)
         return kNotStarted.In(language);
-    return GridCellText(row, column, language, 0, NowCells(), [](int) { return std::string(); });
+    return GridCellText(row, column, language, 0, NowCells(TrailingCells()), [](int) { return std::string(); });
 }
 
 PageMessages PlanNowModel::Rerun(int language)

@@ -1,7 +1,6 @@
 #include "console/pages/PlanDayModel.h"
 
-#include "console/pages/FakeScheduleServices.h"
-#include "console/pages/PageTestDatabase.h"
+#include "console/pages/ScheduleModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +9,7 @@
 namespace zelmora {
 namespace {
 
-// The weekly page's rules over a real "Config.a"; group 01 is "Lobby".
-class PlanDayModelTest : public ::testing::Test {
-protected:
-    PlanDayModelTest()
-    {
-        db.database.Execute("UPDATE GroupInfo SET Name='Lobby' WHERE GroupID='01'");
-        model.Load();
-    }
-
-    void NewForLobby()
-    {
-        model.New();
-        model.TakeChosenTargets(TargetType::Group, "01", "Lobby");
-        model.Editor().PlanMusic = "/sounds/bell.wav";
-    }
-    std::string LastResult(const PageMessages& messages) { return messages.empty() ? "" : messages.back().text; }
-
-    test::PageTestDatabase db;
-    test::FakeScheduleServices services{db.database};
-    PlanDayModel model{services};
-};
+using PlanDayModelTest = test::ScheduleModelFixture<PlanDayModel>;
 
 TEST_F(PlanDayModelTest, SaveChecksRunInOrder)
 {
@@ -75,13 +54,8 @@ TEST_F(PlanDayModelTest, SaveChecksRunInOrder)
     };
     for (const Step& step : steps) {
         step.change();
-        for (int language : {0, 1}) {
-            const PageMessages messages = model.Save(language);
-            ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0].kind, PageMessage::Kind::Check);
-            EXPECT_EQ(messages[0].text, language == 1 ? step.chinese : step.english);
-        }
-        EXPECT_EQ(model.Modes().Mode(), EditorMode::New);
+        ExpectCheck(0, step.english);
+        ExpectCheck(1, step.chinese);
     }
     model.Times().Weekdays[6] = true;
     EXPECT_EQ(LastResult(model.Save(0)), "Successfully created. ");
@@ -153,7 +127,7 @@ TEST_F(PlanDayModelTest, StopCutsOnlyWeeklySessionsOfTheRow)
 {
     NewForLobby();
     model.Save(0);
-    const int logID = model.Rows()[0].Stored.Integer(ScheduleEditorModel::LogIDColumn);
+    const int logID = FirstLogID();
     services.running = {{0, 1, logID}, {1, 0, logID}, {2, 1, logID + 1}};
     model.Stop();
     EXPECT_EQ(services.disconnected, std::vector<int>{0});

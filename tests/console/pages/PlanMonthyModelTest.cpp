@@ -1,7 +1,6 @@
 #include "console/pages/PlanMonthyModel.h"
 
-#include "console/pages/FakeScheduleServices.h"
-#include "console/pages/PageTestDatabase.h"
+#include "console/pages/ScheduleModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +9,7 @@
 namespace zelmora {
 namespace {
 
-// The monthly page's rules over a real "Config.a"; group 01 is "Lobby".
-class PlanMonthyModelTest : public ::testing::Test {
-protected:
-    PlanMonthyModelTest()
-    {
-        db.database.Execute("UPDATE GroupInfo SET Name='Lobby' WHERE GroupID='01'");
-        model.Load();
-    }
-
-    void NewForLobby()
-    {
-        model.New();
-        model.TakeChosenTargets(TargetType::Group, "01", "Lobby");
-        model.Editor().PlanMusic = "/sounds/bell.wav";
-    }
-    std::string LastResult(const PageMessages& messages) { return messages.empty() ? "" : messages.back().text; }
-
-    test::PageTestDatabase db;
-    test::FakeScheduleServices services{db.database};
-    PlanMonthyModel model{services};
-};
+using PlanMonthyModelTest = test::ScheduleModelFixture<PlanMonthyModel>;
 
 TEST_F(PlanMonthyModelTest, SaveChecksRunInOrder)
 {
@@ -52,13 +31,8 @@ TEST_F(PlanMonthyModelTest, SaveChecksRunInOrder)
          "不能沒有選擇音效裝置音源"},
     };
     const auto expectCheck = [&](const char* english, const char* chinese) {
-        for (int language : {0, 1}) {
-            const PageMessages messages = model.Save(language);
-            ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0].kind, PageMessage::Kind::Check);
-            EXPECT_EQ(messages[0].text, language == 1 ? chinese : english);
-        }
-        EXPECT_EQ(model.Modes().Mode(), EditorMode::New);
+        ExpectCheck(0, english);
+        ExpectCheck(1, chinese);
     };
     for (const Step& step : steps) {
         step.change();
@@ -108,7 +82,7 @@ TEST_F(PlanMonthyModelTest, StopCutsOnlyMonthlySessionsOfTheRow)
 {
     NewForLobby();
     model.Save(0);
-    const int logID = model.Rows()[0].Stored.Integer(ScheduleEditorModel::LogIDColumn);
+    const int logID = FirstLogID();
     services.running = {{0, 2, logID}, {1, 0, logID}, {3, 2, logID}};
     model.Stop();
     EXPECT_EQ(services.disconnected, (std::vector<int>{0, 3}));

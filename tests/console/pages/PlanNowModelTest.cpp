@@ -1,7 +1,6 @@
 #include "console/pages/PlanNowModel.h"
 
-#include "console/pages/FakeScheduleServices.h"
-#include "console/pages/PageTestDatabase.h"
+#include "console/pages/ScheduleModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,31 +9,13 @@
 namespace zelmora {
 namespace {
 
-// The run-now page's rules over a real "Config.a"; group 01 is "Lobby".
-class PlanNowModelTest : public ::testing::Test {
+class PlanNowModelTest : public test::ScheduleModelFixture<PlanNowModel> {
 protected:
-    PlanNowModelTest()
-    {
-        db.database.Execute("UPDATE GroupInfo SET Name='Lobby' WHERE GroupID='01'");
-        model.Load();
-    }
-
-    void NewForLobby()
-    {
-        model.New();
-        model.TakeChosenTargets(TargetType::Group, "01", "Lobby");
-        model.Editor().PlanMusic = "/sounds/bell.wav";
-    }
-    std::string LastResult(const PageMessages& messages) { return messages.empty() ? "" : messages.back().text; }
     std::string RunDateTime()
     {
         const DatabaseRow row = db.database.Query("SELECT RunDateTime FROM PlanNow")[0];
         return row.IsNull(0) ? "NULL" : row.Text(0);
     }
-
-    test::PageTestDatabase db;
-    test::FakeScheduleServices services{db.database};
-    PlanNowModel model{services};
 };
 
 TEST_F(PlanNowModelTest, SaveChecksRunInOrderAndTheResultCarriesNoTips)
@@ -49,10 +30,7 @@ TEST_F(PlanNowModelTest, SaveChecksRunInOrderAndTheResultCarriesNoTips)
     };
     for (const auto& [change, text] : steps) {
         change();
-        const PageMessages messages = model.Save(1);
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, text);
-        EXPECT_EQ(model.Modes().Mode(), EditorMode::New);
+        ExpectCheck(1, text);
     }
     model.Editor().MicrophoneSource = "default";
     EXPECT_EQ(LastResult(model.Save(1)), "新增成功");
@@ -108,7 +86,7 @@ TEST_F(PlanNowModelTest, StopCutsOnlyRunNowSessionsOfTheRow)
 {
     NewForLobby();
     model.Save(0);
-    const int logID = model.Rows()[0].Stored.Integer(ScheduleEditorModel::LogIDColumn);
+    const int logID = FirstLogID();
     services.running = {{0, 4, logID}, {1, 0, logID}, {2, 4, logID}};
     model.Stop();
     EXPECT_EQ(services.disconnected, (std::vector<int>{0, 2}));

@@ -1,7 +1,6 @@
 #include "console/pages/PlanTodayModel.h"
 
-#include "console/pages/FakeScheduleServices.h"
-#include "console/pages/PageTestDatabase.h"
+#include "console/pages/ScheduleModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,30 +9,12 @@
 namespace zelmora {
 namespace {
 
-// The today page's rules over a real "Config.a"; group 01 is "Lobby".
-class PlanTodayModelTest : public ::testing::Test {
+class PlanTodayModelTest : public test::ScheduleModelFixture<PlanTodayModel> {
 protected:
-    PlanTodayModelTest()
-    {
-        db.database.Execute("UPDATE GroupInfo SET Name='Lobby' WHERE GroupID='01'");
-        model.Load();
-    }
-
-    void NewForLobby()
-    {
-        model.New();
-        model.TakeChosenTargets(TargetType::Group, "01", "Lobby");
-        model.Editor().PlanMusic = "/sounds/bell.wav";
-    }
-    std::string LastResult(const PageMessages& messages) { return messages.empty() ? "" : messages.back().text; }
     DatabaseRow Stored()
     {
         return db.database.Query("SELECT PlanDateTime,PlanDate,RunDateTime,UseState FROM PlanToday")[0];
     }
-
-    test::PageTestDatabase db;
-    test::FakeScheduleServices services{db.database};
-    PlanTodayModel model{services};
 };
 
 TEST_F(PlanTodayModelTest, SaveChecksRunInOrder)
@@ -53,11 +34,7 @@ TEST_F(PlanTodayModelTest, SaveChecksRunInOrder)
     };
     for (const auto& [change, text] : steps) {
         change();
-        const PageMessages messages = model.Save(0);
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].kind, PageMessage::Kind::Check);
-        EXPECT_EQ(messages[0].text, text);
-        EXPECT_EQ(model.Modes().Mode(), EditorMode::New);
+        ExpectCheck(0, text);
     }
     model.Time() = "10:00:00";
     EXPECT_EQ(LastResult(model.Save(0)), "Successfully created. ");
@@ -89,7 +66,7 @@ TEST_F(PlanTodayModelTest, StopCutsOnlyTodaySessionsOfTheRow)
 {
     NewForLobby();
     model.Save(0);
-    const int logID = model.Rows()[0].Stored.Integer(ScheduleEditorModel::LogIDColumn);
+    const int logID = FirstLogID();
     services.running = {{0, 3, logID}, {1, 0, logID}};
     model.Stop();
     EXPECT_EQ(services.disconnected, std::vector<int>{0});
