@@ -103,6 +103,8 @@ private:
     bool TakeDueRow(const PlanTable& table, const PlanTick& tick, const std::string& operation,
                     std::optional<PlanBroadcast>& broadcast);
     bool UpdatePlanData(KeptDatabaseConnection& connection, const PlanTable& table, const PlanTick& tick, int logID);
+    // Stamps a run-now row that found no session as not started.
+    void MarkNotStarted(const PlanTable& table, int logID);
     // Writes the broadcast into the session the console has reserved and
     // queues its start event; false when the seat holds no session.
     bool StartBroadcast(int seat, const PlanBroadcast& broadcast);

@@ -8,19 +8,8 @@ namespace zelmora {
 namespace {
 
 constexpr PageText kBadDate{"Please enter the Enable Time's date as yyyy/mm/dd.", "預定時間的日期請以 yyyy/mm/dd 輸入"};
-constexpr PageText kBadTime{"Please enter the Enable Time's time as hh:nn:ss.", "預定時間的時間請以 hh:nn:ss 輸入"};
 constexpr PageText kModifyLog{"Modify Fixed Date Schedule.", "修改特定日排程."};
 
-// The grid's columns after the name and the date-and-time.
-constexpr ScheduleCell kSharedCells[] = {
-    ScheduleCell::TargetType,    ScheduleCell::Targets,    ScheduleCell::Source,
-    ScheduleCell::PromptMusic,   ScheduleCell::PlanMusic,  ScheduleCell::PlanMusic2,
-    ScheduleCell::PlanMusic3,    ScheduleCell::EndMusic,   ScheduleCell::DelayPlayTime,
-    ScheduleCell::RepeatTime,    ScheduleCell::MicrophoneSource, ScheduleCell::PlayMicrophoneTime,
-    ScheduleCell::DefaultVolume, ScheduleCell::Volume,     ScheduleCell::UseState,
-    ScheduleCell::NoteText,      ScheduleCell::RunDateTime,
-};
-constexpr int kFirstSharedColumn = 2;
 
 } // namespace
 
@@ -31,25 +20,14 @@ PlanOneModel::PlanOneModel(ScheduleEditorServices& services)
 
 const std::vector<GridColumn>& PlanOneModel::Columns() const
 {
-    static const std::vector<GridColumn> columns = [] {
-        std::vector<GridColumn> all{CommonColumn(ScheduleCell::Name), {{"Enable Time", "預定時間"}, 120}};
-        for (const ScheduleCell cell : kSharedCells)
-            all.push_back(CommonColumn(cell));
-        return all;
-    }();
+    static const std::vector<GridColumn> columns = GridColumns({{{"Enable Time", "預定時間"}, 120}}, TrailingCells());
     return columns;
 }
 
 std::string PlanOneModel::CellText(const ScheduleRow& row, int column, int language) const
 {
-    if (column == 0)
-        return CommonCellText(row, ScheduleCell::Name, language);
-    if (column == kPlanDateTimeColumn)
-        return row.Stored.Text(FirstPageColumn);
-    const int shared = column - kFirstSharedColumn;
-    if (shared < 0 || shared >= static_cast<int>(std::size(kSharedCells)))
-        return {};
-    return CommonCellText(row, kSharedCells[shared], language);
+    return GridCellText(row, column, language, 1, TrailingCells(),
+                        [&](int) { return row.Stored.Text(FirstPageColumn); });
 }
 
 SqlValue PlanOneModel::PageValue(const std::string& column) const

@@ -14,7 +14,6 @@ constexpr PageText kNoMicrophone{"Please pick up a Microphone source.", "不能�
 constexpr PageText kCreated{"Successfully created.", "新增成功"};
 constexpr PageText kModified{"Successfully modified.", "修改成功"};
 constexpr PageText kDeleted{"Successfully deleted.", "刪除成功"};
-constexpr PageText kScheduleGone{"write data error: the schedule no longer exists.", "write data error: 排程已不存在"};
 constexpr PageText kStation{"Station", "帳號"};
 constexpr PageText kGroup{"Group", "群組"};
 constexpr PageText kMicrophone{"Microphone", "麥克風"};
@@ -101,6 +100,41 @@ std::string ScheduleEditorModel::CommonCellText(const ScheduleRow& row, Schedule
     case ScheduleCell::RunDateTime: return stored.Text(RunDateTimeColumn);
     }
     return {};
+}
+
+const std::vector<ScheduleCell>& ScheduleEditorModel::TrailingCells()
+{
+    static const std::vector<ScheduleCell> cells{
+        ScheduleCell::TargetType,    ScheduleCell::Targets,          ScheduleCell::Source,
+        ScheduleCell::PromptMusic,   ScheduleCell::PlanMusic,        ScheduleCell::PlanMusic2,
+        ScheduleCell::PlanMusic3,    ScheduleCell::EndMusic,         ScheduleCell::DelayPlayTime,
+        ScheduleCell::RepeatTime,    ScheduleCell::MicrophoneSource, ScheduleCell::PlayMicrophoneTime,
+        ScheduleCell::DefaultVolume, ScheduleCell::Volume,           ScheduleCell::UseState,
+        ScheduleCell::NoteText,      ScheduleCell::RunDateTime,
+    };
+    return cells;
+}
+
+std::vector<GridColumn> ScheduleEditorModel::GridColumns(const std::vector<GridColumn>& own,
+                                                         const std::vector<ScheduleCell>& trailing)
+{
+    std::vector<GridColumn> all{CommonColumn(ScheduleCell::Name)};
+    all.insert(all.end(), own.begin(), own.end());
+    for (const ScheduleCell cell : trailing)
+        all.push_back(CommonColumn(cell));
+    return all;
+}
+
+std::string ScheduleEditorModel::GridCellText(const ScheduleRow& row, int column, int language, int ownColumns,
+                                              const std::vector<ScheduleCell>& trailing,
+                                              const std::function<std::string(int)>& ownText) const
+{
+    if (column == 0)
+        return CommonCellText(row, ScheduleCell::Name, language);
+    if (column <= ownColumns)
+        return ownText(column - 1);
+    const size_t shared = static_cast<size_t>(column - 1 - ownColumns);
+    return shared < trailing.size() ? CommonCellText(row, trailing[shared], language) : std::string();
 }
 
 PageMessages ScheduleEditorModel::Load()
@@ -301,6 +335,9 @@ std::string ScheduleEditorModel::FailedCheck(int language) const
     // Only the chooser sets IDs; a name typed into a target edit is no target.
     if (m_targetIDs.empty())
         return kNoTarget.In(language);
+    const std::string period = FailedPeriodCheck(language);
+    if (!period.empty())
+        return period;
     if (m_editor.Source == PlaySource::File && m_editor.PlanMusic.empty() && m_editor.PlanMusic2.empty() &&
         m_editor.PlanMusic3.empty())
         return kNoContents.In(language);

@@ -10,6 +10,7 @@
 #include "schedule/PlanConflicts.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -160,6 +161,23 @@ public:
     static GridColumn CommonColumn(ScheduleCell cell);
 
 protected:
+    static constexpr PageText kBadTime{"Please enter the Enable Time's time as hh:nn:ss.",
+                                       "預定時間的時間請以 hh:nn:ss 輸入"};
+    static constexpr PageText kScheduleGone{"write data error: the schedule no longer exists.",
+                                            "write data error: 排程已不存在"};
+    static constexpr PageText kBadPeriodDates{"Please enter the Period's dates as yyyy/mm/dd.",
+                                              "有效期間的日期請以 yyyy/mm/dd 輸入"};
+
+    // The shared cells after a page's own time columns, as every grid but the run-now one shows them.
+    static const std::vector<ScheduleCell>& TrailingCells();
+    // A grid: the name, the page's own columns, then the shared `trailing` cells.
+    static std::vector<GridColumn> GridColumns(const std::vector<GridColumn>& own,
+                                               const std::vector<ScheduleCell>& trailing);
+    // A cell of such a grid; `ownText` answers for the page's own column at an index from 0.
+    std::string GridCellText(const ScheduleRow& row, int column, int language, int ownColumns,
+                             const std::vector<ScheduleCell>& trailing,
+                             const std::function<std::string(int)>& ownText) const;
+
     // The page's own columns: read by the load after the shared ones, and
     // written (with the shared ones) in this order by INSERT and UPDATE.
     virtual std::vector<std::string> PageColumns() const = 0;
@@ -170,6 +188,8 @@ protected:
     virtual void FillPageFields(const ScheduleRow& row) = 0;
     // Whether a row can be selected, modified, deleted and stopped.
     virtual bool IsDataRow(const ScheduleRow& row) const = 0;
+    // The page's period check, made right after the target check; "" when it passes.
+    virtual std::string FailedPeriodCheck(int /*language*/) const { return {}; }
     // The page's checks after the shared ones; "" when they pass.
     virtual std::string FailedPageCheck(int /*language*/) const { return {}; }
     // The answers of the four look-ups, weekly, monthly, specific-date,

@@ -21,11 +21,11 @@
 // (DirectBroadcastSheet)
 // (DirectBroadcastDeviceSheet)
 // (PlanSummarySheet)
-// (PlanMonthySheet)
-// (PlanDaySheet)
+#include "ui/pages/PlanMonthySheet.h"
+#include "ui/pages/PlanDaySheet.h"
 #include "ui/pages/PlanOneSheet.h"
-// (PlanTodaySheet)
-// (PlanNowSheet)
+#include "ui/pages/PlanTodaySheet.h"
+#include "ui/pages/PlanNowSheet.h"
 #include "ui/pages/StationSelectorheet.h"
 
 namespace zelmora {
@@ -76,15 +76,15 @@ std::vector<PageRow> StandardPageTable()
         // schedule overview
         {"PlanSummarySheet", nullptr, {"N46"}, {}},
         // monthly schedules
-        {"PlanMonthySheet", nullptr, {"N28", "spSkinSpeedButton12"}, {}},
+        {"PlanMonthySheet", MakePage<PlanMonthySheet>, {"N28", "spSkinSpeedButton12"}, {}},
         // weekly schedules
-        {"PlanDaySheet", nullptr, {"N18", "spSkinSpeedButton5"}, {}},
+        {"PlanDaySheet", MakePage<PlanDaySheet>, {"N18", "spSkinSpeedButton5"}, {}},
         // specific-date schedules
         {"PlanOneSheet", MakePage<PlanOneSheet>, {"N19", "spSkinSpeedButton3"}, {}},
         // today schedules
-        {"PlanTodaySheet", nullptr, {"N26", "spSkinSpeedButton11"}, {}},
+        {"PlanTodaySheet", MakePage<PlanTodaySheet>, {"N26", "spSkinSpeedButton11"}, {}},
         // run-now schedules
-        {"PlanNowSheet", nullptr, {"N27", "spSkinSpeedButton7"}, {}},
+        {"PlanNowSheet", MakePage<PlanNowSheet>, {"N27", "spSkinSpeedButton7"}, {}},
         // group and station chooser of the schedule pages
         {"StationSelectorheet", MakePage<StationSelectorheet>, {}, {}},
     };

@@ -54,6 +54,7 @@ ScheduleEditorSheet::ScheduleEditorSheet(PageHost& host, QWidget* parent, const 
       m_model(makeModel(m_services)),
       m_name(Named(new QLineEdit, names.name)),
       m_leftForm(new QFormLayout),
+      m_buttonRow(new QHBoxLayout),
       m_groupRadio(Named(new QRadioButton, names.groupRadio)),
       m_groupEdit(Named(new QLineEdit, names.groupEdit)),
       m_groupButton(Named(new QPushButton("..."), names.groupButton)),
@@ -157,7 +158,7 @@ ScheduleEditorSheet::ScheduleEditorSheet(PageHost& host, QWidget* parent, const 
     auto* refresh = Named(new QPushButton, names.refresh);
     auto* stop = Named(new QPushButton, names.stop);
     m_buttons = {add, modify, save, cancel, remove, refresh, editorBox, nullptr};
-    auto* buttonRow = new QHBoxLayout;
+    QHBoxLayout* buttonRow = m_buttonRow;
     for (QPushButton* button : {add, modify, save, cancel, remove, refresh, stop})
         buttonRow->addWidget(button);
     buttonRow->addStretch();
@@ -212,6 +213,11 @@ void ScheduleEditorSheet::AddTimeRow(QWidget* label, QLayout* fields)
     m_leftForm->insertRow(m_timeRows, label, fields);
 }
 
+void ScheduleEditorSheet::AddBarButton(QPushButton* button)
+{
+    m_buttonRow->insertWidget(m_buttonRow->count() - 1, button); // before the stretch
+}
+
 void ScheduleEditorSheet::FinishSetUp()
 {
     BuildTexts();
@@ -252,7 +258,6 @@ bool ScheduleEditorSheet::eventFilter(QObject* watched, QEvent* event)
     return ConsolePage::eventFilter(watched, event);
 }
 
-// Every action ends here: the page shows the model's state, then the texts.
 void ScheduleEditorSheet::Run(const PageMessages& messages)
 {
     ShowModel();

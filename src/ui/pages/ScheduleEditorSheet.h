@@ -16,6 +16,7 @@ class QComboBox;
 class QFormLayout;
 class QLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -102,13 +103,16 @@ protected:
     // The page's own captions: group box titles, time field labels.
     virtual const std::vector<ControlText>& PageTexts() const = 0;
 
+    // A button of the page's own at the end of the button bar.
+    void AddBarButton(QPushButton* button);
     // Ends the construction: the first texts and button states.
     void FinishSetUp();
+    // Ends every action: shows the model's state, then the texts.
+    void Run(const PageMessages& messages);
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    void Run(const PageMessages& messages);
     void ShowModel();
     void ShowRows();
     void ShowEditor();
@@ -129,6 +133,7 @@ private:
 
     QLineEdit* m_name;
     QFormLayout* m_leftForm;
+    QHBoxLayout* m_buttonRow;
     int m_timeRows = 0;
     QRadioButton* m_groupRadio;
     QLineEdit* m_groupEdit;
