@@ -4,6 +4,7 @@
 #include "config/DatabaseError.h"
 #include "config/DatabaseTransaction.h"
 #include "console/pages/EditorPageTexts.h"
+#include "console/pages/PeerHostModel.h"
 #include "console/pages/StationVolume.h"
 #include "runtime/TextHelpers.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 constexpr PageText kIvrPasswordEmpty{"The Password is empty.Please enter a password.", "驗證密碼有啟用，密碼不能空白"};
 constexpr PageText kIvrPasswordDigits{"Only numbers are allowed in the Password. ", "密碼只能是數字"};
+constexpr PageText kServerIPInvalid{"PBX IP must be an IPv4 address such as 192.168.1.10.",
+                                    "PBX主機IP必須是IPv4位址,例如192.168.1.10"};
 
 } // namespace
 
@@ -79,6 +82,13 @@ std::string PbxInfoModel::FailedCheck(int language)
     }
     if (!m_editor.IvrPassword.empty() && !IsDigitString(m_editor.IvrPassword))
         return kIvrPasswordDigits.In(language);
+    // Calls from this address reach the voice menu, matched by its printed form.
+    if (!m_editor.ServerIP.empty()) {
+        const std::optional<std::string> address = CanonicalIPv4(m_editor.ServerIP);
+        if (!address)
+            return kServerIPInvalid.In(language);
+        m_editor.ServerIP = *address;
+    }
     return {};
 }
 

@@ -90,9 +90,16 @@ PBXInfoSheet::PBXInfoSheet(PageHost& host, QWidget* parent)
     m_ivrPassword->setEchoMode(QLineEdit::Password);
     m_register->setLayoutDirection(Qt::RightToLeft);
     m_ivrInspect->setLayoutDirection(Qt::RightToLeft);
+    // The boxes read like the form's labels: caption on the left, tick after it.
+    const auto leftAligned = [](QWidget* box) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(box);
+        row->addStretch();
+        return row;
+    };
 
     auto* pbxForm = new QFormLayout(m_pbxBox);
-    pbxForm->addRow(m_register);
+    pbxForm->addRow(leftAligned(m_register));
     pbxForm->addRow(Named(new QLabel, "spSkinEdit27Label"), m_serverIP);
     pbxForm->addRow(Named(new QLabel, "spSkinSpinEdit1Label"), m_serverPort);
     pbxForm->addRow(Named(new QLabel, "spSkinEdit28Label"), m_userName);
@@ -100,7 +107,7 @@ PBXInfoSheet::PBXInfoSheet(PageHost& host, QWidget* parent)
     pbxForm->addRow(Named(new QLabel, "spSkinSpinEdit2Label"), m_interval);
 
     auto* ivrForm = new QFormLayout(m_ivrBox);
-    ivrForm->addRow(m_ivrInspect);
+    ivrForm->addRow(leftAligned(m_ivrInspect));
     ivrForm->addRow(Named(new QLabel, "spSkinEdit26Label"), m_ivrPassword);
     ivrForm->addRow(Named(new QLabel, "spSkinEdit24Label"), m_tones->PromptEdit());
     ivrForm->addRow(Named(new QLabel, "spSkinEdit25Label"), m_tones->EndEdit());

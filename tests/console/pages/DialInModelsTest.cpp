@@ -334,6 +334,12 @@ TEST_F(PbxInfoModelTest, VoiceMenuPasswordChecks)
         }
     }
     EXPECT_EQ(applied.size(), 2u);
+
+    model.Modify();
+    model.Editor().ServerIP = "pbx.local";
+    EXPECT_EQ(Texts(model.Save(1)), "PBX主機IP必須是IPv4位址,例如192.168.1.10|");
+    EXPECT_TRUE(model.Editing());
+    EXPECT_EQ(applied.size(), 2u);
 }
 
 TEST_F(PbxInfoModelTest, SaveIntoAnEmptyTableInsertsTheRowAndAppliesOnce)
