@@ -29,7 +29,6 @@ struct AtaListRow {
 // ATA lines and stations share one space of account numbers.
 class AtaListModel {
 public:
-    static constexpr int kColumnCount = 9;
     static constexpr int kPasswordColumn = 1;
 
     explicit AtaListModel(ConfigDatabase& database) : m_database(database) {}

@@ -32,7 +32,6 @@ std::optional<std::string> CanonicalIPv4(const std::string& text);
 // editor over it, the checks of Save and the writes.
 class PeerHostModel {
 public:
-    static constexpr int kColumnCount = 8;
 
     explicit PeerHostModel(ConfigDatabase& database) : m_database(database) {}
 

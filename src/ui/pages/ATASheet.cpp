@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -154,20 +153,12 @@ void ATASheet::Run(const PageMessages& messages)
 
 void ATASheet::ShowRows()
 {
-    const QSignalBlocker blocker(m_grid);
     const int language = Host().Language();
     const auto& rows = m_model.Rows();
-    m_grid->clearContents();
-    m_grid->setRowCount(static_cast<int>(rows.size()));
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-        for (int column = 0; column < AtaListModel::kColumnCount; ++column) {
-            const std::string text = AtaListModel::CellText(rows[static_cast<size_t>(row)], column, language);
-            m_grid->setItem(row, column, new QTableWidgetItem(QString::fromStdString(text)));
-        }
-    }
-    m_grid->setEnabled(!rows.empty());
-    if (m_model.CurrentRow() >= 0)
-        m_grid->setCurrentCell(m_model.CurrentRow(), 0);
+    ShowGridRows(
+        *m_grid, static_cast<int>(rows.size()),
+        [&](int row, int column) { return AtaListModel::CellText(rows[static_cast<size_t>(row)], column, language); },
+        m_model.CurrentRow());
 }
 
 void ATASheet::ShowEditor()

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -142,20 +141,12 @@ void P2PSheet::Run(const PageMessages& messages)
 
 void P2PSheet::ShowRows()
 {
-    const QSignalBlocker blocker(m_grid);
     const int language = Host().Language();
     const auto& rows = m_model.Rows();
-    m_grid->clearContents();
-    m_grid->setRowCount(static_cast<int>(rows.size()));
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-        for (int column = 0; column < PeerHostModel::kColumnCount; ++column) {
-            const std::string text = PeerHostModel::CellText(rows[static_cast<size_t>(row)], column, language);
-            m_grid->setItem(row, column, new QTableWidgetItem(QString::fromStdString(text)));
-        }
-    }
-    m_grid->setEnabled(!rows.empty());
-    if (m_model.CurrentRow() >= 0)
-        m_grid->setCurrentCell(m_model.CurrentRow(), 0);
+    ShowGridRows(
+        *m_grid, static_cast<int>(rows.size()),
+        [&](int row, int column) { return PeerHostModel::CellText(rows[static_cast<size_t>(row)], column, language); },
+        m_model.CurrentRow());
 }
 
 void P2PSheet::ShowEditor()
