@@ -171,8 +171,9 @@ void PeerHostModel::ClearEditor()
 
 std::string PeerHostModel::FailedCheck(int language)
 {
+    // In modify mode the address is the row's key and cannot be typed.
     if (m_modes.Mode() != EditorMode::New)
-        return m_modes.EditKey().empty() ? kAddressEmpty.In(language) : std::string();
+        return {};
     if (m_editor.HostAddr.empty())
         return kAddressEmpty.In(language);
     const std::optional<std::string> address = CanonicalIPv4(m_editor.HostAddr);
