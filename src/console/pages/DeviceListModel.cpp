@@ -5,20 +5,13 @@
 #include "config/DatabaseTransaction.h"
 #include "console/pages/AccountPassword.h"
 #include "console/pages/CustomerNumbers.h"
+#include "console/pages/EditorPageTexts.h"
 #include "console/pages/StationVolume.h"
 #include "runtime/TextHelpers.h"
 
 namespace zelmora {
 namespace {
 
-constexpr PageText kLoginIdEmpty{"Login ID is empty.", "帳號不能空白"};
-constexpr PageText kLoginIdDigits{"Only numbers are allowed in the Login ID. ", "帳號只能是數字"};
-constexpr PageText kLoginIdIsGroup{"The Login ID should not same with the Group ID.Please give at least three numbers.",
-                                   "登入帳號不能和群組代號相同,建議使用至少三碼的登入帳號."};
-constexpr PageText kPasswordEmpty{"Password is empty.", "密碼不能空白"};
-constexpr PageText kCreated{"Successfully created.", "新增成功"};
-constexpr PageText kModified{"Successfully modified.", "修改成功"};
-constexpr PageText kDeleted{"Successfully deleted.", "刪除成功"};
 constexpr PageText kAccountGone{"write data error: the account no longer exists.", "write data error: 帳號已不存在"};
 
 DeviceListRow RowFrom(const DatabaseRow& stored)

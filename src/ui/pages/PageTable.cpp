@@ -12,9 +12,9 @@
 #include "ui/pages/DeviceListSheet.h"
 #include "ui/pages/DeviceGroupSheet.h"
 #include "ui/pages/GroupInfoSheet.h"
-// (PBXInfoSheet)
-// (P2PSheet)
-// (ATASheet)
+#include "ui/pages/PBXInfoSheet.h"
+#include "ui/pages/P2PSheet.h"
+#include "ui/pages/ATASheet.h"
 #include "ui/pages/EqWarningSheet.h"
 #include "ui/pages/NTPSheet.h"
 #include "ui/pages/ToolsSheet.h"
@@ -58,11 +58,11 @@ std::vector<PageRow> StandardPageTable()
         // group names
         {"GroupInfoSheet", MakePage<GroupInfoSheet>, {"N16"}, {}},
         // PBX extension and voice menu
-        {"PBXInfoSheet", nullptr, {"PBX1"}, {}},
+        {"PBXInfoSheet", MakePage<PBXInfoSheet>, {"PBX1"}, {}},
         // peer hosts
-        {"P2PSheet", nullptr, {"N37"}, {}},
+        {"P2PSheet", MakePage<P2PSheet>, {"N37"}, {}},
         // ATA accounts
-        {"ATASheet", nullptr, {"ATA1"}, {}},
+        {"ATASheet", MakePage<ATASheet>, {"ATA1"}, {}},
         // earthquake alarm
         {"EqWarningSheet", MakePage<EqWarningSheet>, {"N57"}, {}},
         // clock synchronisation
