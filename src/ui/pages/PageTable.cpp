@@ -18,8 +18,8 @@
 // (EqWarningSheet)
 // (NTPSheet)
 // (ToolsSheet)
-// (DirectBroadcastSheet)
-// (DirectBroadcastDeviceSheet)
+#include "ui/pages/DirectBroadcastSheet.h"
+#include "ui/pages/DirectBroadcastDeviceSheet.h"
 // (PlanSummarySheet)
 // (PlanMonthySheet)
 // (PlanDaySheet)
@@ -70,9 +70,9 @@ std::vector<PageRow> StandardPageTable()
         // sound-file conversion
         {"ToolsSheet", nullptr, {"N23"}, {}},
         // microphone broadcast to groups
-        {"DirectBroadcastSheet", nullptr, {"N15", "spSkinSpeedButton8"}, {}},
+        {"DirectBroadcastSheet", MakePage<DirectBroadcastSheet>, {"N15", "spSkinSpeedButton8"}, {}},
         // microphone broadcast to stations
-        {"DirectBroadcastDeviceSheet", nullptr, {"N20", "spSkinSpeedButton6"}, {}},
+        {"DirectBroadcastDeviceSheet", MakePage<DirectBroadcastDeviceSheet>, {"N20", "spSkinSpeedButton6"}, {}},
         // schedule overview
         {"PlanSummarySheet", nullptr, {"N46"}, {}},
         // monthly schedules
