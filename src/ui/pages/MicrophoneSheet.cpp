@@ -4,6 +4,7 @@
 #include "console/ConsoleCore.h"
 #include "platform/DateTimeText.h"
 #include "ui/pages/ControlTexts.h"
+#include "ui/pages/InstalledIconTheme.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
 
@@ -22,7 +23,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -101,7 +101,7 @@ std::vector<ControlText> TextsOf(const ControlNames& names, bool groupPage)
 // The button's three pictures from the icon theme: idle, connecting, on air.
 QIcon MicrophoneIcon(int look)
 {
-    static const char* const names[] = {"audio-input-microphone", "network-transmit-receive", "media-record"};
+    static const char* const names[] = {"microphone-sensitivity-muted", "network-transmit-receive", "microphone-sensitivity-high"};
     return QIcon::fromTheme(names[look]);
 }
 
@@ -141,6 +141,7 @@ std::string NowText()
 MicrophoneSheet::MicrophoneSheet(PageHost& host, QWidget* parent, MicrophoneBroadcast::Kind kind)
     : ConsolePage(host, parent), m_kind(kind), m_engine(host.Core()), m_broadcast(kind, m_engine)
 {
+    UseInstalledIconTheme();
     BuildControls();
     ShowState();
 }

@@ -2,12 +2,12 @@
 
 #include "console/ConsoleCore.h"
 #include "platform/DateTimeText.h"
+#include "ui/pages/InstalledIconTheme.h"
 #include "ui/pages/PageHost.h"
 
 #include <QGroupBox>
 #include <QIcon>
 #include <QListWidget>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <array>
@@ -31,19 +31,6 @@ QIcon PictureIcon(StationMonitor::Picture picture)
         "audio-card",          // no level reported
     };
     return QIcon::fromTheme(names.at(static_cast<size_t>(picture)));
-}
-
-// Without a desktop (offscreen, a bare X session) Qt names no icon theme and
-// searches only its resources: the pictures then come from the installed
-// Adwaita theme, which the start command installs.
-void UseInstalledIconTheme()
-{
-    if (!QIcon::themeName().isEmpty())
-        return;
-    QStringList paths = QIcon::themeSearchPaths();
-    paths << QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, "icons", QStandardPaths::LocateDirectory);
-    QIcon::setThemeSearchPaths(paths);
-    QIcon::setThemeName("Adwaita");
 }
 
 } // namespace
