@@ -7,6 +7,7 @@
 #include "ui/pages/InstalledIconTheme.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
+#include "ui/pages/StationIconView.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -118,19 +119,6 @@ const char* StatusStyle(MicrophoneBroadcast::Colour colour)
     return "QLabel { color: #0000ff; }";
 }
 
-QListWidget* NewIconView(const char* objectName)
-{
-    auto* view = Named(new QListWidget, objectName);
-    view->setViewMode(QListView::IconMode);
-    view->setIconSize(QSize(48, 48));
-    view->setGridSize(QSize(96, 80));
-    view->setMovement(QListView::Static);
-    view->setResizeMode(QListView::Adjust);
-    view->setWordWrap(true);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    return view;
-}
-
 std::string NowText()
 {
     return FormatDateTime("yyyy/mm/dd hh:nn:ss", std::chrono::system_clock::now());
@@ -181,7 +169,7 @@ void MicrophoneSheet::BuildControls()
     m_targetNames = Named(new QLabel, names.targetNames);
     m_targetNames->setStyleSheet("QLabel { color: #008000; }");
     m_targetNames->setWordWrap(true);
-    m_stationView = NewIconView(names.stationView);
+    m_stationView = NewStationIconView(names.stationView);
 
     auto* optionsLayout = new QGridLayout(m_options);
     optionsLayout->addWidget(m_defaultVolume, 0, 0);
@@ -216,7 +204,7 @@ void MicrophoneSheet::BuildControls()
     auto* right = new QVBoxLayout;
     right->addLayout(targets);
     if (IsGroupPage()) {
-        m_groupList = NewIconView("spSkinListView1");
+        m_groupList = NewStationIconView("spSkinListView1");
         for (int i = 1; i <= 16; ++i)
             m_groupList->addItem(new QListWidgetItem(QIcon::fromTheme("system-users"), QString::number(i)));
         m_groupList->setSelectionMode(QAbstractItemView::MultiSelection);

@@ -4,6 +4,7 @@
 #include "platform/DateTimeText.h"
 #include "ui/pages/InstalledIconTheme.h"
 #include "ui/pages/PageHost.h"
+#include "ui/pages/StationIconView.h"
 
 #include <QGroupBox>
 #include <QIcon>
@@ -39,16 +40,8 @@ StationMonitorSheet::StationMonitorSheet(PageHost& host, QWidget* parent) : Cons
 {
     spSkinGroupBox36 = new QGroupBox(this);
     spSkinGroupBox36->setObjectName("spSkinGroupBox36");
-    spSkinListView4 = new QListWidget(spSkinGroupBox36);
-    spSkinListView4->setObjectName("spSkinListView4");
-    spSkinListView4->setViewMode(QListView::IconMode);
-    spSkinListView4->setIconSize(QSize(48, 48));
-    spSkinListView4->setGridSize(QSize(96, 80));
-    spSkinListView4->setMovement(QListView::Static);
-    spSkinListView4->setResizeMode(QListView::Adjust);
-    spSkinListView4->setWordWrap(true);
+    spSkinListView4 = NewStationIconView("spSkinListView4");
     spSkinListView4->setSelectionMode(QAbstractItemView::SingleSelection);
-    spSkinListView4->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* boxLayout = new QVBoxLayout(spSkinGroupBox36);
     boxLayout->addWidget(spSkinListView4);
     auto* layout = new QVBoxLayout(this);
