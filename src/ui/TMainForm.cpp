@@ -12,6 +12,7 @@
 #include "ui/WindowMessageEvent.h"
 #include "ui/ZelmoraApplication.h"
 #include "ui/pages/ConsolePage.h"
+#include "ui/pages/MicrophoneSheet.h"
 #include "ui/pages/PlaceholderSheet.h"
 #include "ui/pages/WindowSettingsBoxes.h"
 
@@ -61,19 +62,10 @@ constexpr BilingualText kDialInOff = {"No Dial-in Broadcasting", "無分機撥�
 constexpr BilingualText kScheduleOn = {"Schedule Broadcasting...", "排程廣播進行中..."};
 constexpr BilingualText kScheduleOff = {"No Schedule Broadcasting", "無排程正在進行"};
 
-constexpr BilingualText kPushToBroadcast = {"Push the icon to broadcast.", "請按下麥克風圖示進行廣播"};
-constexpr BilingualText kBroadcastingOnLine = {"Broadcasting on line", "可開始廣播..."};
-constexpr BilingualText kRepushToTurnOff = {"Re-push the icon to turn off.", "再按一次麥克風圖示可結束廣播"};
-constexpr BilingualText kGroupFailed = {"Failed to connect", "無法接通設備,群組廣播失敗"};
-constexpr BilingualText kGroupDisconnected = {"Station disconnect, Broadcast is over.", "設備斷線,群組廣播結束"};
-constexpr BilingualText kDeviceFailed = {"Failed to connect", "無法接通設備,單點廣播失敗"};
-constexpr BilingualText kDeviceDisconnected = {"Station disconnect, Broadcast is over.", "設備斷線,單點廣播結束"};
 
 // Colours as the window draws them (the stored values are 0x00BBGGRR).
 const char* const kStyleIdlePane = "QLabel { background: transparent; color: black; }";
 const char* const kStyleBusyPane = "QLabel { background: yellow; color: red; }";
-const char* const kStyleStateRed = "QLabel { color: #0000ff; }"; // 0xFF0000 in BGR is blue
-const char* const kStyleStateGreen = "QLabel { color: #008000; }";
 
 // The tool-bar pictures come from the freedesktop icon theme installed with
 // the program. Without a desktop (the offscreen platform, a bare X session)
@@ -117,7 +109,6 @@ TMainForm::TMainForm(const std::string& programFolder, std::vector<PageRow> page
     setCentralWidget(central);
     BuildToolbar();
     BuildPages(pageTable);
-    BuildMicrophoneLabels();
     BuildStatusBar();
     BuildTimers();
     ConnectSettingsBoxes();
@@ -225,19 +216,6 @@ void TMainForm::BuildPages(const std::vector<PageRow>& pageTable)
             m_actionRoutes[action] = {page, false};
     }
     centralWidget()->layout()->addWidget(spSkinPageControl1);
-}
-
-// The microphone pages' state labels, until those pages draw their own.
-void TMainForm::BuildMicrophoneLabels()
-{
-    QWidget* groupSheet = Page("DirectBroadcastSheet");
-    QWidget* deviceSheet = Page("DirectBroadcastDeviceSheet");
-    spSkinLabel17 = NewLabel("spSkinLabel17", groupSheet != nullptr ? groupSheet : this);
-    spSkinLabel33 = NewLabel("spSkinLabel33", groupSheet != nullptr ? groupSheet : this);
-    spSkinLabel33->move(0, 24);
-    spSkinLabel16 = NewLabel("spSkinLabel16", deviceSheet != nullptr ? deviceSheet : this);
-    spSkinLabel18 = NewLabel("spSkinLabel18", deviceSheet != nullptr ? deviceSheet : this);
-    spSkinLabel18->move(0, 24);
 }
 
 void TMainForm::BuildStatusBar()
@@ -532,8 +510,10 @@ void TMainForm::ResetBroadcastPages()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            ShowPageIdle(true);
-            ShowPageIdle(false);
+            for (const char* sheet : {"DirectBroadcastSheet", "DirectBroadcastDeviceSheet"}) {
+                if (auto* page = qobject_cast<MicrophoneSheet*>(Page(sheet)))
+                    page->CutOff();
+            }
         },
         Qt::QueuedConnection);
 }
@@ -555,16 +535,6 @@ void TMainForm::UserMessage(int message, int seat)
     switch (message) {
     case WM_SYSTEM_START:
         SystemStart();
-        break;
-    case WM_GROUP_BROADCAST_FAILED:
-    case WM_GROUP_BROADCAST_DISCONNECTED:
-    case WM_DEVICE_BROADCAST_FAILED:
-    case WM_DEVICE_BROADCAST_DISCONNECTED:
-        BroadcastEnded(message);
-        break;
-    case WM_GROUP_BROADCAST_CONNECTED:
-    case WM_DEVICE_BROADCAST_CONNECTED:
-        BroadcastConnected(message);
         break;
     case WM_REFRESH_DEVICE_VIEW:
         ForEachPage("TMainForm::ShowDeviceTimerTimer", [](ConsolePage& page) { page.RefreshStationViews(); });
@@ -596,52 +566,6 @@ void TMainForm::RegisterTimerTimer()
 void TMainForm::AudioTimerTimer()
 {
     m_core->AudioTimerTimer();
-}
-
-void TMainForm::SetBroadcastState(bool groupBroadcasting, bool deviceBroadcasting, int activeQuickSlot)
-{
-    m_groupBroadcasting = groupBroadcasting;
-    m_deviceBroadcasting = deviceBroadcasting;
-    m_activeQuickSlot = activeQuickSlot;
-}
-
-// A page's broadcast has ended: its flag, the active quick slot and its labels go back to idle.
-void TMainForm::ShowPageIdle(bool groupPage)
-{
-    (groupPage ? m_groupBroadcasting : m_deviceBroadcasting) = false;
-    QLabel* state = groupPage ? spSkinLabel17 : spSkinLabel16;
-    QLabel* hint = groupPage ? spSkinLabel33 : spSkinLabel18;
-    state->setStyleSheet(kStyleStateRed);
-    m_activeQuickSlot = -1;
-    state->setText(kPushToBroadcast.In(Language()));
-    hint->setStyleSheet(kStyleStateGreen);
-    hint->clear();
-}
-
-void TMainForm::BroadcastEnded(int message)
-{
-    const bool groupPage = message == WM_GROUP_BROADCAST_FAILED || message == WM_GROUP_BROADCAST_DISCONNECTED;
-    const bool failed = message == WM_GROUP_BROADCAST_FAILED || message == WM_DEVICE_BROADCAST_FAILED;
-    ShowPageIdle(groupPage);
-    const int language = Language();
-    const BilingualText& notice = groupPage ? (failed ? kGroupFailed : kGroupDisconnected)
-                                            : (failed ? kDeviceFailed : kDeviceDisconnected);
-    ShowErrorBox(notice.In(language));
-}
-
-// A broadcast that the operator has already stopped shows nothing.
-void TMainForm::BroadcastConnected(int message)
-{
-    const bool groupPage = message == WM_GROUP_BROADCAST_CONNECTED;
-    if (!(groupPage ? m_groupBroadcasting : m_deviceBroadcasting))
-        return;
-    QLabel* state = groupPage ? spSkinLabel17 : spSkinLabel16;
-    QLabel* hint = groupPage ? spSkinLabel33 : spSkinLabel18;
-    const int language = Language();
-    state->setStyleSheet(kStyleStateGreen);
-    state->setText(kBroadcastingOnLine.In(language));
-    hint->setStyleSheet(kStyleStateGreen);
-    hint->setText(kRepushToTurnOff.In(language));
 }
 
 void TMainForm::Timer1Timer()

@@ -94,10 +94,6 @@ public:
     // How many of the first count - 1 tool-bar buttons are visible.
     int CountVisibleToolbarButtons(int count) const;
 
-    bool GroupBroadcasting() const { return m_groupBroadcasting; }
-    bool DeviceBroadcasting() const { return m_deviceBroadcasting; }
-    int ActiveQuickSlot() const { return m_activeQuickSlot; }
-    void SetBroadcastState(bool groupBroadcasting, bool deviceBroadcasting, int activeQuickSlot);
 
 public slots:
     void Timer1Timer();
@@ -134,7 +130,6 @@ private:
     void AddMenuItem(const MenuItemRow& row);
     void BuildToolbar();
     void BuildPages(const std::vector<PageRow>& pageTable);
-    void BuildMicrophoneLabels();
     void BuildStatusBar();
     void BuildTimers();
     void ConnectSettingsBoxes();
@@ -145,9 +140,6 @@ private:
     void ForEachPage(const char* routine, const Hook& hook);
     void ShowCountDowns();
     void SystemStart();
-    void BroadcastEnded(int message);
-    void ShowPageIdle(bool groupPage);
-    void BroadcastConnected(int message);
     // The handlers of the settings boxes on the system parameter page.
     void ToolbarBoxClick(int index, bool checked);
     void LogBoxClick(bool checked);
@@ -174,14 +166,6 @@ private:
     EditMenuTranslator* m_editMenuTexts;             // installed while the language is Chinese
     LoginRole m_role = LoginRole::Nobody;
     bool m_shownOnce = false;
-    // The microphone pages' state labels (group page, device page).
-    QLabel* spSkinLabel17;
-    QLabel* spSkinLabel33;
-    QLabel* spSkinLabel16;
-    QLabel* spSkinLabel18;
-    bool m_groupBroadcasting = false;
-    bool m_deviceBroadcasting = false;
-    int m_activeQuickSlot = 0;
     bool m_exitChosen = false;
     bool m_startCheckFailed = false;
 };

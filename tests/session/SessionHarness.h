@@ -41,6 +41,8 @@ struct CallSessionProbe {
     static std::string& ProgressKey(CallSession& s, int leg) { return s.ProgressKey[static_cast<size_t>(leg)]; }
     static std::string& SpeakerConnTimerKey(CallSession& s) { return s.SpeakerConnTimerKey; }
     static CallSessionCustomerInfo& CustomerInfo(CallSession& s) { return s.CustomerInfo; }
+    // The records queued on a session that does not run.
+    static std::deque<std::unique_ptr<CallSessionEventData>> TakeQueued(CallSession& s) { return s.EventQueue.TakeAll(); }
     static void SetSentRtpCount(CallSession& s, int leg, int count)
     {
         s.SentRtpCount[static_cast<size_t>(leg)] = count;

@@ -18,8 +18,8 @@
 #include "ui/pages/EqWarningSheet.h"
 #include "ui/pages/NTPSheet.h"
 #include "ui/pages/ToolsSheet.h"
-// (DirectBroadcastSheet)
-// (DirectBroadcastDeviceSheet)
+#include "ui/pages/DirectBroadcastSheet.h"
+#include "ui/pages/DirectBroadcastDeviceSheet.h"
 // (PlanSummarySheet)
 #include "ui/pages/PlanMonthySheet.h"
 #include "ui/pages/PlanDaySheet.h"
@@ -70,9 +70,9 @@ std::vector<PageRow> StandardPageTable()
         // sound-file conversion
         {"ToolsSheet", MakePage<ToolsSheet>, {"N23"}, {}},
         // microphone broadcast to groups
-        {"DirectBroadcastSheet", nullptr, {"N15", "spSkinSpeedButton8"}, {}},
+        {"DirectBroadcastSheet", MakePage<DirectBroadcastSheet>, {"N15", "spSkinSpeedButton8"}, {}},
         // microphone broadcast to stations
-        {"DirectBroadcastDeviceSheet", nullptr, {"N20", "spSkinSpeedButton6"}, {}},
+        {"DirectBroadcastDeviceSheet", MakePage<DirectBroadcastDeviceSheet>, {"N20", "spSkinSpeedButton6"}, {}},
         // schedule overview
         {"PlanSummarySheet", nullptr, {"N46"}, {}},
         // monthly schedules

@@ -2,12 +2,13 @@
 
 #include "console/ConsoleCore.h"
 #include "platform/DateTimeText.h"
+#include "ui/pages/InstalledIconTheme.h"
 #include "ui/pages/PageHost.h"
+#include "ui/pages/StationIconView.h"
 
 #include <QGroupBox>
 #include <QIcon>
 #include <QListWidget>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <array>
@@ -33,35 +34,14 @@ QIcon PictureIcon(StationMonitor::Picture picture)
     return QIcon::fromTheme(names.at(static_cast<size_t>(picture)));
 }
 
-// Without a desktop (offscreen, a bare X session) Qt names no icon theme and
-// searches only its resources: the pictures then come from the installed
-// Adwaita theme, which the start command installs.
-void UseInstalledIconTheme()
-{
-    if (!QIcon::themeName().isEmpty())
-        return;
-    QStringList paths = QIcon::themeSearchPaths();
-    paths << QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, "icons", QStandardPaths::LocateDirectory);
-    QIcon::setThemeSearchPaths(paths);
-    QIcon::setThemeName("Adwaita");
-}
-
 } // namespace
 
 StationMonitorSheet::StationMonitorSheet(PageHost& host, QWidget* parent) : ConsolePage(host, parent)
 {
     spSkinGroupBox36 = new QGroupBox(this);
     spSkinGroupBox36->setObjectName("spSkinGroupBox36");
-    spSkinListView4 = new QListWidget(spSkinGroupBox36);
-    spSkinListView4->setObjectName("spSkinListView4");
-    spSkinListView4->setViewMode(QListView::IconMode);
-    spSkinListView4->setIconSize(QSize(48, 48));
-    spSkinListView4->setGridSize(QSize(96, 80));
-    spSkinListView4->setMovement(QListView::Static);
-    spSkinListView4->setResizeMode(QListView::Adjust);
-    spSkinListView4->setWordWrap(true);
+    spSkinListView4 = NewStationIconView("spSkinListView4");
     spSkinListView4->setSelectionMode(QAbstractItemView::SingleSelection);
-    spSkinListView4->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* boxLayout = new QVBoxLayout(spSkinGroupBox36);
     boxLayout->addWidget(spSkinListView4);
     auto* layout = new QVBoxLayout(this);
