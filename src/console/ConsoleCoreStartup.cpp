@@ -232,8 +232,8 @@ void ConsoleCore::SetUpEngineParameters()
     m_audioInfo.SetG723(0);
     m_audioInfo.SetTelephoneEvent(1);
     m_audioInfo.SetTelephoneEventPayload(101);
-    m_miscInfo.SetCallerRtpPortBase(13000);
-    m_miscInfo.SetCalledRtpPortBase(13050);
+    m_miscInfo.SetCallerRtpPortBase(m_environment.CallerRtpPortBase != 0 ? m_environment.CallerRtpPortBase : 13000);
+    m_miscInfo.SetCalledRtpPortBase(m_environment.CalledRtpPortBase != 0 ? m_environment.CalledRtpPortBase : 13050);
     m_miscInfo.SetRtpTimeout(180);
     m_miscInfo.SetSessionCount(kSessionCount);
     m_miscInfo.SetMusicFolder(m_programFolder + "Music");
