@@ -22,7 +22,7 @@ namespace {
 
 class SilentWindow : public WindowSink {
 public:
-    void PostWindowMessage(int) override {}
+    void PostWindowMessage(int, int) override {}
     void ShowInformation(const std::string&) override {}
     void ResetBroadcastPages() override {}
 };

@@ -1,7 +1,7 @@
 // zelmora-make-config [folder]: makes a new configuration database "Config.a"
 // in the folder (default: the program's folder) with one administrator
 // account. The password comes from ZELMORA_ADMIN_PASSWORD, or is made up and
-// shown once.
+// shown once; the file keeps only its salted hash.
 #include "config/NewConfigFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RandomBytes.h"

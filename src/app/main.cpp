@@ -1,5 +1,8 @@
 // The program's entry: one copy at a time, the main window with the engine
 // behind it, the message loop until the window closes or SIGINT/SIGTERM.
+// The exit status is 0 for a run that started and ended as asked, 1 for a
+// second copy, a failed start check or an exception, so a supervisor sees
+// which starts did not serve.
 #include "platform/ProgramFolder.h"
 #include "platform/SingleInstanceLock.h"
 #include "ui/TMainForm.h"
@@ -49,7 +52,7 @@ int Run(int argc, char** argv)
             QApplication application(argc, argv);
             QMessageBox::warning(nullptr, "Zelmora", kStillRunning);
         }
-        return 0;
+        return EXIT_FAILURE;
     }
     if (instance.GetResult() == zelmora::SingleInstanceLock::Result::Unavailable)
         std::fprintf(stderr, "zelmora: cannot lock %sZELMORA.lock; a second copy would not be refused.\n",
@@ -64,18 +67,22 @@ int Run(int argc, char** argv)
 
     zelmora::StartupEnvironment environment;
     environment.Version = ZELMORA_VERSION;
-    environment.SystemLanguageChinese = QLocale::system().language() == QLocale::Chinese;
+    environment.SystemLanguageChinese = zelmora::TMainForm::SystemLanguageChinese(QLocale::system());
     for (int i = 1; i < argc; ++i)
         environment.Arguments.emplace_back(argv[i]);
 
     zelmora::TMainForm mainForm(folder);
-    if (!mainForm.FormCreate(environment) || zelmora::TerminationSignals::Requested())
-        return 0;
+    const bool goOn = mainForm.FormCreate(environment);
+    const int status = mainForm.StartCheckFailed() ? EXIT_FAILURE : EXIT_SUCCESS;
+    // Without a display nobody sees the window of a failed start: the error went to standard error.
+    if (!goOn || zelmora::TerminationSignals::Requested() ||
+        (mainForm.StartCheckFailed() && zelmora::ZelmoraApplication::IsHeadless()))
+        return status;
     mainForm.show();
     if (!zelmora::TerminationSignals::Requested())
         application.exec();
     std::printf("Zelmora stopped.\n");
-    return 0;
+    return status;
 }
 
 } // namespace
@@ -93,5 +100,5 @@ int main(int argc, char** argv)
     } catch (...) {
         zelmora::ZelmoraApplication::ShowException(QString());
     }
-    return 0;
+    return EXIT_FAILURE;
 }

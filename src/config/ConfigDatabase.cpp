@@ -14,9 +14,14 @@ DatabaseRows ConfigDatabase::Query(const std::string& sql, const std::vector<Sql
     return Open().Query(sql, values);
 }
 
-void ConfigDatabase::Execute(const std::string& sql, const std::vector<SqlValue>& values)
+void ConfigDatabase::BackupTo(const std::string& destinationPath)
 {
-    Open().Execute(sql, values);
+    Open().BackupTo(destinationPath);
+}
+
+int ConfigDatabase::Execute(const std::string& sql, const std::vector<SqlValue>& values)
+{
+    return Open().Execute(sql, values);
 }
 
 } // namespace zelmora

@@ -30,7 +30,17 @@ public:
 
     // One open-run-close each; they throw DatabaseError as DatabaseConnection does.
     DatabaseRows Query(const std::string& sql, const std::vector<SqlValue>& values = {});
-    void Execute(const std::string& sql, const std::vector<SqlValue>& values = {});
+    // Returns the number of rows changed, so that a caller can report "no row updated" as a failure.
+    int Execute(const std::string& sql, const std::vector<SqlValue>& values = {});
+
+    // Copies the whole database into a new file at `destinationPath` through
+    // SQLite's backup interface, under the database lock: the copy is one
+    // consistent state even with a WAL file beside the source. The copy is
+    // written beside the destination first and renamed over it once
+    // complete, so a failure leaves any earlier file there untouched. The
+    // copy is readable by its owner only.
+    // Throws DatabaseError.
+    void BackupTo(const std::string& destinationPath);
 
     // The connection kept open, with its prepared statements; it takes the
     // same lock for every call.

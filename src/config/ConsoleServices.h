@@ -37,8 +37,10 @@ public:
     // the calling thread; the microphone pages are reset later on the window thread.
     virtual void CutOffAllBroadcasts() = 0;
 
-    // Posts one of the WindowMessages to the main window; it is handled later on the window thread.
-    virtual void PostWindowMessage(int message) = 0;
+    // Posts one of the WindowMessages to the main window with the seat of
+    // the session that posts it (kNoSeat where none does); it is handled
+    // later on the window thread.
+    virtual void PostWindowMessage(int message, int seat) = 0;
     // 0 English, 1 Traditional Chinese.
     virtual int GetLanguage() const = 0;
 

@@ -5,6 +5,12 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace zelmora {
 
 DatabaseConnection::DatabaseConnection(const std::string& filePath, std::recursive_mutex& databaseLock)
@@ -33,9 +39,40 @@ DatabaseRows DatabaseConnection::Query(const std::string& sql, const std::vector
     return Run(sql, values, "get data error: ");
 }
 
-void DatabaseConnection::Execute(const std::string& sql, const std::vector<SqlValue>& values)
+int DatabaseConnection::Execute(const std::string& sql, const std::vector<SqlValue>& values)
 {
     Run(sql, values, "write data error: ");
+    return sqlite3_changes(m_db);
+}
+
+void DatabaseConnection::BackupTo(const std::string& destinationPath)
+{
+    const std::string partPath = destinationPath + ".part";
+    std::remove(partPath.c_str());
+    // The copy holds passwords: made readable by its owner only before a byte
+    // is in it (SQLite would create it by the umask, and its journal like it).
+    const int created = open(partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (created < 0)
+        throw DatabaseError("write data error: " + partPath + ": " + std::strerror(errno));
+    close(created);
+    sqlite3* destination = nullptr;
+    int result = sqlite3_open_v2(partPath.c_str(), &destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (result == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(destination, "main", m_db, "main");
+        if (backup == nullptr) {
+            result = sqlite3_errcode(destination);
+        } else {
+            // One step copies every page inside one read transaction of the source.
+            sqlite3_backup_step(backup, -1);
+            result = sqlite3_backup_finish(backup);
+        }
+    }
+    const std::string message = destination != nullptr ? sqlite3_errmsg(destination) : "out of memory";
+    sqlite3_close(destination);
+    if (result != SQLITE_OK || std::rename(partPath.c_str(), destinationPath.c_str()) != 0) {
+        std::remove(partPath.c_str());
+        throw DatabaseError("write data error: " + (result != SQLITE_OK ? message : std::string("cannot rename ") + partPath));
+    }
 }
 
 DatabaseRows DatabaseConnection::Run(const std::string& sql, const std::vector<SqlValue>& values,

@@ -29,8 +29,14 @@ public:
     // Runs one statement and returns its rows. Each '?' takes the next value.
     // Throws DatabaseError("get data error: ...").
     DatabaseRows Query(const std::string& sql, const std::vector<SqlValue>& values = {});
-    // Runs one statement that changes the file. Throws DatabaseError("write data error: ...").
-    void Execute(const std::string& sql, const std::vector<SqlValue>& values = {});
+    // Runs one statement that changes the file and returns how many rows it
+    // inserted, changed or deleted (0 for an UPDATE that matched nothing).
+    // Throws DatabaseError("write data error: ...").
+    int Execute(const std::string& sql, const std::vector<SqlValue>& values = {});
+
+    // Copies the whole database into a new file through SQLite's backup
+    // interface (ConfigDatabase::BackupTo). Throws DatabaseError("write data error: ...").
+    void BackupTo(const std::string& destinationPath);
 
     // Opens the file for reading and writing, never creating it. Throws
     // DatabaseError("Cannot open file error: ...").

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
+#include <set>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,17 +26,22 @@ std::mutex& WriterLock()
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool SameName(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
             return false;
     }
     return true;
 }
+
 
 std::string EncodeKey(const std::string& key)
 {
@@ -193,6 +200,14 @@ bool ParseInteger(const std::string& text, int& result)
 
 IniFile::IniFile(std::string filePath) : m_filePath(std::move(filePath)) {}
 
+std::string IniFile::NameKey(const std::string& name)
+{
+    std::string key = name;
+    for (char& c : key)
+        c = LowerAscii(c);
+    return key;
+}
+
 bool IniFile::Exists() const
 {
     struct stat info {};
@@ -258,30 +273,75 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSection(const std:
     return entries;
 }
 
+std::set<std::string> IniFile::ReadTrueKeys(const std::string& section) const
+{
+    std::map<std::string, bool> firstValues;
+    for (const auto& [key, value] : ReadSection(section)) {
+        int number = 0;
+        firstValues.emplace(NameKey(key), ParseInteger(value, number) && number != 0);
+    }
+    std::set<std::string> keys;
+    for (const auto& [key, isTrue] : firstValues) {
+        if (isTrue)
+            keys.insert(key);
+    }
+    return keys;
+}
+
 bool IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
-    if (!ValidSection(section) || key.empty() || !ValidValue(value))
+    return WriteStrings(section, {{key, value}});
+}
+
+// The section's keys are looked up in one index, so that thousands of
+// entries cost one pass over the file and one replacement of it.
+bool IniFile::WriteStrings(const std::string& section,
+                           const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    if (!ValidSection(section))
         return false;
-    const std::string encodedKey = EncodeKey(key);
-    const std::string entry = encodedKey + "=" + value;
+    for (const auto& [key, value] : entries) {
+        if (key.empty() || !ValidValue(value))
+            return false;
+    }
 
     std::lock_guard guard(WriterLock());
     auto lines = LoadLines(m_filePath);
-    const size_t header = FindSection(lines, section);
+    size_t header = FindSection(lines, section);
     if (header == kNone) {
         if (!lines.empty() && !TrimText(lines.back()).empty())
             lines.emplace_back();
         lines.push_back("[" + section + "]");
-        lines.push_back(entry);
-    } else if (const size_t line = FindKey(lines, header, encodedKey); line != kNone) {
-        lines[line] = entry;
-    } else {
-        // After the section's last non-blank line, so blank separators stay below it.
-        size_t insertAt = SectionEnd(lines, header);
-        while (insertAt > header + 1 && TrimText(lines[insertAt - 1]).empty())
-            --insertAt;
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+        header = lines.size() - 1;
     }
+    const size_t end = SectionEnd(lines, header);
+    std::map<std::string, size_t> keyLines; // the first line of each key, as a read finds it
+    std::string rawKey;
+    std::string rawValue;
+    for (size_t i = header + 1; i < end; ++i) {
+        if (KeyLine(lines[i], rawKey, rawValue))
+            keyLines.emplace(NameKey(rawKey), i);
+    }
+    std::vector<std::string> added;
+    std::map<std::string, size_t> addedLines;
+    for (const auto& [key, value] : entries) {
+        const std::string encodedKey = EncodeKey(key);
+        const std::string entry = encodedKey + "=" + value;
+        const std::string name = NameKey(encodedKey);
+        if (const auto line = keyLines.find(name); line != keyLines.end()) {
+            lines[line->second] = entry;
+        } else if (const auto again = addedLines.find(name); again != addedLines.end()) {
+            added[again->second] = entry;
+        } else {
+            addedLines.emplace(name, added.size());
+            added.push_back(entry);
+        }
+    }
+    // After the section's last non-blank line, so blank separators stay below it.
+    size_t insertAt = end;
+    while (insertAt > header + 1 && TrimText(lines[insertAt - 1]).empty())
+        --insertAt;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), added.begin(), added.end());
     return ReplaceFile(lines);
 }
 

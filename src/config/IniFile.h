@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,9 +42,17 @@ public:
     bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
     // Every key=value entry of the section, in file order.
     std::vector<std::pair<std::string, std::string>> ReadSection(const std::string& section) const;
+    // The keys of the section that ReadBool reads as true, in one read of the
+    // file, each as NameKey gives it: a key is among them when its NameKey is.
+    std::set<std::string> ReadTrueKeys(const std::string& section) const;
+    // The form in which section and key names match: ASCII letters in lower case.
+    static std::string NameKey(const std::string& name);
 
     // Each returns false when nothing was written.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
+    // Many entries of one section in one replacement of the file; nothing
+    // is written when any of them is refused.
+    bool WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries);
     bool WriteInteger(const std::string& section, const std::string& key, int value);
     // Written as "1" or "0".
     bool WriteBool(const std::string& section, const std::string& key, bool value);

@@ -2,7 +2,7 @@
 
 #include "config/ConfigSchemaText.h"
 #include "config/DatabaseConnection.h"
-#include "platform/Base64.h"
+#include "platform/PasswordHash.h"
 
 #include <sqlite3.h>
 
@@ -40,7 +40,7 @@ void AddAdministrator(const std::string& filePath, const std::string& adminPassw
     std::recursive_mutex lock;
     DatabaseConnection connection(filePath, lock);
     connection.Execute("INSERT INTO SysUserInfo VALUES (?, ?, ?, ?, ?, ?)",
-                       {kAdministratorUserID, "Administrator", Base64Encode(adminPassword), 0, SqlBool(true), ""});
+                       {kAdministratorUserID, "Administrator", MakePasswordHash(adminPassword), 0, SqlBool(true), ""});
 }
 
 } // namespace

@@ -85,6 +85,7 @@ LOGIN_INFO SettingsFile::ReadLogin() const
     LOGIN_INFO login;
     login.UserID = m_ini.ReadString(kLogin, "USERID", "");
     login.Certificate = m_ini.ReadString(kLogin, "Certificate", "");
+    login.CertificateUserID = m_ini.ReadString(kLogin, "CertificateUserID", "");
     login.AutoLogin = m_ini.ReadBool(kLogin, "AutoLogin", false);
     return login;
 }
@@ -102,6 +103,11 @@ bool SettingsFile::WriteLoginUserID(const std::string& userID)
 bool SettingsFile::WriteCertificate(const std::string& certificate)
 {
     return m_ini.WriteString(kLogin, "Certificate", certificate);
+}
+
+bool SettingsFile::WriteCertificateUserID(const std::string& userID)
+{
+    return m_ini.WriteString(kLogin, "CertificateUserID", userID);
 }
 
 bool SettingsFile::WriteAutoLogin(bool on)
@@ -201,8 +207,8 @@ EARTHQUAKE_WARNING SettingsFile::ReadEarthquake() const
     EARTHQUAKE_WARNING settings;
     if (!Exists())
         return settings;
-    settings.Path = m_ini.ReadString(kEarthquake, "Path", "C:\\CWB\\EQ\\ALARM");
-    settings.AlarmFile = m_ini.ReadString(kEarthquake, "AlarmFile", m_programFolder + "Music/Earthquake warning.wav");
+    settings.Path = m_ini.ReadString(kEarthquake, "Path", m_programFolder + kDefaultEarthquakeFolder);
+    settings.AlarmFile = m_ini.ReadString(kEarthquake, "AlarmFile", m_programFolder + kDefaultEarthquakeAlarmFile);
     settings.Active = m_ini.ReadBool(kEarthquake, "Active", false);
     settings.GroupID = GroupIDFromPosition(m_ini.ReadString(kEarthquake, "GroupID", "-1"));
     for (size_t day = 0; day < settings.Day.size(); ++day)
@@ -232,6 +238,26 @@ bool SettingsFile::ReadEarthquakeFileSeen(const std::string& fileName) const
 bool SettingsFile::WriteEarthquakeFileSeen(const std::string& fileName)
 {
     return m_ini.WriteBool(kEarthquakeList, fileName, true);
+}
+
+std::vector<std::string> SettingsFile::ReadEarthquakeFilesNotSeen(const std::vector<std::string>& fileNames) const
+{
+    const std::set<std::string> seen = m_ini.ReadTrueKeys(kEarthquakeList);
+    std::vector<std::string> notSeen;
+    for (const std::string& name : fileNames) {
+        if (seen.count(IniFile::NameKey(name)) == 0)
+            notSeen.push_back(name);
+    }
+    return notSeen;
+}
+
+bool SettingsFile::WriteEarthquakeFilesSeen(const std::vector<std::string>& fileNames)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.reserve(fileNames.size());
+    for (const std::string& name : fileNames)
+        entries.emplace_back(name, "1");
+    return m_ini.WriteStrings(kEarthquakeList, entries);
 }
 
 SNTP_SETTINGS SettingsFile::ReadSntp() const

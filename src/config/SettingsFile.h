@@ -47,6 +47,8 @@ public:
     std::string ReadLoginUserID(const std::string& defaultValue) const;
     bool WriteLoginUserID(const std::string& userID);
     bool WriteCertificate(const std::string& certificate);
+    // The account whose stored password hash the certificate is.
+    bool WriteCertificateUserID(const std::string& userID);
     bool WriteAutoLogin(bool on);
 
     // [DEVICE]
@@ -82,6 +84,10 @@ public:
     // [EARTHQUAKE_LIST]: alarm files already seen, by file name.
     bool ReadEarthquakeFileSeen(const std::string& fileName) const;
     bool WriteEarthquakeFileSeen(const std::string& fileName);
+    // The names, in their order, that are not recorded as seen; the file is read once for all of them.
+    std::vector<std::string> ReadEarthquakeFilesNotSeen(const std::vector<std::string>& fileNames) const;
+    // Records every name as seen in one replacement of the file.
+    bool WriteEarthquakeFilesSeen(const std::vector<std::string>& fileNames);
 
     // [SNTP]; LastSyncTime is not stored.
     SNTP_SETTINGS ReadSntp() const;

@@ -50,6 +50,10 @@ struct SHORT_DATA {
 };
 inline constexpr int kQuickBroadcastSlotCount = 12;
 
+// The alarm folder and sound that [EARTHQUAKE] names when it names none, beside the program.
+inline constexpr const char* kDefaultEarthquakeFolder = "eq-alarm";
+inline constexpr const char* kDefaultEarthquakeAlarmFile = "Music/Earthquake warning.wav";
+
 // The earthquake alarm's settings and state.
 struct EARTHQUAKE_WARNING {
     std::string Path;      // folder that the warning receiver fills with "*.xml" files
@@ -83,7 +87,11 @@ inline constexpr int kUsersGroup = 1;
 // The operator logged in or remembered.
 struct LOGIN_INFO {
     std::string UserID;
-    std::string Certificate; // Base64 text of the remembered password
+    // The remembered login for the automatic login: the stored password hash
+    // of the account CertificateUserID, never a password. Files written before
+    // the hash may hold the Base64 text of a password and no account.
+    std::string Certificate;
+    std::string CertificateUserID;
     int UserGroup = kNobodyLoggedIn;
     bool AutoLogin = false;
 };

@@ -14,4 +14,7 @@ inline constexpr int WM_DEVICE_BROADCAST_DISCONNECTED = 1031;
 inline constexpr int WM_DEVICE_BROADCAST_CONNECTED = 1032;
 inline constexpr int WM_REFRESH_DEVICE_VIEW = 1038;
 
+// The seat of a message that no call session posted.
+inline constexpr int kNoSeat = -1;
+
 } // namespace zelmora

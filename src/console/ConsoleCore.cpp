@@ -1,8 +1,11 @@
 #include "console/ConsoleCore.h"
 
+#include "console/ExternalProgram.h"
 #include "console/WindowSink.h"
+#include "schedule/EarthquakeAlarmFiles.h"
 #include "media/SNTPthread.h"
 #include "media/UdpStack.h"
+#include "platform/AlsaAudioBackend.h"
 #include "platform/DateTimeText.h"
 #include "platform/MediaTimer.h"
 #include "runtime/BillingTimer.h"
@@ -38,7 +41,8 @@ constexpr size_t kSipDatagramMax = 2048;
 
 ConsoleCore::ConsoleCore(const std::string& programFolder, WindowSink* windowSink)
     : m_programFolder(programFolder), m_database(programFolder + "Config.a"),
-      m_settings(programFolder + "history.ini"), m_windowSink(windowSink)
+      m_settings(programFolder + "history.ini"), m_windowSink(windowSink),
+      m_alarmFiles(std::make_unique<EarthquakeAlarmFiles>(m_settings))
 {
 }
 
@@ -180,10 +184,10 @@ void ConsoleCore::ReportError(const char* method, int line, const std::string& m
         m_errorReporter->ReportErrorThreadSafe(ReportTimeText(), method, line, message);
 }
 
-void ConsoleCore::PostWindowMessage(int message)
+void ConsoleCore::PostWindowMessage(int message, int seat)
 {
     if (m_windowSink != nullptr)
-        m_windowSink->PostWindowMessage(message);
+        m_windowSink->PostWindowMessage(message, seat);
 }
 
 PBX_INFO ConsoleCore::GetPbxInfo() const
@@ -217,6 +221,31 @@ void ConsoleCore::SetEarthquake(const EARTHQUAKE_WARNING& earthquake)
 {
     std::lock_guard guard(m_recordLock);
     m_earthquake = earthquake;
+}
+
+bool ConsoleCore::SaveEarthquakeSettings(const EARTHQUAKE_WARNING& settings)
+{
+    if (!m_settings.WriteEarthquake(settings))
+        return false;
+    if (settings.Path != GetEarthquake().Path)
+        RecordAlarmFilesPresent(settings.Path);
+    std::lock_guard guard(m_recordLock);
+    m_earthquake.Path = settings.Path;
+    m_earthquake.AlarmFile = settings.AlarmFile;
+    m_earthquake.GroupID = settings.GroupID;
+    m_earthquake.Active = settings.Active;
+    m_earthquake.Day = settings.Day;
+    m_earthquake.OnTime = settings.OnTime;
+    m_earthquake.OffTime = settings.OffTime;
+    return true;
+}
+
+bool ConsoleCore::SaveSntpSettings(const SNTP_SETTINGS& sntp)
+{
+    if (!m_settings.WriteSntp(sntp))
+        return false;
+    SetSntpSettings(sntp);
+    return true;
 }
 
 SNTP_SETTINGS ConsoleCore::GetSntpSettings() const
@@ -267,6 +296,12 @@ std::string ConsoleCore::GetStationSound(const std::string& userInfo) const
     return entry == m_stationSoundList.end() ? std::string() : entry->second;
 }
 
+std::map<std::string, std::string> ConsoleCore::GetStationSoundList() const
+{
+    std::lock_guard guard(m_stationSoundLock);
+    return m_stationSoundList;
+}
+
 int ConsoleCore::GetMicrophoneVolume(const std::string& captureDevice) const
 {
     return m_microphoneInfo.GetMicrophoneVolume(captureDevice);
@@ -295,6 +330,11 @@ void ConsoleCore::SetCaptureDevices(const std::vector<std::string>& devices)
 {
     std::lock_guard guard(m_recordLock);
     m_captureDevices = devices;
+}
+
+AudioBackend& ConsoleCore::GetAudioBackend() const
+{
+    return m_environment.Audio != nullptr ? *m_environment.Audio : AlsaAudioBackend::Instance();
 }
 
 std::vector<std::string> ConsoleCore::GetCaptureDevices() const

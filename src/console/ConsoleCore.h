@@ -31,9 +31,12 @@
 
 namespace zelmora {
 
+class AudioBackend;
 class BillingTimer;
 class CallSessionEventData;
 class CommonTimerA;
+class EarthquakeAlarmFiles;
+class ExternalProgram;
 class GetPlanThread;
 class HCallDetector;
 class HZoneTimer;
@@ -79,7 +82,7 @@ public:
     CallSession* GetCallSession(int seat) override;
     int FindIdleHandleForPlanBroadcast(const std::string& targetID) override;
     void CutOffAllBroadcasts() override;
-    void PostWindowMessage(int message) override;
+    void PostWindowMessage(int message, int seat) override;
     int GetLanguage() const override { return m_language; }
     PBX_INFO GetPbxInfo() const override;
     void SetPbxRegisterState(int registerState, const std::string& registerText) override;
@@ -94,18 +97,48 @@ public:
     int GetCaptureDeviceIndex(const std::string& captureDevice) const override;
     std::string GetDefaultMicrophoneSource() const override;
 
-    // Written by start-up and the pages.
+    // Written by start-up and the language boxes on the window thread; engine
+    // threads read it at any time (an atomic).
     void SetLanguage(int language) { m_language = language; }
+    // The language in force for a stored choice (0 automatic, 1 Chinese,
+    // 2 English): the automatic choice follows the operator's system
+    // language; any other value gives English.
+    static int LanguageForChoice(int choice, bool systemLanguageChinese);
+    // The operator's system language as start-up found it (the automatic choice).
+    bool GetSystemLanguageChinese() const { return m_environment.SystemLanguageChinese; }
+    // The system-log switch: the file channel of the error, event and
+    // IP-message reporters (the warning reporter's stays off). The reporters
+    // read it for every line, so it takes effect with the next line.
+    void SetReportersWriteToFile(bool on);
+    bool GetReportersWriteToFile() const { return m_errorInfo.GetWriteToFile(); }
     // Replaces the whole record, registration state included (the PBX page saves with PBX_UNREGISTERED).
     void SetPbxInfo(const PBX_INFO& pbxInfo);
     // Every field but InProgress, which only the alarm broadcast sets and clears.
     void SetEarthquake(const EARTHQUAKE_WARNING& earthquake);
     // Every field but LastSyncTime, which only the SNTP thread writes.
     void SetSntpSettings(const SNTP_SETTINGS& sntp);
+    // The alarm page's Save: writes [EARTHQUAKE] of "history.ini", then takes
+    // the settings fields into the record (FolderPresent and InProgress stay).
+    // The alarm files already in a newly chosen folder are recorded as seen
+    // before the trigger can watch it: they are old warnings, and each would
+    // otherwise start an alarm that cuts off every broadcast. False, with
+    // the record unchanged, when the file cannot be written.
+    bool SaveEarthquakeSettings(const EARTHQUAKE_WARNING& settings);
+    // The clock page's Save: writes [SNTP], then takes the four fields
+    // (LastSyncTime stays). False, with the record unchanged, when the file
+    // cannot be written.
+    bool SaveSntpSettings(const SNTP_SETTINGS& sntp);
+    // The alarm file names seen, which stage two hands the schedule poller.
+    EarthquakeAlarmFiles& GetAlarmFiles() { return *m_alarmFiles; }
     void SetMonitoredStation(const std::string& customerNO);
     void SetDefaultMicrophoneSource(const std::string& device);
     void SetCaptureDevices(const std::vector<std::string>& devices);
+    // Lists the capture devices anew through the sound system that start-up
+    // used and puts the list in place of the sessions' one as a whole.
+    std::vector<std::string> EnumCaptureDevices();
     std::vector<std::string> GetCaptureDevices() const;
+    // The sound system the sessions use: the start-up environment's, else ALSA.
+    AudioBackend& GetAudioBackend() const;
     void SetMicrophoneVolume(const std::string& captureDevice, int volume);
     std::array<MICROPHONE_INFO, kMicrophoneInfoCount> GetMicrophoneInfo() const;
     // Quick-broadcast slots by index 0 .. 11; an index out of range reads as an empty slot.
@@ -115,6 +148,8 @@ public:
     void SetLogin(const LOGIN_INFO& login);
     // The station sound list's value for a station; "" when it has no entry.
     std::string GetStationSound(const std::string& userInfo) const;
+    // A copy of the whole station sound list, taken under its lock.
+    std::map<std::string, std::string> GetStationSoundList() const;
 
     // Engine parameters and the shared clock.
     MiscellaneousInfo& GetMiscInfo() { return m_miscInfo; }
@@ -166,7 +201,8 @@ public:
     void CallRetryTimerOnTime(int index, const std::string& key);
     void BillingOnTime(int index, const std::string& key);
     // The RTP-loss detector's check, once a second: a caller leg that has
-    // been CONNECTED without RTP for longer than the time-out is disconnected.
+    // been CONNECTED without RTP for longer than the time-out (shorter for a
+    // silent peer caller, see CallSession::IsCallerRtpLost) is disconnected.
     void CheckRtpLoss();
     // The PBX re-registration tick: starts a registration when PBX use is
     // fully set up and the client is IDLE.
@@ -188,6 +224,9 @@ public:
     static constexpr const char* kUnsupportedMethodWarning = "unsupport method StartLine:";
     static constexpr const char* kRegisterOverload = "Register Overload!";
     static constexpr const char* kSeatOverload = "Seat Overload!";
+    // The stateless answers of the receive routine.
+    static constexpr const char* kNoSeatStatus = "SIP/2.0 486 Busy Here";
+    static constexpr const char* kNoDialogStatus = "SIP/2.0 481 Call/Transaction Does Not Exist";
 
     // Start-up stage one, the engine's part of the main window's creation
     // (ConsoleCoreStartup.cpp): settings, records, the checks of the sound
@@ -200,9 +239,12 @@ public:
     // Information texts that stage one met on the way (database failures) for the window to show.
     const std::vector<std::string>& GetStartupNotices() const { return m_startupNotices; }
     const StartupCommandLine& GetCommandLine() const { return m_commandLine; }
-    // Start-up stage two (ConsoleCoreStageTwo.cpp): runs the command line's
-    // program, then creates and starts every engine thread in order. Runs at
-    // most once, and only after stage one passed; false otherwise.
+    // Start-up stage two (ConsoleCoreStageTwo.cpp): creates and starts every
+    // engine thread in order. Runs at most once, and only after stage one
+    // passed; false otherwise. When the command line names a program, the
+    // first call starts it and returns false without waiting: the window
+    // gets WM_SYSTEM_START again once the program has ended or its limit has
+    // passed, and the call after that starts the engine.
     bool SystemStart();
     bool IsSystemStarted() const { return m_systemStarted; }
     // The names of the start-up steps run so far, in order.
@@ -229,10 +271,13 @@ private:
     void ChooseLanguage(bool systemLanguageChinese);
     void ReadStartupSettings();
     bool CheckSoundCard(AudioBackend& audio);
-    void ListCaptureDevices(AudioBackend& audio);
+    void ListCaptureDevices();
+    // The start-up environment's sound system, or ALSA.
+    AudioBackend& Audio() const;
     void SetUpReporters(bool writeToFile);
     void SetUpEngineParameters();
     void LoadSysParameter();
+    void ReportAddressReplaced(const std::string& storedIP, const std::string& usedIP);
     void LoadPBXInfo();
     void ReadAlarmAndClockSettings();
     // Every alarm file already in the watched folder is recorded as seen.
@@ -240,6 +285,7 @@ private:
     // The start-up environment's clock, or the system's.
     std::chrono::system_clock::time_point Now() const;
     // Stage two's parts.
+    bool WaitsForExternalProgram();
     void CreateTimers();
     void CreateRegistrars();
     void CreateCallSessions();
@@ -256,13 +302,17 @@ private:
         int responseCode = -1;        // -1 for a request
         std::string callID;
         std::string fromTag;
+        std::string toTag;
     };
 
     // Dispatch (ConsoleCoreDispatch.cpp).
     void ReceiveDatagram(ReceivedDatagram& datagram);
     void ScanCallIDAndFromTag(ReceivedDatagram& datagram) const;
     void RouteRequest(const ReceivedDatagram& datagram);
+    void RouteInvite(const ReceivedDatagram& datagram);
     void RouteResponse(const ReceivedDatagram& datagram);
+    void AnswerStatelessly(const ReceivedDatagram& datagram, const std::string& statusLine,
+                           const std::string& extraLines = "");
     void DeocdeMESSAGE(const ReceivedDatagram& datagram);
     bool IsStationAddress(const std::string& userInfo, const std::string& remoteIP);
     static std::unique_ptr<CallSessionEventData> MakeSipRecord(const ReceivedDatagram& datagram);
@@ -313,6 +363,8 @@ private:
 
     std::atomic<int> m_language{0};
     std::atomic<bool> m_earthquakeInProgress{false};
+    // The alarm file names seen, shared by the start-up check, the alarm page and the poller.
+    std::unique_ptr<EarthquakeAlarmFiles> m_alarmFiles;
     MicrophoneVolumeTable m_microphoneInfo;
 
     // Guards the records and texts below.
@@ -350,6 +402,7 @@ private:
 
     // Created by stage two, in this order, besides the engine above.
     std::atomic<bool> m_systemStarted{false};
+    std::unique_ptr<ExternalProgram> m_externalProgram;
     std::unique_ptr<BillingTimer> m_billingTimer;
     std::unique_ptr<SipTimer> m_timerA;
     std::unique_ptr<SipTimer> m_registerTimerA;

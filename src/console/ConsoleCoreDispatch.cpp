@@ -6,15 +6,19 @@
 #include "console/ConsoleCore.h"
 
 #include "platform/DateTimeText.h"
+#include "platform/RandomBytes.h"
 #include "registration/RegisterClient.h"
 #include "registration/RegisterSessionPool.h"
 #include "runtime/CallSessionEventData.h"
 #include "runtime/ReportIpMsgThread.h"
 #include "runtime/TextHelpers.h"
 #include "session/CallSession.h"
+#include "session/SessionSipLines.h"
 #include "sipstack/SipFromHeader.h"
 #include "sipstack/SipLineText.h"
 #include "sipstack/SipParseError.h"
+#include "sipstack/SipStatelessResponse.h"
+#include "sipstack/SipToHeader.h"
 #include "sipstack/Sipapi.h"
 
 #include <cstring>
@@ -25,14 +29,14 @@ namespace zelmora {
 
 namespace {
 
-enum class RequestRoute { Register, Invite, SoundReport, Ignore, InDialog };
+enum class RequestRoute { Register, Invite, SoundReport, Options, InDialog };
 
 // Where a request goes by its method; a method not listed is not supported.
 const std::map<std::string, RequestRoute>& RequestRoutes()
 {
     static const std::map<std::string, RequestRoute> routes = {
         {"REGISTER", RequestRoute::Register},  {"INVITE", RequestRoute::Invite},
-        {"MESSAGE", RequestRoute::SoundReport}, {"OPTIONS", RequestRoute::Ignore},
+        {"MESSAGE", RequestRoute::SoundReport}, {"OPTIONS", RequestRoute::Options},
         {"UPDATE", RequestRoute::InDialog},    {"NOTIFY", RequestRoute::InDialog},
         {"REFER", RequestRoute::InDialog},     {"INFO", RequestRoute::InDialog},
         {"BYE", RequestRoute::InDialog},       {"ACK", RequestRoute::InDialog},
@@ -61,6 +65,18 @@ std::optional<SipFromHeader> ParseFrom(const std::string& line)
         return std::nullopt;
     }
     return from;
+}
+
+// The To tag of a request; "" without one or for a line the class refuses.
+std::string ToTagOf(const std::string& line)
+{
+    SipToHeader to;
+    try {
+        to.Parse(line);
+    } catch (const SipParseError&) {
+        return "";
+    }
+    return to.GetTag();
 }
 
 } // namespace
@@ -127,6 +143,8 @@ void ConsoleCore::ScanCallIDAndFromTag(ReceivedDatagram& datagram) const
         } else if (HeaderValue(line, "from", "f")) {
             const auto from = ParseFrom(line);
             datagram.fromTag = from ? from->GetTag() : std::string();
+        } else if (HeaderValue(line, "to", "t")) {
+            datagram.toTag = ToTagOf(line);
         }
         if (line.empty())
             break;
@@ -146,27 +164,54 @@ void ConsoleCore::RouteRequest(const ReceivedDatagram& datagram)
                                                                   datagram.text, datagram.callID, datagram.fromTag))
             ShowInformation(kRegisterOverload);
         return;
-    case RequestRoute::Invite: {
-        int index = FindIndexByCallID(datagram.callID, datagram.fromTag);
-        if (index < 0)
-            index = FindIdleHandleForInvite(datagram.callID, datagram.fromTag);
-        if (index < 0) {
-            ShowInformation(kSeatOverload);
-            return;
-        }
-        SessionAt(index)->DispatchNewMem(MakeSipRecord(datagram));
+    case RequestRoute::Invite:
+        RouteInvite(datagram);
         return;
-    }
     case RequestRoute::SoundReport:
         DeocdeMESSAGE(datagram);
         return;
-    case RequestRoute::Ignore:
+    case RequestRoute::Options:
+        AnswerStatelessly(datagram, "SIP/2.0 200 OK", session_text::Line(session_text::kAllowLine));
         return;
     case RequestRoute::InDialog:
         if (const int index = FindIndexByCallID(datagram.callID, datagram.fromTag); index >= 0)
             SessionAt(index)->DispatchNewMem(MakeSipRecord(datagram));
+        else if (datagram.method != "ACK")
+            AnswerStatelessly(datagram, kNoDialogStatus);
         return;
     }
+}
+
+// An INVITE of a call in hand goes to its session, a new one to an idle
+// seat; an INVITE inside a dialog that no session has is answered 481, and
+// a new call with every seat taken hears busy at once instead of waiting
+// out its timers.
+void ConsoleCore::RouteInvite(const ReceivedDatagram& datagram)
+{
+    int index = FindIndexByCallID(datagram.callID, datagram.fromTag);
+    if (index < 0 && !datagram.toTag.empty()) {
+        AnswerStatelessly(datagram, kNoDialogStatus);
+        return;
+    }
+    if (index < 0)
+        index = FindIdleHandleForInvite(datagram.callID, datagram.fromTag);
+    if (index < 0) {
+        ShowInformation(kSeatOverload);
+        AnswerStatelessly(datagram, kNoSeatStatus);
+        return;
+    }
+    SessionAt(index)->DispatchNewMem(MakeSipRecord(datagram));
+}
+
+// The answer goes back to where the request came from; nothing is kept.
+void ConsoleCore::AnswerStatelessly(const ReceivedDatagram& datagram, const std::string& statusLine,
+                                    const std::string& extraLines)
+{
+    const std::string tag = BinToHex(reinterpret_cast<const uint8_t*>(RandomBytes(4).data()), 4);
+    const std::string response =
+        MakeStatelessResponse(datagram.lines, statusLine, datagram.remoteIP, datagram.remotePort, tag, extraLines);
+    if (!response.empty())
+        UdpSend(datagram.remoteIP, response, datagram.remotePort);
 }
 
 // A 487 answers a session's CANCEL, never the PBX client's REGISTER; the

@@ -2,7 +2,9 @@
 // the stop of the engine at the end of the run.
 #include "console/ConsoleCore.h"
 
+#include "config/WindowMessages.h"
 #include "console/ExternalProgram.h"
+#include "console/WindowSink.h"
 #include "media/SNTPthread.h"
 #include "media/UdpStack.h"
 #include "platform/MediaTimer.h"
@@ -31,12 +33,8 @@ constexpr int64_t kMediaTimerPeriodMicroseconds = 2000;
 
 bool ConsoleCore::SystemStart()
 {
-    if (!m_stageOnePassed || m_systemStarted.exchange(true))
+    if (!m_stageOnePassed || m_systemStarted || WaitsForExternalProgram() || m_systemStarted.exchange(true))
         return false;
-    if (!m_commandLine.ExternalProgram.empty()) {
-        StartupStep("ExternalProgram");
-        ExternalProgram::RunAndWait(m_commandLine.ExternalProgram);
-    }
     CreateTimers();
     StartupStep("NonceKeyTimerThread");
     m_nonceTimerThread = std::make_unique<NonceKeyTimerThread>(*m_nonceCache);
@@ -49,6 +47,23 @@ bool ConsoleCore::SystemStart()
     OpenSipSocket("0.0.0.0", m_miscInfo.GetLocalPort());
     StartPeriodicThreads();
     return true;
+}
+
+// The window thread never blocks on the program: it goes on handling
+// messages (a termination signal among them) while the program runs.
+bool ConsoleCore::WaitsForExternalProgram()
+{
+    if (m_commandLine.ExternalProgram.empty())
+        return false;
+    if (!m_externalProgram) {
+        StartupStep("ExternalProgram");
+        m_externalProgram = std::make_unique<ExternalProgram>();
+        return m_externalProgram->Start(m_commandLine.ExternalProgram, [this] {
+            if (m_windowSink != nullptr)
+                m_windowSink->PostWindowMessage(WM_SYSTEM_START, kNoSeat);
+        });
+    }
+    return m_externalProgram->HoldsStart();
 }
 
 void ConsoleCore::CreateTimers()
@@ -147,6 +162,7 @@ void ConsoleCore::StartPeriodicThreads()
     plan.Console = this;
     plan.ErrorReporter = &m_ownErrorReporter;
     plan.MiscInfo = &m_miscInfo;
+    plan.AlarmFiles = &GetAlarmFiles();
     m_planThread = std::make_unique<GetPlanThread>(plan);
     m_planThread->Start();
 
@@ -168,6 +184,8 @@ void ConsoleCore::StartPeriodicThreads()
 // and the clock after the sessions that use them.
 void ConsoleCore::StopSystem()
 {
+    if (m_externalProgram)
+        m_externalProgram->Stop();
     if (m_mediaTimer)
         m_mediaTimer->Stop();
     for (LoopThread* thread : std::initializer_list<LoopThread*>{m_callDetector.get(), m_planThread.get(), m_sntpThread.get()}) {

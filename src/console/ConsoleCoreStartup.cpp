@@ -12,6 +12,7 @@
 #include "sipstack/NonceKeyCache.h"
 
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 
 namespace zelmora {
@@ -74,7 +75,7 @@ std::vector<std::string> ConsoleCore::GetStartupSteps() const
 StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
 {
     m_environment = environment;
-    AudioBackend& audio = environment.Audio != nullptr ? *environment.Audio : AlsaAudioBackend::Instance();
+    AudioBackend& audio = Audio();
     SetDefaultMicrophoneSource("");
     LOGIN_INFO login = GetLogin();
     login.UserGroup = kNobodyLoggedIn;
@@ -90,7 +91,7 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
     }
     StartupStep("PendingImport");
     PendingImport(m_programFolder).Apply();
-    ListCaptureDevices(audio);
+    ListCaptureDevices();
     ReadStartupSettings();
     m_version = environment.Version;
 
@@ -142,19 +143,40 @@ void ConsoleCore::ChooseLanguage(bool systemLanguageChinese)
 {
     StartupStep("Language");
     const int stored = m_settings.Exists() ? m_settings.ReadLanguage() : 0;
-    if (stored == 0)
-        SetLanguage(systemLanguageChinese ? 1 : 0);
-    else
-        SetLanguage(stored == 1 ? 1 : 0);
+    SetLanguage(LanguageForChoice(stored, systemLanguageChinese));
 }
 
-void ConsoleCore::ListCaptureDevices(AudioBackend& audio)
+int ConsoleCore::LanguageForChoice(int choice, bool systemLanguageChinese)
+{
+    if (choice == 0)
+        return systemLanguageChinese ? 1 : 0;
+    return choice == 1 ? 1 : 0;
+}
+
+void ConsoleCore::SetReportersWriteToFile(bool on)
+{
+    for (ReportInfo* info : std::initializer_list<ReportInfo*>{&m_errorInfo, &m_eventInfo, &m_ipMsgInfo})
+        info->SetWriteToFile(on);
+}
+
+void ConsoleCore::ListCaptureDevices()
 {
     StartupStep("ListCaptureDevices");
+    EnumCaptureDevices();
+}
+
+std::vector<std::string> ConsoleCore::EnumCaptureDevices()
+{
     std::vector<std::string> descriptions;
-    for (const AudioDeviceInfo& device : audio.CaptureDevices())
+    for (const AudioDeviceInfo& device : Audio().CaptureDevices())
         descriptions.push_back(device.Description);
     SetCaptureDevices(descriptions);
+    return descriptions;
+}
+
+AudioBackend& ConsoleCore::Audio() const
+{
+    return m_environment.Audio != nullptr ? *m_environment.Audio : AlsaAudioBackend::Instance();
 }
 
 void ConsoleCore::ReadStartupSettings()
@@ -166,7 +188,7 @@ void ConsoleCore::ReadStartupSettings()
         // The table holds ten devices; a value that is not a whole number is left out.
         int volume = 0;
         if (ParseWholeNumber(value, volume))
-            SetMicrophoneVolume(device, volume);
+            m_microphoneInfo.FillNextSlot(device, volume);
     }
     for (int slot = 1; slot <= kQuickBroadcastSlotCount; ++slot)
         SetShortData(slot - 1, m_settings.ReadShortData(slot));
@@ -210,8 +232,8 @@ void ConsoleCore::SetUpEngineParameters()
     m_audioInfo.SetG723(0);
     m_audioInfo.SetTelephoneEvent(1);
     m_audioInfo.SetTelephoneEventPayload(101);
-    m_miscInfo.SetCallerRtpPortBase(13000);
-    m_miscInfo.SetCalledRtpPortBase(13050);
+    m_miscInfo.SetCallerRtpPortBase(m_environment.CallerRtpPortBase != 0 ? m_environment.CallerRtpPortBase : 13000);
+    m_miscInfo.SetCalledRtpPortBase(m_environment.CalledRtpPortBase != 0 ? m_environment.CalledRtpPortBase : 13050);
     m_miscInfo.SetRtpTimeout(180);
     m_miscInfo.SetSessionCount(kSessionCount);
     m_miscInfo.SetMusicFolder(m_programFolder + "Music");
@@ -220,24 +242,40 @@ void ConsoleCore::SetUpEngineParameters()
 }
 
 // The stored address counts only when it is one of this host's; otherwise
-// the host's first address and the default port.
+// the host's first address is used, and standard error and the error log
+// say which instead of which. The stored port is kept either way: stations
+// and the PBX are set up to reach it.
 void ConsoleCore::LoadSysParameter()
 {
     try {
         const DatabaseRows rows = m_database.Query("select * from SysParameter");
-        const std::string storedIP = rows.empty() ? std::string() : rows.front().Text(0);
+        if (rows.empty()) {
+            if (!m_hostAddresses.empty())
+                m_miscInfo.SetLocalIP(m_hostAddresses.front());
+            return;
+        }
+        const std::string storedIP = rows.front().Text(0);
+        m_miscInfo.SetLocalPort(rows.front().Integer(1, kDefaultLocalPort));
         const bool isOwnAddress =
-            !storedIP.empty() && std::find(m_hostAddresses.begin(), m_hostAddresses.end(), storedIP) != m_hostAddresses.end();
+            std::find(m_hostAddresses.begin(), m_hostAddresses.end(), storedIP) != m_hostAddresses.end();
         if (isOwnAddress) {
             m_miscInfo.SetLocalIP(storedIP);
-            m_miscInfo.SetLocalPort(rows.front().Integer(1, kDefaultLocalPort));
         } else if (!m_hostAddresses.empty()) {
             m_miscInfo.SetLocalIP(m_hostAddresses.front());
-            m_miscInfo.SetLocalPort(kDefaultLocalPort);
+            if (!storedIP.empty())
+                ReportAddressReplaced(storedIP, m_hostAddresses.front());
         }
     } catch (const DatabaseError& error) {
         m_startupNotices.emplace_back(error.what());
     }
+}
+
+void ConsoleCore::ReportAddressReplaced(const std::string& storedIP, const std::string& usedIP)
+{
+    const std::string message = "The stored address " + storedIP + " is not one of this host's addresses; " + usedIP +
+                                " is used instead, with port " + std::to_string(m_miscInfo.GetLocalPort()) + ".";
+    std::fprintf(stderr, "zelmora: %s\n", message.c_str());
+    m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(Now()), "TMainForm::LoadSysParameter", __LINE__, message);
 }
 
 void ConsoleCore::LoadPBXInfo()
@@ -284,12 +322,11 @@ void ConsoleCore::ReadAlarmAndClockSettings()
 }
 
 // Warnings that arrived while the program was not running are old news: the
-// alarm trigger takes only names that appear after the start.
+// alarm trigger takes only names that appear after the start. A name the
+// settings file does not take is still seen by the poller, which shares the set.
 void ConsoleCore::RecordAlarmFilesPresent(const std::string& folder)
 {
-    for (const std::string& name : EarthquakeAlarmFiles::ListAlarmFiles(folder)) {
-        if (m_settings.ReadEarthquakeFileSeen(name) || m_settings.WriteEarthquakeFileSeen(name))
-            continue;
+    for (const std::string& name : m_alarmFiles->RecordNewFiles(folder).UnstoredNames) {
         m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(Now()), "TMainForm::CheckEarthquakeFolder", __LINE__,
                                                  "The alarm file could not be recorded as seen: " + name);
     }
@@ -307,10 +344,8 @@ void ConsoleCore::WriteSystemLog(const std::string& text)
         m_database.Execute("INSERT INTO SystemLogs (UserName,LogDate,LogTime,ContentText) VALUES(?,?,?,?)",
                            {GetLogin().UserID, FormatDateTime("yyyy/mm/dd", now), FormatDateTime("hh:nn:ss", now), text});
     } catch (const DatabaseError& error) {
-        const std::string message = error.what();
-        // A file that does not open loses the row silently; a failed write is reported.
-        if (message.starts_with("write data error"))
-            m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(now), "TMainForm::WriteSystemLog", __LINE__, message);
+        // A row lost to a file that does not open is reported as much as a failed write.
+        m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(now), "TMainForm::WriteSystemLog", __LINE__, error.what());
     }
 }
 

@@ -98,9 +98,7 @@ void ConsoleCore::CheckRtpLoss()
         const int count = SessionsInUse();
         for (int index = 0; index < count; ++index) {
             CallSession* session = SessionAt(index);
-            if (session == nullptr || session->GetLegState(CALLER_INDEX) != CONNECTED)
-                continue;
-            if (now > session->GetDialog(CALLER_INDEX).GetLastRtpTime() + timeout)
+            if (session != nullptr && session->IsCallerRtpLost(now, timeout))
                 session->DispatchNewMem(MakeRecord(CALL_DISCONNECT_EVENT));
         }
     } catch (const std::exception& error) {

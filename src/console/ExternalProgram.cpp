@@ -4,13 +4,21 @@
 #include <cerrno>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <sstream>
-#include <thread>
 
 extern char** environ;
 
 namespace zelmora {
+
+ExternalProgram::ExternalProgram(std::chrono::milliseconds longestWait)
+    : LoopThread(static_cast<int>(kPollWait.count())), m_longestWait(longestWait)
+{
+}
+
+ExternalProgram::~ExternalProgram()
+{
+    Stop();
+}
 
 std::vector<std::string> ExternalProgram::SplitCommandLine(const std::string& commandLine)
 {
@@ -21,7 +29,7 @@ std::vector<std::string> ExternalProgram::SplitCommandLine(const std::string& co
     return words;
 }
 
-bool ExternalProgram::RunAndWait(const std::string& commandLine, std::chrono::milliseconds longestWait)
+bool ExternalProgram::Start(const std::string& commandLine, std::function<void()> onWaitOver)
 {
     std::vector<std::string> words = SplitCommandLine(commandLine);
     if (words.empty())
@@ -31,21 +39,39 @@ bool ExternalProgram::RunAndWait(const std::string& commandLine, std::chrono::mi
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    if (posix_spawnp(&m_child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return false;
+    m_onWaitOver = std::move(onWaitOver);
+    m_deadline = std::chrono::steady_clock::now() + m_longestWait;
+    m_holdsStart = true;
+    LoopThread::Start();
+    return true;
+}
 
-    const auto deadline = std::chrono::steady_clock::now() + longestWait;
-    std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(kFirstWait, longestWait));
-    for (;;) {
-        int status = 0;
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child || (done < 0 && errno != EINTR))
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return true; // still running: the engine starts all the same
-        std::this_thread::sleep_for(kPollWait);
+// The first look comes after a short wait, as most such programs end at once.
+int ExternalProgram::NextWaitMs() const
+{
+    return static_cast<int>(std::min(m_firstPass ? kFirstWait : kPollWait, m_longestWait).count());
+}
+
+void ExternalProgram::RunPass()
+{
+    m_firstPass = false;
+    int status = 0;
+    const pid_t done = waitpid(m_child, &status, WNOHANG);
+    if (done == m_child || (done < 0 && errno != EINTR)) {
+        EndWait();
+        Stop(); // collected: nothing is left to watch
+        return;
     }
+    if (std::chrono::steady_clock::now() >= m_deadline)
+        EndWait(); // still running: the engine starts all the same, and the watch goes on until it ends
+}
+
+void ExternalProgram::EndWait()
+{
+    if (m_holdsStart.exchange(false) && m_onWaitOver)
+        m_onWaitOver();
 }
 
 } // namespace zelmora

@@ -19,6 +19,10 @@ struct StartupEnvironment {
     std::vector<std::string> Arguments; // the command line without the program's name
     std::function<std::chrono::system_clock::time_point()> Clock = std::chrono::system_clock::now;
     bool SntpAllowed = true;            // false keeps the clock synchronisation from starting (tests)
+    // The first caller and station-leg RTP ports; 0 keeps 13000 and 13050.
+    // Tests that run whole windows side by side give each its own block.
+    int CallerRtpPortBase = 0;
+    int CalledRtpPortBase = 0;
 };
 
 // How stage one ended.

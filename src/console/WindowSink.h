@@ -9,7 +9,8 @@ namespace zelmora {
 class WindowSink {
 public:
     virtual ~WindowSink() = default;
-    virtual void PostWindowMessage(int message) = 0;
+    // `seat`: the posting call session's seat, kNoSeat for none.
+    virtual void PostWindowMessage(int message, int seat) = 0;
     // A text for the status bar ("Seat Overload!").
     virtual void ShowInformation(const std::string& text) = 0;
     // The window's half of the cut-off: both microphone pages back to their idle look.

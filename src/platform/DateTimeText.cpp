@@ -1,6 +1,7 @@
 #include "platform/DateTimeText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -23,16 +24,8 @@ size_t RunLength(const std::string& format, size_t position, char letter)
     return end - position;
 }
 
-} // namespace
-
-std::string FormatDateTime(const std::string& format, std::chrono::system_clock::time_point when)
+std::string FormatParts(const std::string& format, const tm& local, int millis)
 {
-    const auto seconds = std::chrono::system_clock::to_time_t(when);
-    const auto millis = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000);
-    tm local{};
-    localtime_r(&seconds, &local);
-
     std::string out;
     size_t i = 0;
     while (i < format.size()) {
@@ -81,6 +74,30 @@ std::string FormatDateTime(const std::string& format, std::chrono::system_clock:
         i += run;
     }
     return out;
+}
+
+} // namespace
+
+std::string FormatDateTime(const std::string& format, std::chrono::system_clock::time_point when)
+{
+    const auto seconds = std::chrono::system_clock::to_time_t(when);
+    const auto millis = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000);
+    tm local{};
+    localtime_r(&seconds, &local);
+    return FormatParts(format, local, millis);
+}
+
+std::string FormatDayCount(const std::string& format, double days)
+{
+    constexpr double kDaysFrom1899To1970 = 25569.0;
+    const double milliseconds = std::round((days - kDaysFrom1899To1970) * 86400000.0);
+    const auto seconds = static_cast<time_t>(std::floor(milliseconds / 1000.0));
+    // The value already is local time: broken down without a time zone.
+    tm local{};
+    if (gmtime_r(&seconds, &local) == nullptr)
+        return {};
+    return FormatParts(format, local, static_cast<int>(milliseconds - static_cast<double>(seconds) * 1000.0));
 }
 
 LocalDayCount DaysSince1899(std::chrono::system_clock::time_point when)

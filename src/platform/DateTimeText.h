@@ -12,6 +12,10 @@ namespace zelmora {
 // other character is copied too.
 std::string FormatDateTime(const std::string& format, std::chrono::system_clock::time_point when);
 
+// The same for a local date-time value given as days since 30 December 1899
+// with the day's fraction (the form the logs store); "" for a value out of range.
+std::string FormatDayCount(const std::string& format, double days);
+
 // A local date and time as whole days since 30 December 1899 (that day is
 // day 0, 1 January 1970 is day 25569) and the time since local midnight: the
 // day count of dialog tags and digest nonces.

@@ -13,7 +13,9 @@ namespace {
 SinkSlot<DebugOutputSink> g_sink;
 std::atomic<bool> g_hasSink{false};
 
-bool StandardErrorWanted()
+} // namespace
+
+bool IsDebugTraceRequested()
 {
     // Read once: the channel is chosen at start, as a debugger would be attached.
     static const bool wanted = [] {
@@ -23,11 +25,9 @@ bool StandardErrorWanted()
     return wanted;
 }
 
-} // namespace
-
 bool IsDebugOutputEnabled()
 {
-    return g_hasSink.load(std::memory_order_acquire) || StandardErrorWanted();
+    return g_hasSink.load(std::memory_order_acquire) || IsDebugTraceRequested();
 }
 
 void WriteDebugOutput(const std::string& text)
@@ -38,7 +38,7 @@ void WriteDebugOutput(const std::string& text)
         (*sink)(text);
         return;
     }
-    if (StandardErrorWanted()) {
+    if (IsDebugTraceRequested()) {
         // The channel adds no line feed of its own; one per text keeps stderr readable.
         std::fprintf(stderr, "%s\n", text.c_str());
     }

@@ -20,6 +20,9 @@ void WriteDebugOutput(const std::string& text);
 // True when a text written now goes somewhere; callers that build costly
 // texts (a whole SIP datagram) ask first.
 bool IsDebugOutputEnabled();
+// Whether ZELMORA_DEBUG_TRACE=1 was set when the program started (read once);
+// the window then also shows its debugging page.
+bool IsDebugTraceRequested();
 // Installs a sink; an empty function restores the default channel. Returns the
 // previous sink once no call of it is running any more, so that the caller may
 // free what it used. Never call it from inside a sink.

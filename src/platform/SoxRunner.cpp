@@ -40,8 +40,16 @@ private:
     posix_spawn_file_actions_t m_actions{};
 };
 
-// Waits for the child up to the deadline; kills it after that.
-SoxRunner::Result WaitFor(pid_t child, std::chrono::milliseconds timeout)
+void KillAndReap(pid_t child)
+{
+    int status = 0;
+    kill(child, SIGKILL);
+    while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
+    }
+}
+
+// Waits for the child up to the deadline or a stop request; kills it after that.
+SoxRunner::Result WaitFor(pid_t child, std::chrono::milliseconds timeout, const std::stop_token& stop)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
@@ -52,10 +60,12 @@ SoxRunner::Result WaitFor(pid_t child, std::chrono::milliseconds timeout)
         if (done == -1 && errno != EINTR)
             return {false, std::string("waiting for sox failed: ") + std::strerror(errno)};
         if (std::chrono::steady_clock::now() >= deadline) {
-            kill(child, SIGKILL);
-            while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
-            }
+            KillAndReap(child);
             return {false, "sox took longer than " + std::to_string(timeout.count()) + " ms and was stopped"};
+        }
+        if (stop.stop_requested()) {
+            KillAndReap(child);
+            return {false, "sox was stopped"};
         }
         std::this_thread::sleep_for(kPollInterval);
     }
@@ -83,7 +93,19 @@ std::string SoxRunner::AbsolutePath(const std::string& path)
 SoxRunner::Result SoxRunner::Run(const std::vector<std::string>& inputs, const std::vector<std::string>& outputOptions,
                                  const std::string& output, const std::vector<std::string>& effects) const
 {
+    return Run({}, inputs, outputOptions, output, effects);
+}
+
+SoxRunner::Result SoxRunner::Run(const std::vector<std::string>& globalOptions, const std::vector<std::string>& inputs,
+                                 const std::vector<std::string>& outputOptions, const std::string& output,
+                                 const std::vector<std::string>& effects) const
+{
     std::vector<std::string> arguments{m_program, "--no-glob"};
+    for (const std::string& option : globalOptions) {
+        if (option.size() <= 2 || option.compare(0, 2, "--") != 0)
+            return {false, "not a global option: " + option};
+        arguments.push_back(option);
+    }
     for (const std::string& input : inputs) {
         const std::string path = AbsolutePath(input);
         std::error_code error;
@@ -121,7 +143,7 @@ SoxRunner::Result SoxRunner::Spawn(const std::vector<std::string>& arguments) co
     const int error = posix_spawnp(&child, m_program.c_str(), actions.Get(), nullptr, argv.data(), environ);
     if (error != 0)
         return {false, "sox could not be started: " + std::string(std::strerror(error))};
-    return WaitFor(child, m_timeout);
+    return WaitFor(child, m_timeout, m_stop);
 }
 
 } // namespace zelmora

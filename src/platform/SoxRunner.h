@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,16 @@ public:
     // On failure a partly written output is removed.
     Result Run(const std::vector<std::string>& inputs, const std::vector<std::string>& outputOptions,
                const std::string& output, const std::vector<std::string>& effects) const;
+    // The same with sox's global options first (e.g. "--norm=-1"):
+    // sox --no-glob <globalOptions...> <inputs...> ... Each global option must
+    // begin with "--", so none can be read as a file.
+    Result Run(const std::vector<std::string>& globalOptions, const std::vector<std::string>& inputs,
+               const std::vector<std::string>& outputOptions, const std::string& output,
+               const std::vector<std::string>& effects) const;
+
+    // A run still going when a stop is requested is killed and counts as
+    // failed, so a thread that waits for sox can be stopped and joined.
+    void SetStopToken(std::stop_token stop) { m_stop = std::move(stop); }
 
     // The absolute form of a path, relative names taken from the current folder.
     static std::string AbsolutePath(const std::string& path);
@@ -38,6 +49,7 @@ private:
 
     std::string m_program;
     std::chrono::milliseconds m_timeout;
+    std::stop_token m_stop;
 };
 
 } // namespace zelmora

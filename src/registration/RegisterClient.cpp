@@ -12,8 +12,11 @@
 #include "runtime/TextHelpers.h"
 #include "runtime/ZoneTimeData.h"
 #include "sipstack/DigestCalc.h"
+#include "sipstack/SipExpiresHeader.h"
 #include "sipstack/SipLineText.h"
+#include "sipstack/SipText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -31,6 +34,24 @@ bool SettingsComplete(const PBX_INFO& pbx)
     return pbx.UseState && !pbx.ServerIP.empty() && pbx.ServerPort > 0 && !pbx.UserName.empty() &&
            !pbx.UserPassword.empty();
 }
+
+// Seconds as an Expires-like header or parameter gives them; -1 for none.
+int32_t ExpirySeconds(const std::string& text)
+{
+    SipExpiresHeader expires;
+    expires.Parse(text);
+    return expires.GetValue();
+}
+
+// Statuses after which sending the request again cannot succeed (a 423 once its retry has been made).
+bool IsFinalRefusal(int statusCode)
+{
+    return statusCode == 403 || statusCode == 404 || statusCode == 423 || statusCode >= 500;
+}
+
+// The next registration starts ten seconds before the granted time ends, as
+// the console's own period does, but not before half of it has passed.
+constexpr int kRefreshAheadSeconds = 10;
 
 } // namespace
 
@@ -97,6 +118,8 @@ void RegisterClient::HandleRecord(const CallSessionEventData& record)
         SendEvent("TimerA Done.Key:" + record.GetKey());
         if (!TimerAKey.empty() && record.GetKey() == TimerAKey)
             ProcessCallerSipTimerADone();
+        else if (!RefreshKey.empty() && record.GetKey() == RefreshKey)
+            RefreshRegistration();
         break;
     case SIP_RESPONSE_EVENT: {
         SipLines = SplitLines(record.GetSipMessage());
@@ -146,10 +169,21 @@ void RegisterClient::StartRegistration()
     DialogState.SetLocalUri(" <sip:" + pbx.UserName + "@" + localIP + ":" +
                             std::to_string(m_wiring.MiscInfo->GetLocalPort()) + ">");
     RetryCount = 0;
+    IntervalRetried = false;
+    RequestedExpires = std::max(pbx.IntervalTime, MinExpires);
     DialogState.NewBranch();
     SendRegister();
     StartCallerTimerA(TIMER_A_INITIAL_MS);
     PublishRegisterState(PBX_REGISTERING);
+}
+
+// Due before the granted time runs out; a registration still running then
+// is left alone, as the console's own start does.
+void RegisterClient::RefreshRegistration()
+{
+    RefreshKey.clear();
+    if (GetState() == IDLE && SettingsComplete(m_wiring.Console->GetPbxInfo()))
+        StartRegistration();
 }
 
 // Expiries and repeated challenges count on the same RetryCount. A
@@ -206,6 +240,9 @@ void RegisterClient::ResetReceivedMessage()
     ClearSipCSeq(RecvCSeq);
     ClearSipWWWAuthenticate(RecvChallenge);
     RecvFrom.Clear();
+    RecvExpires = -1;
+    RecvContactExpires = -1;
+    RecvMinExpires = -1;
 }
 
 const std::vector<RegisterClient::HeaderRule>& RegisterClient::HeaderRules()
@@ -217,6 +254,10 @@ const std::vector<RegisterClient::HeaderRule>& RegisterClient::HeaderRules()
         {"i", CallIdReportLine, &RegisterClient::ApplyCallID},
         {"cseq", CSeqReportLine, &RegisterClient::ApplyCSeq},
         {"www-authenticate", WWWAuthenticateReportLine, &RegisterClient::ApplyWWWAuthenticate},
+        {"contact", ContactReportLine, &RegisterClient::ApplyContact},
+        {"m", ContactReportLine, &RegisterClient::ApplyContact},
+        {"expires", ExpiresReportLine, &RegisterClient::ApplyExpires},
+        {"min-expires", ExpiresReportLine, &RegisterClient::ApplyMinExpires},
     };
     return rules;
 }
@@ -257,19 +298,53 @@ void RegisterClient::ApplyWWWAuthenticate(const std::string& value)
     DecodeSipH_WWWAuthenticate("WWW-Authenticate:" + value, RecvChallenge);
 }
 
+// The 200 lists every binding of the user, other devices' too: only the
+// expires of this server's own Contact counts.
+void RegisterClient::ApplyContact(const std::string& value)
+{
+    const PBX_INFO pbx = m_wiring.Console->GetPbxInfo();
+    for (TextSplit rest{true, "", value}; rest.found;) {
+        rest = SplitFirstOutsideQuotes(rest.after, ',');
+        Sip_Contact_URL contact;
+        DecodeSipH_Contact("Contact:" + rest.before, contact);
+        if (contact.URL.User == pbx.UserName && contact.URL.Host == m_wiring.MiscInfo->GetLocalIP() &&
+            contact.URL.Port == m_wiring.MiscInfo->GetLocalPort() && !contact.Expires.empty())
+            RecvContactExpires = ExpirySeconds(contact.Expires);
+    }
+}
+
+void RegisterClient::ApplyExpires(const std::string& value)
+{
+    RecvExpires = ExpirySeconds(value);
+}
+
+void RegisterClient::ApplyMinExpires(const std::string& value)
+{
+    RecvMinExpires = ExpirySeconds(value);
+}
+
 bool RegisterClient::MatchesCurrentRequest() const
 {
     return GetState() == REGISTING && RecvFrom.GetTag() == DialogState.GetLocalTag() &&
            RecvCallID == DialogState.GetCallID() && RecvCSeq.Number == DialogState.GetLocalCSeq();
 }
 
-// Any status but 200 and 401 has no effect: Timer A keeps running. A 407 is
-// not answered, so such a registration fails on Timer A.
+// A final refusal ends the registration at once; any other status but 200
+// and 401 has no effect: Timer A keeps running. A 407 is not answered, so
+// such a registration fails on Timer A.
 void RegisterClient::HandleResponse()
 {
-    if (RecvStartLine.StatusCode == 200) {
+    const int statusCode = RecvStartLine.StatusCode;
+    if (statusCode == 200) {
+        const int32_t granted = GrantedExpires();
         RegistrationSucceeded();
-    } else if (RecvStartLine.StatusCode == 401) {
+        ScheduleRefresh(granted);
+    } else if (statusCode == 423 && RetryWithMinExpires()) {
+        return;
+    } else if (IsFinalRefusal(statusCode)) {
+        StopCallerTimerA();
+        RegistrationFailed();
+    } else if (statusCode == 401) {
         if (!CredentialsSent) {
             RetryCount = 0;
             AnswerChallenge();
@@ -296,6 +371,56 @@ void RegisterClient::AnswerChallenge()
     State = REGISTING;
     CredentialsSent = true;
     StartCallerTimerA(TIMER_A_INITIAL_MS);
+}
+
+// Every 423 teaches the PBX's shortest time to later registrations. It is
+// retried once per registration, and only for a Min-Expires above what was
+// asked: a new request (next CSeq, new branch) with the same credentials, if any.
+bool RegisterClient::RetryWithMinExpires()
+{
+    MinExpires = std::max(MinExpires, RecvMinExpires);
+    if (IntervalRetried || RecvMinExpires <= RequestedExpires)
+        return false;
+    IntervalRetried = true;
+    RequestedExpires = RecvMinExpires;
+    StopCallerTimerA();
+    DialogState.IncLocalCSeq();
+    DialogState.NewBranch();
+    RetryCount = 0;
+    if (CredentialsSent)
+        SendRegisterCredentials(Challenge.Realm, Challenge.Nonce, Challenge.Qop, Challenge.Opaque, Challenge.Algorithm);
+    else
+        SendRegister();
+    StartCallerTimerA(TIMER_A_INITIAL_MS);
+    return true;
+}
+
+// This server's Contact expires, else the Expires header, else what was asked.
+int32_t RegisterClient::GrantedExpires() const
+{
+    if (RecvContactExpires >= 0)
+        return RecvContactExpires;
+    return RecvExpires >= 0 ? RecvExpires : RequestedExpires;
+}
+
+// Only a time shorter than the one asked for needs the client's own start;
+// every success replaces the entry of the one before.
+void RegisterClient::ScheduleRefresh(int32_t grantedSeconds)
+{
+    try {
+        if (!RefreshKey.empty())
+            m_wiring.SipTimer->DelTimer(SessionID, RefreshKey);
+        RefreshKey.clear();
+        if (grantedSeconds <= 0 || grantedSeconds >= RequestedExpires)
+            return;
+        const int64_t dueMs = std::max<int64_t>(int64_t{grantedSeconds} * 1000 - kRefreshAheadSeconds * 1000,
+                                                int64_t{grantedSeconds} * 500);
+        RefreshKey = std::to_string(GetTickCount()) + "RE";
+        m_wiring.SipTimer->AddTimer(SessionID, RefreshKey, dueMs);
+        SendEvent("Granted " + std::to_string(grantedSeconds) + " s.Refresh TimerA Start.Key:" + RefreshKey);
+    } catch (const std::exception& error) {
+        ReportError("RegisterClient::ScheduleRefresh", StartTimerAReportLine, error.what());
+    }
 }
 
 void RegisterClient::SendRegister()
@@ -352,7 +477,7 @@ std::string RegisterClient::BuildRegister(const PBX_INFO& pbx, const std::string
                std::to_string(m_wiring.MiscInfo->GetLocalPort()) + ";branch=" + DialogState.GetBranch() + kCrLf;
     message += "Call-ID: " + DialogState.GetCallID() + kCrLf;
     message += authorization;
-    message += "Expires: " + std::to_string(pbx.IntervalTime) + kCrLf;
+    message += "Expires: " + std::to_string(RequestedExpires) + kCrLf;
     message += "Max-Forwards: " + std::to_string(PBX_MAX_FORWARDS) + kCrLf;
     message += std::string("Allow: INVITE, OPTIONS, ACK, BYE, CANCEL, INFO, REFER, NOTIFY, UPDATE") + kCrLf;
     message += std::string("Content-Length: 0") + kCrLf + kCrLf;

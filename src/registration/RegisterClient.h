@@ -5,11 +5,20 @@
 // queues REGISTER_TO_PBX_EVENT on it while it is IDLE; the client sends a
 // REGISTER, answers the PBX's 401 digest challenge, retransmits on its
 // Timer A and publishes the outcome as the PBX registration state. Every
-// registration is a new dialog: nothing is kept from one to the next.
+// registration is a new dialog: no dialog state is kept from one to the next.
 //
 // A response counts only when it comes from the PBX's address and matches
 // the current request (Call-ID, From tag and CSeq number); anything else
 // changes nothing.
+//
+// The PBX may grant a shorter time than the Expires asked for (the 200's
+// Expires header, or the expires parameter of this server's Contact): the
+// client then starts the next registration itself before that time runs out,
+// since the console's own period follows the requested time. A 423 is
+// retried once with the Min-Expires it names, which later registrations ask
+// for as well. A final refusal (403, 404, a 423 after its retry, 5xx, 6xx)
+// ends the registration at once as failed: the refused request is never sent
+// again, so the PBX does not count repeated failed logins.
 
 #include "media/UdpEvents.h"
 #include "platform/LoopThread.h"
@@ -69,6 +78,8 @@ public:
     static constexpr int FromReportLine = 286;
     static constexpr int CallIdReportLine = 309;
     static constexpr int CSeqReportLine = 320;
+    static constexpr int ContactReportLine = 331;
+    static constexpr int ExpiresReportLine = 353;
     static constexpr int WWWAuthenticateReportLine = 392;
     static constexpr int ResponseReportLine = 502;
     static constexpr int SendEventReportLine = 564;
@@ -123,9 +134,16 @@ private:
     void ApplyCallID(const std::string& value);
     void ApplyCSeq(const std::string& value);
     void ApplyWWWAuthenticate(const std::string& value);
+    void ApplyContact(const std::string& value);
+    void ApplyExpires(const std::string& value);
+    void ApplyMinExpires(const std::string& value);
     bool MatchesCurrentRequest() const;
     void HandleResponse();
     void AnswerChallenge();
+    bool RetryWithMinExpires();
+    int32_t GrantedExpires() const;
+    void ScheduleRefresh(int32_t grantedSeconds);
+    void RefreshRegistration();
 
     void SendRegister();
     void SendRegisterCredentials(const std::string& realm, const std::string& nonce, const std::string& qop,
@@ -158,6 +176,10 @@ private:
     // Only the client's own thread touches these.
     int32_t RetryCount = 0;
     bool CredentialsSent = false;
+    bool IntervalRetried = false;   // the current registration has answered a 423
+    int32_t RequestedExpires = 0;   // the Expires the current registration asks for
+    int32_t MinExpires = 0;         // the PBX's shortest time, learnt from a 423; kept for later registrations
+    std::string RefreshKey;         // timer entry of the registration due before the granted time ends; "" none
     Sip_Proxy_Authenticate Challenge;
     std::string TimerAKey;
 
@@ -167,6 +189,9 @@ private:
     Sip_CSeq RecvCSeq;
     Sip_Proxy_Authenticate RecvChallenge;
     std::string RecvCallID;
+    int32_t RecvExpires = -1;        // the Expires header; -1 none
+    int32_t RecvContactExpires = -1; // expires of this server's own Contact; -1 none
+    int32_t RecvMinExpires = -1;     // the Min-Expires header; -1 none
 };
 
 } // namespace zelmora

@@ -38,19 +38,22 @@ std::vector<std::string> EarthquakeAlarmFiles::ListAlarmFiles(const std::string&
     return names;
 }
 
+// A folder of thousands of old warnings costs one read of the settings file
+// (and that only for names not in memory yet) and one write for all new names.
 EarthquakeAlarmFiles::Recorded EarthquakeAlarmFiles::RecordNewFiles(const std::string& folder)
 {
+    const std::lock_guard guard(m_lock);
     Recorded recorded;
+    std::vector<std::string> unknown;
     for (const std::string& name : ListAlarmFiles(folder)) {
-        if (m_seen.count(name) != 0)
-            continue;
-        m_seen.insert(name);
-        if (m_settings.Exists() && m_settings.ReadEarthquakeFileSeen(name))
-            continue;
-        recorded.NewNames.push_back(name);
-        if (!m_settings.WriteEarthquakeFileSeen(name))
-            recorded.UnstoredNames.push_back(name);
+        if (m_seen.insert(name).second)
+            unknown.push_back(name);
     }
+    if (unknown.empty())
+        return recorded;
+    recorded.NewNames = m_settings.Exists() ? m_settings.ReadEarthquakeFilesNotSeen(unknown) : unknown;
+    if (!recorded.NewNames.empty() && !m_settings.WriteEarthquakeFilesSeen(recorded.NewNames))
+        recorded.UnstoredNames = recorded.NewNames;
     return recorded;
 }
 

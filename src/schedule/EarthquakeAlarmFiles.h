@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@ class SettingsFile;
 // recorded in [EARTHQUAKE_LIST] of "history.ini" or in this object's memory:
 // a name that the settings file could not store (a full disk, a read-only
 // file) still counts as seen here, so it starts one alarm and no more.
+// The console keeps one object for the poller and the settings page alike,
+// so that the names the page records are seen by the poller as well.
 class EarthquakeAlarmFiles {
 public:
     explicit EarthquakeAlarmFiles(SettingsFile& settings);
@@ -26,11 +29,13 @@ public:
         std::vector<std::string> NewNames;      // listed, and seen for the first time
         std::vector<std::string> UnstoredNames; // among them, those the settings file did not take
     };
-    // Records every listed name not seen before as seen.
+    // Records every listed name not seen before as seen. Safe from any thread.
     Recorded RecordNewFiles(const std::string& folder);
 
 private:
     SettingsFile& m_settings;
+    std::mutex m_lock; // the poller's and the window's calls take turns
+
     std::set<std::string> m_seen;
 };
 

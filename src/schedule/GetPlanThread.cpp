@@ -25,7 +25,11 @@ std::string OperationName(const char* verb, const PlanTable& table, const char* 
 } // namespace
 
 GetPlanThread::GetPlanThread(Wiring wiring)
-    : LoopThread(TickMs), m_wiring(std::move(wiring)), m_alarmFiles(m_wiring.Console->GetSettingsFile())
+    : LoopThread(TickMs), m_wiring(std::move(wiring)),
+      m_ownAlarmFiles(m_wiring.AlarmFiles != nullptr
+                          ? nullptr
+                          : std::make_unique<EarthquakeAlarmFiles>(m_wiring.Console->GetSettingsFile())),
+      m_alarmFiles(m_wiring.AlarmFiles != nullptr ? *m_wiring.AlarmFiles : *m_ownAlarmFiles)
 {
 }
 
@@ -110,8 +114,12 @@ bool GetPlanThread::GetPlanData(const PlanTable& table, const PlanTick& tick)
     // so a session must never be waited for while the database is held.
     try {
         const int seat = m_wiring.Console->FindIdleHandleForPlanBroadcast(broadcast->PlanTargetID);
-        if (seat < 0 || !StartBroadcast(seat, *broadcast))
+        if (seat < 0 || !StartBroadcast(seat, *broadcast)) {
             ReportError(operation, NoSeatLine, "No seat for call setup");
+            // A run-now row has no later second to wait for: without this it would show a run that never played.
+            if (table.Kind == PlanKind::Now)
+                MarkNotStarted(table, broadcast->PlanLogID);
+        }
     } catch (const std::exception& error) {
         ReportError(operation, ReadLine, error.what());
     }
@@ -164,6 +172,18 @@ bool GetPlanThread::UpdatePlanData(KeptDatabaseConnection& connection, const Pla
     } catch (const std::exception& error) {
         ReportError(OperationName("Update", table, "Data"), UpdateLine, error.what());
         return false;
+    }
+}
+
+void GetPlanThread::MarkNotStarted(const PlanTable& table, int logID)
+{
+    try {
+        ConfigDatabase& database = m_wiring.Console->GetConfigDatabase();
+        const std::lock_guard guard(database.DatabaseLock());
+        const PlanStatement mark = table.NotStartedStatement(logID);
+        database.GetKeptConnection().Execute(mark.Sql, mark.Values);
+    } catch (const std::exception& error) {
+        ReportError(OperationName("Update", table, "Data"), UpdateLine, error.what());
     }
 }
 

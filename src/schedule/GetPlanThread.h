@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -50,6 +51,7 @@ public:
         ConsoleServices* Console = nullptr;         // database, sessions, settings, cut-off; required
         ReportErrorThread* ErrorReporter = nullptr; // null: nothing is reported
         MiscellaneousInfo* MiscInfo = nullptr;      // the running flag; required
+        EarthquakeAlarmFiles* AlarmFiles = nullptr; // the console's seen names; null: the poller keeps its own
         WallClock Clock = std::chrono::system_clock::now;
         Sleeper Sleep;                              // empty: really sleeps
     };
@@ -101,6 +103,8 @@ private:
     bool TakeDueRow(const PlanTable& table, const PlanTick& tick, const std::string& operation,
                     std::optional<PlanBroadcast>& broadcast);
     bool UpdatePlanData(KeptDatabaseConnection& connection, const PlanTable& table, const PlanTick& tick, int logID);
+    // Stamps a run-now row that found no session as not started.
+    void MarkNotStarted(const PlanTable& table, int logID);
     // Writes the broadcast into the session the console has reserved and
     // queues its start event; false when the seat holds no session.
     bool StartBroadcast(int seat, const PlanBroadcast& broadcast);
@@ -116,8 +120,9 @@ private:
     void ReportError(const std::string& method, int line, const std::string& message) const;
 
     const Wiring m_wiring;
-    // Only the poller's own thread touches these.
-    EarthquakeAlarmFiles m_alarmFiles;
+    std::unique_ptr<EarthquakeAlarmFiles> m_ownAlarmFiles;
+    EarthquakeAlarmFiles& m_alarmFiles;
+    // Only the poller's own thread touches this.
     std::optional<int64_t> m_lastSecond; // seconds since the epoch of the last second walked
 };
 

@@ -70,6 +70,11 @@ PlanStatement PlanTable::MarkStatement(const PlanTick& tick, int logID) const
     return {std::string("UPDATE  ") + Name + " SET RunDateTime=? WHERE LogID=?", {tick.DateTimeText(), logID}};
 }
 
+PlanStatement PlanTable::NotStartedStatement(int logID) const
+{
+    return {std::string("UPDATE ") + Name + " SET RunDateTime=? WHERE LogID=?", {std::string(kPlanNotStarted), logID}};
+}
+
 const std::array<PlanTable, 5>& PlanTables()
 {
     static const std::array<PlanTable, 5> kTables = {{

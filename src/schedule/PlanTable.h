@@ -10,6 +10,10 @@
 
 namespace zelmora {
 
+// The RunDateTime of a run-now row that found no idle session: the page shows
+// it as not started, and the row waits for a Re-run as a run row does.
+inline constexpr char kPlanNotStarted[] = "not started";
+
 // One statement with the values for its '?' marks, in order.
 struct PlanStatement {
     std::string Sql;
@@ -32,6 +36,8 @@ struct PlanTable {
     PlanStatement ReadStatement(const PlanTick& tick) const;
     // Marks the row as run at the tick, which ends its due state for that second.
     PlanStatement MarkStatement(const PlanTick& tick, int logID) const;
+    // Marks the row as not started (kPlanNotStarted).
+    PlanStatement NotStartedStatement(int logID) const;
 
 private:
     PlanStatement DueCondition(const PlanTick& tick) const;

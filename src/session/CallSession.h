@@ -223,6 +223,10 @@ public:
     // RTP datagrams dropped on the leg (CALLER_INDEX: the caller's) because
     // they came from another address than the leg's signalled one.
     int GetForeignRtpCount(int leg) const { return ForeignRtpCount[static_cast<size_t>(leg)].load(); }
+    // The caller's telephone events queued and not yet handled are at most
+    // this many; the ones beyond are dropped and counted.
+    static constexpr int MaxPendingToneEvents = 32;
+    int GetDroppedToneEventCount() const { return DroppedToneEvents.load(); }
 
     // The four forms of the event line, as handed to the event reporter.
     std::string EventLine(const std::string& message) const;
@@ -236,6 +240,14 @@ public:
 
     // Station legs in use: MiscellaneousInfo's CalledLegCount within 0 .. MAX_CALLED_LEGS.
     int CalledLegCount() const;
+
+    // The RTP-loss rule of the caller leg, for the console's check once a
+    // second: a connected caller that has sent no RTP for `rtpTimeoutSeconds`
+    // is lost; so is a peer host or account caller, whose voice the stations
+    // hear, that has sent no RTP at all SilentCallerSeconds after its ACK (its
+    // address alone lets it in, and a forged one never speaks).
+    bool IsCallerRtpLost(int64_t now, int64_t rtpTimeoutSeconds) const;
+    static constexpr int64_t SilentCallerSeconds = 20;
 
     // Leg-state queries over the station legs in use.
     bool HasCalledInviting() const;
@@ -343,6 +355,7 @@ private:
     void DeleteConvertedFiles();
     void EndCallerSide();
     void ReleaseStationLeg(int leg);
+    void SignOffStationLeg(int leg);
     void StartCalledTimerA(int leg);
     std::string MakeTimerKey(const std::string& suffix) const;
     bool IsLegInviting(int leg) const;
@@ -475,9 +488,18 @@ private:
     bool ReadBroadcastStations(const std::string& targetList, const char* method, DatabaseRows& rows);
     void ReadGroupNames(DatabaseConnection& connection, const std::vector<std::string>& targets,
                         std::string& names);
-    void SetUpStationLegs(const DatabaseRows& rows, const StationLegRule& rule);
-    void SetUpStationLeg(int leg, const DatabaseRow& row, const std::string& callerUser, int volume,
-                         bool configuredPort);
+    // The numbers of one station row; a text that is no number throws.
+    struct StationNumbers {
+        bool BehindNat = false;
+        int Volume = 0;
+        int MediaPort = 0;
+        int HostPort = 0;
+        int LocalPort = 0;
+    };
+    int SetUpStationLegs(const DatabaseRows& rows, const StationLegRule& rule);
+    StationNumbers ReadStationNumbers(const DatabaseRow& row, std::optional<int> volume) const;
+    void SetUpStationLeg(int leg, const DatabaseRow& row, const std::string& callerUser,
+                         const StationNumbers& numbers, bool configuredPort);
     // Parts of the dial-in set-ups (CallSessionDialInSetup.cpp; the query in CallSessionSetup.cpp).
     bool ReadDialledStations(const char* method, const std::string& target, bool groups, std::string& groupNames,
                              DatabaseRows& rows);
@@ -516,6 +538,7 @@ private:
     void ProcessPbxInvite();
     void ProcessAccountInvite(const std::string& remoteIP);
     void ChallengeCaller();
+    void RefuseUnknownCaller(int statusCode, const std::string& reason);
     void CloseCallerWithError(int statusCode, const std::string& reason);
     void ProcessCallerAck();
     void StartCallerMediaIfOff();
@@ -526,6 +549,7 @@ private:
     void ProcessCallerBye();
     void EndInvitingCall(const std::string& promptWave, const std::string& endWave);
     void EndLiveCall(const std::string& endMusic, int endFlow);
+    void FollowCallerMedia();
     void ProcessCallerCancel();
     void CancelStationLeg(int leg);
     void CancelInvitingStation(int leg);
@@ -543,7 +567,9 @@ private:
     void ProcessCalledBye(int leg);
     void ProcessCalled200ForInvite(int leg);
     void ProcessCalled200Crossing(int leg);
-    void StartCalledMedia(int leg);
+    bool StartCalledMedia(int leg);
+    void EndStationWithoutAnswer(int leg);
+    void AnswerCrossingBye(int leg);
     void StartStationPrompt(int leg);
     void TakeCalledDialogData(int leg);
     void StopCalledTimerA(int leg);
@@ -626,6 +652,8 @@ private:
     std::mutex StationSendLock;
     std::unique_ptr<RTPPacket> CallerRecvPacket;
     std::unique_ptr<RFC2833Packet> ToneDecoder;
+    std::atomic<int> PendingToneEvents{0};
+    std::atomic<int> DroppedToneEvents{0};
     std::mutex CallerSendLock;
 
     // Broadcast data and peer host.

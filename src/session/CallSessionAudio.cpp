@@ -163,6 +163,13 @@ void CallSession::DetectCallerTone(const uint8_t* data, int length)
     if (caller.GetFirstToneTime() == 0)
         caller.SetFirstToneTime(m_wiring.ZoneTime->GetSeconds());
     caller.SetToneTimestamp(packet.GetTimestamp());
+    // A flood of key presses must not grow the queue without bound: a person
+    // presses far fewer keys than the session takes in the meantime.
+    if (PendingToneEvents.load() >= MaxPendingToneEvents) {
+        DroppedToneEvents.fetch_add(1);
+        return;
+    }
+    PendingToneEvents.fetch_add(1);
     ToneDecoder->DecodeRTPPacket(packet.GetPayload(), packet.GetPayloadLength());
     auto record = std::make_unique<CallSessionEventData>();
     record->SetEventType(CALLER_RFC2833_EVENT);

@@ -8,6 +8,7 @@
 #include "runtime/TextHelpers.h"
 #include "runtime/ZoneTimeData.h"
 #include "session/BroadcastKind.h"
+#include "sipstack/SDPPacket.h"
 #include "sipstack/NonceKeyCache.h"
 
 #include <cstdio>
@@ -70,6 +71,7 @@ void CallSession::HandleCallerMessage(const std::string& remoteIP, int remotePor
     case SIP_METHOD_INVITE:
         if (state == CONNECTED) {
             UaDialog[CALLER_INDEX]->SetRemoteCSeq(RecvCSeq.Number);
+            FollowCallerMedia();
             Send200ForReInviteToCaller(RecvViaText);
         }
         break;
@@ -140,15 +142,15 @@ void CallSession::ProcessCallerInvite(const std::string& remoteIP, int remotePor
 {
     RecordCallerInvite(remoteIP, remotePort);
     if (RecvBody.empty()) {
-        CloseCallerWithError(415, "No Message Body for INVITE");
+        RefuseUnknownCaller(415, "No Message Body for INVITE");
         return;
     }
     if (!CompareCodecRecv183ForCaller(JoinLines(RecvBody))) {
-        CloseCallerWithError(415, "Codec unsupported.");
+        RefuseUnknownCaller(415, "Codec unsupported.");
         return;
     }
     if (m_wiring.Console != nullptr && m_wiring.Console->GetEarthquakeInProgress()) {
-        CloseCallerWithError(404, "Not Found");
+        RefuseUnknownCaller(404, "Not Found");
         return;
     }
     if (GetDMZData(remoteIP, remotePort)) {
@@ -233,13 +235,28 @@ void CallSession::ProcessAccountInvite(const std::string& remoteIP)
     InviteDialledTarget(ATA_GROUPS_BROADCAST, ATA_STATIONS_BROADCAST, &CallSession::GetUserBroadcastData);
 }
 
+// The challenge keeps nothing: the seat is free again as soon as the 407
+// has gone, so that INVITEs nobody can authenticate cannot hold seats. The
+// Call-ID leaves the dialog before the 407 does: the caller's ACK then finds
+// no dialog, and its INVITE with credentials, however quick, takes a seat
+// anew instead of landing on this one while it is being freed.
 void CallSession::ChallengeCaller()
 {
     ClearCustomerInfo();
+    UaDialog[CALLER_INDEX]->SetCallID("");
     Send407ForCaller(RecvViaText);
-    RetransCount[CALLER_INDEX] = 0;
-    UaState[CALLER_INDEX] = CALL_ERROR;
-    StartCallerTimerA(TimerAMs);
+    ClearRuntimeDataForCaller();
+}
+
+// A refusal before anything is known of the caller keeps nothing, as the
+// challenge does: anyone can send such INVITEs, and a seat held for each
+// would let them keep every seat busy. A lost refusal is sent again when
+// the INVITE is.
+void CallSession::RefuseUnknownCaller(int statusCode, const std::string& reason)
+{
+    SendErrorForInviteToCaller(statusCode, reason);
+    ClearCustomerInfo();
+    ClearRuntimeDataForCaller();
 }
 
 // The final refusal of the caller's INVITE; the caller's ACK or the last
@@ -402,12 +419,39 @@ void CallSession::EndLiveCall(const std::string& endMusic, int endFlow)
     Flow = endFlow;
 }
 
+// A re-INVITE may move the caller's media (a PBX leaving the media path, a
+// transfer): its RTP is then taken from the new address and sent there. A
+// hold offer (no address) or an offer that cannot be read leaves it as it is.
+void CallSession::FollowCallerMedia()
+{
+    if (RecvBody.empty())
+        return;
+    SDPPacket& offer = *CallerSdp;
+    offer.Clear();
+    try {
+        if (offer.Decode(JoinLines(RecvBody)) != SDP_OK)
+            return;
+    } catch (const std::exception& error) {
+        ReportError("CallSession::FollowCallerMedia", __LINE__, error.what());
+        return;
+    }
+    if (offer.ConnAddress.empty() || offer.ConnAddress == "0.0.0.0" || offer.MediaPort == 0)
+        return;
+    SipUaDialogState& caller = *UaDialog[CALLER_INDEX];
+    caller.SetRemoteRtpAddress(offer.ConnAddress);
+    caller.SetRemoteRtpPort(offer.MediaPort);
+}
+
+// A CANCEL that crosses the session's 200 comes too late to end the INVITE
+// (RFC 3261 section 9.2): it is answered and the call goes on.
 void CallSession::ProcessCallerCancel()
 {
     const int state = UaState[CALLER_INDEX];
-    const bool waiting = state == INCOMING || state == PROCEEDING || state == PROGRESS || state == ALERTING;
-    const bool answered = state == CONNECTING || state == CONNECTED;
-    if (!waiting && !answered)
+    if (state == CONNECTING || state == CONNECTED) {
+        Send200ForCancelToCaller(RecvViaText);
+        return;
+    }
+    if (state != INCOMING && state != PROCEEDING && state != PROGRESS && state != ALERTING)
         return;
     UaState[CALLER_INDEX] = CANCELLING;
     StopCallerTimerA();
@@ -422,8 +466,6 @@ void CallSession::ProcessCallerCancel()
     UaState[CALLER_INDEX] = TERMINATED;
     Send487ForInviteToCaller();
     StartCallerTimerA(TimerAMs);
-    if (answered)
-        StopCalledVoicePlayer(true);
     for (int leg = 0; leg < CalledLegCount(); ++leg)
         CancelStationLeg(leg);
 }

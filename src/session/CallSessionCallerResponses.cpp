@@ -14,8 +14,6 @@ namespace {
 
 using namespace session_text;
 
-constexpr const char* kAllowLine = "Allow: INVITE, OPTIONS, ACK, BYE, CANCEL, INFO, REFER, NOTIFY, UPDATE";
-
 std::string FromCallerLine(const SipUaDialogState& caller)
 {
     return Line("From:" + caller.GetRemoteUri());
@@ -149,7 +147,7 @@ void CallSession::Send180ToCaller()
 }
 
 // The nonce is in the cache before the challenge leaves, so a quick answer
-// to it always finds it.
+// to it always finds it. The Call-ID is the request's: the dialog has let go of it.
 void CallSession::Send407ForCaller(const std::string& viaText)
 {
     const std::string nonce = NewDigestNonce();
@@ -161,7 +159,7 @@ void CallSession::Send407ForCaller(const std::string& viaText)
         [](const SipUaDialogState&) { return StatusLine("407 Authorization Required"); },
         [&](const SipUaDialogState& caller) {
             return EchoVia(viaText, CALLER_INDEX) + Line(RecvFrom.GetRawText()) +
-                   Line(RecvTo.GetRawText() + ";tag=" + caller.GetLocalTag()) + CallIdLine(caller) +
+                   Line(RecvTo.GetRawText() + ";tag=" + caller.GetLocalTag()) + Line("Call-ID: " + RecvCallID) +
                    CSeqLine(caller.GetRemoteCSeq(), "INVITE") +
                    Line("Proxy-Authenticate: Digest realm=\"" + realm + "\", nonce=\"" + nonce +
                         "\", algorithm=MD5") +

@@ -60,8 +60,8 @@ bool CallSession::SetUpCallerBroadcast(const char* method, int groupKind, int st
 
 // The common course of the three: the stations of the group or station
 // dialled, `prepare` (set-up time and music copies), then one leg per
-// station up to the leg count. True when the target had a usable station,
-// also when every one lay beyond the leg count. The session is never reset
+// station up to the leg count. True when a station was invited, or when the
+// session has no station legs at all. The session is never reset
 // here: on false the caller's handler refuses the call.
 bool CallSession::SetUpDialledBroadcast(const char* method, const std::string& target, int groupKind,
                                         int stationKind, std::string& groupNames, StationLegRule rule,
@@ -77,8 +77,8 @@ bool CallSession::SetUpDialledBroadcast(const char* method, const std::string& t
         return false;
     try {
         prepare();
-        SetUpStationLegs(rows, rule);
-        return true;
+        // Rows that could not be read are left out; with none invited the caller is refused.
+        return SetUpStationLegs(rows, rule) > 0 || CalledLegCount() == 0;
     } catch (const std::exception& error) {
         ReportError(method, __LINE__, error.what());
         // The caller is about to be refused: stations already invited would

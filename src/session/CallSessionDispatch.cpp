@@ -43,6 +43,9 @@ void CallSession::Dispatch(const CallSessionEventData& record)
         OnStartBroadcast(record);
         break;
     case CALLER_RFC2833_EVENT: {
+        // Only this thread takes events off the count; a test may hand one in that was never counted.
+        if (PendingToneEvents.load() > 0)
+            PendingToneEvents.fetch_sub(1);
         const std::string digit = Convert2833ToneTochar(record.GetRemotePort());
         SendEvent("Caller RFC2833  EVENT ID:" + MaskPasswordDigits(digit));
         ProcessCallerReceivedToneEvent(digit);
@@ -218,15 +221,17 @@ void CallSession::OnMonitorVoice(const std::string& customerNO, bool on)
 
 // The 50 ms connection poll of console and schedule broadcasts: the prompt
 // starts once nobody is still being invited, or after ConnectionWaitSeconds
-// with the stations that have answered.
+// with the stations that have answered. While nobody has answered yet the
+// poll goes on as long as a station still rings, so that a late answer
+// starts the prompt even when the other stations then fail.
 void CallSession::OnSpeakerConnTimerDone(const std::string& key)
 {
     SendEvent("Sperker Conn Timer Done EVENT. Key:" + key);
     if (key != SpeakerConnTimerKey)
         return;
     SpeakerConnTimerKey.clear();
-    if (HasCalledInviting() &&
-        m_wiring.ZoneTime->GetSeconds() < CustomerInfo.InviteStartTime + ConnectionWaitSeconds) {
+    const bool waiting = m_wiring.ZoneTime->GetSeconds() < CustomerInfo.InviteStartTime + ConnectionWaitSeconds;
+    if (HasCalledInviting() && (waiting || !HasCalledConnected())) {
         StartSpeakerConnTimer();
         return;
     }
@@ -252,11 +257,16 @@ void CallSession::ResumeConnectedLegs()
     }
 }
 
-// The seat monitor's Reset: everything back to idle without a SIP message,
-// a log row or a file deleted. Besides the players and sockets it also
-// releases the sound devices and the schedule and poll timers, so that the
-// next microphone broadcast finds the capture device free, and it ends an
-// earthquake alarm, so that the next alarm is not refused for good.
+// The seat monitor's Reset: everything back to idle at once. The peers are
+// told first, so that no loudspeaker stays in a call that nobody sends to any
+// more: a ringing station gets a CANCEL, a connected one a BYE, the caller
+// what its flow calls for, and the broadcast gets its log row once. Their
+// answers are not waited for: the legs are freed at once and answers that
+// come later find no dialog. No file is deleted. Besides the players and
+// sockets it also releases the sound devices and the schedule and poll
+// timers, so that the next microphone broadcast finds the capture device
+// free, and it ends an earthquake alarm, so that the next alarm is not
+// refused for good.
 void CallSession::ClearSequence()
 {
     StopMicrophoneTimer();
@@ -266,6 +276,9 @@ void CallSession::ClearSequence()
     StopCallerVoicePlayer(true);
     StopCallerRtpPort();
     StopCalledVoicePlayer(true);
+    EndCallerSide();
+    for (int leg = 0; leg < CalledLegCount(); ++leg)
+        SignOffStationLeg(leg);
     EndEarthquakeAlarm();
     ClearCustomerInfo();
     ClearRuntimeDataForCaller();
@@ -273,6 +286,27 @@ void CallSession::ClearSequence()
         ClearRuntimeDataForCalled(leg);
         StopCalledRtpPort(leg);
     }
+}
+
+// The reset's last word to one station leg: CANCEL while it rings, BYE once it
+// has answered; its timers are stopped, since nobody waits for the answer.
+void CallSession::SignOffStationLeg(int leg)
+{
+    StopCalledTimerA(leg);
+    StopCalledProgressTimer(leg);
+    if (IsLegInviting(leg)) {
+        SendCancelToCalled(leg);
+        return;
+    }
+    const int state = UaState[static_cast<size_t>(leg)];
+    if (state != CONNECTING && state != CONNECTED)
+        return;
+    SipUaDialogState& dialog = *UaDialog[static_cast<size_t>(leg)];
+    dialog.IncLocalCSeq();
+    dialog.NewBranch();
+    SendByeToCalled(leg);
+    if (m_wiring.Console != nullptr)
+        m_wiring.Console->SetStationSound(UaInfo[static_cast<size_t>(leg)].UserInfo, "");
 }
 
 void CallSession::DisconnectSequence()

@@ -2,6 +2,10 @@
 
 #include "config/ConfigDatabase.h"
 #include "config/ConsoleServices.h"
+#include "platform/DateTimeText.h"
+#include "platform/EventLog.h"
+#include "runtime/Reporter.h"
+#include "runtime/TextHelpers.h"
 #include "session/BroadcastKind.h"
 
 #include <cmath>
@@ -34,6 +38,11 @@ std::string DateTimeValueText(double days)
 // One BroadcastLog row for the broadcast that ends: its date, kind, targets
 // and the stations given up. A session without a broadcast writes four empty
 // texts. The texts are bound, so names holding quotes are stored as they are.
+//
+// A row that cannot be written (a full disk, a damaged file) is lost; the
+// broadcast itself has already ended. The failure goes to the error reporter
+// and to the system log as well, since the error log file may sit on the
+// same full disk.
 void CallSession::WriteBroadcastLog()
 {
     try {
@@ -48,7 +57,10 @@ void CallSession::WriteBroadcastLog()
             "values (?,?,?,?)",
             {date, columns.TypeText, columns.Target, columns.FailedStations});
     } catch (const std::exception& error) {
-        ReportError("CallSession::WriteBroadcastLog", __LINE__, error.what());
+        const std::string message = std::string("The broadcast log row could not be written: ") + error.what();
+        ReportError("CallSession::WriteBroadcastLog", __LINE__, message);
+        WriteEventLog(EventLogType::Error, CATEGORY_REPORT,
+                      FunctionLineText(ReportTimeText(Now()), "CallSession::WriteBroadcastLog", __LINE__, message));
     }
 }
 

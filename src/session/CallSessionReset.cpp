@@ -3,6 +3,8 @@
 #include "media/RTPPacket.h"
 #include "sipstack/SipUaDialogState.h"
 
+#include <algorithm>
+
 namespace zelmora {
 namespace {
 
@@ -85,7 +87,11 @@ void CallSession::ClearRuntimeDataForCaller()
         ForeignRtpCount[CALLER_INDEX] = 0;
         CallerTimerAKey.clear();
         DigitalTimerKey.clear();
-        RtpPacket[CALLER_INDEX]->InitRTPPacket();
+        {
+            // The caller's player may be sending through the packet right now.
+            std::lock_guard guard(CallerSendLock);
+            RtpPacket[CALLER_INDEX]->InitRTPPacket();
+        }
         UaState[CALLER_INDEX] = IDLE;
     } catch (const std::exception& error) {
         ReportError("CallSession::ClearRuntimeDataForCaller", ClearRuntimeDataForCallerLine, error.what());
@@ -95,6 +101,19 @@ void CallSession::ClearRuntimeDataForCaller()
 bool CallSession::IsLegInviting(int leg) const
 {
     return IsInvitingState(UaState[static_cast<size_t>(leg)]);
+}
+
+bool CallSession::IsCallerRtpLost(int64_t now, int64_t rtpTimeoutSeconds) const
+{
+    if (UaState[CALLER_INDEX] != CONNECTED)
+        return false;
+    const SipUaDialogState& caller = *UaDialog[CALLER_INDEX];
+    const int flow = Flow;
+    const bool relayedByAddress = flow >= FLOW_P2P_INVITING && flow <= FLOW_P2P_LIVE;
+    const int64_t limit =
+        relayedByAddress && caller.GetReceivedPackets() == 0 ? std::min(SilentCallerSeconds, rtpTimeoutSeconds)
+                                                             : rtpTimeoutSeconds;
+    return now > caller.GetLastRtpTime() + limit;
 }
 
 bool CallSession::HasCalledInviting() const

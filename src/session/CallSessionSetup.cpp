@@ -108,6 +108,8 @@ void CallSession::ProcessDirectBroadcast(const std::string& targetList, const st
     } catch (const std::exception& error) {
         ReportError(method, __LINE__, error.what());
     }
+    if (!HasCalledActive())
+        EndConsoleOrPlanBroadcast();
 }
 
 // A schedule broadcast, the earthquake alarm's included (kinds 3 and 4).
@@ -147,6 +149,8 @@ void CallSession::ProcessPlanBroadcast()
     } catch (const std::exception& error) {
         ReportError(method, __LINE__, error.what());
     }
+    if (!HasCalledActive())
+        EndConsoleOrPlanBroadcast();
 }
 
 // The usable stations of the session's targets, and the names of the chosen
@@ -243,22 +247,47 @@ void CallSession::ReadGroupNames(DatabaseConnection& connection, const std::vect
     }
 }
 
-// One leg per usable station, up to the session's leg count. An exception
-// stops the set-up at that row; the legs already invited stay invited.
-void CallSession::SetUpStationLegs(const DatabaseRows& rows, const StationLegRule& rule)
+// One leg per usable station, up to the session's leg count. A row that
+// cannot be read (a port or volume that is no number) is reported and
+// passed over; the next row takes its leg. Returns the legs invited.
+int CallSession::SetUpStationLegs(const DatabaseRows& rows, const StationLegRule& rule)
 {
-    const int legs = std::min(static_cast<int>(rows.size()), CalledLegCount());
-    for (int leg = 0; leg < legs; ++leg) {
-        const DatabaseRow& row = rows[static_cast<size_t>(leg)];
-        const int legVolume = rule.Volume ? *rule.Volume : StrictNumber(row.Text(ColumnVolume));
-        SetUpStationLeg(leg, row, rule.CallerUser, legVolume, rule.ConfiguredPort);
+    int leg = 0;
+    for (size_t index = 0; index < rows.size() && leg < CalledLegCount(); ++index) {
+        const DatabaseRow& row = rows[index];
+        std::optional<StationNumbers> numbers;
+        try {
+            numbers = ReadStationNumbers(row, rule.Volume);
+        } catch (const std::exception& error) {
+            ReportError("CallSession::SetUpStationLegs", __LINE__,
+                        "station " + row.Text(ColumnCustomerNO) + " left out: " + error.what());
+            continue;
+        }
+        SetUpStationLeg(leg, row, rule.CallerUser, *numbers, rule.ConfiguredPort);
         AppendListItem(*rule.Numbers, row.Text(ColumnCustomerNO), leg == 0);
         AppendListItem(*rule.Names, UaInfo[static_cast<size_t>(leg)].DisplayName, leg == 0);
+        ++leg;
     }
+    return leg;
 }
 
-void CallSession::SetUpStationLeg(int leg, const DatabaseRow& row, const std::string& callerUser, int volume,
-                                  bool configuredPort)
+// Every number of a station row, read before the leg is touched. A station
+// that registered without a port in its Request-URI has none recorded: it is
+// invited from the SIP socket's port.
+CallSession::StationNumbers CallSession::ReadStationNumbers(const DatabaseRow& row, std::optional<int> volume) const
+{
+    StationNumbers numbers;
+    numbers.BehindNat = !row.Text(ColumnRecvAddr).empty();
+    numbers.Volume = volume ? *volume : StrictNumber(row.Text(ColumnVolume));
+    numbers.MediaPort = StrictNumber(numbers.BehindNat ? row.Text(ColumnRecvPort) : row.Text(ColumnHostPort));
+    numbers.HostPort = numbers.BehindNat ? StrictNumber(row.Text(ColumnHostPort)) : 0;
+    const int localPort = StrictNumber(row.Text(ColumnLocalPort));
+    numbers.LocalPort = localPort > 0 ? localPort : m_wiring.MiscInfo->GetLocalPort();
+    return numbers;
+}
+
+void CallSession::SetUpStationLeg(int leg, const DatabaseRow& row, const std::string& callerUser,
+                                  const StationNumbers& numbers, bool configuredPort)
 {
     const auto index = static_cast<size_t>(leg);
     const std::string customerNO = row.Text(ColumnCustomerNO);
@@ -266,21 +295,21 @@ void CallSession::SetUpStationLeg(int leg, const DatabaseRow& row, const std::st
     CustomerInfo.Called.CustomerNO = customerNO;
 
     zelmora::UaInfo& info = UaInfo[index];
-    const bool behindNat = !row.Text(ColumnRecvAddr).empty();
+    const bool behindNat = numbers.BehindNat;
     info.UserInfo = row.Text(ColumnUserInfo);
     info.CustomerNO = customerNO;
     info.DisplayName = row.Text(ColumnUserName).empty() ? customerNO : row.Text(ColumnUserName);
     info.MediaAddr = behindNat ? row.Text(ColumnRecvAddr) : row.Text(ColumnHostInfo);
-    info.MediaPort = StrictNumber(behindNat ? row.Text(ColumnRecvPort) : row.Text(ColumnHostPort));
+    info.MediaPort = numbers.MediaPort;
     info.HostAddr = behindNat ? row.Text(ColumnHostInfo) : "";
-    info.HostPort = behindNat ? StrictNumber(row.Text(ColumnHostPort)) : 0;
+    info.HostPort = numbers.HostPort;
 
     SipUaDialogState& dialog = *UaDialog[index];
     const std::string localAddress = row.Text(ColumnLocalIP);
     dialog.SetRemoteAddress(info.MediaAddr);
     dialog.SetRemotePort(static_cast<uint16_t>(info.MediaPort));
     dialog.SetLocalAddress(localAddress);
-    dialog.SetLocalPort(static_cast<uint16_t>(StrictNumber(row.Text(ColumnLocalPort))));
+    dialog.SetLocalPort(static_cast<uint16_t>(numbers.LocalPort));
     UaState[index] = CALL_OUT;
     dialog.IncLocalCSeq();
     const auto now = Now();
@@ -295,7 +324,7 @@ void CallSession::SetUpStationLeg(int leg, const DatabaseRow& row, const std::st
                             : " <sip:" + info.UserInfo + "@" + info.HostAddr + ":" + std::to_string(info.HostPort) + ">");
     dialog.SetCallID(NewGuidDigits() + "@" + localAddress);
     dialog.NewBranch();
-    SetVolumeMessageToCalled(leg, volume);
+    SetVolumeMessageToCalled(leg, numbers.Volume);
 
     dialog.IncLocalCSeq();
     const LocalDayCount day = DaysSince1899(now);

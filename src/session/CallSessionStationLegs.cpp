@@ -55,9 +55,13 @@ void CallSession::HandleCalledMessage(int leg)
     const SipUaDialogState& dialog = *UaDialog.at(index);
     const int state = UaState[index];
     if (RecvStartLine.Kind == SIP_START_REQUEST) {
-        if (RecvStartLine.Method == SIP_METHOD_BYE && RecvFrom.GetTag() == dialog.GetRemoteTag() &&
-            RecvCallID == dialog.GetCallID() && state == CONNECTED)
+        if (RecvStartLine.Method != SIP_METHOD_BYE || RecvFrom.GetTag() != dialog.GetRemoteTag() ||
+            RecvCallID != dialog.GetCallID())
+            return;
+        if (state == CONNECTED)
             ProcessCalledBye(leg);
+        else if (state == DISCONNECTING)
+            AnswerCrossingBye(leg);
         return;
     }
     if (RecvFrom.GetTag() != dialog.GetLocalTag() || RecvCallID != dialog.GetCallID() ||
@@ -184,7 +188,10 @@ void CallSession::ProcessCalled200ForInvite(int leg)
     TakeCalledDialogData(leg);
     AppendRemoteTag(dialog);
     dialog.NewBranch();
-    StartCalledMedia(leg);
+    if (!StartCalledMedia(leg)) {
+        EndStationWithoutAnswer(leg);
+        return;
+    }
     SendAckFor200ToCalled(leg);
     UaState[index] = CONNECTED;
     if (m_wiring.Console != nullptr) {
@@ -210,6 +217,27 @@ void CallSession::ProcessCalled200Crossing(int leg)
     HangUpStation(leg);
 }
 
+// A 200 without an SDP answer to our offer (RFC 3264): the station took
+// the call but can receive nothing. Its 200 is acknowledged, then the call
+// is hung up and the station counted as failed.
+void CallSession::EndStationWithoutAnswer(int leg)
+{
+    SendEvent("Station answered without SDP.", leg);
+    SendAckFor200ToCalled(leg);
+    AddFailedStation(leg);
+    HangUpStation(leg);
+    if (!HasCalledActive())
+        OnLastStationGone(488, "Not Acceptable Here");
+}
+
+// The station hangs up while our own BYE is on its way: both BYEs are
+// answered; the leg still waits for the answer to ours.
+void CallSession::AnswerCrossingBye(int leg)
+{
+    UaDialog[static_cast<size_t>(leg)]->SetRemoteCSeq(RecvCSeq.Number);
+    Send200ForByeToCalled(RecvViaText, leg);
+}
+
 // The BYE in a transaction of its own, Timer A waiting for its 200.
 void CallSession::HangUpStation(int leg)
 {
@@ -224,21 +252,24 @@ void CallSession::HangUpStation(int leg)
 }
 
 // The station's audio goes where its answer says, and only when it takes PCMA;
-// any other answer leaves the leg's media as it was.
-void CallSession::StartCalledMedia(int leg)
+// any other answer leaves the leg's media as it was. False when the 200 has
+// no SDP answer that can be read.
+bool CallSession::StartCalledMedia(int leg)
 {
     const auto index = static_cast<size_t>(leg);
     SDPPacket& answer = *CallerSdp;
     answer.Clear();
     if (RecvBody.empty())
-        return;
+        return false;
     try {
-        if (answer.Decode(JoinLines(RecvBody)) != SDP_OK || answer.PCMA == 0)
-            return;
+        if (answer.Decode(JoinLines(RecvBody)) != SDP_OK)
+            return false;
     } catch (const std::exception& error) {
         ReportError("CallSession::ProcessCalledRS_200", __LINE__, error.what());
-        return;
+        return false;
     }
+    if (answer.PCMA == 0)
+        return true;
     SipUaDialogState& dialog = *UaDialog[index];
     const int64_t now = m_wiring.ZoneTime->GetSeconds();
     const auto restartCounters = [&] {
@@ -250,7 +281,7 @@ void CallSession::StartCalledMedia(int leg)
     if (dialog.GetPayloadType() == kPayloadPCMA && dialog.GetRemoteRtpPort() == answer.MediaPort &&
         dialog.GetRemoteRtpAddress() == answer.ConnAddress) {
         restartCounters();
-        return;
+        return true;
     }
     StopCalledRtpPort(leg);
     dialog.SetRemoteRtpAddress(answer.ConnAddress);
@@ -263,12 +294,13 @@ void CallSession::StartCalledMedia(int leg)
     // A host name is no address the socket can send to.
     const std::string address = dialog.GetRemoteRtpAddress();
     if (address.empty() || address == "0.0.0.0")
-        return;
+        return true;
     if (UDPSource* source = RtpSource[index].get()) {
         source->SetRecvEnabled(true);
         source->SetSendEnabled(true);
     }
     SendEvent("Start Called RTP Port.", leg);
+    return true;
 }
 
 // What an answering station moves on, by flow.
@@ -348,6 +380,8 @@ void CallSession::ProcessCalledRS_Other(int leg)
         StopCalledProgressTimer(leg);
         StopCalledTimerA(leg);
         TakeCalledDialogData(leg);
+        // The ACK belongs to the refusal's transaction: its To carries the station's tag.
+        AppendRemoteTag(*UaDialog[static_cast<size_t>(leg)]);
         SendAckForErrorToCalled(leg);
         StopCalledRtpPort(leg);
         AddFailedStation(leg);
@@ -510,9 +544,9 @@ void CallSession::PostBroadcastMessage(int groupMessage, int deviceMessage)
     if (m_wiring.Console == nullptr)
         return;
     if (CustomerInfo.BroadcastKind == DIRECT_GROUPS_BROADCAST)
-        m_wiring.Console->PostWindowMessage(groupMessage);
+        m_wiring.Console->PostWindowMessage(groupMessage, GetSeat());
     else if (CustomerInfo.BroadcastKind == DIRECT_STATIONS_BROADCAST)
-        m_wiring.Console->PostWindowMessage(deviceMessage);
+        m_wiring.Console->PostWindowMessage(deviceMessage, GetSeat());
 }
 
 // A connected dial-in caller is hung up; its 200 or its Timer A frees the leg.

@@ -143,7 +143,7 @@ void CallSession::SendInviteToCalled(int leg)
                    CSeqLine(dialog.GetLocalCSeq(), "INVITE") + ViaLine(dialog) + CallIdLine(dialog) +
                    Line("Call-Info: <sip:" + dialog.GetLocalAddress() + ">;answer-after=0") +
                    Line("Max-Forwards: 32") +
-                   Line("Allow: INVITE, OPTIONS, ACK, BYE, CANCEL, INFO, REFER, NOTIFY, UPDATE") +
+                   Line(kAllowLine) +
                    Line("Supported: replaces") + Line("Content-Type: application/sdp") +
                    Line("Content-Length: " + std::to_string(body.size())) + kCrLf + body;
         });

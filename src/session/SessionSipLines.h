@@ -11,6 +11,8 @@
 namespace zelmora::session_text {
 
 inline constexpr const char* kCrLf = "\r\n";
+// The methods the server takes, in its INVITEs, its answers to them and its answer to OPTIONS.
+inline constexpr const char* kAllowLine = "Allow: INVITE, OPTIONS, ACK, BYE, CANCEL, INFO, REFER, NOTIFY, UPDATE";
 
 inline std::string Line(const std::string& text)
 {

@@ -93,7 +93,7 @@ void TCompanyInformation::Button2Click()
 void TCompanyInformation::PostSystemStart()
 {
     if (m_mainWindow != nullptr)
-        QCoreApplication::postEvent(m_mainWindow, new WindowMessageEvent(WM_SYSTEM_START));
+        QCoreApplication::postEvent(m_mainWindow, new WindowMessageEvent(WM_SYSTEM_START, kNoSeat));
 }
 
 } // namespace zelmora

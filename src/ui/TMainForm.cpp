@@ -3,11 +3,26 @@
 #include "config/WindowMessages.h"
 #include "platform/DateTimeText.h"
 #include "ui/BilingualText.h"
+#include "console/pages/ShutdownCheck.h"
+#include "console/pages/ToolbarLayout.h"
+#include "platform/DebugTrace.h"
+#include "ui/EditMenuTranslator.h"
 #include "ui/TCompanyInformation.h"
+#include "ui/ToolbarTable.h"
 #include "ui/WindowMessageEvent.h"
+#include "ui/ZelmoraApplication.h"
+#include "ui/pages/ConsolePage.h"
+#include "ui/pages/MicrophoneSheet.h"
+#include "ui/pages/PlaceholderSheet.h"
+#include "ui/pages/WindowSettingsBoxes.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QIcon>
 #include <QLabel>
+#include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStackedWidget>
@@ -26,40 +41,9 @@ namespace {
 constexpr int kStatusTickMs = 100;
 constexpr int kKeepAliveMs = 60000;
 
-struct MenuEntry {
-    const char* objectName;
-    BilingualText caption;
-};
-
-// The main menu's top entries; their items come with the pages.
-constexpr MenuEntry kTopMenus[] = {
-    {"N2", {"Administration", "系統管理"}},
-    {"N3", {"Config. setting", "設定管理"}},
-    {"N13", {"Broad. Mode", "廣播模式"}},
-    {"N33", {"Monitor", "監看"}},
-};
-constexpr MenuEntry kExitItem = {"N8", {"Sys. off", "離開系統"}};
-
-struct ToolbarEntry {
-    const char* objectName;
-    BilingualText hint;
-};
-
-// In layout order.
-constexpr ToolbarEntry kToolbarButtons[] = {
-    {"spSkinSpeedButton1", {"Setting", "系統設定"}},
-    {"spSkinSpeedButton7", {"Immediately Schedule", "立即執行排程"}},
-    {"spSkinSpeedButton11", {"Today Schedule", "當日排程"}},
-    {"spSkinSpeedButton3", {"Fixed Date Schedule", "特定日排程"}},
-    {"spSkinSpeedButton5", {"Weeky Schedule", "周排程"}},
-    {"spSkinSpeedButton12", {"Monthy Schedule", "月排程"}},
-    {"spSkinSpeedButton6", {"Station Broad.", "單點廣播"}},
-    {"spSkinSpeedButton8", {"Group Broad.", "群組廣播"}},
-    {"spSkinSpeedButton9", {"Cut All broadcasting", "切斷線上廣播"}},
-    {"spSkinSpeedButton10", {"Logout", "登出"}},
-};
 constexpr int kToolbarButtonSize = 50;
-constexpr int kToolbarButtonStep = 72;
+constexpr int kPresentTickMs = 400;
+constexpr int kStationViewTickMs = 2000;
 
 struct PaneEntry {
     const char* objectName;
@@ -78,19 +62,27 @@ constexpr BilingualText kDialInOff = {"No Dial-in Broadcasting", "無分機撥�
 constexpr BilingualText kScheduleOn = {"Schedule Broadcasting...", "排程廣播進行中..."};
 constexpr BilingualText kScheduleOff = {"No Schedule Broadcasting", "無排程正在進行"};
 
-constexpr BilingualText kPushToBroadcast = {"Push the icon to broadcast.", "請按下麥克風圖示進行廣播"};
-constexpr BilingualText kBroadcastingOnLine = {"Broadcasting on line", "可開始廣播..."};
-constexpr BilingualText kRepushToTurnOff = {"Re-push the icon to turn off.", "再按一次麥克風圖示可結束廣播"};
-constexpr BilingualText kGroupFailed = {"Failed to connect", "無法接通設備,群組廣播失敗"};
-constexpr BilingualText kGroupDisconnected = {"Station disconnect, Broadcast is over.", "設備斷線,群組廣播結束"};
-constexpr BilingualText kDeviceFailed = {"Failed to connect", "無法接通設備,單點廣播失敗"};
-constexpr BilingualText kDeviceDisconnected = {"Station disconnect, Broadcast is over.", "設備斷線,單點廣播結束"};
 
 // Colours as the window draws them (the stored values are 0x00BBGGRR).
 const char* const kStyleIdlePane = "QLabel { background: transparent; color: black; }";
 const char* const kStyleBusyPane = "QLabel { background: yellow; color: red; }";
-const char* const kStyleStateRed = "QLabel { color: #0000ff; }"; // 0xFF0000 in BGR is blue
-const char* const kStyleStateGreen = "QLabel { color: #008000; }";
+
+// The tool-bar pictures come from the freedesktop icon theme installed with
+// the program. Without a desktop (the offscreen platform, a bare X session)
+// Qt knows neither the theme nor where themes live, so both are given here.
+void UseIconTheme()
+{
+    QStringList paths = QIcon::themeSearchPaths();
+    const QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    for (const QString& dir : dataDirs.split(':', Qt::SkipEmptyParts)) {
+        if (!paths.contains(dir + "/icons"))
+            paths << dir + "/icons";
+    }
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setFallbackThemeName("Adwaita");
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName("Adwaita");
+}
 
 QLabel* NewLabel(const char* objectName, QWidget* parent)
 {
@@ -101,36 +93,38 @@ QLabel* NewLabel(const char* objectName, QWidget* parent)
 
 } // namespace
 
-TMainForm::TMainForm(const std::string& programFolder)
+TMainForm::TMainForm(const std::string& programFolder, std::vector<PageRow> pageTable)
 {
     setObjectName("MainForm");
     setWindowTitle("Zelmora");
     resize(1024, 700);
     m_core = std::make_unique<ConsoleCore>(programFolder, this);
+    m_editMenuTexts = new EditMenuTranslator(this);
 
-    BuildMenus();
+    BuildMenus(pageTable);
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     setCentralWidget(central);
     BuildToolbar();
-    BuildPages();
+    BuildPages(pageTable);
     BuildStatusBar();
+    BuildTimers();
+    ConnectSettingsBoxes();
+    // In the form every role-bound item and button is disabled: nobody is logged in.
+    SetRole(LoginRole::Nobody);
+}
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName("Timer1");
-    Timer1->setInterval(kStatusTickMs);
-    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
-    RegisterTimer = new QTimer(this);
-    RegisterTimer->setObjectName("RegisterTimer");
-    connect(RegisterTimer, &QTimer::timeout, this, &TMainForm::RegisterTimerTimer);
-    // The PBX keep-alive runs from the window's creation; it sends only while registered at the PBX.
-    AudioTimer = new QTimer(this);
-    AudioTimer->setObjectName("AudioTimer");
-    AudioTimer->setInterval(kKeepAliveMs);
-    connect(AudioTimer, &QTimer::timeout, this, &TMainForm::AudioTimerTimer);
-    AudioTimer->start();
+template <typename Hook>
+void TMainForm::ForEachPage(const char* routine, const Hook& hook)
+{
+    try {
+        for (ConsolePage* page : m_pages)
+            hook(*page);
+    } catch (const std::exception& error) {
+        m_core->GetErrorReporter().ReportErrorNonThreadSafe(ReportTimeText(), routine, __LINE__, error.what());
+    }
 }
 
 TMainForm::~TMainForm()
@@ -138,63 +132,89 @@ TMainForm::~TMainForm()
     Timer1->stop();
     RegisterTimer->stop();
     AudioTimer->stop();
+    PresentTimer->stop();
+    ShowDeviceTimer->stop();
     m_core->StopSystem();
 }
 
-void TMainForm::BuildMenus()
+bool TMainForm::SystemLanguageChinese(const QLocale& locale)
 {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName("spSkinMainMenuBar1");
-    for (const MenuEntry& entry : kTopMenus) {
-        QMenu* menu = bar->addMenu(entry.caption.English);
-        menu->setObjectName(entry.objectName);
-        menu->menuAction()->setObjectName(entry.objectName);
+    return locale.language() == QLocale::Chinese;
+}
+
+void TMainForm::BuildMenus(const std::vector<PageRow>& pageTable)
+{
+    menuBar()->setObjectName("spSkinMainMenuBar1");
+    m_menuRows = MainMenuRows();
+    for (const PageRow& row : pageTable)
+        m_menuRows.insert(m_menuRows.end(), row.MenuItems.begin(), row.MenuItems.end());
+    for (const MenuItemRow& row : m_menuRows)
+        AddMenuItem(row);
+    // The seat monitor is reached only while debugging.
+    if (QAction* monitor = findChild<QAction*>("N12"))
+        monitor->setVisible(IsDebugTraceRequested());
+}
+
+void TMainForm::AddMenuItem(const MenuItemRow& row)
+{
+    const QString name = row.ObjectName;
+    QMenu* parent = m_menus.count(row.Parent) != 0 ? m_menus[row.Parent] : nullptr;
+    QAction* action = nullptr;
+    if (row.Type == MenuItemRow::Kind::Menu) {
+        QMenu* menu = parent != nullptr ? parent->addMenu(row.Caption.English) : menuBar()->addMenu(row.Caption.English);
+        menu->setObjectName(name);
+        m_menus[name] = menu;
+        action = menu->menuAction();
+    } else if (row.Type == MenuItemRow::Kind::Separator) {
+        action = parent != nullptr ? parent->addSeparator() : menuBar()->addSeparator();
+    } else {
+        action = parent != nullptr ? parent->addAction(row.Caption.English) : menuBar()->addAction(row.Caption.English);
+        action->setCheckable(row.Type == MenuItemRow::Kind::CheckedItem);
+        connect(action, &QAction::triggered, this, [this, name] { ActionChosen(name); });
     }
-    auto* administration = findChild<QMenu*>("N2");
-    QAction* exitItem = administration->addAction(kExitItem.caption.English);
-    exitItem->setObjectName(kExitItem.objectName);
-    connect(exitItem, &QAction::triggered, this, &QWidget::close);
+    action->setObjectName(name);
+    if (row.Type != MenuItemRow::Kind::Separator && row.Role != RoleRule::Always)
+        m_roleBound.push_back({action, nullptr, row.Role});
 }
 
 void TMainForm::BuildToolbar()
 {
+    UseIconTheme();
     auto* toolbar = new QWidget(centralWidget());
     toolbar->setObjectName("spSkinToolBar1");
     toolbar->setFixedHeight(kToolbarButtonSize);
     for (size_t i = 0; i < m_toolbarButtons.size(); ++i) {
+        const ToolbarRow& row = ToolbarRows()[i];
         auto* button = new QToolButton(toolbar);
-        button->setObjectName(kToolbarButtons[i].objectName);
+        button->setObjectName(row.ObjectName);
         button->setAutoRaise(true);
-        button->setGeometry(static_cast<int>(i) * kToolbarButtonStep, 0, kToolbarButtonSize, kToolbarButtonSize);
-        button->setText(QString::number(i + 1));
-        // Nobody is logged in yet: every role-bound button starts disabled.
-        button->setEnabled(false);
+        button->setIcon(QIcon::fromTheme(row.IconName));
+        button->setIconSize(QSize(32, 32));
+        button->resize(kToolbarButtonSize, kToolbarButtonSize);
+        const QString name = row.ObjectName;
+        connect(button, &QToolButton::clicked, this, [this, name] { ActionChosen(name); });
+        m_roleBound.push_back({nullptr, button, row.Role});
         m_toolbarButtons[i] = button;
     }
+    ArrangeToolbar();
     centralWidget()->layout()->addWidget(toolbar);
 }
 
-void TMainForm::BuildPages()
+void TMainForm::BuildPages(const std::vector<PageRow>& pageTable)
 {
     spSkinPageControl1 = new QStackedWidget(centralWidget());
     spSkinPageControl1->setObjectName("spSkinPageControl1");
-    auto* loginSheet = new QWidget(spSkinPageControl1);
-    loginSheet->setObjectName("LoginSheet");
-    auto* emptySheet = new QWidget(spSkinPageControl1);
-    emptySheet->setObjectName("EmptySheet");
-    auto* groupSheet = new QWidget(spSkinPageControl1);
-    groupSheet->setObjectName("DirectBroadcastSheet");
-    spSkinLabel17 = NewLabel("spSkinLabel17", groupSheet);
-    spSkinLabel33 = NewLabel("spSkinLabel33", groupSheet);
-    spSkinLabel33->move(0, 24);
-    auto* deviceSheet = new QWidget(spSkinPageControl1);
-    deviceSheet->setObjectName("DirectBroadcastDeviceSheet");
-    spSkinLabel16 = NewLabel("spSkinLabel16", deviceSheet);
-    spSkinLabel18 = NewLabel("spSkinLabel18", deviceSheet);
-    spSkinLabel18->move(0, 24);
-    for (QWidget* sheet : {loginSheet, emptySheet, groupSheet, deviceSheet})
-        spSkinPageControl1->addWidget(sheet);
-    spSkinPageControl1->setCurrentWidget(loginSheet);
+    for (const PageRow& row : pageTable) {
+        ConsolePage* page = row.Create != nullptr ? row.Create(*this, spSkinPageControl1)
+                                                  : new PlaceholderSheet(*this, spSkinPageControl1);
+        page->setObjectName(row.SheetName);
+        spSkinPageControl1->addWidget(page);
+        m_pages.push_back(page);
+        for (const char* action : row.Shows)
+            m_actionRoutes[action] = {page, true};
+        for (const char* action : row.Owns)
+            m_actionRoutes[action] = {page, false};
+    }
     centralWidget()->layout()->addWidget(spSkinPageControl1);
 }
 
@@ -219,16 +239,224 @@ void TMainForm::BuildStatusBar()
     }
 }
 
+void TMainForm::BuildTimers()
+{
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(kStatusTickMs);
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    RegisterTimer = new QTimer(this);
+    RegisterTimer->setObjectName("RegisterTimer");
+    connect(RegisterTimer, &QTimer::timeout, this, &TMainForm::RegisterTimerTimer);
+    // The PBX keep-alive runs from the window's creation; it sends only while registered at the PBX.
+    AudioTimer = new QTimer(this);
+    AudioTimer->setObjectName("AudioTimer");
+    AudioTimer->setInterval(kKeepAliveMs);
+    connect(AudioTimer, &QTimer::timeout, this, &TMainForm::AudioTimerTimer);
+    AudioTimer->start();
+    // Off until stage two switches it on.
+    PresentTimer = new QTimer(this);
+    PresentTimer->setObjectName("PresentTimer");
+    PresentTimer->setInterval(kPresentTickMs);
+    connect(PresentTimer, &QTimer::timeout, this, &TMainForm::PresentTimerTimer);
+    ShowDeviceTimer = new QTimer(this);
+    ShowDeviceTimer->setObjectName("ShowDeviceTimer");
+    ShowDeviceTimer->setInterval(kStationViewTickMs);
+    connect(ShowDeviceTimer, &QTimer::timeout, this, &TMainForm::ShowDeviceTimerTimer);
+    ShowDeviceTimer->start();
+}
+
+void TMainForm::ConnectSettingsBoxes()
+{
+    m_settingsBoxes = spSkinPageControl1->findChild<WindowSettingsBoxes*>();
+    if (m_settingsBoxes == nullptr)
+        return;
+    connect(m_settingsBoxes, &WindowSettingsBoxes::ToolbarBoxClicked, this, &TMainForm::ToolbarBoxClick);
+    connect(m_settingsBoxes, &WindowSettingsBoxes::LogBoxClicked, this, &TMainForm::LogBoxClick);
+    connect(m_settingsBoxes, &WindowSettingsBoxes::LanguageBoxClicked, this, &TMainForm::LanguageBoxClick);
+}
+
 void TMainForm::SetLanguageTexts()
 {
     const int language = Language();
-    for (const MenuEntry& entry : kTopMenus)
-        findChild<QMenu*>(entry.objectName)->setTitle(entry.caption.In(language));
-    findChild<QAction*>(kExitItem.objectName)->setText(kExitItem.caption.In(language));
+    for (const MenuItemRow& row : m_menuRows) {
+        if (row.Type == MenuItemRow::Kind::Menu)
+            m_menus[row.ObjectName]->setTitle(row.Caption.In(language));
+        else if (row.Type != MenuItemRow::Kind::Separator)
+            findChild<QAction*>(row.ObjectName)->setText(row.Caption.In(language));
+    }
     for (size_t i = 0; i < m_toolbarButtons.size(); ++i)
-        m_toolbarButtons[i]->setToolTip(kToolbarButtons[i].hint.In(language));
-    spSkinLabel17->clear();
-    spSkinLabel16->clear();
+        m_toolbarButtons[i]->setToolTip(ToolbarRows()[i].Hint.In(language));
+    if (m_settingsBoxes != nullptr)
+        m_settingsBoxes->SetLanguageTexts(language);
+    // The text fields' edit menus follow the language both ways.
+    if (language == 1)
+        QCoreApplication::installTranslator(m_editMenuTexts);
+    else
+        QCoreApplication::removeTranslator(m_editMenuTexts);
+    ForEachPage("TMainForm::SetLanguageTexts", [language](ConsolePage& page) { page.SetLanguageTexts(language); });
+}
+
+void TMainForm::SetRole(LoginRole role)
+{
+    m_role = role;
+    for (const RoleBound& item : m_roleBound) {
+        const bool enabled = RoleRuleEnables(item.Role, role);
+        if (item.Action != nullptr)
+            item.Action->setEnabled(enabled);
+        else
+            item.Button->setEnabled(enabled);
+    }
+    ForEachPage("TMainForm::SetRole", [role](ConsolePage& page) { page.RoleChanged(role); });
+}
+
+void TMainForm::ShowPage(const QString& sheetName)
+{
+    ConsolePage* page = Page(sheetName);
+    if (page == nullptr || page == m_activePage)
+        return;
+    m_activePage = page;
+    spSkinPageControl1->setCurrentWidget(page);
+    page->PageShow();
+}
+
+QString TMainForm::ActivePage() const
+{
+    return m_activePage != nullptr ? m_activePage->objectName() : QString();
+}
+
+ConsolePage* TMainForm::Page(const QString& sheetName)
+{
+    for (ConsolePage* page : m_pages) {
+        if (page->objectName() == sheetName)
+            return page;
+    }
+    return nullptr;
+}
+
+void TMainForm::ActionChosen(const QString& actionName)
+{
+    if (actionName == "N8") {
+        close(); // the close event asks for the shutdown
+        return;
+    }
+    if (actionName == "spSkinSpeedButton9") {
+        m_core->CutOffAllBroadcasts();
+        return;
+    }
+    const auto route = m_actionRoutes.find(actionName);
+    if (route == m_actionRoutes.end())
+        return;
+    if (route->second.ShowsPage)
+        ShowPage(route->second.Page->objectName());
+    else
+        route->second.Page->ActionTriggered(actionName);
+}
+
+void TMainForm::PresentTimerTimer()
+{
+    ForEachPage("TMainForm::PresentTimerTimer", [](ConsolePage& page) { page.Tick400ms(); });
+}
+
+void TMainForm::ShowDeviceTimerTimer()
+{
+    ForEachPage("TMainForm::ShowDeviceTimerTimer", [](ConsolePage& page) { page.Tick2s(); });
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    ShowPage("LoginSheet");
+}
+
+// Qt also activates the window on return from another program; the settings
+// are applied again then, which is harmless since only changes are applied.
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+bool TMainForm::SystemPageActive() const
+{
+    return ActivePage() == "SysParameterSheet";
+}
+
+void TMainForm::FormActivate()
+{
+    SettingsFile& settings = m_core->GetSettingsFile();
+    if (m_settingsBoxes != nullptr && settings.Exists()) {
+        for (int i = 0; i < ToolbarLayout::kButtonCount; ++i)
+            m_settingsBoxes->ToolbarBox(i)->setChecked(settings.ReadToolbarButton(i + 1));
+        const bool log = settings.ReadLog();
+        m_settingsBoxes->LogBox()->setChecked(log);
+        if (SystemPageActive())
+            m_core->SetReportersWriteToFile(log);
+        const int choice = settings.ReadLanguage();
+        if (choice >= WindowSettingsBoxes::kAutomatic && choice <= WindowSettingsBoxes::kEnglish) {
+            m_settingsBoxes->CheckLanguageBox(choice);
+            const int language = ConsoleCore::LanguageForChoice(choice, m_core->GetSystemLanguageChinese());
+            if (SystemPageActive() && language != Language()) {
+                m_core->SetLanguage(language);
+                SetLanguageTexts();
+            }
+        }
+    }
+    for (int i = 0; i < ToolbarLayout::kButtonCount; ++i)
+        SetToolbarButtonVisible(i, m_settingsBoxes == nullptr || m_settingsBoxes->ToolbarBox(i)->isChecked());
+    ArrangeToolbar();
+}
+
+void TMainForm::SetToolbarButtonVisible(int index, bool visible)
+{
+    m_toolbarButtons[static_cast<size_t>(index)]->setHidden(!visible);
+}
+
+int TMainForm::CountVisibleToolbarButtons(int count) const
+{
+    ToolbarLayout::Visibility visible{};
+    for (size_t i = 0; i < m_toolbarButtons.size(); ++i)
+        visible[i] = !m_toolbarButtons[i]->isHidden();
+    return ToolbarLayout::CountVisibleToolbarButtons(visible, count);
+}
+
+void TMainForm::ArrangeToolbar()
+{
+    for (size_t i = 0; i < m_toolbarButtons.size(); ++i) {
+        QToolButton* button = m_toolbarButtons[i];
+        button->move(ToolbarLayout::kButtonStep * CountVisibleToolbarButtons(static_cast<int>(i) + 1), button->y());
+    }
+}
+
+// spSkinCheckBox18Click .. spSkinCheckBox27Click: the box's state is stored, then applied.
+void TMainForm::ToolbarBoxClick(int index, bool checked)
+{
+    m_core->GetSettingsFile().WriteToolbarButton(index + 1, checked);
+    SetToolbarButtonVisible(index, checked);
+    ArrangeToolbar();
+}
+
+// spSkinCheckBox33Click: the system-log switch, only on the system parameter page.
+void TMainForm::LogBoxClick(bool checked)
+{
+    if (!SystemPageActive())
+        return;
+    m_core->GetSettingsFile().WriteLog(checked);
+    m_core->SetReportersWriteToFile(checked);
+}
+
+// spSkinCheckBox30Click .. spSkinCheckBox32Click: only a box checked on the system parameter page switches.
+void TMainForm::LanguageBoxClick(int choice, bool checked)
+{
+    if (!checked || !SystemPageActive())
+        return;
+    m_core->GetSettingsFile().WriteLanguage(choice);
+    m_core->SetLanguage(ConsoleCore::LanguageForChoice(choice, m_core->GetSystemLanguageChinese()));
+    SetLanguageTexts();
 }
 
 bool TMainForm::FormCreate(const StartupEnvironment& environment)
@@ -239,11 +467,12 @@ bool TMainForm::FormCreate(const StartupEnvironment& environment)
         ShowInformationBox(QString::fromStdString(notice));
     if (result != StageOneResult::Passed) {
         // The window stays open as far as it works without the engine.
+        m_startCheckFailed = true;
         ShowErrorBox(QString::fromStdString(ConsoleCore::StageOneMessage(result, Language())));
         return true;
     }
     if (m_core->GetCommandLine().StartsAtOnce())
-        PostWindowMessage(WM_SYSTEM_START);
+        PostWindowMessage(WM_SYSTEM_START, kNoSeat);
     else
         ShowCountDowns();
     return !m_exitChosen;
@@ -264,9 +493,9 @@ void TMainForm::ShowCountDowns()
     }
 }
 
-void TMainForm::PostWindowMessage(int message)
+void TMainForm::PostWindowMessage(int message, int seat)
 {
-    QCoreApplication::postEvent(this, new WindowMessageEvent(message));
+    QCoreApplication::postEvent(this, new WindowMessageEvent(message, seat));
 }
 
 void TMainForm::ShowInformation(const std::string& text)
@@ -281,8 +510,10 @@ void TMainForm::ResetBroadcastPages()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            ShowPageIdle(true);
-            ShowPageIdle(false);
+            for (const char* sheet : {"DirectBroadcastSheet", "DirectBroadcastDeviceSheet"}) {
+                if (auto* page = qobject_cast<MicrophoneSheet*>(Page(sheet)))
+                    page->CutOff();
+            }
         },
         Qt::QueuedConnection);
 }
@@ -290,7 +521,8 @@ void TMainForm::ResetBroadcastPages()
 void TMainForm::customEvent(QEvent* event)
 {
     if (event->type() == WindowMessageEvent::kType) {
-        UserMessage(static_cast<WindowMessageEvent*>(event)->Message());
+        const auto* windowMessage = static_cast<WindowMessageEvent*>(event);
+        UserMessage(windowMessage->Message(), windowMessage->Seat());
     } else if (event->type() == InformationEvent::kType) {
         const auto* information = static_cast<InformationEvent*>(event);
         m_statusPanes[5]->setText(QString::fromStdString(information->StampedText()));
@@ -298,34 +530,26 @@ void TMainForm::customEvent(QEvent* event)
     }
 }
 
-void TMainForm::UserMessage(int message)
+void TMainForm::UserMessage(int message, int seat)
 {
     switch (message) {
     case WM_SYSTEM_START:
         SystemStart();
         break;
-    case WM_GROUP_BROADCAST_FAILED:
-    case WM_GROUP_BROADCAST_DISCONNECTED:
-    case WM_DEVICE_BROADCAST_FAILED:
-    case WM_DEVICE_BROADCAST_DISCONNECTED:
-        BroadcastEnded(message);
-        break;
-    case WM_GROUP_BROADCAST_CONNECTED:
-    case WM_DEVICE_BROADCAST_CONNECTED:
-        BroadcastConnected(message);
-        break;
     case WM_REFRESH_DEVICE_VIEW:
-        // The station views come with their pages; until then there is nothing to refresh.
+        ForEachPage("TMainForm::ShowDeviceTimerTimer", [](ConsolePage& page) { page.RefreshStationViews(); });
         break;
     default:
         break;
     }
+    ForEachPage("TMainForm::UserMessage", [message, seat](ConsolePage& page) { page.WindowMessage(message, seat); });
 }
 
 void TMainForm::SystemStart()
 {
     if (!m_core->SystemStart())
         return;
+    PresentTimer->start();
     Timer1->start();
     const PBX_INFO pbx = m_core->GetPbxInfo();
     RegisterTimer->setInterval(ConsoleCore::RegisterTimerInterval(pbx.IntervalTime));
@@ -342,52 +566,6 @@ void TMainForm::RegisterTimerTimer()
 void TMainForm::AudioTimerTimer()
 {
     m_core->AudioTimerTimer();
-}
-
-void TMainForm::SetBroadcastState(bool groupBroadcasting, bool deviceBroadcasting, int activeQuickSlot)
-{
-    m_groupBroadcasting = groupBroadcasting;
-    m_deviceBroadcasting = deviceBroadcasting;
-    m_activeQuickSlot = activeQuickSlot;
-}
-
-// A page's broadcast has ended: its flag, the active quick slot and its labels go back to idle.
-void TMainForm::ShowPageIdle(bool groupPage)
-{
-    (groupPage ? m_groupBroadcasting : m_deviceBroadcasting) = false;
-    QLabel* state = groupPage ? spSkinLabel17 : spSkinLabel16;
-    QLabel* hint = groupPage ? spSkinLabel33 : spSkinLabel18;
-    state->setStyleSheet(kStyleStateRed);
-    m_activeQuickSlot = -1;
-    state->setText(kPushToBroadcast.In(Language()));
-    hint->setStyleSheet(kStyleStateGreen);
-    hint->clear();
-}
-
-void TMainForm::BroadcastEnded(int message)
-{
-    const bool groupPage = message == WM_GROUP_BROADCAST_FAILED || message == WM_GROUP_BROADCAST_DISCONNECTED;
-    const bool failed = message == WM_GROUP_BROADCAST_FAILED || message == WM_DEVICE_BROADCAST_FAILED;
-    ShowPageIdle(groupPage);
-    const int language = Language();
-    const BilingualText& notice = groupPage ? (failed ? kGroupFailed : kGroupDisconnected)
-                                            : (failed ? kDeviceFailed : kDeviceDisconnected);
-    ShowErrorBox(notice.In(language));
-}
-
-// A broadcast that the operator has already stopped shows nothing.
-void TMainForm::BroadcastConnected(int message)
-{
-    const bool groupPage = message == WM_GROUP_BROADCAST_CONNECTED;
-    if (!(groupPage ? m_groupBroadcasting : m_deviceBroadcasting))
-        return;
-    QLabel* state = groupPage ? spSkinLabel17 : spSkinLabel16;
-    QLabel* hint = groupPage ? spSkinLabel33 : spSkinLabel18;
-    const int language = Language();
-    state->setStyleSheet(kStyleStateGreen);
-    state->setText(kBroadcastingOnLine.In(language));
-    hint->setStyleSheet(kStyleStateGreen);
-    hint->setText(kRepushToTurnOff.In(language));
 }
 
 void TMainForm::Timer1Timer()
@@ -421,16 +599,55 @@ void TMainForm::ShowStatus(const StatusSnapshot& snapshot)
     schedule->setText((counts.ScheduleBroadcasting ? kScheduleOn : kScheduleOff).In(language));
 }
 
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    const int language = Language();
+    const ShutdownCheck::Verdict verdict = ShutdownCheck::Check(m_core->GetLogin().UserGroup);
+    if (verdict != ShutdownCheck::Verdict::AskConfirmation) {
+        ShowInformationBox(QString::fromStdString(ShutdownCheck::RefusalText(verdict, language)));
+        if (verdict == ShutdownCheck::Verdict::NeedLogin)
+            ShowPage("LoginSheet");
+        return false;
+    }
+    if (!AskShutdown(QString::fromStdString(ShutdownCheck::kConfirmation.In(language))))
+        return false;
+    ShutdownCheck::WriteShutdownLog(*m_core);
+    return true;
+}
+
+bool TMainForm::AskShutdown(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, ShutdownCheck::kCaption, text, QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setWindowModality(Qt::ApplicationModal);
+    return box.exec() == QMessageBox::Ok;
+}
+
 void TMainForm::ShowErrorBox(const QString& text)
 {
     std::fprintf(stderr, "zelmora: %s\n", text.toUtf8().constData());
-    QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
+    if (!ZelmoraApplication::IsHeadless())
+        QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
 }
 
 void TMainForm::ShowInformationBox(const QString& text)
 {
     std::fprintf(stderr, "zelmora: %s\n", text.toUtf8().constData());
-    QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
+    if (!ZelmoraApplication::IsHeadless())
+        QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
+}
+
+bool TMainForm::AskYesNo(const QString& text)
+{
+    return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 } // namespace zelmora

@@ -1,6 +1,7 @@
 #include "ui/TerminationSignals.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -51,12 +52,22 @@ bool TerminationSignals::Requested()
     return g_requested;
 }
 
+// A signal may come while a modal window (a count-down, an error box) runs
+// its own message loop before the main loop has started, where quit() does
+// nothing: those windows are closed as refused, and every loop is left.
 void TerminationSignals::SignalArrived()
 {
     char bytes[16];
     while (read(g_pipe[0], bytes, sizeof bytes) > 0) {
     }
-    QCoreApplication::quit();
+    // exit(), not quit(): quit() first asks every window to close, and the
+    // window's close check would refuse (nobody logged in) or wait for an
+    // answer. A termination signal stops the program cleanly without asking.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog->isVisible())
+            dialog->reject();
+    }
+    QCoreApplication::exit(0);
 }
 
 } // namespace zelmora

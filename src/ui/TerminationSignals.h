@@ -6,9 +6,10 @@ class QSocketNotifier;
 
 namespace zelmora {
 
-// SIGINT and SIGTERM end the program cleanly: the signal handler only writes
-// to a pipe; the window thread reads it and leaves the message loop, after
-// which the window stops every engine thread in order.
+// SIGINT and SIGTERM end the program cleanly at any point of its run: the
+// signal handler only writes to a pipe; the window thread reads it, closes
+// any modal window and leaves every message loop, after which the window
+// stops every engine thread in order.
 class TerminationSignals : public QObject {
     Q_OBJECT
 

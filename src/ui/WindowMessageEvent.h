@@ -6,16 +6,19 @@
 
 namespace zelmora {
 
-// A window message (WindowMessages.h) on its way to the main window's thread.
+// A window message (WindowMessages.h) on its way to the main window's
+// thread, with the seat of the call session that posted it (kNoSeat for none).
 class WindowMessageEvent : public QEvent {
 public:
     static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 1);
 
-    explicit WindowMessageEvent(int message) : QEvent(kType), m_message(message) {}
+    WindowMessageEvent(int message, int seat) : QEvent(kType), m_message(message), m_seat(seat) {}
     int Message() const { return m_message; }
+    int Seat() const { return m_seat; }
 
 private:
     const int m_message;
+    const int m_seat;
 };
 
 // An information text for the status bar, taken with its time on the thread that wrote it.

@@ -26,8 +26,13 @@ bool ZelmoraApplication::notify(QObject* receiver, QEvent* event)
 void ZelmoraApplication::ShowException(const QString& message)
 {
     std::fprintf(stderr, "zelmora: exception: %s\n", message.toUtf8().constData());
-    if (QApplication::instance() != nullptr)
+    if (QApplication::instance() != nullptr && !IsHeadless())
         QMessageBox::critical(nullptr, "Zelmora", message, QMessageBox::Ok);
+}
+
+bool ZelmoraApplication::IsHeadless()
+{
+    return QGuiApplication::platformName() == "offscreen";
 }
 
 } // namespace zelmora

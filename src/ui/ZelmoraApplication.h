@@ -16,6 +16,9 @@ public:
 
     // The exception message box (also written to standard error, for a window nobody sees).
     static void ShowException(const QString& message);
+    // True when the window is drawn where nobody sees it (Qt's offscreen
+    // platform): a modal box would wait for a click that never comes.
+    static bool IsHeadless();
 };
 
 } // namespace zelmora

@@ -3,9 +3,16 @@
 #include "config/ConfigDatabase.h"
 #include "config/DatabaseError.h"
 #include "config/SqlValue.h"
+#include "console/ConsoleCore.h"
+#include "console/pages/ConfigurationTransfer.h"
+#include "console/pages/DeviceListModel.h"
+#include "console/pages/SysParameterModel.h"
 #include "platform/Base64.h"
+#include "platform/DateTimeText.h"
 #include "platform/HostAddresses.h"
+#include "registration/SippProcess.h"
 #include "registration/SippRun.h"
+#include "support/FakeAudioBackend.h"
 #include "support/TempFolder.h"
 
 #include <arpa/inet.h>
@@ -14,17 +21,22 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace zelmora {
 namespace {
 
 using test::ProgramProcess;
+using test::ReadFile;
 using test::TempFolder;
 
-constexpr int kDefaultSipPort = 3092;
 constexpr auto kStartLimit = std::chrono::seconds(60); // generous: CI runs every suite at once, also under ThreadSanitizer
 constexpr auto kStopLimit = std::chrono::seconds(30);
+constexpr auto kSignalLimit = std::chrono::seconds(10); // a termination signal ends the program at any point within it
 
 // Binds a UDP socket to the port on every address: 0 when it is free, else errno.
 int TryBindUdp(int port, int* boundPort = nullptr)
@@ -43,6 +55,23 @@ int TryBindUdp(int port, int* boundPort = nullptr)
     return result;
 }
 
+// The times (seconds since 1970) at which SIPp sent a 200, from its short
+// message trace: date, time, seconds, S or R, Call-ID, CSeq, first line.
+std::vector<double> SentOkTimes(const std::string& traceFile)
+{
+    std::vector<double> times;
+    std::istringstream lines(ReadFile(traceFile));
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, '\t');)
+            fields.push_back(field);
+        if (fields.size() >= 7 && fields[3] == "S" && fields[6].starts_with("SIP/2.0 200"))
+            times.push_back(std::stod(fields[2]));
+    }
+    return times;
+}
+
 // The built program in a folder of its own: a new "Config.a" from the
 // configuration maker, clock synchronisation off, two station legs per session.
 class ProgramTest : public ::testing::Test {
@@ -57,23 +86,59 @@ protected:
         ConfigDatabase database(folder.File("Config.a"));
         database.Execute("INSERT INTO DeviceLists (CustomerNO,CustomerPwd,UseState,UserName) VALUES (?,?,?,?)",
                          {"1001", Base64Encode("secret1001"), SqlBool(true), "Station 1001"});
-        // Another program may hold the default port on this machine: then the SysParameter row names a free one.
-        port = kDefaultSipPort;
-        if (TryBindUdp(kDefaultSipPort) != 0) {
-            const std::vector<std::string> addresses = GetHostIPv4Addresses();
-            ASSERT_FALSE(addresses.empty());
-            ASSERT_EQ(TryBindUdp(0, &port), 0);
-            database.Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)", {addresses.front(), port});
-        }
+        // Whole-program tests run side by side, and some check that their port stays unbound: each takes a free port.
+        UseFreeSipPort(database);
     }
 
-    bool StartProgram(ProgramProcess& program, const std::string& logName)
+    // The SysParameter row names a free port on the address the program binds.
+    void UseFreeSipPort(ConfigDatabase& database)
     {
-        return program.Start(ZELMORA_PROGRAM, {},
-                             {{"ZELMORA_HOME", folder.Path() + "/"},
+        const std::vector<std::string> addresses = GetHostIPv4Addresses();
+        ASSERT_FALSE(addresses.empty());
+        ASSERT_EQ(TryBindUdp(0, &port), 0);
+        database.Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)", {addresses.front(), port});
+    }
+
+    bool StartProgram(ProgramProcess& program, const std::string& logName,
+                      const std::vector<std::string>& arguments = {},
+                      const std::string& alsaConfig = ZELMORA_FIXTURES "/asound-test.conf")
+    {
+        return StartProgramIn(program, folder, logName, arguments, alsaConfig);
+    }
+
+    bool StartProgramIn(ProgramProcess& program, const TempFolder& programFolder, const std::string& logName,
+                        const std::vector<std::string>& arguments = {},
+                        const std::string& alsaConfig = ZELMORA_FIXTURES "/asound-test.conf")
+    {
+        return program.Start(ZELMORA_PROGRAM, arguments,
+                             {{"ZELMORA_HOME", programFolder.Path() + "/"},
                               {"QT_QPA_PLATFORM", "offscreen"},
-                              {"ALSA_CONFIG_PATH", ZELMORA_FIXTURES "/asound-test.conf"}},
-                             folder.File(logName));
+                              {"ALSA_CONFIG_PATH", alsaConfig}},
+                             programFolder.File(logName));
+    }
+
+    // Another program folder with a configuration of its own: no station, English, one station leg.
+    void MakeSecondFolder(const TempFolder& second)
+    {
+        ProgramProcess maker;
+        ASSERT_TRUE(maker.Start(ZELMORA_MAKE_CONFIG, {second.Path()}, {{"ZELMORA_ADMIN_PASSWORD", "other-admin"}},
+                                second.File("make-config.log")));
+        ASSERT_EQ(maker.Wait(std::chrono::seconds(30)), 0) << maker.Output();
+        std::ofstream(second.File("history.ini")) << "[SNTP]\nActive=0\n[SYSTEM]\nCalledLegCount=1\nLanguage=2\n";
+        const DatabaseRows ownPort = ConfigDatabase(folder.File("Config.a")).Query("SELECT * FROM SysParameter");
+        if (!ownPort.empty())
+            ConfigDatabase(second.File("Config.a"))
+                .Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)",
+                         {ownPort[0].Text(0), ownPort[0].Integer(1)});
+    }
+
+    // Waits up to the start limit until the program's output holds the text.
+    static bool WaitForOutput(const ProgramProcess& program, const std::string& text)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+        while (program.Output().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return program.Output().find(text) != std::string::npos;
     }
 
     // Waits until the SIP port is taken, up to the limit.
@@ -86,6 +151,24 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
+    }
+
+    // SIPp registers station 1001 at the program's SIP port; its exit status.
+    int RegisterStation()
+    {
+        return test::RunSipp({"127.0.0.1:" + std::to_string(port), "-sf", ZELMORA_FIXTURES "/sipp/register.xml", "-inf",
+                              ZELMORA_FIXTURES "/sipp/station.csv", "-key", "expires", "600", "-i", "127.0.0.1", "-p",
+                              "0", "-m", "1", "-timeout", "30s", "-timeout_error", "-nostdin"},
+                             folder.File("sipp.log"), std::chrono::seconds(60));
+    }
+
+    // Waits until the station's stored contact is the one SIPp registered.
+    bool WaitForStationContact()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+        while (StationContact() != "1001@127.0.0.1" && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return StationContact() == "1001@127.0.0.1";
     }
 
     // The station's contact as the program stored it; "" while the program holds the file.
@@ -111,26 +194,308 @@ TEST_F(ProgramTest, RunsOnceRegistersAStationAndStopsOnSigterm)
     ASSERT_TRUE(WaitForSipPort()) << "UDP port " << port << " was not bound:\n" << first.Output();
     EXPECT_NE(first.Output().find(folder.Path() + "/Config.a"), std::string::npos) << first.Output();
 
-    const int sipp = test::RunSipp({"127.0.0.1:" + std::to_string(port), "-sf", ZELMORA_FIXTURES "/sipp/register.xml",
-                                    "-inf", ZELMORA_FIXTURES "/sipp/station.csv", "-key", "expires", "600", "-i",
-                                    "127.0.0.1", "-p", "0", "-m", "1", "-timeout", "30s", "-timeout_error", "-nostdin"},
-                                   folder.File("sipp.log"), std::chrono::seconds(60));
-    EXPECT_EQ(sipp, 0) << first.Output();
+    EXPECT_EQ(RegisterStation(), 0) << first.Output();
     // SIPp ends on the 200; the worker writes the row around it.
-    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    while (StationContact() != "1001@127.0.0.1" && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(StationContact(), "1001@127.0.0.1");
+    EXPECT_TRUE(WaitForStationContact());
 
     ProgramProcess second;
     ASSERT_TRUE(StartProgram(second, "second.log"));
-    EXPECT_EQ(second.Wait(kStartLimit), 0);
+    EXPECT_EQ(second.Wait(kStartLimit), 1) << "a second copy did not say it served nothing";
     EXPECT_NE(second.Output().find("Application still running!!"), std::string::npos) << second.Output();
 
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(kStopLimit), 0) << first.Output();
     EXPECT_NE(first.Output().find("Zelmora stopped."), std::string::npos) << first.Output();
     EXPECT_EQ(TryBindUdp(port), 0);
+}
+
+TEST_F(ProgramTest, APortConfirmedOnTheParameterPageIsTheSipPortOfTheNextStart)
+{
+    int newPort = 0;
+    ASSERT_EQ(TryBindUdp(0, &newPort), 0);
+    {
+        test::FakeAudioBackend audio;
+        StartupEnvironment environment;
+        environment.Audio = &audio;
+        environment.SntpAllowed = false;
+        ConsoleCore core(folder.Path() + "/", nullptr);
+        ASSERT_EQ(core.FormCreate(environment), StageOneResult::Passed);
+        SysParameterModel page(core);
+        page.ShowPage();
+        const std::vector<std::string> addresses = page.Modify();
+        ASSERT_FALSE(addresses.empty());
+        const SysParameterModel::ConfirmResult result = page.Confirm(addresses.front(), newPort, 0);
+        ASSERT_EQ(result.ErrorText + result.InformationText, "");
+        EXPECT_EQ(core.GetMiscInfo().GetLocalPort(), port); // the running socket keeps its port
+    }
+    port = newPort;
+
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "program.log"));
+    ASSERT_TRUE(WaitForSipPort()) << "UDP port " << port << " was not bound:\n" << program.Output();
+    EXPECT_EQ(RegisterStation(), 0) << program.Output();
+    EXPECT_TRUE(WaitForStationContact());
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+}
+
+TEST_F(ProgramTest, StationCreatedOnThePageRegistersWithTheShownPassword)
+{
+    ConfigDatabase database(folder.File("Config.a"));
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "program.log"));
+    ASSERT_TRUE(WaitForSipPort()) << "UDP port " << port << " was not bound:\n" << program.Output();
+
+    // The station page's own steps while the program runs: Add proposes the
+    // number after 1001 and a password, Save stores them. This process and
+    // the program share the file, so a write may meet the program's lock.
+    DeviceListModel page(database);
+    std::string number;
+    std::string password;
+    for (int attempt = 0; attempt < 20 && number.empty(); ++attempt) {
+        page.Load();
+        page.Add();
+        page.Editor().UserName = "Created on the page";
+        const PageMessages messages = page.Save(0);
+        if (!messages.empty() && messages.back().text == "Successfully created.") {
+            number = page.Editor().CustomerNO;
+            password = page.Editor().Password;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ASSERT_EQ(number, "1002");
+    ASSERT_EQ(password.size(), 8u);
+
+    const std::string before = FormatDateTime("yyyy/mm/dd hh:nn:ss", std::chrono::system_clock::now());
+    std::ofstream(folder.File("station.csv"))
+        << "SEQUENTIAL\n" << number << ";[authentication username=" << number << " password=" << password << "]\n";
+    const int sippPort = test::FreeLoopbackPort();
+    const int sipp = test::RunSipp({"127.0.0.1:" + std::to_string(port), "-sf", ZELMORA_FIXTURES "/sipp/register.xml",
+                                    "-inf", folder.File("station.csv"), "-key", "expires", "600", "-i", "127.0.0.1",
+                                    "-p", std::to_string(sippPort), "-m", "1", "-timeout", "30s", "-timeout_error",
+                                    "-nostdin"},
+                                   folder.File("sipp-page.log"), std::chrono::seconds(60));
+    EXPECT_EQ(sipp, 0) << test::ReadFile(folder.File("sipp-page.log")) << program.Output();
+
+    // Refresh until the registrar's row shows; the grid shows the contact as stored.
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    const DeviceListRow* station = nullptr;
+    while (std::chrono::steady_clock::now() < deadline) {
+        page.Load();
+        station = nullptr;
+        for (const DeviceListRow& row : page.Rows())
+            if (row.CustomerNO == number && !row.HostInfo.empty())
+                station = &row;
+        if (station != nullptr)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(station, nullptr) << program.Output();
+    EXPECT_EQ(page.CellText(*station, 5, 0), "127.0.0.1");
+    EXPECT_EQ(page.CellText(*station, 6, 0), std::to_string(sippPort));
+    EXPECT_GT(page.CellText(*station, 7, 0), before) << "the registration runs into the future";
+    EXPECT_EQ(page.CellText(*station, DeviceListModel::kPasswordColumn, 0), "********");
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+}
+
+// The count-down window runs its own message loop before the main one: a
+// termination signal ends the program there too, and the engine never starts.
+TEST_F(ProgramTest, SigtermDuringTheCountDownEndsTheProgramPromptly)
+{
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "count-down.log", {"60000"}));
+    ASSERT_TRUE(WaitForOutput(program, "logs: ")) << program.Output();
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // into the count-down's own loop
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kSignalLimit), 0) << program.Output();
+    EXPECT_EQ(TryBindUdp(port), 0) << "the engine started";
+}
+
+// The program named on the command line runs while the window goes on
+// handling its messages, a termination signal among them.
+TEST_F(ProgramTest, SigtermWhileThePreStartProgramRunsEndsTheProgramPromptly)
+{
+    const std::string ran = folder.File("prestart.ran");
+    const std::string prestart = folder.File("prestart.sh");
+    std::ofstream(prestart) << "#!/bin/sh\ntouch " << ran << "\nexec sleep 15\n";
+    std::filesystem::permissions(prestart, std::filesystem::perms::owner_all);
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "prestart.log", {prestart}));
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (!std::filesystem::exists(ran) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(ran)) << program.Output();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kSignalLimit), 0) << program.Output();
+    EXPECT_EQ(TryBindUdp(port), 0) << "the engine started before the program ended";
+}
+
+// Without a display nobody could close an error box: a failed start check
+// is said on standard error and the program ends with a failure status,
+// leaving its files as they were.
+TEST_F(ProgramTest, AFailedStartCheckWithoutADisplayEndsWithAFailureStatus)
+{
+    const std::string kept = folder.File("Config.kept");
+    std::filesystem::rename(folder.File("Config.a"), kept);
+    const std::string noSoundCard = folder.File("no-sound-card.conf");
+    std::ofstream(noSoundCard).close();
+    struct Case {
+        const char* name;
+        const char* configText; // nullptr: no Config.a at all
+        std::string alsaConfig;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"no Config.a", nullptr, ZELMORA_FIXTURES "/asound-test.conf",
+         "Config.a does not exist.Program may have become unstable."},
+        {"an empty Config.a", "", ZELMORA_FIXTURES "/asound-test.conf",
+         "Failed to upgrade configuretion.Program may have become unstable."},
+        {"not a database", "this is no database", ZELMORA_FIXTURES "/asound-test.conf",
+         "Failed to upgrade configuretion.Program may have become unstable."},
+        {"no sound card", nullptr, noSoundCard, "Could not get sound card.Program may have become unstable."},
+    };
+    const std::string settings = ReadFile(folder.File("history.ini"));
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        std::filesystem::remove(folder.File("Config.a"));
+        if (item.configText != nullptr)
+            std::ofstream(folder.File("Config.a")) << item.configText;
+        ProgramProcess program;
+        ASSERT_TRUE(StartProgram(program, "failed-check.log", {}, item.alsaConfig));
+        EXPECT_EQ(program.Wait(kStartLimit), 1) << program.Output();
+        EXPECT_NE(program.Output().find(std::string("zelmora: ") + item.message), std::string::npos)
+            << program.Output();
+        if (item.configText != nullptr)
+            EXPECT_EQ(ReadFile(folder.File("Config.a")), item.configText);
+        else
+            EXPECT_FALSE(std::filesystem::exists(folder.File("Config.a")));
+        EXPECT_EQ(ReadFile(folder.File("history.ini")), settings);
+    }
+}
+
+// A PBX may grant less than the 120 s asked for; the server registers again
+// before the granted 15 s run out, whatever its own period says.
+TEST_F(ProgramTest, APbxThatGrantsFifteenSecondsIsRegisteredAgainInTime)
+{
+    int pbxPort = 0;
+    const std::string trace = folder.File("pbx-messages.log");
+    const std::unique_ptr<test::SippProcess> pbx = test::StartSippServer(
+        {"-sf", ZELMORA_FIXTURES "/sipp/pbx-grants-15s.xml", "-m", "3", "-timeout", "90s", "-timeout_error",
+         "-nostdin", "-trace_shortmsg", "-shortmessage_file", trace},
+        folder.File("sipp.log"), pbxPort);
+    ASSERT_NE(pbx, nullptr) << ReadFile(folder.File("sipp.log"));
+    ConfigDatabase(folder.File("Config.a"))
+        .Execute("UPDATE PBXInfo SET ServerIP=?,ServerPort=?,UserName=?,UserPassword=?,UseState=?,IntervalTime=?",
+                 {"127.0.0.1", pbxPort, "2001", "pbx-secret", SqlBool(true), 120});
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "pbx.log"));
+
+    // Three registrations, each answered 200 with 15 s.
+    EXPECT_EQ(pbx->Wait(std::chrono::seconds(100)), 0) << ReadFile(folder.File("sipp.log")) << program.Output();
+    const std::vector<double> granted = SentOkTimes(trace);
+    ASSERT_EQ(granted.size(), 3U) << ReadFile(trace);
+    for (size_t i = 1; i < granted.size(); ++i)
+        EXPECT_LT(granted[i] - granted[i - 1], 15.0) << "the binding granted at 200 number " << i << " lapsed";
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+}
+
+// The system log's rows as "user: text", in order.
+std::vector<std::string> SystemLogLines(const std::string& databasePath)
+{
+    std::vector<std::string> lines;
+    for (const DatabaseRow& row : ConfigDatabase(databasePath).Query("SELECT UserName,ContentText FROM SystemLogs"))
+        lines.push_back(row.Text(0) + ": " + row.Text(1));
+    return lines;
+}
+
+// A start with automatic login on comes up logged in as the remembered
+// account; once that account is gone the next start stays at the login page.
+// The file is read only after each run: a reader beside the running program
+// could make one of its writes fail as busy.
+TEST_F(ProgramTest, AutomaticLoginAtStartFollowsTheRememberedAccount)
+{
+    const std::string databasePath = folder.File("Config.a");
+    const std::string adminHash =
+        ConfigDatabase(databasePath).Query("SELECT UserPassword FROM SysUserInfo WHERE UserID='admin'").at(0).Text(0);
+    // What an earlier run leaves when the administrator switched automatic login on.
+    std::ofstream(folder.File("history.ini"), std::ios::app)
+        << "[LOGIN]\nUSERID=admin\nAutoLogin=1\nCertificate=" << adminHash << "\nCertificateUserID=admin\n";
+
+    // The automatic login ends the handling of the start message that binds the SIP port;
+    // the termination signal is handled after it.
+    const auto runOnce = [&](const std::string& logName) {
+        ProgramProcess program;
+        EXPECT_TRUE(StartProgram(program, logName));
+        EXPECT_TRUE(WaitForSipPort()) << program.Output();
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+        return program.Output();
+    };
+
+    runOnce("first.log");
+    std::vector<std::string> lines = SystemLogLines(databasePath);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "admin: Login Successful.");
+
+    ConfigDatabase(databasePath).Execute("DELETE FROM SysUserInfo WHERE UserID='admin'");
+    const std::string output = runOnce("second.log");
+    EXPECT_NE(output.find("Login Failed.Please check your User ID and Password."), std::string::npos) << output;
+    lines = SystemLogLines(databasePath);
+    EXPECT_EQ(lines.back(), "admin: Login Failed.User ID: admin");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "admin: Login Successful."), 1);
+    // The remembered login never held the password.
+    EXPECT_EQ(test::ReadFile(folder.File("history.ini")).find("admin-test"), std::string::npos);
+}
+
+// The first run is killed, so its last writes are only in the "-wal" file;
+// the second folder's killed run leaves journal files of its own behind.
+TEST_F(ProgramTest, AnExportedConfigurationComesBackInAnotherFolderAtTheNextStart)
+{
+    ProgramProcess first;
+    ASSERT_TRUE(StartProgram(first, "first.log"));
+    ASSERT_TRUE(WaitForSipPort()) << first.Output();
+    EXPECT_EQ(RegisterStation(), 0) << first.Output();
+    ASSERT_TRUE(WaitForStationContact());
+    first.Signal(SIGKILL);
+    first.Wait(kStopLimit);
+    ASSERT_TRUE(std::filesystem::exists(folder.File("Config.a-wal")));
+
+    TempFolder exported;
+    {
+        ConsoleCore stopped(folder.Path() + "/", nullptr);
+        const ConfigurationTransfer::Result result = ConfigurationTransfer(stopped).Export(exported.Path(), 0);
+        ASSERT_TRUE(result.Succeeded) << result.Text;
+    }
+
+    TempFolder second;
+    MakeSecondFolder(second);
+    ProgramProcess killed;
+    ASSERT_TRUE(StartProgramIn(killed, second, "killed.log"));
+    ASSERT_TRUE(WaitForSipPort()) << killed.Output();
+    killed.Signal(SIGKILL);
+    killed.Wait(kStopLimit);
+    {
+        ConsoleCore stopped(second.Path() + "/", nullptr);
+        const ConfigurationTransfer::Result result = ConfigurationTransfer(stopped).Import(exported.Path(), 0);
+        ASSERT_TRUE(result.Succeeded) << result.Text;
+    }
+
+    ProgramProcess restarted;
+    ASSERT_TRUE(StartProgramIn(restarted, second, "restarted.log"));
+    ASSERT_TRUE(WaitForSipPort()) << restarted.Output();
+    restarted.Signal(SIGTERM);
+    EXPECT_EQ(restarted.Wait(kStopLimit), 0) << restarted.Output();
+    const DatabaseRows rows = ConfigDatabase(second.File("Config.a"))
+                                  .Query("SELECT UserInfo,HostInfo FROM DeviceLists WHERE CustomerNO=?", {"1001"});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Text(0) + "@" + rows[0].Text(1), "1001@127.0.0.1");
+    EXPECT_EQ(test::ReadFile(second.File("history.ini")), test::ReadFile(folder.File("history.ini")));
+    EXPECT_FALSE(std::filesystem::exists(second.File("config.backup")));
+    EXPECT_FALSE(std::filesystem::exists(second.File("history.backup")));
 }
 
 } // namespace

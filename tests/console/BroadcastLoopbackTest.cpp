@@ -47,29 +47,6 @@ class BroadcastLoopback : public GroupStations {
 public:
     explicit BroadcastLoopback(AudioBackend* soundCard = nullptr) : GroupStations(2, soundCard) {}
 
-    // Starts a run-now schedule to group 07 as the schedule poller does;
-    // `source` fills in what it plays. The seat, or -1.
-    int StartPlanBroadcast(const std::function<void(CallSessionCustomerInfo&)>& source)
-    {
-        const int seat = engine.core.FindIdleHandleForPlanBroadcast("07");
-        if (seat < 0)
-            return seat;
-        CallSession& session = engine.Session(seat);
-        session.UpdateCustomerInfo([&](CallSessionCustomerInfo& info) {
-            info.BroadcastKind = PLAN_GROUPS_BROADCAST;
-            info.PlanKind = 4;
-            info.PlanTypeText = "Run now";
-            info.PlanDateTime = "2026/12/13 23:00:00";
-            info.PlanLogID = 1;
-            info.Volume = 30;
-            source(info);
-        });
-        auto record = std::make_unique<CallSessionEventData>();
-        record->SetEventType(START_BROADCAST_EVENT);
-        session.DispatchNewMem(std::move(record));
-        return seat;
-    }
-
     // Each station's SIPp has ended with success (the volume MESSAGE, the
     // INVITE it answered, the ACK and the closing BYE), the session is idle
     // again, and each station received RTP payload type 8 at 50 packets a
@@ -126,12 +103,7 @@ TEST(BroadcastLoopback, AWaveFileReachesEveryStationAsPcmaAtFiftyPacketsASecond)
 {
     BroadcastLoopback f;
     const std::vector<int16_t> samples = Sweep();
-    const std::string music = f.engine.folder.File("sweep.wav");
-    {
-        const std::vector<uint8_t> bytes = PcmWave(samples);
-        std::ofstream(music, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    const std::string music = f.WriteMusic("sweep.wav", samples);
 
     const int seat = f.StartPlanBroadcast([&](CallSessionCustomerInfo& info) {
         info.PlaySource = 0;

@@ -2,6 +2,7 @@
 #include "config/DatabaseError.h"
 #include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
+#include "platform/PasswordHash.h"
 
 #include "support/TempFolder.h"
 
@@ -170,6 +171,77 @@ TEST_F(ConfigDatabaseTest, LockIsReentrantAndHeldFromOpenToClose)
     EXPECT_TRUE(FreeForOtherThreads(database));
 }
 
+// A page reports "no row updated" as a failure, so the count must be exact.
+TEST_F(ConfigDatabaseTest, ExecuteCountsTheChangedRows)
+{
+    MakeNewConfigFile(path, "secret");
+    ConfigDatabase database(path);
+    EXPECT_EQ(database.Execute("UPDATE GroupInfo SET Name = ? WHERE GroupID = ?", {"Hall", "nothing"}), 0);
+    EXPECT_EQ(database.Execute("UPDATE GroupInfo SET Name = ? WHERE GroupID = ?", {"Hall", "01"}), 1);
+    EXPECT_EQ(database.Execute("CREATE TABLE t (x)"), 0);
+    EXPECT_EQ(database.Execute("INSERT INTO t VALUES (1), (2), (3)"), 3);
+    EXPECT_EQ(database.Execute("DELETE FROM t WHERE x > ?", {1}), 2);
+}
+
+// The copy holds one committed state of the file: it is taken while the
+// registrar's kept connection and another writer commit (the latter ten rows
+// per transaction, in WAL mode), and each copy opens whole.
+TEST_F(ConfigDatabaseTest, BackupTakenWhileWritersCommitOpensComplete)
+{
+    MakeNewConfigFile(path, "secret");
+    ConfigDatabase database(path);
+    database.Execute("CREATE TABLE Batches (n INTEGER)");
+    database.GetKeptConnection().Open(); // puts the file in WAL mode, as the running registrar does
+    std::atomic<bool> stop{false};
+    std::thread registrar([&] {
+        for (int i = 0; !stop; ++i) {
+            try {
+                database.GetKeptConnection().Execute("UPDATE GroupInfo SET Name = ? WHERE GroupID = '01'",
+                                                     {"name " + std::to_string(i)});
+            } catch (const DatabaseError&) {
+                // The other writer holds the file for a moment; the registrar reports it and goes on.
+            }
+        }
+    });
+    std::thread batches([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 5000);
+        while (!stop) {
+            std::string sql = "BEGIN IMMEDIATE;";
+            for (int row = 0; row < 10; ++row)
+                sql += "INSERT INTO Batches VALUES (" + std::to_string(row) + ");";
+            sqlite3_exec(db, (sql + "COMMIT;").c_str(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(db);
+    });
+    for (int copy = 0; copy < 5; ++copy) {
+        const std::string copyPath = folder.File("export" + std::to_string(copy) + ".a");
+        const int committedBefore = database.Query("SELECT COUNT(*) FROM Batches")[0].Integer(0);
+        ASSERT_NO_THROW(database.BackupTo(copyPath));
+        ConfigDatabase exported(copyPath);
+        EXPECT_EQ(exported.Query("PRAGMA integrity_check")[0].Text(0), "ok");
+        const int copied = exported.Query("SELECT COUNT(*) FROM Batches")[0].Integer(0);
+        EXPECT_EQ(copied % 10, 0);
+        // What was committed before, still in the "-wal" file, is in the copy.
+        EXPECT_GE(copied, committedBefore);
+        EXPECT_EQ(exported.Query("SELECT COUNT(*) FROM GroupInfo WHERE GroupID = '01'")[0].Integer(0), 1);
+        EXPECT_FALSE(std::filesystem::exists(copyPath + ".part"));
+    }
+    stop = true;
+    registrar.join();
+    batches.join();
+}
+
+TEST_F(ConfigDatabaseTest, AFailedBackupIsReportedAndLeavesNoFile)
+{
+    MakeNewConfigFile(path, "secret");
+    ConfigDatabase database(path);
+    const std::string target = folder.File("no-such-folder/export.a");
+    EXPECT_THROW(database.BackupTo(target), DatabaseError);
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
 TEST_F(ConfigDatabaseTest, NewFileBringsTheRequiredRowsAndRefusesToReplaceOne)
 {
     MakeNewConfigFile(path, "pa'ss");
@@ -178,7 +250,9 @@ TEST_F(ConfigDatabaseTest, NewFileBringsTheRequiredRowsAndRefusesToReplaceOne)
     const auto users = database.Query("SELECT * FROM SysUserInfo");
     ASSERT_EQ(users.size(), 1u);
     EXPECT_EQ(users[0].Text(0), kAdministratorUserID);
-    EXPECT_EQ(users[0].Text(2), "cGEnc3M="); // Base64 of the password
+    // A salted hash of the password, never the password or its Base64 text.
+    EXPECT_TRUE(users[0].Text(2).starts_with("$pbkdf2-sha256$")) << users[0].Text(2);
+    EXPECT_EQ(CheckPassword("pa'ss", users[0].Text(2)), PasswordCheck::Match);
     EXPECT_EQ(users[0].Integer(3, -1), 0);
     EXPECT_TRUE(users[0].Flag(4));
 
@@ -201,7 +275,7 @@ TEST_F(ConfigDatabaseTest, NewFileBringsTheRequiredRowsAndRefusesToReplaceOne)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     EXPECT_THROW(MakeNewConfigFile(path, "other"), std::runtime_error);
-    EXPECT_EQ(database.Query("SELECT UserPassword FROM SysUserInfo")[0].Text(0), "cGEnc3M=");
+    EXPECT_EQ(database.Query("SELECT UserPassword FROM SysUserInfo")[0].Text(0), users[0].Text(2));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 using namespace zelmora;
@@ -118,7 +119,7 @@ TEST_F(ConsoleCoreTest, EngineThreadsReadWhileTheWindowWrites)
             const PBX_INFO pbx = core.GetPbxInfo();
             EXPECT_EQ(pbx.ServerIP.size(), pbx.UserName.size());
             core.SetStationSound("1001", "-2");
-            core.PostWindowMessage(WM_GROUP_BROADCAST_CONNECTED);
+            core.PostWindowMessage(WM_GROUP_BROADCAST_CONNECTED, i % 5);
         }
     });
     for (int i = 0; i < kRounds; ++i) {
@@ -132,6 +133,7 @@ TEST_F(ConsoleCoreTest, EngineThreadsReadWhileTheWindowWrites)
     }
     engine.join();
     EXPECT_EQ(sink.Posted().size(), static_cast<size_t>(kRounds));
+    EXPECT_EQ(sink.PostedSeats()[3], 3);
 }
 
 // A text too long for the SIP socket is refused, never cut, and the refusal
@@ -141,7 +143,7 @@ TEST_F(ConsoleCoreTest, OversizedSipTextsAreRefusedAndReported)
 {
     ReportCapture capture;
     ConsoleCore headless(folder.Path() + "/", nullptr);
-    headless.PostWindowMessage(WM_DEVICE_BROADCAST_FAILED); // no window: dropped
+    headless.PostWindowMessage(WM_DEVICE_BROADCAST_FAILED, 0); // no window: dropped
     headless.UdpSend("127.0.0.1", std::string(2048, 'a'), 5060);
     EXPECT_TRUE(capture.Events().empty());
     for (int i = 0; i < 3; ++i)
@@ -160,4 +162,20 @@ TEST_F(ConsoleCoreTest, OversizedSipTextsAreRefusedAndReported)
     core.UdpSend("127.0.0.1", std::string(3000, 'a'), 5062);
     ASSERT_EQ(capture.Debug().size(), 1u);
     EXPECT_NE(capture.Debug()[0].find("3000 bytes"), std::string::npos) << capture.Debug()[0];
+}
+
+// A system-log row lost to a file that does not open is reported like a failed write.
+TEST_F(ConsoleCoreTest, ASystemLogRowThatCannotBeWrittenIsReported)
+{
+    ReportCapture capture;
+    ReportErrorInfo errorInfo;
+    errorInfo.SetSendToDebugOutput(true);
+    core.GetErrorReporter().SetInfo(&errorInfo);
+    core.WriteSystemLog("Login Successful."); // no "Config.a" in the folder
+    core.GetErrorReporter().SetInfo(nullptr);
+    const std::vector<std::string> reported = capture.Debug();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("TMainForm::WriteSystemLog"), std::string::npos) << reported[0];
+    EXPECT_NE(reported[0].find("Cannot open file error: "), std::string::npos) << reported[0];
+    EXPECT_FALSE(std::filesystem::exists(folder.File("Config.a")));
 }

@@ -1,6 +1,7 @@
 #include "console/ConsoleEngine.h"
 #include "registration/SippProcess.h"
 #include "registration/SippRun.h"
+#include "session/BroadcastKind.h"
 #include "session/SessionHarness.h"
 
 #include "sipstack/SipUaDialogState.h"
@@ -50,6 +51,10 @@ TEST(ConsoleEngineTest, StationRegistersWithDigestThroughTheDispatch)
 TEST(ConsoleEngineTest, SixSimultaneousInvitesTakeFiveSeatsAndTheSixthIsAnOverload)
 {
     ConsoleEngine engine(true);
+    // The PBX's calls are answered and keep their seats; a stranger's challenge would keep none.
+    PBX_INFO pbx = engine.core.GetPbxInfo();
+    pbx.ServerIP = "127.0.0.1";
+    engine.core.SetPbxInfo(pbx);
     TempFolder logs;
     const std::string log = logs.File("sipp.log");
     // SIPp sends the six calls at once and waits for no answer.
@@ -68,6 +73,27 @@ TEST(ConsoleEngineTest, SixSimultaneousInvitesTakeFiveSeatsAndTheSixthIsAnOverlo
     }
     EXPECT_EQ(5u, calls.size());
     EXPECT_EQ(0u, calls.count(""));
+}
+
+// A proxy's OPTIONS probe is answered 200 with the Allow line, and a call
+// that finds every seat taken hears 486 Busy Here at once; SIPp resends
+// nothing, so an answer that needed a resend would fail the run.
+TEST(ConsoleEngineTest, OptionsAreAnsweredAndACallFindingEverySeatTakenHearsBusy)
+{
+    ConsoleEngine engine(true);
+    // A reservation only tries the session's lock: it may take a few tries.
+    for (int seat = 0; seat < ConsoleEngine::kSessions; ++seat)
+        ASSERT_TRUE(WaitFor([&] { return engine.Session(seat).ReserveForDirectBroadcast("101", DIRECT_STATIONS_BROADCAST); }));
+    TempFolder logs;
+    const std::string log = logs.File("sipp.log");
+
+    const int status = RunSipp({"127.0.0.1:" + std::to_string(engine.Port()), "-sf",
+                                kSippFixtures + "options-and-busy.xml", "-i", "127.0.0.1", "-p", "0", "-m", "1",
+                                "-nr", "-timeout", "15s", "-timeout_error", "-nostdin"},
+                               log);
+
+    EXPECT_EQ(0, status) << FileText(log);
+    EXPECT_EQ((std::vector<std::string>{"Seat Overload!"}), engine.sink.Information());
 }
 
 TEST(ConsoleEngineTest, PbxReceivesTheRegisterAndThenTheKeepAlive)
@@ -121,4 +147,28 @@ TEST(ConsoleEngineTest, CallerLegWithoutRtpIsEndedAfterTheTimeOut)
     engine.core.GetZoneTime().SetElapsedMs(1'181'000);
     engine.core.CheckRtpLoss();
     EXPECT_TRUE(WaitFor([&] { return session.GetLegState(CALLER_INDEX) != CONNECTED; }));
+}
+
+// A peer host's caller that has sent no RTP at all since its ACK holds its
+// seat 20 s, not the three minutes of a caller whose RTP stopped: the check
+// ends it, and the session writes its row and frees the seat.
+TEST(ConsoleEngineTest, ASilentPeerCallerIsEndedAfterTwentySeconds)
+{
+    ConsoleEngine engine(false);
+    engine.core.GetZoneTime().SetElapsedMs(1'000'000);
+    const int seat = engine.core.FindIdleHandleForInvite("silent", "caller");
+    ASSERT_GE(seat, 0);
+    CallSession& session = engine.Session(seat);
+    // Answered and acknowledged at second 1000, the stations hearing its prompt music.
+    session.GetDialog(CALLER_INDEX).SetLastRtpTime(1000);
+    CallSessionProbe::SetFlow(session, FLOW_P2P_PROMPT_MUSIC);
+    CallSessionProbe::SetLegState(session, CALLER_INDEX, CONNECTED);
+
+    engine.core.GetZoneTime().SetElapsedMs(1'020'000);
+    engine.core.CheckRtpLoss();
+    EXPECT_EQ(CONNECTED, session.GetLegState(CALLER_INDEX));
+    engine.core.GetZoneTime().SetElapsedMs(1'021'000);
+    engine.core.CheckRtpLoss();
+    EXPECT_TRUE(WaitFor([&] { return session.IsIdle(); }));
+    EXPECT_EQ(1u, engine.core.GetConfigDatabase().Query("SELECT LogID FROM BroadcastLog", {}).size());
 }

@@ -1,4 +1,6 @@
 #include "console/ConsoleTablesTest.h"
+#include "media/SocketTestHelpers.h"
+#include "sipstack/SipLineText.h"
 
 #include "registration/RegisterClient.h"
 #include "runtime/SipTimer.h"
@@ -66,11 +68,13 @@ TEST_F(DispatchTest, RoutesByMethodAndResponseAndWarnsAboutWhatItDrops)
          {1, 0, 0, 0, 0}, ""},
         {"BYE in a station dialog", Request("BYE", kLegDialog), {0, 1, 0, 0, 0}, ""},
         {"ACK from the caller", Request("ACK", kCallerDialog), {0, 0, 0, 1, 0}, ""},
-        {"BYE outside every dialog is dropped silently", Request("BYE", kNewCall), {0, 0, 0, 0, 0}, ""},
+        {"BYE outside every dialog is answered, not queued", Request("BYE", kNewCall), {0, 0, 0, 0, 0}, ""},
         {"487 to the session", Response("SIP/2.0 487 Request Terminated", kLegDialog), {0, 1, 0, 0, 0}, ""},
         {"200 to the caller's session", Response("SIP/2.0 200 OK", kCallerDialog), {0, 0, 0, 1, 0}, ""},
         {"response outside every dialog", Response("SIP/2.0 180 Ringing", kNewCall), {0, 0, 0, 0, 0}, ""},
-        {"OPTIONS is not answered", Request("OPTIONS", kNewCall), {0, 0, 0, 0, 0}, ""},
+        {"OPTIONS is answered, not queued", Request("OPTIONS", kNewCall), {0, 0, 0, 0, 0}, ""},
+        {"INVITE in a dialog nobody has is answered, not queued",
+         Request("INVITE", kNewCall + "To: <sip:9000@127.0.0.1>;tag=gone\r\n"), {0, 0, 0, 0, 0}, ""},
         {"MESSAGE is read, not queued", Request("MESSAGE", kLegDialog), {0, 0, 0, 0, 0}, ""},
         {"status line without a blank after the code", Response("SIP/2.0 200", kLegDialog), {0, 0, 0, 0, 0}, ""},
         {"neither request nor response", "hello\r\n" + kLegDialog, {0, 0, 0, 0, 0}, ""},
@@ -116,6 +120,119 @@ TEST_F(DispatchTest, FullSeatsAndNoRegistrarShowOverloadInTheStatusBar)
     tables.Receive(Request("INVITE", kNewCall));
     tables.Receive(Request("REGISTER", kNewCall));
     EXPECT_EQ((std::vector<std::string>{"Seat Overload!", "Register Overload!"}), tables.sink.Information());
+    EXPECT_EQ((std::array<int, 5>{0, 0, 0, 0, 0}), tables.QueueCounts());
+}
+
+// What the receive routine answers by itself, without a session: OPTIONS
+// from anyone, requests in dialogs that do not exist (but never an ACK), and
+// a new call when every seat is taken. Each answer goes back to the sender
+// and matches its request.
+TEST_F(DispatchTest, AnswersOptionsUnknownDialogsAndFullSeatsStatelessly)
+{
+    ASSERT_TRUE(tables.core.OpenSipSocket("127.0.0.1", 0));
+    LoopbackPeer peer;
+    const std::string to = "To: <sip:9000@127.0.0.1>\r\n";
+    const std::string rportVia = "Via: SIP/2.0/UDP 10.9.9.9:5062;rport;branch=z9hG4bKr\r\n";
+    struct Case {
+        const char* name;
+        std::string datagram;
+        bool allBusy;
+        std::string statusLine; // "" when nothing may come back
+    };
+    const Case cases[] = {
+        {"OPTIONS", Request("OPTIONS", kNewCall + to), false, "SIP/2.0 200 OK"},
+        {"OPTIONS compact and with rport",
+         "OPTIONS sip:9000@127.0.0.1 SIP/2.0\r\n" + rportVia + "f: <sip:1@h>;tag=o\r\nt: <sip:9000@h>\r\n"
+             "i: opt\r\nCSeq: 7 OPTIONS\r\n\r\n",
+         false, "SIP/2.0 200 OK"},
+        {"BYE outside every dialog", Request("BYE", kNewCall + to), false,
+         "SIP/2.0 481 Call/Transaction Does Not Exist"},
+        {"CANCEL outside every dialog", Request("CANCEL", kNewCall + to), false,
+         "SIP/2.0 481 Call/Transaction Does Not Exist"},
+        {"INFO outside every dialog", Request("INFO", kNewCall + to), false,
+         "SIP/2.0 481 Call/Transaction Does Not Exist"},
+        {"re-INVITE outside every dialog", Request("INVITE", kNewCall + "To: <sip:9000@127.0.0.1>;tag=gone\r\n"),
+         false, "SIP/2.0 481 Call/Transaction Does Not Exist"},
+        {"ACK outside every dialog", Request("ACK", kNewCall + to), false, ""},
+        {"a new call with every seat taken", Request("INVITE", kNewCall + to), true, "SIP/2.0 486 Busy Here"},
+        {"OPTIONS without CSeq", "OPTIONS sip:9000@127.0.0.1 SIP/2.0\r\n" + rportVia + kNewCall + to + "\r\n",
+         false, "SIP/2.0 400 Bad Request"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.allBusy)
+            tables.SetAllBusy();
+        else
+            tables.SetAllIdle();
+        tables.Receive(c.datagram, "127.0.0.1", peer.Port());
+        const auto answer = peer.Receive(c.statusLine.empty() ? 200 : 2000);
+        EXPECT_EQ((std::array<int, 5>{0, 0, 0, 0, 0}), tables.QueueCounts());
+        if (c.statusLine.empty()) {
+            EXPECT_FALSE(answer.has_value()) << *answer;
+            continue;
+        }
+        ASSERT_TRUE(answer.has_value());
+        const std::vector<std::string> lines = SplitLines(*answer);
+        EXPECT_EQ(c.statusLine, lines.front());
+        const bool options = c.statusLine.ends_with("200 OK");
+        EXPECT_EQ(options, answer->find("\r\nAllow: INVITE, OPTIONS, ACK, BYE, CANCEL, INFO, REFER, NOTIFY, UPDATE\r\n") !=
+                               std::string::npos);
+        EXPECT_TRUE(answer->ends_with("\r\nContent-Length: 0\r\n\r\n")) << *answer;
+        const std::string request = c.datagram;
+        for (const std::string& line : SplitLines(request)) {
+            if (line.starts_with("f:") || line.starts_with("From:") || line.starts_with("i:") ||
+                line.starts_with("Call-ID:") || line.starts_with("CSeq:"))
+                EXPECT_NE(std::string::npos, answer->find("\r\n" + line + "\r\n")) << line;
+        }
+        if (request.find("rport") != std::string::npos)
+            EXPECT_NE(std::string::npos, answer->find("received=127.0.0.1")) << *answer;
+        if (!c.statusLine.ends_with("400 Bad Request"))
+            EXPECT_NE(std::string::npos, answer->find(";tag=")) << *answer;
+    }
+}
+
+// An ATA answers a 407 at once: its ACK and its INVITE with credentials
+// arrive before the challenged session has run again. The INVITE must reach
+// a session that serves it (here: challenged once more, as its credentials
+// are made up), not the challenged one, which would drop it once the ACK
+// had freed it.
+TEST_F(DispatchTest, AnInviteRightBehindTheAckOfItsChallengeIsServed)
+{
+    const auto request = [](const std::string& method, int cseq, const std::string& extra) {
+        return method + " sip:10@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:5062;branch=z9hG4bK" + method +
+               std::to_string(cseq) + "\r\nFrom: <sip:ata1@127.0.0.1>;tag=ata\r\nTo: <sip:10@127.0.0.1>\r\n"
+               "Call-ID: quick-ata\r\nCSeq: " + std::to_string(cseq) + " " + method +
+               "\r\nContact: <sip:ata1@127.0.0.1:5062>\r\n" + extra;
+    };
+    const std::string offer = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                              "m=audio 4000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
+    const std::string body = "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(offer.size()) +
+                             "\r\n\r\n" + offer;
+    const auto runSessions = [&] {
+        for (int seat = 0; seat < ConsoleTables::kSessions; ++seat)
+            CallSessionProbe::HandleQueued(tables.Session(seat));
+    };
+    // The sessions send through their own harness's console.
+    const auto challenges = [&] {
+        int count = 0;
+        for (const auto& harness : tables.harnesses) {
+            for (const auto& datagram : harness->console.SentDatagrams())
+                count += datagram.Message.starts_with("SIP/2.0 407 ") ? 1 : 0;
+        }
+        return count;
+    };
+
+    tables.Receive(request("INVITE", 1, body));
+    runSessions();
+    ASSERT_EQ(1, challenges());
+
+    tables.Receive(request("ACK", 1, "Content-Length: 0\r\n\r\n"));
+    tables.Receive(request("INVITE", 2,
+                           "Proxy-Authorization: Digest username=\"ata1\", realm=\"127.0.0.1\", nonce=\"n\", "
+                           "uri=\"sip:10@127.0.0.1\", response=\"00000000000000000000000000000000\"\r\n" +
+                               body));
+    runSessions();
+    EXPECT_EQ(2, challenges());
     EXPECT_EQ((std::array<int, 5>{0, 0, 0, 0, 0}), tables.QueueCounts());
 }
 

@@ -69,10 +69,11 @@ public:
         std::lock_guard guard(m_lock);
         ++m_cutOffs;
     }
-    void PostWindowMessage(int message) override
+    void PostWindowMessage(int message, int seat) override
     {
         std::lock_guard guard(m_lock);
         m_posted.push_back(message);
+        m_postedSeats.push_back(seat);
     }
     int GetLanguage() const override { return Get(m_language); }
     PBX_INFO GetPbxInfo() const override { return Get(m_pbxInfo); }
@@ -129,6 +130,8 @@ public:
         m_sent.clear();
     }
     std::vector<int> PostedMessages() const { return Get(m_posted); }
+    // The seat each posted message carried, in the same order.
+    std::vector<int> PostedSeats() const { return Get(m_postedSeats); }
     std::map<std::string, std::string> StationSounds() const { return Get(m_stationSounds); }
     std::vector<std::string> PlanReservations() const { return Get(m_planReservations); }
     int CutOffCount() const { return Get(m_cutOffs); }
@@ -175,6 +178,7 @@ private:
     std::vector<SentDatagram> m_sent;
     SendRoutine m_sendRoutine;
     std::vector<int> m_posted;
+    std::vector<int> m_postedSeats;
     std::map<int, CallSession*> m_sessions;
     std::vector<std::string> m_planReservations;
     int m_idlePlanSeat = -1;

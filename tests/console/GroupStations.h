@@ -10,10 +10,14 @@
 
 #include "platform/MediaTimer.h"
 #include "platform/UdpSocket.h"
+#include "session/BroadcastKind.h"
+#include "support/WaveBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -119,6 +123,52 @@ public:
             stations.push_back(std::move(station));
         }
         mediaTimer.Start();
+    }
+
+    // Starts a run-now schedule to group 07 as the schedule poller does;
+    // `source` fills in what it plays. The seat, or -1.
+    int StartPlanBroadcast(const std::function<void(CallSessionCustomerInfo&)>& source)
+    {
+        const int seat = engine.core.FindIdleHandleForPlanBroadcast(kGroupID);
+        if (seat < 0)
+            return seat;
+        CallSession& session = engine.Session(seat);
+        session.UpdateCustomerInfo([&](CallSessionCustomerInfo& info) {
+            info.BroadcastKind = PLAN_GROUPS_BROADCAST;
+            info.PlanKind = 4;
+            info.PlanTypeText = "Run now";
+            info.PlanDateTime = "2026/12/13 23:00:00";
+            info.PlanLogID = 1;
+            info.Volume = 30;
+            source(info);
+        });
+        auto record = std::make_unique<CallSessionEventData>();
+        record->SetEventType(START_BROADCAST_EVENT);
+        session.DispatchNewMem(std::move(record));
+        return seat;
+    }
+
+    // A music file of the samples (16-bit mono PCM at 8000 samples/s) in the engine's folder.
+    std::string WriteMusic(const std::string& name, const std::vector<int16_t>& samples)
+    {
+        const std::string path = engine.folder.File(name);
+        const std::vector<uint8_t> bytes = PcmWave(samples);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    // Waits until every station has answered the seat's broadcast.
+    bool WaitForEveryStation(int seat)
+    {
+        return WaitFor([&] {
+            CallSession& session = engine.Session(seat);
+            for (int leg = 0; leg < ConsoleEngine::kStationLegs; ++leg) {
+                if (session.GetLegState(leg) != CONNECTED)
+                    return false;
+            }
+            return true;
+        });
     }
 
     // Every station's SIPp has ended with success: each call it was given

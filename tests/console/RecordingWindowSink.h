@@ -11,10 +11,11 @@ namespace zelmora::test {
 // A window that only records what the core posts to it; safe from any thread.
 class RecordingWindowSink : public WindowSink {
 public:
-    void PostWindowMessage(int message) override
+    void PostWindowMessage(int message, int seat) override
     {
         std::lock_guard guard(m_lock);
         m_posted.push_back(message);
+        m_postedSeats.push_back(seat);
     }
     void ShowInformation(const std::string& text) override
     {
@@ -31,6 +32,11 @@ public:
         std::lock_guard guard(m_lock);
         return m_posted;
     }
+    std::vector<int> PostedSeats() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_postedSeats;
+    }
     std::vector<std::string> Information() const
     {
         std::lock_guard guard(m_lock);
@@ -45,6 +51,7 @@ public:
 private:
     mutable std::mutex m_lock;
     std::vector<int> m_posted;
+    std::vector<int> m_postedSeats;
     std::vector<std::string> m_information;
     int m_pageResets = 0;
 };

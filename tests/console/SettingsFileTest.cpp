@@ -57,7 +57,7 @@ TEST_F(SettingsFileTest, EarthquakeDefaultsWithTheFileAndGroupPositions)
 {
     WriteText("[SYSTEM]\nLanguage=2\n");
     EARTHQUAKE_WARNING earthquake = settings.ReadEarthquake();
-    EXPECT_EQ(earthquake.Path, "C:\\CWB\\EQ\\ALARM");
+    EXPECT_EQ(earthquake.Path, folder.Path() + "/eq-alarm");
     EXPECT_EQ(earthquake.AlarmFile, folder.Path() + "/Music/Earthquake warning.wav");
     EXPECT_EQ(earthquake.GroupID, "");
     EXPECT_TRUE(earthquake.Day[6]);
@@ -114,6 +114,7 @@ TEST_F(SettingsFileTest, RoundTrips)
     EXPECT_TRUE(settings.WriteLog(true));
     EXPECT_TRUE(settings.WriteLoginUserID("op"));
     EXPECT_TRUE(settings.WriteCertificate("cGFzcw=="));
+    EXPECT_TRUE(settings.WriteCertificateUserID("op's"));
     EXPECT_TRUE(settings.WriteAutoLogin(true));
     EXPECT_TRUE(settings.WriteDefaultMicrophoneSource("USB Mic = left [1]"));
     EXPECT_TRUE(settings.WriteMicrophoneVolume("USB Mic = left [1]", 14));
@@ -126,6 +127,7 @@ TEST_F(SettingsFileTest, RoundTrips)
     const LOGIN_INFO login = settings.ReadLogin();
     EXPECT_EQ(login.UserID, "op");
     EXPECT_EQ(login.Certificate, "cGFzcw==");
+    EXPECT_EQ(login.CertificateUserID, "op's");
     EXPECT_TRUE(login.AutoLogin);
     EXPECT_EQ(settings.ReadDefaultMicrophoneSource(), "USB Mic = left [1]");
     const auto volumes = settings.ReadMicrophoneVolumes();

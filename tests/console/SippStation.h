@@ -20,8 +20,9 @@ namespace zelmora::test {
 // 2999, volume 30, reached from the engine's SIP port. SIPp ends after
 // `calls` calls (a broadcast costs two: the volume MESSAGE and the INVITE);
 // with a `messageFile` it writes there every message it sends or receives.
-// Throws when SIPp never listens; its output goes to `log`.
-inline std::unique_ptr<SippProcess> StartSippStation(ConsoleEngine& engine, const std::string& number,
+// Throws when SIPp never listens; its output goes to `log`. The engine's
+// database and SIP port are given, or a test console engine.
+inline std::unique_ptr<SippProcess> StartSippStation(ConfigDatabase& db, int enginePort, const std::string& number,
                                                      const std::string& groupID, int rtpPort, const std::string& log,
                                                      int calls = 2, const std::string& messageFile = "")
 {
@@ -34,14 +35,21 @@ inline std::unique_ptr<SippProcess> StartSippStation(ConsoleEngine& engine, cons
     auto sipp = StartSippServer(arguments, log, port);
     if (!sipp)
         throw std::runtime_error("SIPp did not start listening:\n" + ReadFile(log));
-    ConfigDatabase& db = engine.core.GetConfigDatabase();
     db.Execute("INSERT INTO DeviceLists (CustomerNO,UserInfo,HostInfo,HostPort,RecvAddr,RecvPort,LocalIP,"
                "LocalPort,Volume,UserName,UseState,ETime) VALUES (?,?,?,?,'','',?,?,'30',?,?,?)",
-               {number, number, "127.0.0.1", std::to_string(port), "127.0.0.1", std::to_string(engine.Port()),
+               {number, number, "127.0.0.1", std::to_string(port), "127.0.0.1", std::to_string(enginePort),
                 "Station " + number, SqlBool(true), "2999/01/01 00:00:00"});
     db.Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO,UseState) VALUES (?,?,?)",
                {groupID, number, SqlBool(true)});
     return sipp;
+}
+
+inline std::unique_ptr<SippProcess> StartSippStation(ConsoleEngine& engine, const std::string& number,
+                                                     const std::string& groupID, int rtpPort, const std::string& log,
+                                                     int calls = 2, const std::string& messageFile = "")
+{
+    return StartSippStation(engine.core.GetConfigDatabase(), engine.Port(), number, groupID, rtpPort, log, calls,
+                            messageFile);
 }
 
 } // namespace zelmora::test

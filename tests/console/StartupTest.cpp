@@ -4,15 +4,20 @@
 #include "console/RecordingWindowSink.h"
 
 #include "config/NewConfigFile.h"
+#include "config/WindowMessages.h"
 #include "platform/HostAddresses.h"
 #include "schedule/GetPlanThread.h"
 #include "support/FakeAudioBackend.h"
 #include "support/TempFolder.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace zelmora {
 namespace {
@@ -109,6 +114,15 @@ protected:
         environment.Audio = &audio;
         return environment;
     }
+    // The schedule poller over the core, pausing for nothing.
+    static GetPlanThread::Wiring PollerWiring(ConsoleCore& core)
+    {
+        GetPlanThread::Wiring wiring;
+        wiring.Console = &core;
+        wiring.MiscInfo = &core.GetMiscInfo();
+        wiring.Sleep = [](int) {};
+        return wiring;
+    }
     std::vector<std::string> SystemLogTexts(ConsoleCore& core)
     {
         std::vector<std::string> texts;
@@ -183,6 +197,51 @@ TEST_F(StageOneTest, PassesEveryStepInOrderAndLogsTheStart)
     ConsoleCore nextStart(Folder(), &sink);
     EXPECT_EQ(nextStart.FormCreate(Environment()), StageOneResult::Passed);
     EXPECT_EQ(SystemLogTexts(nextStart), (std::vector<std::string>{"|Startup program."}));
+}
+
+// The stored address may have been another host's (a copied Config.a, a
+// changed network card): the address falls back, the configured port stays,
+// and the error log says what was done.
+TEST_F(StageOneTest, AForeignStoredAddressKeepsThePortAndIsReported)
+{
+    MakeConfig();
+    WriteFile("history.ini", "[SYSTEM]\nLog=1\n");
+    std::filesystem::create_directories(folder.File("Logs"));
+    const std::vector<std::string> addresses = GetHostIPv4Addresses();
+    ASSERT_FALSE(addresses.empty());
+    struct Case {
+        std::string storedIP;
+        std::string usedIP;
+        bool reported;
+    };
+    const std::vector<Case> cases = {
+        {"192.0.2.77", addresses.front(), true},
+        {addresses.back(), addresses.back(), false},
+        {"", addresses.front(), false},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.storedIP);
+        std::filesystem::remove_all(folder.File("Logs"));
+        std::filesystem::create_directories(folder.File("Logs"));
+        {
+            ConsoleCore setup(Folder(), &sink);
+            setup.GetConfigDatabase().Execute("DELETE FROM SysParameter");
+            setup.GetConfigDatabase().Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)",
+                                              {item.storedIP, 5077});
+        }
+        ConsoleCore core(Folder(), &sink);
+        ASSERT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+        EXPECT_EQ(core.GetMiscInfo().GetLocalIP(), item.usedIP);
+        EXPECT_EQ(core.GetMiscInfo().GetLocalPort(), 5077);
+        std::string errorLog;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.File("Logs"))) {
+            if (entry.is_regular_file())
+                errorLog += ReadFile("Logs/" + std::filesystem::relative(entry.path(), folder.File("Logs")).string());
+        }
+        const std::string said = "The stored address " + item.storedIP + " is not one of this host's addresses; " +
+                                 item.usedIP + " is used instead, with port 5077.";
+        EXPECT_EQ(errorLog.find(said) != std::string::npos, item.reported) << errorLog;
+    }
 }
 
 TEST_F(StageOneTest, TheFailureTextsInBothLanguages)
@@ -281,16 +340,102 @@ TEST_F(StageOneTest, AlarmFilesAlreadyInTheWatchedFolderNeverStartAnAlarm)
     for (const auto& [name, recorded] : seen)
         EXPECT_EQ(core.GetSettingsFile().ReadEarthquakeFileSeen(name), recorded) << name;
 
-    GetPlanThread::Wiring wiring;
-    wiring.Console = &core;
-    wiring.MiscInfo = &core.GetMiscInfo();
-    wiring.Sleep = [](int) {};
-    GetPlanThread poller(wiring);
+    GetPlanThread poller(PollerWiring(core));
     poller.RunTick();
     EXPECT_EQ(sink.PageResets(), 0) << "an old warning cut the broadcasts off";
     std::ofstream(alarms + "/new.xml").close();
     poller.RunTick();
     EXPECT_EQ(sink.PageResets(), 1) << "a new warning did not cut the broadcasts off";
+}
+
+// What happens to one file of a folder while it is watched: how often it is
+// opened (a read or a rewrite) and replaced (renamed over).
+class FileWatch {
+public:
+    FileWatch(const std::string& folder, std::string name)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_name(std::move(name))
+    {
+        inotify_add_watch(m_fd, folder.c_str(), IN_OPEN | IN_MOVED_TO);
+    }
+    ~FileWatch() { close(m_fd); }
+    struct Counts {
+        int opened = 0;
+        int replaced = 0;
+    };
+    // The events since the last call.
+    Counts Take()
+    {
+        Counts counts;
+        alignas(inotify_event) char buffer[65536];
+        for (ssize_t size; (size = read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if ((event->mask & IN_Q_OVERFLOW) != 0)
+                    counts.opened = counts.replaced = 1 << 20;
+                if (event->len == 0 || m_name != event->name)
+                    continue;
+                counts.opened += (event->mask & IN_OPEN) != 0;
+                counts.replaced += (event->mask & IN_MOVED_TO) != 0;
+            }
+        }
+        return counts;
+    }
+
+private:
+    const int m_fd;
+    const std::string m_name;
+};
+
+// A warning receiver leaves its files in the folder: after a few years there
+// are thousands. Their names cost one read of "history.ini" and one
+// replacement of it, at the start and in the poller's first tick alike.
+TEST_F(StageOneTest, ThousandsOfAlarmFilesCostOneReadAndOneWriteOfTheSettings)
+{
+    MakeConfig();
+    const std::string alarms = folder.File("alarms");
+    std::filesystem::create_directories(alarms);
+    const std::string settings = "[SNTP]\nActive=0\n[EARTHQUAKE]\nPath=" + alarms + "\nActive=1\nGroupID=6\n";
+    FileWatch watch(folder.Path(), "history.ini");
+
+    // The same start with an empty folder is the measure of the settings' own reads.
+    WriteFile("history.ini", settings);
+    watch.Take();
+    FileWatch::Counts empty;
+    {
+        ConsoleCore core(Folder(), &sink);
+        ASSERT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+        empty = watch.Take();
+    }
+    constexpr int kFiles = 3000;
+    for (int i = 0; i < kFiles; ++i)
+        std::ofstream(alarms + "/EQ_" + std::to_string(100000 + i) + ".xml").close();
+    WriteFile("history.ini", settings);
+    watch.Take();
+    ConsoleCore core(Folder(), &sink);
+    ASSERT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+    const FileWatch::Counts start = watch.Take();
+    EXPECT_EQ(start.replaced, empty.replaced + 1);
+    EXPECT_LE(start.opened, empty.opened + 2);
+    EXPECT_TRUE(core.GetSettingsFile().ReadEarthquakeFileSeen("EQ_100000.xml"));
+    EXPECT_TRUE(core.GetSettingsFile().ReadEarthquakeFileSeen("eq_102999.XML"));
+    watch.Take();
+
+    GetPlanThread poller(PollerWiring(core));
+    poller.RunTick();
+    const FileWatch::Counts firstTick = watch.Take();
+    poller.RunTick();
+    const FileWatch::Counts secondTick = watch.Take();
+    EXPECT_EQ(firstTick.replaced, 0);
+    EXPECT_LE(firstTick.opened, secondTick.opened + 1);
+    EXPECT_EQ(sink.PageResets(), 0);
+
+    // New names after the start: one write for them all.
+    for (int i = 0; i < 50; ++i)
+        std::ofstream(alarms + "/NEW_" + std::to_string(i) + ".xml").close();
+    poller.RunTick();
+    EXPECT_EQ(watch.Take().replaced, 1);
+    EXPECT_TRUE(core.GetSettingsFile().ReadEarthquakeFileSeen("NEW_49.xml"));
 }
 
 TEST_F(StageOneTest, StageTwoStartsTheEngineInOrderOnce)
@@ -311,6 +456,12 @@ TEST_F(StageOneTest, StageTwoStartsTheEngineInOrderOnce)
     ASSERT_EQ(core.FormCreate(environment), StageOneResult::Passed);
     EXPECT_TRUE(core.GetCommandLine().StartsAtOnce());
     const size_t stageOneSteps = core.GetStartupSteps().size();
+    // The program runs without holding the caller; its end posts the start again.
+    EXPECT_FALSE(core.SystemStart());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sink.Posted().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(sink.Posted(), std::vector<int>{WM_SYSTEM_START});
     ASSERT_TRUE(core.SystemStart());
     EXPECT_FALSE(core.SystemStart());
     const std::vector<std::string> steps = core.GetStartupSteps();

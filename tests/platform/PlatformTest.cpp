@@ -294,6 +294,18 @@ TEST(DateTimeText, TokensTable)
     EXPECT_EQ(ReportTimeText(when), "2026/3/5 07:08:09");
 }
 
+// A stored local day count is shown as it stands, whatever the time zone.
+TEST(DateTimeText, DayCountsAreLocalValues)
+{
+    ::setenv("TZ", "Asia/Taipei", 1);
+    ::tzset();
+    EXPECT_EQ(FormatDayCount("yyyy/m/d hh:nn:ss", 46004.5), "2025/12/13 12:00:00");
+    EXPECT_EQ(FormatDayCount("yyyy/mm/dd hh:nn:ss.zzz", 46004.5 + 3.25 / 86400.0), "2025/12/13 12:00:03.250");
+    EXPECT_EQ(FormatDayCount("yyyy/m/d", 0.0), "1899/12/30");
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+}
+
 TEST(Base64, RoundTripsAndRefusesJunk)
 {
     const struct {

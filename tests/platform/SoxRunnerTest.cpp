@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace zelmora;
 using namespace zelmora::test;
@@ -28,6 +29,18 @@ std::vector<uint8_t> WideStereoSecond()
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<int16_t>((i % 64) * 200);
     return PcmWave(samples, FormatBody(1, 2, 16000, 16));
+}
+
+// A stand-in for sox that runs far longer than any test waits.
+std::string MakeSlowSox(const TempFolder& folder)
+{
+    const std::string program = folder.File("slow-sox");
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\nexec sleep 30\n";
+    }
+    ::chmod(program.c_str(), 0700);
+    return program;
 }
 
 const std::vector<std::string> kFormat{"-b", "16"};
@@ -92,12 +105,7 @@ TEST(SoxRunner, ReadsAFileNamedLikeAPipeAsAFile)
 TEST(SoxRunner, StopsARunThatOutlastsItsTimeOut)
 {
     TempFolder folder;
-    const std::string program = folder.File("slow-sox");
-    {
-        std::ofstream script(program);
-        script << "#!/bin/sh\nexec sleep 30\n";
-    }
-    ::chmod(program.c_str(), 0700);
+    const std::string program = MakeSlowSox(folder);
     WriteBytes(folder.File("in.wav"), WideStereoSecond());
     WriteBytes(folder.File("out.wav"), {1, 2, 3});
     const SoxRunner sox(program, std::chrono::milliseconds(200));
@@ -107,6 +115,30 @@ TEST(SoxRunner, StopsARunThatOutlastsItsTimeOut)
 
     EXPECT_FALSE(result.Succeeded);
     EXPECT_NE(result.Error.find("was stopped"), std::string::npos) << result.Error;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out.wav")));
+}
+
+// A thread that waits for sox can be stopped and joined long before the time-out.
+TEST(SoxRunner, AStopRequestKillsTheRun)
+{
+    TempFolder folder;
+    const std::string program = MakeSlowSox(folder);
+    WriteBytes(folder.File("in.wav"), WideStereoSecond());
+    std::stop_source stop;
+    SoxRunner sox(program, std::chrono::seconds(60));
+    sox.SetStopToken(stop.get_token());
+
+    const auto started = std::chrono::steady_clock::now();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop.request_stop();
+    });
+    const SoxRunner::Result result = sox.Run({folder.File("in.wav")}, kFormat, folder.File("out.wav"), kNarrow);
+    stopper.join();
+
+    EXPECT_FALSE(result.Succeeded);
+    EXPECT_EQ(result.Error, "sox was stopped");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_FALSE(std::filesystem::exists(folder.File("out.wav")));
 }
@@ -127,4 +159,27 @@ TEST(SoxRunner, ReportsAMissingProgramAndAFailedRun)
     EXPECT_FALSE(failed.Succeeded);
     EXPECT_NE(failed.Error.find("status"), std::string::npos) << failed.Error;
     EXPECT_FALSE(std::filesystem::exists(folder.File("o.wav")));
+}
+
+// Global options stand before the inputs; anything that is not a "--" option could be read as a file.
+TEST(SoxRunner, TakesGlobalOptionsAndRefusesOthers)
+{
+    TempFolder folder;
+    WriteBytes(folder.File("in.wav"), WideStereoSecond());
+    const SoxRunner sox;
+
+    const SoxRunner::Result normalised =
+        sox.Run({"--norm=-3"}, {folder.File("in.wav")}, kFormat, folder.File("out.wav"), kNarrow);
+    ASSERT_TRUE(normalised.Succeeded) << normalised.Error;
+    RiffWaveFile wave;
+    ASSERT_TRUE(wave.Load(folder.File("out.wav"))) << wave.Error();
+    EXPECT_EQ(wave.Format().SamplesPerSec, 8000u);
+
+    for (const std::string& option : {std::string("norm"), std::string("-"), std::string("--"), folder.File("in.wav")}) {
+        SCOPED_TRACE(option);
+        const SoxRunner::Result refused = sox.Run({option}, {folder.File("in.wav")}, kFormat, folder.File("x.wav"), kNarrow);
+        EXPECT_FALSE(refused.Succeeded);
+        EXPECT_NE(refused.Error.find("not a global option"), std::string::npos) << refused.Error;
+        EXPECT_FALSE(std::filesystem::exists(folder.File("x.wav")));
+    }
 }

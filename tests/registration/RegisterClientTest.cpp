@@ -443,4 +443,99 @@ TEST_F(RegisterClientTest, EventLinesShowSeatStateAndPeer)
     EXPECT_EQ(capture.Debug().front().substr(0, 13), FormatDateTime("hh:nn:ss.zzz", now) + " ");
 }
 
+// Sending a refused request again cannot succeed and counts as another failed
+// login at the PBX: a final refusal ends the registration at once.
+TEST_F(RegisterClientTest, AFinalRefusalEndsTheRegistrationAtOnce)
+{
+    int64_t elapsedMs = 7000;
+    for (const bool challenged : {false, true}) {
+        for (const char* status : {"SIP/2.0 403 Forbidden", "SIP/2.0 404 Not Found", "SIP/2.0 500 Server Internal Error",
+                                   "SIP/2.0 503 Service Unavailable", "SIP/2.0 603 Decline"}) {
+            SCOPED_TRACE(std::string(status) + (challenged ? " to the credentials" : " to the first REGISTER"));
+            StartRegistration();
+            if (challenged)
+                Answer(Response("SIP/2.0 401 Unauthorized", Last(), kChallenge));
+            const size_t sent = sender.Count();
+            Answer(Response(status, Last()));
+            EXPECT_EQ(RegisterState(), PBX_REGISTER_FAILED);
+            EXPECT_EQ(client->GetState(), IDLE);
+            elapsedMs += 5000;
+            AdvanceTo(elapsedMs);
+            EXPECT_EQ(sender.Count(), sent) << "the refused request went out again";
+        }
+    }
+}
+
+TEST_F(RegisterClientTest, A423IsRetriedOnceWithItsMinExpires)
+{
+    StartRegistration();
+    Answer(Response("SIP/2.0 401 Unauthorized", Last(), kChallenge));
+    const SentRegister credentials = Last();
+    Answer(Response("SIP/2.0 423 Interval Too Brief", credentials, "Min-Expires: 600\r\n"));
+    ASSERT_EQ(sender.Count(), 3U);
+    const SentRegister retry = Last();
+    EXPECT_EQ(retry.cseq, "3");
+    EXPECT_NE(retry.branch, credentials.branch);
+    EXPECT_EQ(ReplaceString(ReplaceString(retry.text, "Expires: 600", "Expires: 120"), retry.branch, credentials.branch),
+              ReplaceString(credentials.text, "CSeq: 2", "CSeq: 3"))
+        << "the retry differs from the credentials REGISTER in more than CSeq, branch and Expires";
+    EXPECT_EQ(RegisterState(), PBX_REGISTERING);
+
+    // A second 423 is final.
+    Answer(Response("SIP/2.0 423 Interval Too Brief", retry, "Min-Expires: 900\r\n"));
+    EXPECT_EQ(RegisterState(), PBX_REGISTER_FAILED);
+    AdvanceTo(15000);
+    EXPECT_EQ(sender.Count(), 3U);
+
+    // The PBX's shortest time is asked for from the start of the next registration.
+    StartRegistration();
+    EXPECT_NE(Last().text.find("\r\nExpires: 900\r\n"), std::string::npos) << Last().text;
+    // A 423 that names no longer time than was asked leaves nothing to retry.
+    Answer(Response("SIP/2.0 423 Interval Too Brief", Last(), "Min-Expires: 900\r\n"));
+    EXPECT_EQ(RegisterState(), PBX_REGISTER_FAILED);
+    EXPECT_EQ(sender.Count(), 4U);
+}
+
+// A PBX may grant less than the Expires asked for (120 s here): the binding
+// then lapses at the granted time, long before the console's own period.
+TEST_F(RegisterClientTest, AShorterGrantedTimeIsRenewedBeforeItEnds)
+{
+    struct Case {
+        const char* name;
+        std::string lines;
+        int64_t dueMs; // after the 200; 0: the console's period is soon enough
+    };
+    const std::vector<Case> cases = {
+        {"Expires header", "Expires: 15\r\n", 7500},
+        {"own Contact", "Contact: <sip:2001@127.0.0.1:5062>;expires=30\r\nExpires: 120\r\n", 20000},
+        {"own Contact among others",
+         "Contact: <sip:2001@192.0.2.7:5060>;expires=5, <sip:2001@127.0.0.1:5062>;expires=60\r\n", 50000},
+        {"compact Contact", "m: <sip:2001@127.0.0.1:5062>;expires=40\r\n", 30000},
+        {"the time asked for", "Expires: 120\r\n", 0},
+        {"no time at all", "", 0},
+    };
+    int64_t elapsedMs = 7000;
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        StartRegistration();
+        Answer(Response("SIP/2.0 200 OK", Last(), item.lines));
+        ASSERT_EQ(RegisterState(), PBX_REGISTERED);
+        const size_t sent = sender.Count();
+        if (item.dueMs == 0) {
+            AdvanceTo(elapsedMs + 130000);
+            EXPECT_EQ(sender.Count(), sent);
+        } else {
+            AdvanceTo(elapsedMs + item.dueMs - 200);
+            EXPECT_EQ(sender.Count(), sent);
+            AdvanceTo(elapsedMs + item.dueMs);
+            ASSERT_EQ(sender.Count(), sent + 1);
+            EXPECT_EQ(Last().cseq, "1") << "not a fresh registration";
+            EXPECT_EQ(RegisterState(), PBX_REGISTERING);
+            Answer(Response("SIP/2.0 200 OK", Last()));
+        }
+        elapsedMs = zoneTime.GetMilliseconds() + 1000;
+        zoneTime.SetElapsedMs(elapsedMs);
+    }
+}
+
 } // namespace

@@ -51,7 +51,7 @@ public:
 private:
     // Counts the console's "Register Overload!" texts.
     struct OverloadCounter : WindowSink {
-        void PostWindowMessage(int) override {}
+        void PostWindowMessage(int, int) override {}
         void ShowInformation(const std::string& text) override
         {
             if (text == ConsoleCore::kRegisterOverload)

@@ -135,9 +135,9 @@ TEST(GetPlanThreadTest, EachDueRowGoesToItsOwnIdleSessionInTableAndLogIDOrderWit
               (std::vector<std::string>{"20001,20002", "day-1", "day-2", "month", "today", "now"}));
     for (int seat = 0; seat < PollerHarness::kSessions; ++seat)
         EXPECT_EQ(harness.Queued(seat), 1) << seat;
-    // The sixth row found no idle session: reported, and marked run all the same.
+    // The sixth row found no idle session: reported, and marked as not started until a Re-run.
     EXPECT_EQ(harness.errors.Count("fn:GetPlanThread::GetPlanNowData LN:300 No seat for call setup"), 1);
-    EXPECT_EQ(harness.RunDateTime("PlanNow", 1), "2026/12/14 08:00:00");
+    EXPECT_EQ(harness.RunDateTime("PlanNow", 1), "not started");
 
     const CallSessionCustomerInfo date = harness.Info(0);
     EXPECT_EQ(date.PlanLogID, one);

@@ -2,6 +2,7 @@
 
 #include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
+#include "platform/EventLog.h"
 #include "session/BroadcastKind.h"
 
 #include <gtest/gtest.h>
@@ -102,4 +103,36 @@ TEST(BroadcastLog, AMissingDatabaseIsReportedAndChangesNothing)
     EXPECT_NE(errors[0].find("fn:CallSession::WriteBroadcastLog"), std::string::npos);
     EXPECT_NE(errors[0].find("Cannot open file error: "), std::string::npos);
     EXPECT_EQ(h.session->GetCustomerInfo().DirectGroupNames, "DG");
+}
+
+// A full disk refuses the row while the page itself went well: the loss is
+// said in the error report and in the system log, whose file is not on the
+// full disk; nothing is thrown at the session.
+TEST(BroadcastLog, ARowThatCannotBeWrittenIsReportedAndLoggedToTheSystemLog)
+{
+    SessionHarness h;
+    MakeDatabase(h);
+    h.console.GetConfigDatabase().Execute("CREATE TRIGGER full_disk BEFORE INSERT ON BroadcastLog "
+                                          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    std::vector<std::pair<EventLogType, std::string>> events; // the session's own thread is the one writing
+    SetEventLogSink([&events](EventLogType type, int, const std::string& text) {
+        events.emplace_back(type, text);
+        return true;
+    });
+    CallSessionCustomerInfo info = FilledCustomerInfo();
+    info.BroadcastKind = DIRECT_GROUPS_BROADCAST;
+
+    WriteLog(h, info);
+    SetEventLogSink({});
+
+    EXPECT_TRUE(LogRows(h).empty());
+    const auto errors = h.reports.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("fn:CallSession::WriteBroadcastLog"), std::string::npos);
+    EXPECT_NE(errors[0].find("The broadcast log row could not be written: "), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("database or disk is full"), std::string::npos) << errors[0];
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].first, EventLogType::Error);
+    EXPECT_NE(events[0].second.find("fn:CallSession::WriteBroadcastLog"), std::string::npos) << events[0].second;
+    EXPECT_NE(events[0].second.find("database or disk is full"), std::string::npos) << events[0].second;
 }

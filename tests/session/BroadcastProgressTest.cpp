@@ -1,4 +1,5 @@
 #include "SessionHarness.h"
+#include "StationAnswer.h"
 
 #include "config/NewConfigFile.h"
 #include "session/BroadcastKind.h"
@@ -20,7 +21,76 @@ void EndOfStationFile(SessionHarness& h)
     h.Handle(CALLED_WAVE_PLAY_DONE_EVENT);
 }
 
+// A console broadcast to two ringing stations whose five-second wait has
+// run out with nobody connected.
+void TwoStationsStillRingingAfterTheWait(SessionHarness& h)
+{
+    CallSession& session = *h.session;
+    Probe::SetFlow(session, FLOW_DIRECT_INVITING);
+    Probe::SetLegState(session, CALLER_INDEX, CALL_OUT);
+    Probe::CustomerInfo(session).BroadcastKind = DIRECT_STATIONS_BROADCAST;
+    Probe::CustomerInfo(session).DirectPromptWave = "/music/prompt.wav";
+    Probe::CustomerInfo(session).InviteStartTime = 0;
+    for (int leg = 0; leg < 2; ++leg) {
+        h.PrepareStationLeg(leg, "30" + std::to_string(leg), "10.2.0." + std::to_string(5 + leg), 5060);
+        Probe::InviteStation(session, leg);
+        StationAnswer ringing;
+        ringing.code = 180;
+        ringing.reason = "Ringing";
+        Answer(h, leg, ringing);
+        ASSERT_EQ(ALERTING, session.GetLegState(leg));
+    }
+    Probe::SpeakerConnTimerKey(session) = "poll";
+    h.zone.SetElapsedMs(6'000);
+}
+
+// The connection poll's next expiry, as the console hands it over.
+void PollFires(SessionHarness& h)
+{
+    const std::string key = h.session->GetSpeakerConnTimerKey();
+    ASSERT_FALSE(key.empty()) << "the poll has stopped";
+    h.Handle(SPEAKER_CONN_TIMER_DONE_EVENT, key);
+}
+
 } // namespace
+
+// The wait is over and nobody has answered, but stations still ring: the
+// poll goes on, so that a station answering late hears the prompt even when
+// the other then refuses or rings too long. Otherwise the flow would stay
+// "inviting" for good, the station would hear nothing and the seat never
+// come free.
+TEST(BroadcastProgress, ALateAnswerStartsThePromptWhileOrAfterTheOtherStationFails)
+{
+    for (const bool refusal : {true, false}) {
+        SCOPED_TRACE(refusal ? "second station refuses" : "second station rings too long");
+        SessionHarness h;
+        TwoStationsStillRingingAfterTheWait(h);
+        PollFires(h);
+        ASSERT_EQ(FLOW_DIRECT_INVITING, h.session->GetFlow());
+        Answer(h, 0, Answer200WithPcma());
+        ASSERT_EQ(CONNECTED, h.session->GetLegState(0));
+        if (refusal) {
+            StationAnswer busy;
+            busy.code = 486;
+            busy.reason = "Busy Here";
+            Answer(h, 1, busy);
+        } else {
+            h.RunTimers(7'000);
+        }
+        EXPECT_NE(ALERTING, h.session->GetLegState(1));
+        PollFires(h);
+        EXPECT_EQ(FLOW_DIRECT_PROMPT_MUSIC, h.session->GetFlow());
+        EXPECT_TRUE(h.reports.HasMessage("Start Called Wave player.File:/music/prompt.wav"));
+    }
+    // The poll also starts the prompt while the other station still rings.
+    SessionHarness h;
+    TwoStationsStillRingingAfterTheWait(h);
+    PollFires(h);
+    Answer(h, 0, Answer200WithPcma());
+    PollFires(h);
+    EXPECT_EQ(FLOW_DIRECT_PROMPT_MUSIC, h.session->GetFlow());
+    EXPECT_EQ(ALERTING, h.session->GetLegState(1));
+}
 
 TEST(BroadcastProgress, TheConsolePromptEndsInTheLiveMicrophone)
 {
@@ -39,6 +109,7 @@ TEST(BroadcastProgress, TheConsolePromptEndsInTheLiveMicrophone)
         EXPECT_EQ(h.session->GetFlow(), FLOW_DIRECT_LIVE);
         EXPECT_EQ(h.sleeps, std::vector<int>{CallSession::LiveAnnounceDelayMs});
         EXPECT_EQ(h.console.PostedMessages(), std::vector<int>{1032});
+        EXPECT_EQ(h.console.PostedSeats(), std::vector<int>{2}); // the harness's session sits on seat 2
         EXPECT_EQ(h.reports.HasMessage("Start m_speaker."), tone);
         EXPECT_TRUE(h.reports.HasMessage("Start m_microphone."));
         EXPECT_EQ(h.session->GetDialog(0).GetRtpResume(), 1);

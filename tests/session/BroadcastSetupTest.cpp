@@ -1,4 +1,5 @@
 #include "SetupFixture.h"
+#include "StationAnswer.h"
 
 #include "config/WindowMessages.h"
 #include "support/WaveBytes.h"
@@ -131,6 +132,86 @@ TEST(BroadcastSetup, AScheduleToStationsOffLineResetsQuietlyAndEndsTheAlarm)
     EXPECT_TRUE(f.h.reports.Errors().empty());
     EXPECT_FALSE(f.h.console.GetEarthquakeInProgress());
     EXPECT_TRUE(f.h.console.PostedMessages().empty());
+}
+
+// A station row whose volume or port is no number (a NULL Volume, an empty
+// RecvPort) is reported once and left out; the next station takes its leg.
+// With no leg left the broadcast ends as failed: the console page hears so,
+// a schedule resets and an alarm clears its flag, and the seat is idle.
+TEST(BroadcastSetup, AStationRowThatCannotBeReadIsLeftOut)
+{
+    struct Case {
+        const char* name;
+        const char* update;
+        bool plan;
+        std::string targets;
+        int volume; // -1: each station's own
+        std::string invited;
+    };
+    const char* const noVolume = "UPDATE DeviceLists SET Volume=NULL WHERE CustomerNO='101'";
+    const char* const noNatPort = "UPDATE DeviceLists SET RecvAddr='203.0.113.7',RecvPort='' WHERE CustomerNO='101'";
+    const Case cases[] = {
+        {"console group, one volume NULL", noVolume, false, "03", -1, "102,103,104"},
+        {"console, the only station's volume NULL", noVolume, false, "101", -1, ""},
+        {"alarm, the only station's volume NULL", noVolume, true, "101", -1, ""},
+        {"console, the only station's NAT port empty", noNatPort, false, "101", 20, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupFixture f;
+        f.h.console.GetConfigDatabase().Execute(c.update);
+        EARTHQUAKE_WARNING earthquake;
+        earthquake.InProgress = c.plan;
+        f.h.console.SetEarthquake(earthquake);
+        if (c.plan) {
+            CallSessionCustomerInfo& info = Probe::CustomerInfo(*f.h.session);
+            info.BroadcastKind = PLAN_STATIONS_BROADCAST;
+            info.PlanKind = 5;
+            info.PlanTargetID = c.targets;
+            info.Volume = c.volume;
+            Probe::SetFlow(*f.h.session, FLOW_PLAN_INVITING);
+            Probe::SetLegState(*f.h.session, CALLER_INDEX, CALL_OUT);
+            f.h.Handle(START_BROADCAST_EVENT);
+        } else {
+            f.StartDirect(c.targets.size() == 2 ? DIRECT_GROUPS_BROADCAST : DIRECT_STATIONS_BROADCAST, c.targets,
+                          c.volume);
+        }
+
+        const auto errors = f.h.reports.Errors();
+        ASSERT_EQ(1u, errors.size());
+        EXPECT_NE(std::string::npos, errors[0].find("fn:CallSession::SetUpStationLegs ")) << errors[0];
+        EXPECT_NE(std::string::npos, errors[0].find("station 101 left out: ")) << errors[0];
+        const CallSessionCustomerInfo& info = f.h.session->GetCustomerInfo();
+        EXPECT_EQ(c.invited, c.plan ? info.PlanStationAccounts : info.DirectStationAccounts);
+        if (!c.invited.empty()) {
+            EXPECT_EQ(CALL_OUT, f.h.session->GetLegState(2));
+            continue;
+        }
+        EXPECT_TRUE(f.h.session->IsIdle()) << "flow " << f.h.session->GetFlow();
+        EXPECT_EQ("", f.h.session->GetSpeakerConnTimerKey());
+        EXPECT_FALSE(f.h.console.GetEarthquakeInProgress());
+        EXPECT_EQ(f.h.console.PostedMessages(), c.plan ? std::vector<int>{} : std::vector<int>{WM_DEVICE_BROADCAST_FAILED});
+    }
+}
+
+// A station that registered with a Request-URI without a port has LocalPort
+// 0 recorded; it is invited from the SIP socket's port, never from port 0
+// (a station answering to the Via's sent-by would answer to port 0).
+TEST(BroadcastSetup, AStationRegisteredWithoutAPortIsInvitedFromTheSipPort)
+{
+    SetupFixture f;
+    f.h.misc.SetLocalPort(5070);
+    f.h.console.GetConfigDatabase().Execute("UPDATE DeviceLists SET LocalPort=0 WHERE CustomerNO='101'");
+
+    f.StartDirect(DIRECT_STATIONS_BROADCAST, "101", 20);
+
+    const auto invites = SentStarting(f.h, "INVITE ");
+    ASSERT_EQ(1u, invites.size());
+    EXPECT_NE(std::string::npos, invites[0].find("\r\nVia: SIP/2.0/UDP 192.0.2.1:5070;")) << invites[0];
+    EXPECT_NE(std::string::npos, invites[0].find("\r\nContact: <sip:DirectBroadcast@192.0.2.1:5070>\r\n"))
+        << invites[0];
+    EXPECT_EQ(std::string::npos, invites[0].find(":0>")) << invites[0];
+    EXPECT_EQ(std::string::npos, invites[0].find(":0;")) << invites[0];
 }
 
 // sox may take seconds: every other user of the database goes on meanwhile.

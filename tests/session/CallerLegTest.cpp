@@ -1,4 +1,5 @@
 #include "CallerHarness.h"
+#include "RtpBytes.h"
 #include "StationAnswer.h"
 
 #include "platform/Base64.h"
@@ -54,14 +55,15 @@ TEST(CallerInviteTest, OfferAndAlarmAreCheckedBeforeAnyLookUp)
         harness.console.SetEarthquakeInProgress(c.alarm);
         harness.FromCaller(Invite("", c.body), c.address);
         EXPECT_EQ(std::vector<std::string>{c.answer}, harness.SentStartLines()) << c.name;
-        EXPECT_EQ(CALL_ERROR, harness.session->GetLegState(CALLER_INDEX)) << c.name;
-        EXPECT_EQ(std::to_string(SessionHarness::kTick) + "IN", harness.session->GetCallerTimerAKey()) << c.name;
+        // Nothing is known of the caller yet: the refusal holds no seat.
+        EXPECT_TRUE(harness.session->IsIdle()) << c.name;
+        EXPECT_EQ("", harness.session->GetCallerTimerAKey()) << c.name;
         // The refusal carries the caller's Via with where it came from, and the session's tag.
         EXPECT_NE(std::string::npos, harness.LastSent().find("\r\nVia: SIP/2.0/UDP 10.1.1.9:5060;"))
             << harness.LastSent();
         EXPECT_NE(std::string::npos, harness.LastSent().find("branch=z9hG4bKINVITE1")) << harness.LastSent();
         EXPECT_NE(std::string::npos, harness.LastSent().find("To: <sip:10@10.0.0.1>;tag=")) << c.name;
-        // The caller's ACK frees the leg.
+        // The caller's ACK finds nothing to free.
         harness.FromCaller(CallerRequest("ACK", 1), c.address);
         EXPECT_EQ(IDLE, harness.session->GetLegState(CALLER_INDEX)) << c.name;
     }
@@ -112,7 +114,7 @@ TEST(CallerInviteTest, APeerHostWhoseStationCannotBeInvitedIsRefusedAfterTrying)
     harness.FromCaller(CallerRequest("INVITE", 1, "", Offer("8 101"), "sip:301@10.0.0.1"));
 
     EXPECT_EQ((std::vector<std::string>{"SIP/2.0 100 Trying", "SIP/2.0 404 Not Found"}), harness.SentStartLines());
-    EXPECT_EQ(1, harness.Reached("CallSession::GetDmzBroadcastData"));
+    EXPECT_EQ(1, harness.Reached("CallSession::SetUpStationLegs"));
     EXPECT_EQ(CALL_ERROR, harness.session->GetLegState(CALLER_INDEX));
     EXPECT_EQ(IDLE, harness.session->GetLegState(0));
     harness.FromCaller(CallerRequest("ACK", 1));
@@ -152,7 +154,10 @@ TEST(CallerInviteTest, ThePbxIsAnsweredAtOnceAndItsAckStartsTheVoiceMenu)
     }
 }
 
-TEST(CallerInviteTest, AnAccountIsChallengedAndItsAnswerAccepted)
+// The challenge keeps nothing: one unauthenticated datagram must not hold a
+// seat (five a second would keep every seat busy for pages and alarms). The
+// seat is idle once the 407 has gone, and the caller's ACK finds no dialog.
+TEST(CallerInviteTest, AnAccountIsChallengedWithoutKeepingTheSeatAndItsAnswerAccepted)
 {
     CallerHarness harness;
     harness.FromCaller(Invite(), kAta);
@@ -164,9 +169,13 @@ TEST(CallerInviteTest, AnAccountIsChallengedAndItsAnswerAccepted)
     // The From and To lines as received, the To with the session's tag.
     EXPECT_NE(std::string::npos, challenge.find("\r\nFrom: \"Front desk\" <sip:801@10.1.1.9>;tag=ct\r\n"));
     EXPECT_NE(std::string::npos, challenge.find("\r\nTo: <sip:10@10.0.0.1>;tag="));
-    EXPECT_EQ(CALL_ERROR, harness.session->GetLegState(CALLER_INDEX));
+    EXPECT_NE(std::string::npos, challenge.find("\r\nCall-ID: " + std::string(kCallID) + "\r\n")) << challenge;
+    EXPECT_TRUE(harness.session->IsIdle());
+    EXPECT_EQ("", harness.session->GetDialog(CALLER_INDEX).GetCallID());
+    EXPECT_EQ("", harness.session->GetCallerTimerAKey());
     harness.FromCaller(CallerRequest("ACK", 1), kAta);
     EXPECT_EQ(IDLE, harness.session->GetLegState(CALLER_INDEX));
+    EXPECT_EQ(1u, harness.SentStartLines().size());
 
     // The same answer from another address is challenged again.
     harness.ClearSent();
@@ -397,7 +406,7 @@ TEST(CallerDialogTest, AByeDuringALiveBroadcastKeepsTheStationsForTheEndMusic)
 
 TEST(CallerDialogTest, ACancelIsAnsweredAndReleasesEveryStation)
 {
-    for (CALL_STATE callerState : {PROCEEDING, CONNECTED}) {
+    for (CALL_STATE callerState : {PROCEEDING, ALERTING}) {
         CallerHarness harness;
         harness.ConnectPbxCaller();
         Probe::SetLegState(*harness.session, CALLER_INDEX, callerState);
@@ -426,6 +435,124 @@ TEST(CallerDialogTest, ACancelIsAnsweredAndReleasesEveryStation)
         harness.FromCaller(CallerRequest("ACK", 1), kPbx);
         EXPECT_EQ(IDLE, harness.session->GetLegState(CALLER_INDEX));
     }
+}
+
+// The PBX's CANCEL crosses the session's 200 (or comes after the ACK): the
+// INVITE already has its final answer, so the CANCEL is answered and ends
+// nothing (RFC 3261 section 9.2); the call goes on and its BYE is answered.
+TEST(CallerDialogTest, ACancelAfterThe200IsAnsweredAndLeavesTheCall)
+{
+    for (const bool acknowledged : {false, true}) {
+        SCOPED_TRACE(acknowledged ? "after the ACK" : "crossing the 200");
+        CallerHarness harness;
+        harness.FromCaller(Invite(), kPbx);
+        ASSERT_EQ(CONNECTING, harness.session->GetLegState(CALLER_INDEX));
+        if (acknowledged)
+            harness.FromCaller(CallerRequest("ACK", 1), kPbx);
+        harness.ClearSent();
+
+        harness.FromCaller(CallerRequest("CANCEL", 1), kPbx);
+        EXPECT_EQ(std::vector<std::string>{"SIP/2.0 200 OK"}, harness.SentStartLines());
+        EXPECT_NE(std::string::npos, harness.LastSent().find("CSeq: 1 CANCEL\r\n")) << harness.LastSent();
+        EXPECT_EQ(acknowledged ? CONNECTED : CONNECTING, harness.session->GetLegState(CALLER_INDEX));
+
+        harness.FromCaller(CallerRequest("ACK", 1), kPbx);
+        EXPECT_EQ(CONNECTED, harness.session->GetLegState(CALLER_INDEX));
+        harness.ClearSent();
+        harness.FromCaller(CallerRequest("BYE", 2), kPbx);
+        EXPECT_EQ(std::vector<std::string>{"SIP/2.0 200 OK"}, harness.SentStartLines());
+    }
+}
+
+// A re-INVITE that moves the caller's media (a PBX leaving the media path, a
+// transfer): the caller's RTP from the new address is taken, not dropped as
+// foreign, and the session's audio goes there. A hold offer moves nothing.
+TEST(CallerDialogTest, AReInviteThatMovesTheCallersMediaIsFollowed)
+{
+    CallerHarness harness;
+    harness.ConnectPbxCaller();
+    const std::string moved = "v=0\r\no=- 1 2 IN IP4 10.1.1.50\r\ns=-\r\nc=IN IP4 10.1.1.50\r\nt=0 0\r\n"
+                              "m=audio 6000 RTP/AVP 8 101\r\na=rtpmap:8 PCMA/8000\r\n"
+                              "a=rtpmap:101 telephone-event/8000\r\n";
+    harness.ClearSent();
+    harness.FromCaller(CallerRequest("INVITE", 2, "Content-Type: application/sdp\r\n", moved), kPbx);
+    ASSERT_EQ(std::vector<std::string>{"SIP/2.0 200 OK"}, harness.SentStartLines());
+
+    std::string rtp = {'\x80', '\x08', '\x00', '\x01', '\x00', '\x00', '\x00', '\xa0', '\x11', '\x22', '\x33', '\x44'};
+    rtp += std::string(160, '\xd5');
+    Probe::UdpReadDataFromCaller(*harness.session, "10.1.1.50", 6000, rtp);
+    EXPECT_EQ(0, harness.session->GetForeignRtpCount(CALLER_INDEX));
+    const SipUaDialogState& caller = harness.session->GetDialog(CALLER_INDEX);
+    EXPECT_EQ("10.1.1.50", caller.GetRemoteRtpAddress());
+    EXPECT_EQ(6000, caller.GetRemoteRtpPort());
+
+    harness.FromCaller(CallerRequest("INVITE", 3, "", "v=0\r\nc=IN IP4 0.0.0.0\r\nm=audio 4000 RTP/AVP 8\r\n"), kPbx);
+    EXPECT_EQ("10.1.1.50", caller.GetRemoteRtpAddress());
+    EXPECT_EQ(6000, caller.GetRemoteRtpPort());
+}
+
+// The RTP-loss rule: every connected caller is lost after the configured
+// time without RTP; a peer host or account caller that has sent no RTP at
+// all is lost after SilentCallerSeconds (a forged address never speaks),
+// while one that was sending keeps the long limit.
+TEST(CallerDialogTest, ASilentPeerCallerIsLostSoonerThanOneThatStoppedSending)
+{
+    struct Case {
+        const char* name;
+        int flow;
+        bool sentRtp;
+        int64_t secondsSinceLastRtp;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"silent peer caller at 20 s", FLOW_P2P_PROMPT_MUSIC, false, 20, false},
+        {"silent peer caller at 21 s", FLOW_P2P_PROMPT_MUSIC, false, 21, true},
+        {"silent peer caller, live", FLOW_P2P_LIVE, false, 21, true},
+        {"peer caller that was sending, 21 s ago", FLOW_P2P_LIVE, true, 21, false},
+        {"peer caller that was sending, 181 s ago", FLOW_P2P_LIVE, true, 181, true},
+        {"silent PBX caller in the voice menu", FLOW_IVR_TARGET, false, 21, false},
+        {"silent PBX caller after the limit", FLOW_IVR_LIVE, false, 181, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallerHarness harness;
+        harness.ConnectPbxCaller();
+        Probe::SetFlow(*harness.session, c.flow);
+        SipUaDialogState& caller = harness.session->GetDialog(CALLER_INDEX);
+        if (c.sentRtp)
+            caller.IncReceivedPackets();
+        caller.SetLastRtpTime(1000);
+        EXPECT_EQ(c.lost, harness.session->IsCallerRtpLost(1000 + c.secondsSinceLastRtp, 180));
+    }
+    CallerHarness idle;
+    EXPECT_FALSE(idle.session->IsCallerRtpLost(10'000, 180));
+}
+
+// A flood of telephone events (each with a later timestamp, so each a new
+// key press) must not grow the session's queue without bound: the events
+// beyond MaxPendingToneEvents are dropped and counted, and once the session
+// has taken the queued ones, new key presses are queued again.
+TEST(CallerDialogTest, AFloodOfTelephoneEventsIsBoundedAndCounted)
+{
+    CallerHarness harness;
+    harness.ConnectPbxCaller();
+    const int before = harness.session->GetQueueCount();
+    const auto keyPress = [&](uint32_t number) {
+        Probe::UdpReadDataFromCaller(*harness.session, "10.1.1.9", 4000,
+                                     RtpBytes(101, static_cast<uint16_t>(number), 1000 + 160 * number,
+                                              std::string("\x05\x0a\x00\xa0", 4)));
+    };
+    for (uint32_t number = 0; number < 100; ++number)
+        keyPress(number);
+
+    EXPECT_EQ(before + CallSession::MaxPendingToneEvents, harness.session->GetQueueCount());
+    EXPECT_EQ(100 - CallSession::MaxPendingToneEvents, harness.session->GetDroppedToneEventCount());
+
+    for (int taken = 0; taken < CallSession::MaxPendingToneEvents; ++taken)
+        harness.Handle(CALLER_RFC2833_EVENT, "", "", 5);
+    keyPress(100);
+    EXPECT_EQ(before + CallSession::MaxPendingToneEvents + 1, harness.session->GetQueueCount());
+    EXPECT_EQ(100 - CallSession::MaxPendingToneEvents, harness.session->GetDroppedToneEventCount());
 }
 
 TEST(CallerDialogTest, RequestsToTheCallerHaveAWellFormedRequestUri)

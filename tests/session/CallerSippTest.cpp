@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace zelmora;
 using namespace zelmora::test;
 
@@ -14,6 +17,7 @@ namespace {
 constexpr const char* kPeerHost = "127.0.0.2";
 constexpr const char* kSippPbx = "127.0.0.3";
 constexpr const char* kSippAta = "127.0.0.4";
+constexpr const char* kSippStranger = "127.0.0.5";
 
 // The engine knows a peer host, an ATA account and the PBX, each at its own
 // loopback address; the caller is one of them.
@@ -69,6 +73,54 @@ TEST(CallerSippTest, ThePbxIsAnsweredAndItsHangUpFreesTheSeat)
                                 std::string(ZELMORA_FIXTURES) + "/sipp/dial-in-pbx.xml", "-i", kSippPbx, "-p", "0", "-s",
                                 "9000", "-m", "1", "-timeout", "20s", "-timeout_error", "-nostdin"},
                                log);
+
+    EXPECT_EQ(0, status) << ReadFile(log);
+    EXPECT_TRUE(WaitFor([&] { return engine.EverySessionIdle(); }));
+}
+
+// While a stranger sends 20 INVITEs a second, each challenged, the peer
+// host's page is answered at its first INVITE (SIPp resends nothing here)
+// and reaches the stations: a challenge holds no seat.
+TEST(CallerSippTest, APeerHostsPageIsAnsweredAtOnceWhileAStrangerSendsChallengedInvites)
+{
+    KnownCaller call(kPeerHost);
+    SippProcess flood({"sipp", "127.0.0.1:" + std::to_string(call.engine.Port()), "-sf",
+                       std::string(ZELMORA_FIXTURES) + "/sipp/invite-only.xml", "-i", kSippStranger, "-p", "0", "-r",
+                       "20", "-m", "600", "-nostdin"},
+                      call.engine.folder.File("flood.log"));
+    ASSERT_TRUE(flood.Started());
+    // Long enough for challenges that held their seat for a second to fill every seat.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+    call.Call("dial-in-peer.xml", "10", {"-nr"});
+    const int seat = call.SeatInFlow(FLOW_P2P_LIVE);
+    ASSERT_GE(seat, 0) << ReadFile(call.callerLog);
+    EXPECT_TRUE(call.CallerReachesEveryStation(seat)) << call.Describe(seat);
+    call.TellCallerToHangUp();
+    EXPECT_EQ(0, call.callerSipp->Wait(std::chrono::seconds(60))) << ReadFile(call.callerLog);
+    EXPECT_FALSE(flood.HasEnded()) << "the flood ended before the page did";
+    flood.Kill();
+    call.ExpectBroadcastEnded();
+}
+
+// An ATA answers its 407 at once: the ACK and the INVITE with credentials
+// leave together. Each of twenty calls gets its 100 and then the 404 for a
+// number nobody has, without a resend (SIPp resends nothing here); none is
+// lost to the seat the challenge used to hold. At most two calls at a time
+// leave seats free, so a slow (sanitizer) build hears no 486 instead.
+TEST(CallerSippTest, AnAtaAnsweringItsChallengeAtOnceIsServedEveryTime)
+{
+    ConsoleEngine engine(true);
+    engine.core.GetConfigDatabase().Execute(
+        "INSERT INTO AtaList (CustomerNO,CustomerPwd,UseState,UserName) VALUES (?,?,?,?)",
+        {"ata1", Base64Encode("ata-secret"), "true", "Reception"});
+    const std::string log = engine.folder.File("ata.log");
+
+    const int status = RunSipp({"127.0.0.1:" + std::to_string(engine.Port()), "-sf",
+                                std::string(ZELMORA_FIXTURES) + "/sipp/dial-in-ata-quick.xml", "-i", kSippAta, "-p",
+                                "0", "-s", "99", "-m", "20", "-r", "5", "-l", "2", "-nr", "-timeout", "15s",
+                                "-timeout_error", "-nostdin"},
+                               log, std::chrono::seconds(60));
 
     EXPECT_EQ(0, status) << ReadFile(log);
     EXPECT_TRUE(WaitFor([&] { return engine.EverySessionIdle(); }));

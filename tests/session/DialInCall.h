@@ -74,19 +74,19 @@ public:
     }
 
     // SIPp calls `number` with this scenario from the caller's address; the
-    // call's Call-ID is "dial-in-1@" + that address.
-    void Call(const std::string& scenario, const std::string& number)
+    // call's Call-ID is "dial-in-1@" + that address. `more` goes on SIPp's
+    // command line too.
+    void Call(const std::string& scenario, const std::string& number, const std::vector<std::string>& more = {})
     {
         sipPort = FreeLoopbackPort(caller);
         callerLog = engine.folder.File("caller.log");
-        callerSipp = std::make_unique<SippProcess>(
-            std::vector<std::string>{"sipp", "127.0.0.1:" + std::to_string(engine.Port()), "-sf",
-                                     std::string(ZELMORA_FIXTURES) + "/sipp/" + scenario, "-i", caller, "-p",
-                                     std::to_string(sipPort), "-mp", std::to_string(FreeLoopbackPort(caller)),
-                                     "-s", number, "-m", "1", "-cid_str", "dial-in-%u@%s", "-timeout", "60s",
-                                     "-timeout_error",
-                                     "-nostdin"},
-            callerLog);
+        std::vector<std::string> arguments{"sipp", "127.0.0.1:" + std::to_string(engine.Port()), "-sf",
+                                           std::string(ZELMORA_FIXTURES) + "/sipp/" + scenario, "-i", caller, "-p",
+                                           std::to_string(sipPort), "-mp", std::to_string(FreeLoopbackPort(caller)),
+                                           "-s", number, "-m", "1", "-cid_str", "dial-in-%u@%s", "-timeout", "60s",
+                                           "-timeout_error", "-nostdin"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        callerSipp = std::make_unique<SippProcess>(arguments, callerLog);
         if (!callerSipp->Started())
             throw std::runtime_error("SIPp did not start");
     }

@@ -1,4 +1,5 @@
 #include "SetupFixture.h"
+#include "StationAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -259,21 +260,24 @@ TEST(DialInSetup, ABrokenDatabaseIsReportedAndRefusesTheCall)
     EXPECT_NE(std::string::npos, OnlyReport(f, "CallSession::GetDmzBroadcastData").find("get data error: "));
 }
 
-// A station row that cannot be read stops the set-up; the caller will be
-// refused, so the stations already invited are cancelled again.
-TEST(DialInSetup, ABrokenStationRowWithdrawsTheStationsAlreadyInvited)
+// A station row that cannot be read is reported and left out; the next
+// station takes its leg. When no station row can be read, nobody is invited
+// and the caller will be refused.
+TEST(DialInSetup, AStationRowThatCannotBeReadIsLeftOut)
 {
     SetupFixture f;
     f.h.console.GetConfigDatabase().Execute("UPDATE DeviceLists SET HostPort='x' WHERE CustomerNO='103'");
 
-    EXPECT_FALSE(Dial(f, kAccount, "03", true));
+    EXPECT_TRUE(Dial(f, kAccount, "03", true));
 
-    EXPECT_NE("", OnlyReport(f, "CallSession::GetUserBroadcastData"));
-    EXPECT_EQ(CANCELLING, f.h.session->GetLegState(0));
-    EXPECT_EQ(CANCELLING, f.h.session->GetLegState(1));
-    EXPECT_EQ(IDLE, f.h.session->GetLegState(2));
-    int cancels = 0;
-    for (const auto& datagram : f.h.console.SentDatagrams())
-        cancels += datagram.Message.starts_with("CANCEL ") ? 1 : 0;
-    EXPECT_EQ(2, cancels);
+    EXPECT_NE(std::string::npos, OnlyReport(f, "CallSession::SetUpStationLegs").find("station 103 left out: "));
+    EXPECT_EQ("101,102,104", ListsOf(kAccount, *f.h.session).stationNumbers);
+    for (int leg = 0; leg < 3; ++leg)
+        EXPECT_EQ(CALL_OUT, f.h.session->GetLegState(leg)) << leg;
+    EXPECT_EQ(3u, SentStarting(f.h, "INVITE ").size());
+
+    SetupFixture none;
+    none.h.console.GetConfigDatabase().Execute("UPDATE DeviceLists SET HostPort='x'");
+    EXPECT_FALSE(Dial(none, kAccount, "03", true));
+    EXPECT_TRUE(SentStarting(none.h, "INVITE ").empty());
 }

@@ -162,12 +162,19 @@ TEST(SipRoutingTest, ARequestMatchingNoLegIsDroppedWhenTheCallerIsBusy)
     EXPECT_EQ("", harness.session->GetRecvCallID());
 }
 
-TEST(ClearSequenceTest, ReturnsEverythingToIdleWithoutSipOrLogRow)
+TEST(ClearSequenceTest, TellsEveryStationThenReturnsEverythingToIdle)
 {
     SessionHarness harness;
     CallSession& session = *harness.session;
     harness.SetUpLeg(0, CONNECTED, "Lobby", "c0");
+    harness.SetUpLeg(1, CANCELLING, "Gate", "c1");
     harness.SetUpLeg(2, ALERTING, "Hall", "c2");
+    harness.console.SetStationSound("Lobby", "-2");
+    session.GetDialog(0).SetLocalCSeq(1);
+    Probe::TimerAKey(session, 2) = "40OUT2";
+    harness.timerA.AddTimer(2, "40OUT2", 500);
+    Probe::ProgressKey(session, 2) = "41OUT2";
+    harness.progressTimer.AddTimer(2, "41OUT2", 6000);
     Probe::SetLegState(session, CALLER_INDEX, CALL_OUT);
     Probe::SetFlow(session, FLOW_PLAN_PLAYING);
     Probe::CustomerInfo(session).PlanKind = 5;
@@ -178,17 +185,27 @@ TEST(ClearSequenceTest, ReturnsEverythingToIdleWithoutSipOrLogRow)
 
     harness.Handle(CALL_CLEAR_EVENT);
 
+    // The connected station is hung up in a new transaction, the ringing one
+    // cancelled, the one already being cancelled left alone; one log row.
+    EXPECT_EQ(1, SentCount(harness, "BYE "));
+    EXPECT_EQ(1, SentCount(harness, "CANCEL "));
+    const auto sent = harness.console.SentDatagrams();
+    ASSERT_EQ(2u, sent.size());
+    EXPECT_NE(std::string::npos, sent[0].Message.find("\r\nCSeq: 2 BYE\r\n")) << sent[0].Message;
+    EXPECT_TRUE(harness.console.StationSounds().empty());
+    EXPECT_EQ(1, Reached(harness, "CallSession::WriteBroadcastLog"));
+    // Then everything is idle at once, without waiting for the answers.
     EXPECT_TRUE(session.IsIdle());
     EXPECT_EQ(FLOW_IDLE, session.GetFlow());
     for (int leg : {0, 1, 2, CALLER_INDEX})
         EXPECT_EQ(IDLE, session.GetLegState(leg)) << leg;
     EXPECT_EQ("", session.GetDialog(0).GetCallID());
-    EXPECT_TRUE(harness.console.SentDatagrams().empty());
-    EXPECT_EQ(0, Reached(harness, "CallSession::WriteBroadcastLog"));
-    // A reset alarm lets the next alarm run; the schedule's timer is gone with it.
+    // A reset alarm lets the next alarm run; the schedule's timer and the legs' timers are gone with it.
     EXPECT_FALSE(harness.console.GetEarthquakeInProgress());
     harness.ExpireTimers(60'000);
     EXPECT_TRUE(harness.microphoneExpiries.fired.empty());
+    EXPECT_TRUE(harness.timerAExpiries.fired.empty());
+    EXPECT_TRUE(harness.progressExpiries.fired.empty());
     EXPECT_EQ("Call Clear EVENT.", harness.reports.Messages().front());
 }
 
@@ -267,14 +284,18 @@ TEST(DisconnectSequenceTest, TheCallerSideDependsOnTheFlow)
         {FLOW_IVR_END_MUSIC, 0, 0, 0},     {FLOW_P2P_END_MUSIC, 0, 0, 0},     {FLOW_DIRECT_END_MUSIC, 0, 0, 0},
         {FLOW_PLAN_END_MUSIC, 0, 0, 0},
     };
-    for (const Case& c : cases) {
-        SessionHarness harness;
-        Probe::SetFlow(*harness.session, c.flow);
-        harness.Handle(CALL_DISCONNECT_EVENT);
-        EXPECT_EQ(c.bye, SentCount(harness, "BYE ")) << c.flow;
-        EXPECT_EQ(c.busy, SentCount(harness, "SIP/2.0 486 Busy Here.\r\n")) << c.flow;
-        EXPECT_EQ(c.logRows, Reached(harness, "CallSession::WriteBroadcastLog")) << c.flow;
-        EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow()) << c.flow;
+    // The seat monitor's reset tells the caller the same, and the end-music
+    // flows, which wrote their row when the end music began, write none again.
+    for (int event : {CALL_DISCONNECT_EVENT, CALL_CLEAR_EVENT}) {
+        for (const Case& c : cases) {
+            SessionHarness harness;
+            Probe::SetFlow(*harness.session, c.flow);
+            harness.Handle(event);
+            EXPECT_EQ(c.bye, SentCount(harness, "BYE ")) << c.flow << " event " << event;
+            EXPECT_EQ(c.busy, SentCount(harness, "SIP/2.0 486 Busy Here.\r\n")) << c.flow << " event " << event;
+            EXPECT_EQ(c.logRows, Reached(harness, "CallSession::WriteBroadcastLog")) << c.flow << " event " << event;
+            EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow()) << c.flow << " event " << event;
+        }
     }
 }
 

@@ -41,6 +41,8 @@ struct CallSessionProbe {
     static std::string& ProgressKey(CallSession& s, int leg) { return s.ProgressKey[static_cast<size_t>(leg)]; }
     static std::string& SpeakerConnTimerKey(CallSession& s) { return s.SpeakerConnTimerKey; }
     static CallSessionCustomerInfo& CustomerInfo(CallSession& s) { return s.CustomerInfo; }
+    // The records queued on a session that does not run.
+    static std::deque<std::unique_ptr<CallSessionEventData>> TakeQueued(CallSession& s) { return s.EventQueue.TakeAll(); }
     static void SetSentRtpCount(CallSession& s, int leg, int count)
     {
         s.SentRtpCount[static_cast<size_t>(leg)] = count;
@@ -92,6 +94,12 @@ struct CallSessionProbe {
         s.StartCalledTimerA(leg);
     }
     static void WriteBroadcastLog(CallSession& s) { s.WriteBroadcastLog(); }
+    // What the session thread does on its next pass: every queued record handled in order.
+    static void HandleQueued(CallSession& s)
+    {
+        for (auto& record : s.EventQueue.TakeAll())
+            s.HandleEvent(*record);
+    }
     // The dial-in set-ups, as the caller's handler and the voice menu call them.
     static DMZ_INFO& DmzInfo(CallSession& s) { return s.DmzInfo; }
     static bool GetIvrBroadcastData(CallSession& s) { return s.GetIvrBroadcastData(); }

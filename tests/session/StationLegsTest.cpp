@@ -144,12 +144,60 @@ TEST_F(StationLegsTest, AnAnswerWithoutPcmaConnectsWithoutAudio)
     EXPECT_FALSE(harness.reports.HasMessage("Start Called RTP Port."));
     EXPECT_EQ(1u, SentStarting(harness, "ACK ").size());
 
-    // A body that cannot be read is no answer with PCMA either.
+}
+
+// A 200 without an SDP answer to our offer (RFC 3264), or with one that
+// cannot be read: the station took the call but can receive nothing. It is
+// acknowledged, hung up and listed as failed; the last such station ends
+// the broadcast as failed.
+TEST_F(StationLegsTest, A200WithoutAnSdpAnswerIsAcknowledgedHungUpAndListed)
+{
+    Probe::SetFlow(Session(), FLOW_DIRECT_INVITING);
+    Probe::CustomerInfo(Session()).BroadcastKind = DIRECT_GROUPS_BROADCAST;
+    Probe::SetLegState(Session(), CALLER_INDEX, CALL_OUT);
+    Invite(0);
     Invite(1);
-    answer.body = "v=0\r\no=- 1 1 IN IP4 10.2.0.6\r\ns=-\r\nc=IN IP4 10.2.0.6\r\nt=0 0\r\nm=audio x RTP/AVP 8\r\n";
-    Answer(1, answer);
-    EXPECT_EQ(CONNECTED, Session().GetLegState(1));
-    EXPECT_EQ(255, Session().GetDialog(1).GetPayloadType());
+    harness.console.ClearSent();
+
+    Answer(0, StationAnswer{});
+    std::vector<std::string> sent;
+    for (const auto& datagram : harness.console.SentDatagrams())
+        sent.push_back(datagram.Message.substr(0, datagram.Message.find("\r\n")));
+    EXPECT_EQ((std::vector<std::string>{"ACK sip:301@10.2.0.5:5062 SIP/2.0", "BYE sip:301@10.2.0.5:5062 SIP/2.0"}),
+              sent);
+    EXPECT_EQ(DISCONNECTING, Session().GetLegState(0));
+    EXPECT_EQ("Station 301", Session().GetCustomerInfo().DirectFailedStations);
+    EXPECT_EQ(FLOW_DIRECT_INVITING, Session().GetFlow());
+    EXPECT_TRUE(harness.console.PostedMessages().empty());
+
+    StationAnswer unreadable;
+    unreadable.body = "v=0\r\no=- 1 1 IN IP4 10.2.0.6\r\ns=-\r\nc=IN IP4 10.2.0.6\r\nt=0 0\r\nm=audio x RTP/AVP 8\r\n";
+    Answer(1, unreadable);
+    EXPECT_EQ(DISCONNECTING, Session().GetLegState(1));
+    EXPECT_EQ(2u, SentStarting(harness, "BYE ").size());
+    EXPECT_EQ(std::vector<int>{WM_GROUP_BROADCAST_FAILED}, harness.console.PostedMessages());
+    EXPECT_EQ(FLOW_IDLE, Session().GetFlow());
+}
+
+// Our BYE (end music over) and the station's cross: the station's BYE is
+// answered (RFC 3261 section 15.1.2) instead of being resent for 32 s.
+TEST_F(StationLegsTest, AStationByeThatCrossesOursIsAnswered)
+{
+    Connect(0);
+    Probe::SetFlow(Session(), FLOW_DIRECT_END_MUSIC);
+    harness.Handle(CALLED_WAVE_PLAY_DONE_EVENT);
+    ASSERT_EQ(DISCONNECTING, Session().GetLegState(0));
+    harness.console.ClearSent();
+
+    const SipUaDialogState& dialog = Session().GetDialog(0);
+    harness.Handle(SIP_REQUEST_EVENT, dialog.GetCallID(), "10.2.0.5", 5060,
+                   "BYE sip:a@b SIP/2.0\r\nVia: SIP/2.0/UDP 10.2.0.5:5060;branch=z9hG4bKb\r\nFrom: <sip:x@y>;tag=st\r\n"
+                   "To: <sip:a@b>;tag=" + dialog.GetLocalTag() + "\r\nCall-ID: " + dialog.GetCallID() +
+                       "\r\nCSeq: 9 BYE\r\n\r\n");
+
+    const auto oks = SentStarting(harness, "SIP/2.0 200 OK\r\n");
+    ASSERT_EQ(1u, oks.size());
+    EXPECT_NE(std::string::npos, oks[0].find("\r\nCSeq: 9 BYE\r\n")) << oks[0];
 }
 
 TEST_F(StationLegsTest, TheConsolePromptStartsWithTheLastAnswer)
@@ -193,6 +241,8 @@ TEST_F(StationLegsTest, RefusalsAreAcknowledgedAndListed)
     const auto acks = SentStarting(harness, "ACK sip:301@10.2.0.5:5060 SIP/2.0\r\n");
     ASSERT_EQ(1u, acks.size());
     EXPECT_NE(std::string::npos, acks[0].find("\r\nCSeq: 1 ACK\r\n"));
+    // The ACK belongs to the refusal's transaction: its To carries the station's tag.
+    EXPECT_NE(std::string::npos, acks[0].find("\r\nTo: <sip:301@10.2.0.5:5060>;tag=st\r\n")) << acks[0];
     Answer(1, Code(603, "Decline"));
     EXPECT_EQ("Station 301,Station 302", Session().GetCustomerInfo().DirectFailedStations);
     // A station still connected: the broadcast goes on.

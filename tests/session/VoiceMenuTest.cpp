@@ -325,7 +325,7 @@ TEST(VoiceMenuTest, AValidNumberWhoseStationsCannotBeInvitedReleasesTheCallerWit
     EXPECT_EQ(DISCONNECTING, harness.session->GetLegState(CALLER_INDEX));
     EXPECT_EQ(FLOW_IDLE, harness.session->GetFlow());
     EXPECT_EQ(0u, harness.LogRows());
-    EXPECT_EQ(1, harness.Reached("CallSession::GetIvrBroadcastData"));
+    EXPECT_EQ(1, harness.Reached("CallSession::SetUpStationLegs"));
 }
 
 TEST(VoiceMenuTest, AnExpiryOfAnotherKeyOrForAnUnconnectedCallerChangesNothing)

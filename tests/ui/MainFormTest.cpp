@@ -7,6 +7,7 @@
 #include "platform/HostAddresses.h"
 #include "support/FakeAudioBackend.h"
 #include "support/TempFolder.h"
+#include "ui/RecordingMainForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,18 +26,8 @@ namespace zelmora {
 namespace {
 
 using test::FakeAudioBackend;
+using test::RecordingMainForm;
 using test::TempFolder;
-
-// The main window with its message boxes written down instead of shown.
-class RecordingMainForm : public TMainForm {
-public:
-    using TMainForm::TMainForm;
-    std::vector<QString> errorBoxes;
-
-protected:
-    void ShowErrorBox(const QString& text) override { errorBoxes.push_back(text); }
-    void ShowInformationBox(const QString& text) override { errorBoxes.push_back(text); }
-};
 
 class MainFormTest : public ::testing::Test {
 protected:
@@ -131,43 +122,27 @@ TEST_F(MainFormTest, TheSoundCardIsCheckedFirst)
     EXPECT_EQ(form.errorBoxes, std::vector<QString>{"Could not get sound card.Program may have become unstable."});
 }
 
-TEST_F(MainFormTest, BroadcastMessagesResetThePagesAndShowTheirNotices)
-{
-    struct Case {
-        int message;
-        const char* label;
-        const char* notice;
-    };
-    const Case cases[] = {
-        {WM_GROUP_BROADCAST_FAILED, "spSkinLabel17", "Failed to connect"},
-        {WM_GROUP_BROADCAST_DISCONNECTED, "spSkinLabel17", "Station disconnect, Broadcast is over."},
-        {WM_DEVICE_BROADCAST_FAILED, "spSkinLabel16", "Failed to connect"},
-        {WM_DEVICE_BROADCAST_DISCONNECTED, "spSkinLabel16", "Station disconnect, Broadcast is over."},
-    };
-    for (const Case& c : cases) {
-        RecordingMainForm form(Folder());
-        form.SetBroadcastState(true, true, 3);
-        form.PostWindowMessage(c.message);
-        QCoreApplication::sendPostedEvents(&form);
-        const bool groupPage = std::string(c.label) == "spSkinLabel17";
-        EXPECT_EQ(form.GroupBroadcasting(), !groupPage) << c.message;
-        EXPECT_EQ(form.DeviceBroadcasting(), groupPage) << c.message;
-        EXPECT_EQ(form.ActiveQuickSlot(), -1) << c.message;
-        EXPECT_EQ(form.findChild<QLabel*>(c.label)->text(), "Push the icon to broadcast.") << c.message;
-        EXPECT_EQ(form.errorBoxes, std::vector<QString>{c.notice}) << c.message;
-    }
-}
-
-TEST_F(MainFormTest, ALateConnectedMessageIsIgnored)
+// The microphone pages draw their own state lines, and a session message
+// reaches only the page whose reserved seat posted it: with no broadcast
+// running, none of them moves a page or shows a box.
+TEST_F(MainFormTest, BroadcastMessagesOfNoReservedSeatLeaveThePagesIdle)
 {
     RecordingMainForm form(Folder());
-    form.UserMessage(WM_GROUP_BROADCAST_CONNECTED);
-    EXPECT_EQ(form.findChild<QLabel*>("spSkinLabel17")->text(), "");
-
-    form.SetBroadcastState(true, false, 0);
-    form.UserMessage(WM_GROUP_BROADCAST_CONNECTED);
-    EXPECT_EQ(form.findChild<QLabel*>("spSkinLabel17")->text(), "Broadcasting on line");
-    EXPECT_EQ(form.findChild<QLabel*>("spSkinLabel33")->text(), "Re-push the icon to turn off.");
+    for (const int message : {WM_GROUP_BROADCAST_FAILED, WM_GROUP_BROADCAST_DISCONNECTED, WM_GROUP_BROADCAST_CONNECTED,
+                              WM_DEVICE_BROADCAST_FAILED, WM_DEVICE_BROADCAST_DISCONNECTED,
+                              WM_DEVICE_BROADCAST_CONNECTED}) {
+        form.PostWindowMessage(message, 0);
+        QCoreApplication::sendPostedEvents(&form);
+    }
+    form.ResetBroadcastPages();
+    QCoreApplication::sendPostedEvents(&form);
+    for (const auto& [sheet, label] : {std::pair{"DirectBroadcastSheet", "spSkinLabel17"},
+                                       std::pair{"DirectBroadcastDeviceSheet", "spSkinLabel16"}}) {
+        QWidget* page = form.findChild<QWidget*>(sheet);
+        ASSERT_NE(page, nullptr) << sheet;
+        ASSERT_NE(page->findChild<QLabel*>(label), nullptr) << label;
+        EXPECT_EQ(page->findChild<QLabel*>(label)->text(), "Push the icon to broadcast.") << label;
+    }
     EXPECT_TRUE(form.errorBoxes.empty());
 }
 
@@ -175,11 +150,10 @@ TEST_F(MainFormTest, EngineThreadsPostWithoutWaitingForTheWindow)
 {
     RecordingMainForm form(Folder());
     form.FormCreate(Environment());
-    form.SetBroadcastState(false, true, 0);
     // The window thread is busy in this test: the other thread's calls must return all the same.
     std::thread engine([&form] {
         form.ShowInformation("Seat Overload!");
-        form.PostWindowMessage(WM_DEVICE_BROADCAST_CONNECTED);
+        form.PostWindowMessage(WM_DEVICE_BROADCAST_CONNECTED, 1);
     });
     engine.join();
     QCoreApplication::sendPostedEvents(&form);
@@ -187,7 +161,7 @@ TEST_F(MainFormTest, EngineThreadsPostWithoutWaitingForTheWindow)
     EXPECT_TRUE(QRegularExpression(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d:\d{3} Seat Overload!$)").match(pane->text()).hasMatch())
         << pane->text().toStdString();
     EXPECT_EQ(pane->toolTip(), "Seat Overload!");
-    EXPECT_EQ(form.findChild<QLabel*>("spSkinLabel16")->text(), "Broadcasting on line");
+    EXPECT_EQ(form.findChild<QLabel*>("spSkinLabel16")->text(), "Push the icon to broadcast.");
 
     form.ShowStatus(IdleSessions(5));
     EXPECT_EQ(pane->text(), "Off");

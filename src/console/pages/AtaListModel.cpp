@@ -1,0 +1,202 @@
+#include "console/pages/AtaListModel.h"
+
+#include "config/ConfigDatabase.h"
+#include "config/DatabaseError.h"
+#include "console/pages/AccountPassword.h"
+#include "console/pages/CustomerNumbers.h"
+#include "console/pages/EditorPageTexts.h"
+#include "console/pages/StationVolume.h"
+#include "runtime/TextHelpers.h"
+
+namespace zelmora {
+namespace {
+
+AtaListRow RowFrom(const DatabaseRow& stored)
+{
+    AtaListRow row;
+    row.CustomerNO = stored.Text(0);
+    row.Password = DecodeAccountPassword(stored.Text(1));
+    row.UseState = stored.Flag(2);
+    row.UserName = stored.Text(3);
+    row.NoteText = stored.Text(4);
+    row.PromptMusic = stored.Text(14);
+    row.EndMusic = stored.Text(15);
+    row.Volume = VolumeFromStoredText(stored.Text(16));
+    row.DefaultVolume = stored.Flag(17);
+    return row;
+}
+
+} // namespace
+
+const std::vector<GridColumn>& AtaListModel::Columns()
+{
+    static const std::vector<GridColumn> columns{
+        {{"Login ID", "登入帳號"}, 120},      {{"Password", "登入密碼"}, 120},
+        {{"ATA Name", "廣播點名稱"}, 120},    {{"Enable", "啟用"}, 120},
+        {{"Presage Tone", "排程前奏音"}, 250}, {{"Terminate Tone", "排程結束音"}, 250},
+        {{"Default Vol.", "預設音量"}, 80},   {{"Setting Vol.", "指定音量"}, 80},
+        {{"Remark", "備註"}, 150},
+    };
+    return columns;
+}
+
+std::string AtaListModel::CellText(const AtaListRow& row, int column, int language)
+{
+    switch (column) {
+    case 0: return row.CustomerNO;
+    case kPasswordColumn: return row.Password.empty() ? std::string() : kMaskedPassword;
+    case 2: return row.UserName;
+    case 3: return YesNoText(row.UseState, language);
+    case 4: return row.PromptMusic;
+    case 5: return row.EndMusic;
+    case 6: return YesNoText(row.DefaultVolume, language);
+    case 7: return std::to_string(row.Volume);
+    case 8: return row.NoteText;
+    default: return {};
+    }
+}
+
+PageMessages AtaListModel::Load()
+{
+    m_modes.BackToBrowse();
+    ClearEditor(false);
+    m_rows.clear();
+    m_currentRow = -1;
+    PageMessages messages;
+    try {
+        for (const DatabaseRow& stored : m_database.Query("select * from AtaList ORDER BY CustomerNO"))
+            m_rows.push_back(RowFrom(stored));
+    } catch (const DatabaseError& error) {
+        messages.push_back({PageMessage::Kind::Result, error.what()});
+    }
+    if (!m_rows.empty())
+        SelectRow(0);
+    return messages;
+}
+
+PageMessages AtaListModel::Add()
+{
+    if (m_modes.Editing())
+        return {};
+    m_modes.BeginNew();
+    ClearEditor(true);
+    PageMessages messages;
+    m_editor.CustomerNO = GetNextCustomerNo(m_database, messages);
+    m_editor.Password = GenerateAccountPassword();
+    return messages;
+}
+
+void AtaListModel::Modify()
+{
+    if (m_modes.Editing() || !HasCurrentAccount())
+        return;
+    m_modes.BeginModify(m_rows[static_cast<size_t>(m_currentRow)].CustomerNO);
+}
+
+PageMessages AtaListModel::Save(int language)
+{
+    if (!m_modes.Editing())
+        return {};
+    try {
+        const std::string failed = FailedCheck(language);
+        if (!failed.empty())
+            return {{PageMessage::Kind::Check, failed}};
+    } catch (const DatabaseError& error) {
+        // The number could not be checked: nothing is written and the editing goes on.
+        return {{PageMessage::Kind::Result, error.what()}};
+    }
+
+    const EditorMode mode = m_modes.Mode();
+    const std::string key = mode == EditorMode::New ? m_editor.CustomerNO : m_modes.EditKey();
+    m_modes.BackToBrowse();
+    try {
+        Write(mode, key, language);
+    } catch (const DatabaseError& error) {
+        return {{PageMessage::Kind::Result, error.what()}};
+    }
+
+    PageMessages messages = Load();
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].CustomerNO == key)
+            SelectRow(static_cast<int>(row));
+    }
+    messages.push_back({PageMessage::Kind::Result, (mode == EditorMode::New ? kCreated : kModified).In(language)});
+    return messages;
+}
+
+PageMessages AtaListModel::Delete(int language)
+{
+    if (m_modes.Editing() || !HasCurrentAccount())
+        return {};
+    try {
+        m_database.Execute("DELETE FROM AtaList WHERE CustomerNO=?", {m_rows[static_cast<size_t>(m_currentRow)].CustomerNO});
+    } catch (const DatabaseError& error) {
+        return {{PageMessage::Kind::Result, error.what()}};
+    }
+    PageMessages messages = Load();
+    messages.push_back({PageMessage::Kind::Result, kDeleted.In(language)});
+    return messages;
+}
+
+void AtaListModel::SelectRow(int row)
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return;
+    m_currentRow = row;
+    if (!m_modes.Editing())
+        m_editor = m_rows[static_cast<size_t>(row)];
+}
+
+bool AtaListModel::HasCurrentAccount() const
+{
+    return m_currentRow >= 0 && !m_rows[static_cast<size_t>(m_currentRow)].CustomerNO.empty();
+}
+
+void AtaListModel::ClearEditor(bool enabled)
+{
+    m_editor = {};
+    m_editor.UseState = enabled;
+    m_editor.DefaultVolume = true;
+    m_editor.Volume = kNewAccountVolume;
+}
+
+std::string AtaListModel::FailedCheck(int language)
+{
+    if (m_modes.Mode() == EditorMode::New) {
+        const std::string& number = m_editor.CustomerNO;
+        if (number.empty())
+            return kLoginIdEmpty.In(language);
+        if (!IsDigitString(number))
+            return kLoginIdDigits.In(language);
+        if (GroupIDExists(m_database, number))
+            return kLoginIdIsGroup.In(language);
+        // A station of the same number would take this line's registrations and calls.
+        if (CustomerNoInUse(m_database, number))
+            return kCustomerNoInUse.In(language);
+    }
+    if (m_editor.Password.empty())
+        return kPasswordEmpty.In(language);
+    return {};
+}
+
+void AtaListModel::Write(EditorMode mode, const std::string& key, int language)
+{
+    const AtaListRow& e = m_editor;
+    const std::string password = EncodeAccountPassword(e.Password);
+    if (mode == EditorMode::New) {
+        m_database.Execute("INSERT INTO AtaList (CustomerNO,CustomerPwd,UseState,UserName,NoteText,PromptMusic,"
+                           "EndMusic,Volume,DefaultVolume) VALUES(?,?,?,?,?,?,?,?,?)",
+                           {key, password, SqlBool(e.UseState), e.UserName, e.NoteText, e.PromptMusic, e.EndMusic,
+                            e.Volume, SqlBool(e.DefaultVolume)});
+        return;
+    }
+    const int changed = m_database.Execute(
+        "UPDATE AtaList SET CustomerPwd=?,UseState=?,UserName=?,NoteText=?,PromptMusic=?,EndMusic=?,Volume=?,"
+        "DefaultVolume=? WHERE CustomerNO=?",
+        {password, SqlBool(e.UseState), e.UserName, e.NoteText, e.PromptMusic, e.EndMusic, e.Volume,
+         SqlBool(e.DefaultVolume), key});
+    if (changed == 0)
+        throw DatabaseError(kRowGone.In(language));
+}
+
+} // namespace zelmora

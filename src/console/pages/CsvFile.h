@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zelmora {
+
+// A CSV file as spreadsheet programs read it: every field in double quotes,
+// a double quote inside a field doubled, fields separated by commas, every
+// line (the last one too) ending in CR LF, the texts as UTF-8 without a
+// byte-order mark.
+class CsvFile {
+public:
+    // One line of the file.
+    static std::string Line(const std::vector<std::string>& fields);
+    // Creates the file anew (an existing one is emptied) and writes the
+    // lines. False when the file cannot be created, or a write or the close
+    // fails: then nothing may be taken as exported.
+    static bool Write(const std::string& path, const std::vector<std::vector<std::string>>& lines);
+};
+
+} // namespace zelmora

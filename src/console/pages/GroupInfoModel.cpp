@@ -1,0 +1,65 @@
+#include "console/pages/GroupInfoModel.h"
+
+#include "config/ConfigDatabase.h"
+#include "config/DatabaseError.h"
+
+
+namespace zelmora {
+namespace {
+
+constexpr PageText kGroupGone{"write data error: the group does not exist.", "write data error: 群組不存在"};
+
+// The index of a stored GroupID, -1 when it is not one of "01" to "16".
+int GroupIndex(const std::string& groupID)
+{
+    for (int index = 0; index < GroupInfoModel::kGroupCount; ++index)
+        if (GroupInfoModel::GroupID(index) == groupID)
+            return index;
+    return -1;
+}
+
+} // namespace
+
+const std::vector<GridColumn>& GroupInfoModel::Columns()
+{
+    static const std::vector<GridColumn> columns{{{"Group Broad.", "群組"}, 150}, {{"Group Name", "名稱"}, 300}};
+    return columns;
+}
+
+std::string GroupInfoModel::GroupID(int index)
+{
+    const int number = index + 1;
+    return std::string(1, static_cast<char>('0' + number / 10)) + static_cast<char>('0' + number % 10);
+}
+
+PageMessages GroupInfoModel::Load()
+{
+    try {
+        const DatabaseRows rows = m_database.Query("select GroupID,Name FROM GroupInfo ORDER BY GroupID");
+        m_names = {};
+        for (const DatabaseRow& row : rows) {
+            const int index = GroupIndex(row.Text(0));
+            if (index >= 0)
+                m_names[static_cast<size_t>(index)] = row.Text(1);
+        }
+    } catch (const DatabaseError& error) {
+        return {{PageMessage::Kind::Result, error.what()}};
+    }
+    return {};
+}
+
+PageMessages GroupInfoModel::SetName(int index, const std::string& name, int language)
+{
+    if (index < 0 || index >= kGroupCount || name == Name(index))
+        return {};
+    try {
+        if (m_database.Execute("UPDATE GroupInfo SET Name=? WHERE GroupID=?", {name, GroupID(index)}) == 0)
+            return {{PageMessage::Kind::Result, kGroupGone.In(language)}};
+    } catch (const DatabaseError& error) {
+        return {{PageMessage::Kind::Result, error.what()}};
+    }
+    m_names[static_cast<size_t>(index)] = name;
+    return {};
+}
+
+} // namespace zelmora

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "console/pages/PageText.h"
+
+#include <string>
+
+namespace zelmora {
+
+class ConsoleCore;
+
+// The close check of the main window: only a logged-in administrator may end
+// the program, and only after confirming. The menu's exit and the window's
+// own close both go through it; a termination signal does not.
+class ShutdownCheck {
+public:
+    enum class Verdict {
+        NeedLogin,        // nobody logged in: refused, the login page is shown
+        NotAdministrator, // refused
+        AskConfirmation,  // an administrator: ask, and stop on OK
+    };
+
+    static const PageText kPleaseLogin;
+    static const PageText kOnlyAdministrators;
+    static const PageText kConfirmation;
+    static const PageText kShutdownLog;
+    static constexpr const char* kCaption = "Zelmora";
+
+    // By the logged-in operator's user group (-1 nobody, 0 administrators).
+    static Verdict Check(int userGroup);
+    // The refusal's message; "" for AskConfirmation.
+    static std::string RefusalText(Verdict verdict, int language);
+    // The confirmed shutdown's row in the system log, in the language in
+    // force; the window then stops everything in the order a termination
+    // signal does.
+    static void WriteShutdownLog(ConsoleCore& core);
+};
+
+} // namespace zelmora

@@ -1,0 +1,138 @@
+#include "console/pages/SysUserInfoRules.h"
+
+#include "config/DatabaseError.h"
+#include "console/ConsoleCore.h"
+#include "platform/PasswordHash.h"
+
+namespace zelmora {
+
+SysUserInfoRules::SysUserInfoRules(ConsoleCore& core) : m_core(core) {}
+
+std::string SysUserInfoRules::Load()
+{
+    m_modes.BackToBrowse();
+    m_accounts.clear();
+    DatabaseRows rows;
+    try {
+        rows = m_core.GetConfigDatabase().Query("select * from SysUserInfo");
+    } catch (const DatabaseError& error) {
+        return error.what();
+    }
+    for (const DatabaseRow& row : rows) {
+        const int group = row.Integer(3, -1);
+        m_accounts.push_back({row.Text(0), row.Text(1), row.Text(2),
+                              group == kAdministratorsGroup || group == kUsersGroup ? group : -1, row.Flag(4),
+                              row.Text(5)});
+    }
+    return "";
+}
+
+std::array<std::string, SysUserInfoRules::kColumnCount> SysUserInfoRules::GridCells(const UserAccount& account,
+                                                                                    int language)
+{
+    std::string group;
+    if (account.UserGroup == kAdministratorsGroup)
+        group = kAdministrators.In(language);
+    else if (account.UserGroup == kUsersGroup)
+        group = kUsers.In(language);
+    return {account.UserID, account.UserName, group, (account.UseState ? kEnabled : kDisabled).In(language),
+            account.NoteText};
+}
+
+UserAccountEdit SysUserInfoRules::EditorOf(const UserAccount& account)
+{
+    return {account.UserID, account.UserName, "", account.UserGroup == kAdministratorsGroup ? 0 : 1,
+            account.UseState, account.NoteText};
+}
+
+UserAccountAnswer SysUserInfoRules::Save(const UserAccountEdit& edit)
+{
+    const int language = m_core.GetLanguage();
+    switch (m_modes.Mode()) {
+    case EditorMode::New:
+        return SaveNew(edit, language);
+    case EditorMode::Modify:
+        return SaveModify(edit, language);
+    case EditorMode::Browse:
+        break;
+    }
+    return {};
+}
+
+UserAccountAnswer SysUserInfoRules::SaveNew(const UserAccountEdit& edit, int language)
+{
+    if (edit.UserID.empty())
+        return {false, true, kEmptyAccount};
+    if (edit.Password.empty())
+        return {false, true, kEmptyPassword};
+    m_modes.BackToBrowse();
+    const std::string hash = MakePasswordHash(edit.Password);
+    try {
+        m_core.GetConfigDatabase().Execute(
+            "INSERT INTO SysUserInfo (UserID,UserName,UserPassword,UserGroup,UseState,NoteText) VALUES(?,?,?,?,?,?)",
+            {edit.UserID, edit.UserName, hash, edit.GroupEntry, SqlBool(edit.Enabled), edit.NoteText});
+    } catch (const DatabaseError& error) {
+        return {false, false, error.what()};
+    }
+    return Stored(kCreated, language);
+}
+
+UserAccountAnswer SysUserInfoRules::SaveModify(const UserAccountEdit& edit, int language)
+{
+    const std::string key = m_modes.EditKey();
+    // An empty password field keeps the stored one: the page never shows it.
+    const std::string hash = edit.Password.empty() ? "" : MakePasswordHash(edit.Password);
+    try {
+        DatabaseConnection connection = m_core.GetConfigDatabase().Open();
+        // Checked and written under one hold of the database lock, so no other write slips in between.
+        const bool staysAdministrator = edit.GroupEntry == kAdministratorsGroup && edit.Enabled;
+        if (!staysAdministrator && IsLastAdministrator(connection, key))
+            return {false, true, kLastAdministrator.In(language)};
+        m_modes.BackToBrowse();
+        const int changed =
+            hash.empty()
+                ? connection.Execute("UPDATE SysUserInfo SET UserName=?,UserGroup=?,UseState=?,NoteText=? WHERE UserID=?",
+                                     {edit.UserName, edit.GroupEntry, SqlBool(edit.Enabled), edit.NoteText, key})
+                : connection.Execute(
+                      "UPDATE SysUserInfo SET UserName=?,UserPassword=?,UserGroup=?,UseState=?,NoteText=? WHERE UserID=?",
+                      {edit.UserName, hash, edit.GroupEntry, SqlBool(edit.Enabled), edit.NoteText, key});
+        if (changed == 0)
+            return {false, false, kNoAccount.In(language)};
+    } catch (const DatabaseError& error) {
+        m_modes.BackToBrowse();
+        return {false, false, error.what()};
+    }
+    return Stored(kModified, language);
+}
+
+UserAccountAnswer SysUserInfoRules::Delete(const std::string& userID)
+{
+    const int language = m_core.GetLanguage();
+    try {
+        DatabaseConnection connection = m_core.GetConfigDatabase().Open();
+        if (IsLastAdministrator(connection, userID))
+            return {false, false, kLastAdministrator.In(language)};
+        if (connection.Execute("DELETE FROM SysUserInfo WHERE UserID=?", {userID}) == 0)
+            return {false, false, kNoAccount.In(language)};
+    } catch (const DatabaseError& error) {
+        return {false, false, error.what()};
+    }
+    return Stored(kDeleted, language);
+}
+
+bool SysUserInfoRules::IsLastAdministrator(DatabaseConnection& connection, const std::string& userID)
+{
+    const char* const enabledAdministrators = "SELECT COUNT(*) FROM SysUserInfo WHERE UserGroup=0 AND UseState='true'";
+    const bool isOne = connection.Query(std::string(enabledAdministrators) + " AND UserID=?", {userID}).at(0).Integer(0) > 0;
+    return isOne
+           && connection.Query(std::string(enabledAdministrators) + " AND UserID<>?", {userID}).at(0).Integer(0) == 0;
+}
+
+UserAccountAnswer SysUserInfoRules::Stored(const PageText& text, int language)
+{
+    const std::string failure = Load();
+    // The change is stored even when the table cannot be read again; both are said.
+    return {true, false, failure.empty() ? text.In(language) : text.In(language) + "\n" + failure};
+}
+
+} // namespace zelmora

@@ -1,0 +1,58 @@
+#include "ui/pages/BroadcastLogSheet.h"
+
+#include "ui/pages/PageHost.h"
+
+#include <QFileDialog>
+#include <QPushButton>
+
+namespace zelmora {
+
+const std::vector<ControlText>& BroadcastLogSheet::Texts()
+{
+    static const std::vector<ControlText> texts = {
+        {"spSkinGroupBox46", {"Broadcast Record", "廣播紀錄"}},
+        {"spSkinButton65", {"Refresh", "更新資料"}},
+        {"spSkinButton66", {"Export Record", "匯出紀錄"}},
+        {"spSkinButton75", {"Delete Record", "清除紀錄"}},
+    };
+    return texts;
+}
+
+BroadcastLogSheet::BroadcastLogSheet(PageHost& host, QWidget* parent)
+    : LogSheet(host, parent, LogPageModel::kBroadcastLog, "spSkinGroupBox46", "spSkinStringGrid12", Texts())
+{
+    connect(AddButton("spSkinButton65"), &QPushButton::clicked, this, &LogSheet::FillPage);
+    connect(AddButton("spSkinButton66"), &QPushButton::clicked, this, &BroadcastLogSheet::ExportRecords);
+    connect(AddButton("spSkinButton75"), &QPushButton::clicked, this, &LogSheet::DeleteSelectedRows);
+}
+
+QString BroadcastLogSheet::ChooseExportFile()
+{
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter("CSV files (*.csv)");
+    dialog.setDefaultSuffix("csv");
+    // The file is replaced without a question, as the page always did.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
+}
+
+void BroadcastLogSheet::ExportRecords()
+{
+    const int language = Host().Language();
+    if (!Model().HasRecords()) {
+        Host().ShowErrorBox(QString::fromStdString(LogPageModel::kNoRecordToExport.In(language)));
+        return;
+    }
+    const QString path = ChooseExportFile();
+    if (path.isEmpty())
+        return;
+    if (Model().ExportCsv(path.toStdString(), language))
+        Host().ShowInformationBox(QString::fromStdString(LogPageModel::kExportCompleted.In(language)));
+    else
+        Host().ShowErrorBox(QString::fromStdString(LogPageModel::kFailedToCreateFile.In(language)));
+}
+
+} // namespace zelmora

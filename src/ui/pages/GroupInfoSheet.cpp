@@ -1,0 +1,67 @@
+#include "ui/pages/GroupInfoSheet.h"
+
+#include "console/ConsoleCore.h"
+#include "ui/pages/EditorGrid.h"
+#include "ui/pages/NamedWidget.h"
+#include "ui/pages/PageHost.h"
+#include "ui/pages/PageMessageBoxes.h"
+
+#include <QHeaderView>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace zelmora {
+
+GroupInfoSheet::GroupInfoSheet(PageHost& host, QWidget* parent)
+    : ConsolePage(host, parent), m_model(host.Core().GetConfigDatabase()),
+      m_grid(Named(new QTableWidget(GroupInfoModel::kGroupCount, 2), "spSkinStringGrid6"))
+{
+    m_grid->verticalHeader()->hide();
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    SetGridTitles(*m_grid, GroupInfoModel::Columns(), 0);
+    // The group numbers are fixed, whatever the table holds.
+    for (int row = 0; row < GroupInfoModel::kGroupCount; ++row) {
+        auto* number = new QTableWidgetItem(QString::fromStdString(GroupInfoModel::GroupID(row)));
+        number->setFlags(Qt::ItemIsEnabled);
+        m_grid->setItem(row, 0, number);
+        m_grid->setItem(row, kNameColumn, new QTableWidgetItem);
+    }
+    (new QVBoxLayout(this))->addWidget(m_grid);
+    connect(m_grid, &QTableWidget::itemChanged, this, &GroupInfoSheet::NameEdited);
+}
+
+void GroupInfoSheet::PageShow()
+{
+    SetGridTitles(*m_grid, GroupInfoModel::Columns(), Host().Language());
+    const PageMessages messages = m_model.Load();
+    ShowNames();
+    ShowPageMessages(Host(), messages);
+}
+
+void GroupInfoSheet::SetLanguageTexts(int language)
+{
+    SetGridTitles(*m_grid, GroupInfoModel::Columns(), language);
+}
+
+void GroupInfoSheet::ShowNames()
+{
+    const QSignalBlocker blocker(m_grid);
+    for (int row = 0; row < GroupInfoModel::kGroupCount; ++row)
+        m_grid->item(row, kNameColumn)->setText(QString::fromStdString(m_model.Name(row)));
+}
+
+// An edit of a name cell ended: store it. A failed write puts the stored
+// name back, so the grid never shows a name the table does not hold.
+void GroupInfoSheet::NameEdited(QTableWidgetItem* item)
+{
+    if (item->column() != kNameColumn)
+        return;
+    const PageMessages messages = m_model.SetName(item->row(), item->text().toStdString(), Host().Language());
+    ShowNames();
+    ShowPageMessages(Host(), messages);
+}
+
+} // namespace zelmora

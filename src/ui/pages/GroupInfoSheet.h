@@ -1,0 +1,32 @@
+#pragma once
+
+#include "console/pages/GroupInfoModel.h"
+#include "ui/pages/ConsolePage.h"
+
+class QTableWidget;
+class QTableWidgetItem;
+
+namespace zelmora {
+
+// The group names page: the sixteen groups and their names, edited in place
+// in the grid and stored by GroupInfoModel as each edit ends.
+class GroupInfoSheet : public ConsolePage {
+    Q_OBJECT
+
+public:
+    static constexpr int kNameColumn = 1;
+
+    GroupInfoSheet(PageHost& host, QWidget* parent);
+
+    void PageShow() override;
+    void SetLanguageTexts(int language) override;
+
+private:
+    void ShowNames();
+    void NameEdited(QTableWidgetItem* item);
+
+    GroupInfoModel m_model;
+    QTableWidget* m_grid;
+};
+
+} // namespace zelmora

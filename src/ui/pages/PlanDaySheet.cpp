@@ -1,0 +1,135 @@
+#include "ui/pages/PlanDaySheet.h"
+
+#include "ui/pages/NamedWidget.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace zelmora {
+namespace {
+
+const ScheduleControlNames kNames{
+    .editorBox = "spSkinGroupBox13",
+    .name = "spSkinEdit16",
+    .targetBox = "spSkinGroupBox14",
+    .groupRadio = "spSkinRadioButton3",
+    .groupEdit = "spSkinEdit73",
+    .groupButton = "RzButton9",
+    .stationRadio = "spSkinRadioButton4",
+    .stationEdit = "spSkinEdit74",
+    .stationButton = "RzButton10",
+    .prompt = "spSkinEdit17",
+    .end = "spSkinEdit19",
+    .enable = "spSkinCheckBox5",
+    .remark = "spSkinEdit20",
+    .sourceBox = "RzRadioGroup2",
+    .fileRadio = "spSkinRadioButton17",
+    .music1 = "spSkinEdit18",
+    .music2Label = "spSkinStdLabel41",
+    .music2 = "spSkinEdit61",
+    .music3Label = "spSkinStdLabel42",
+    .music3 = "spSkinEdit62",
+    .microphoneRadio = "spSkinRadioButton18",
+    .microphone = "spSkinComboBox10",
+    .delay = "spSkinSpinEdit6",
+    .repeat = "spSkinSpinEdit8",
+    .playTime = "spSkinSpinEdit7",
+    .volumeBox = "spSkinGroupBox23",
+    .defaultVolumeRadio = "spSkinRadioButton13",
+    .setVolumeRadio = "spSkinRadioButton14",
+    .volume = "spSkinTrackBar3",
+    .add = "spSkinButton29",
+    .modify = "spSkinButton34",
+    .save = "spSkinButton30",
+    .cancel = "spSkinButton32",
+    .remove = "spSkinButton33",
+    .refresh = "spSkinButton31",
+    .stop = "spSkinButton70",
+    .gridBox = "spSkinGroupBox15",
+    .grid = "spSkinStringGrid5",
+};
+
+// Monday to Sunday.
+constexpr const char* kWeekdayBoxes[] = {"spSkinCheckBox3",  "spSkinCheckBox10", "spSkinCheckBox11", "spSkinCheckBox12",
+                                         "spSkinCheckBox13", "spSkinCheckBox6",  "spSkinCheckBox7"};
+
+} // namespace
+
+PlanDaySheet::PlanDaySheet(PageHost& host, QWidget* parent)
+    : ScheduleEditorSheet(host, parent, kNames,
+                          [](ScheduleEditorServices& services) { return std::make_unique<PlanDayModel>(services); }),
+      m_startDate(Named(new QLineEdit, "spSkinDateEdit2")),
+      m_endDate(Named(new QLineEdit, "spSkinDateEdit3")),
+      m_time(Named(new QLineEdit, "spSkinTimeEdit2"))
+{
+    for (QLineEdit* edit : {m_startDate, m_endDate})
+        edit->setPlaceholderText("yyyy/mm/dd");
+    m_time->setPlaceholderText("hh:nn:ss");
+    for (QLineEdit* edit : {m_startDate, m_endDate, m_time})
+        edit->setMaxLength(10);
+    auto* period = new QHBoxLayout;
+    period->addWidget(m_startDate);
+    period->addWidget(Named(new QLabel("~~"), "spSkinLabel35"));
+    period->addWidget(m_endDate);
+    AddTimeRow(Named(new QLabel, "spSkinLabel34"), period);
+    auto* time = new QHBoxLayout;
+    time->addWidget(m_time);
+    time->addStretch();
+    AddTimeRow(Named(new QLabel, "spSkinLabel28"), time);
+
+    // Monday to Thursday on the first line, Friday to Sunday on the second.
+    auto* weekdayBox = Named(new QGroupBox, "RzCheckGroup1");
+    auto* weekdayGrid = new QGridLayout(weekdayBox);
+    for (size_t day = 0; day < m_weekdays.size(); ++day) {
+        m_weekdays[day] = Named(new QCheckBox, kWeekdayBoxes[day]);
+        weekdayGrid->addWidget(m_weekdays[day], static_cast<int>(day / 4), static_cast<int>(day % 4));
+    }
+    auto* weekdays = new QHBoxLayout;
+    weekdays->addWidget(weekdayBox);
+    AddTimeRow(nullptr, weekdays);
+    FinishSetUp();
+}
+
+void PlanDaySheet::ShowPageFields()
+{
+    const PlanDayTimes& times = Model().Times();
+    m_startDate->setText(QString::fromStdString(times.StartDate));
+    m_endDate->setText(QString::fromStdString(times.EndDate));
+    m_time->setText(QString::fromStdString(times.Time));
+    for (size_t day = 0; day < m_weekdays.size(); ++day)
+        m_weekdays[day]->setChecked(times.Weekdays[day]);
+}
+
+void PlanDaySheet::TakePageFields()
+{
+    PlanDayTimes& times = PageModel().Times();
+    times.StartDate = m_startDate->text().trimmed().toStdString();
+    times.EndDate = m_endDate->text().trimmed().toStdString();
+    times.Time = m_time->text().trimmed().toStdString();
+    for (size_t day = 0; day < m_weekdays.size(); ++day)
+        times.Weekdays[day] = m_weekdays[day]->isChecked();
+}
+
+const std::vector<ControlText>& PlanDaySheet::PageTexts() const
+{
+    static const std::vector<ControlText> texts{
+        {"spSkinGroupBox13", {"Weeky Schedule", "周排程"}},
+        {"spSkinLabel34", {"Period:", "有效期間:"}},
+        {"spSkinLabel28", {"Enable Time:", "預定時間:"}},
+        {"spSkinCheckBox3", {"Monday", "星期一"}},
+        {"spSkinCheckBox10", {"Tuesday", "星期二"}},
+        {"spSkinCheckBox11", {"Wednesday", "星期三"}},
+        {"spSkinCheckBox12", {"Thursday", "星期四"}},
+        {"spSkinCheckBox13", {"Friday", "星期五"}},
+        {"spSkinCheckBox6", {"Saturday", "星期六"}},
+        {"spSkinCheckBox7", {"Sunday", "星期日"}},
+        {"spSkinGroupBox15", {"Reports of Weeky Schedule Broad.", "周排程列表"}},
+    };
+    return texts;
+}
+
+} // namespace zelmora

@@ -1,0 +1,93 @@
+#include "ui/pages/PlanOneSheet.h"
+
+#include "ui/pages/NamedWidget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace zelmora {
+namespace {
+
+const ScheduleControlNames kNames{
+    .editorBox = "PlanOneEditorBox",
+    .name = "spSkinEdit10",
+    .targetBox = "spSkinGroupBox12",
+    .groupRadio = "spSkinRadioButton1",
+    .groupEdit = "spSkinEdit77",
+    .groupButton = "RzButton13",
+    .stationRadio = "spSkinRadioButton2",
+    .stationEdit = "spSkinEdit78",
+    .stationButton = "RzButton14",
+    .prompt = "spSkinEdit11",
+    .end = "spSkinEdit14",
+    .enable = "spSkinCheckBox4",
+    .remark = "spSkinEdit15",
+    .sourceBox = "RzRadioGroup1",
+    .fileRadio = "spSkinRadioButton15",
+    .music1 = "spSkinEdit13",
+    .music2Label = "spSkinStdLabel39",
+    .music2 = "spSkinEdit59",
+    .music3Label = "spSkinStdLabel40",
+    .music3 = "spSkinEdit60",
+    .microphoneRadio = "spSkinRadioButton16",
+    .microphone = "spSkinComboBox9",
+    .delay = "spSkinSpinEdit3",
+    .repeat = "spSkinSpinEdit5",
+    .playTime = "spSkinSpinEdit4",
+    .volumeBox = "spSkinGroupBox22",
+    .defaultVolumeRadio = "spSkinRadioButton11",
+    .setVolumeRadio = "spSkinRadioButton12",
+    .volume = "spSkinTrackBar2",
+    .add = "spSkinButton23",
+    .modify = "spSkinButton28",
+    .save = "spSkinButton24",
+    .cancel = "spSkinButton26",
+    .remove = "spSkinButton27",
+    .refresh = "spSkinButton25",
+    .stop = "spSkinButton69",
+    .gridBox = "PlanOneListBox",
+    .grid = "spSkinStringGrid4",
+};
+
+} // namespace
+
+PlanOneSheet::PlanOneSheet(PageHost& host, QWidget* parent)
+    : ScheduleEditorSheet(host, parent, kNames,
+                          [](ScheduleEditorServices& services) { return std::make_unique<PlanOneModel>(services); }),
+      m_date(Named(new QLineEdit, "spSkinDateEdit1")),
+      m_time(Named(new QLineEdit, "spSkinTimeEdit1"))
+{
+    m_date->setPlaceholderText("yyyy/mm/dd");
+    m_time->setPlaceholderText("hh:nn:ss");
+    for (QLineEdit* edit : {m_date, m_time})
+        edit->setMaxLength(10);
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_date);
+    row->addWidget(m_time);
+    AddTimeRow(Named(new QLabel, "spSkinDateEdit1Label"), row);
+    FinishSetUp();
+}
+
+void PlanOneSheet::ShowPageFields()
+{
+    m_date->setText(QString::fromStdString(Model().Times().Date));
+    m_time->setText(QString::fromStdString(Model().Times().Time));
+}
+
+void PlanOneSheet::TakePageFields()
+{
+    PageModel().Times() = {m_date->text().trimmed().toStdString(), m_time->text().trimmed().toStdString()};
+}
+
+const std::vector<ControlText>& PlanOneSheet::PageTexts() const
+{
+    static const std::vector<ControlText> texts{
+        {"PlanOneEditorBox", {"Fixed Date Schedule", "特定日排程"}},
+        {"spSkinDateEdit1Label", {"Enable Time:", "預定時間:"}},
+        {"PlanOneListBox", {"Reports of Fixed Date Schedule Broad.", "特定日排程列表"}},
+    };
+    return texts;
+}
+
+} // namespace zelmora

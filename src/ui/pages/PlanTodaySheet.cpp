@@ -1,0 +1,89 @@
+#include "ui/pages/PlanTodaySheet.h"
+
+#include "ui/pages/NamedWidget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace zelmora {
+namespace {
+
+const ScheduleControlNames kNames{
+    .editorBox = "spSkinGroupBox6",
+    .name = "spSkinEdit31",
+    .targetBox = "spSkinGroupBox25",
+    .groupRadio = "spSkinRadioButton19",
+    .groupEdit = "spSkinEdit75",
+    .groupButton = "RzButton11",
+    .stationRadio = "spSkinRadioButton20",
+    .stationEdit = "spSkinEdit76",
+    .stationButton = "RzButton12",
+    .prompt = "spSkinEdit33",
+    .end = "spSkinEdit32",
+    .enable = "spSkinCheckBox14",
+    .remark = "spSkinEdit34",
+    .sourceBox = "RzRadioGroup3",
+    .fileRadio = "spSkinRadioButton23",
+    .music1 = "spSkinEdit35",
+    .music2Label = "spSkinStdLabel43",
+    .music2 = "spSkinEdit63",
+    .music3Label = "spSkinStdLabel44",
+    .music3 = "spSkinEdit64",
+    .microphoneRadio = "spSkinRadioButton24",
+    .microphone = "spSkinComboBox13",
+    .delay = "spSkinSpinEdit9",
+    .repeat = "spSkinSpinEdit11",
+    .playTime = "spSkinSpinEdit10",
+    .volumeBox = "spSkinGroupBox26",
+    .defaultVolumeRadio = "spSkinRadioButton21",
+    .setVolumeRadio = "spSkinRadioButton22",
+    .volume = "spSkinTrackBar8",
+    .add = "spSkinButton5",
+    .modify = "spSkinButton22",
+    .save = "spSkinButton18",
+    .cancel = "spSkinButton20",
+    .remove = "spSkinButton21",
+    .refresh = "spSkinButton19",
+    .stop = "spSkinButton71",
+    .gridBox = "spSkinGroupBox27",
+    .grid = "spSkinStringGrid3",
+};
+
+} // namespace
+
+PlanTodaySheet::PlanTodaySheet(PageHost& host, QWidget* parent)
+    : ScheduleEditorSheet(host, parent, kNames,
+                          [](ScheduleEditorServices& services) { return std::make_unique<PlanTodayModel>(services); }),
+      m_time(Named(new QLineEdit, "spSkinTimeEdit3"))
+{
+    m_time->setPlaceholderText("hh:nn:ss");
+    m_time->setMaxLength(10);
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_time);
+    row->addStretch();
+    AddTimeRow(Named(new QLabel, "spSkinTimeEdit3Label"), row);
+    FinishSetUp();
+}
+
+void PlanTodaySheet::ShowPageFields()
+{
+    m_time->setText(QString::fromStdString(Model().Time()));
+}
+
+void PlanTodaySheet::TakePageFields()
+{
+    PageModel().Time() = m_time->text().trimmed().toStdString();
+}
+
+const std::vector<ControlText>& PlanTodaySheet::PageTexts() const
+{
+    static const std::vector<ControlText> texts{
+        {"spSkinGroupBox6", {"Today Schedule", "當日排程"}},
+        {"spSkinTimeEdit3Label", {"Enable Time:", "預定時間:"}},
+        {"spSkinGroupBox27", {"Reports of Today Schedule Broad.", "當日排程列表"}},
+    };
+    return texts;
+}
+
+} // namespace zelmora

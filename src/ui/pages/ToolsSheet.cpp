@@ -1,0 +1,133 @@
+#include "ui/pages/ToolsSheet.h"
+
+#include "console/ConsoleCore.h"
+#include "ui/pages/ControlTexts.h"
+#include "ui/pages/NamedWidget.h"
+#include "ui/pages/PageHost.h"
+#include "ui/pages/PageMessageBoxes.h"
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace zelmora {
+namespace {
+
+const std::vector<ControlText>& Texts()
+{
+    static const std::vector<ControlText> texts{
+        {"spSkinShadowLabel3", {"Source File:", "來源音檔:"}},
+        {"spSkinShadowLabel4", {"Save As:", "目的檔:"}},
+        {"spSkinShadowLabel5", {"Change DB:", "增減DB值:"}},
+        {"spSkinXFormButton1", {"Convert", "轉檔"}},
+    };
+    return texts;
+}
+
+} // namespace
+
+ToolsSheet::ToolsSheet(PageHost& host, QWidget* parent)
+    : ConsolePage(host, parent),
+      m_conversion(host.Core().GetProgramFolder()),
+      m_source(Named(new QLineEdit, "spSkinEdit22")),
+      m_destination(Named(new QLineEdit, "spSkinEdit23")),
+      m_level(Named(new QSlider(Qt::Horizontal), "spSkinTrackBar5")),
+      m_levelText(Named(new QLabel, "spSkinShadowLabel6")),
+      m_convert(Named(new QPushButton, "spSkinXFormButton1"))
+{
+    m_source->installEventFilter(this);
+    m_destination->installEventFilter(this);
+    m_source->setMinimumWidth(420);
+    m_level->setRange(SoundConversion::kMinimumLevel, SoundConversion::kMaximumLevel);
+    m_level->setValue(0);
+
+    auto* levelRow = new QHBoxLayout;
+    levelRow->addWidget(m_level, 1);
+    levelRow->addWidget(m_levelText);
+    auto* form = new QFormLayout;
+    form->addRow(Named(new QLabel, "spSkinShadowLabel3"), m_source);
+    form->addRow(Named(new QLabel, "spSkinShadowLabel4"), m_destination);
+    form->addRow(Named(new QLabel, "spSkinShadowLabel5"), levelRow);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    buttonRow->addWidget(m_convert);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttonRow);
+    layout->addStretch();
+
+    connect(m_level, &QSlider::valueChanged, this, &ToolsSheet::ShowLevel);
+    connect(m_convert, &QPushButton::clicked, this, &ToolsSheet::StartConversion);
+    ShowLevel();
+}
+
+ToolsSheet::~ToolsSheet()
+{
+    m_conversion.Stop();
+}
+
+void ToolsSheet::SetLanguageTexts(int language)
+{
+    ApplyControlTexts(*this, Texts(), language);
+    m_convert->setToolTip(m_convert->text());
+}
+
+bool ToolsSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonDblClick)
+        return ConsolePage::eventFilter(watched, event);
+    if (watched == m_source) {
+        const QString file =
+            QFileDialog::getOpenFileName(this, QString(), QString(), "wave files (*.wav);;MP3 files (*.mp3)");
+        if (!file.isEmpty())
+            m_source->setText(file);
+        return true;
+    }
+    if (watched == m_destination) {
+        const std::string proposal = SoundConversion::ProposedDestination(m_source->text().toStdString());
+        const QString file = QFileDialog::getSaveFileName(this, "Save file", QString::fromStdString(proposal),
+                                                          "Wave files (*.wav)");
+        if (!file.isEmpty())
+            m_destination->setText(QFileInfo(file).suffix().isEmpty() ? file + ".wav" : file);
+        return true;
+    }
+    return ConsolePage::eventFilter(watched, event);
+}
+
+// The result comes back as a queued call to this page; the destructor
+// joins the conversion before the page goes, so the call never outlives it.
+void ToolsSheet::StartConversion()
+{
+    const SoundConversion::Request request{m_source->text().toStdString(), m_destination->text().toStdString(),
+                                           m_level->value()};
+    const PageMessages refused = m_conversion.Start(request, Host().Language(), [this](PageMessages messages) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, messages = std::move(messages)] {
+                m_conversion.Finished();
+                m_convert->setEnabled(true);
+                ShowPageMessages(Host(), messages);
+                emit ConversionEnded();
+            },
+            Qt::QueuedConnection);
+    });
+    m_convert->setEnabled(!m_conversion.Running());
+    ShowPageMessages(Host(), refused);
+}
+
+void ToolsSheet::ShowLevel()
+{
+    const QString text = QString::fromStdString(SoundConversion::LevelText(m_level->value()));
+    m_levelText->setText(text);
+    m_level->setToolTip(text);
+}
+
+} // namespace zelmora

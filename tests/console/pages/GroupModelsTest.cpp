@@ -1,0 +1,175 @@
+#include "console/pages/DeviceGroupModel.h"
+#include "console/pages/GroupInfoModel.h"
+
+#include "console/pages/PageTestDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelmora;
+using zelmora::test::PageTestDatabase;
+
+namespace {
+
+std::vector<std::string> Captions(const std::vector<StationEntry>& entries)
+{
+    std::vector<std::string> captions;
+    for (const auto& entry : entries)
+        captions.push_back(entry.Caption);
+    return captions;
+}
+
+std::vector<std::string> Numbers(const std::vector<StationEntry>& entries)
+{
+    std::vector<std::string> numbers;
+    for (const auto& entry : entries)
+        numbers.push_back(entry.CustomerNO);
+    return numbers;
+}
+
+using Texts = std::vector<std::string>;
+
+TEST(GroupInfoModel, NamesArePlacedByGroupID)
+{
+    PageTestDatabase fixture;
+    // Stored out of order and with a group missing.
+    fixture.database.Execute("DELETE FROM GroupInfo WHERE GroupID IN ('03','04')");
+    fixture.database.Execute("INSERT INTO GroupInfo VALUES ('04','Fourth',''), ('99','stray','')");
+    fixture.database.Execute("UPDATE GroupInfo SET Name='' WHERE GroupID='07'");
+    GroupInfoModel model(fixture.database);
+    EXPECT_TRUE(model.Load().empty());
+    EXPECT_EQ(GroupInfoModel::GroupID(0), "01");
+    EXPECT_EQ(GroupInfoModel::GroupID(15), "16");
+    EXPECT_EQ(model.Name(0), "Group 01");
+    EXPECT_EQ(model.Name(2), "");
+    EXPECT_EQ(model.Name(3), "Fourth");
+    EXPECT_EQ(model.Name(6), "");
+    EXPECT_EQ(model.Name(15), "Group 16");
+}
+
+TEST(GroupInfoModel, NameWithQuotesIsStoredForItsGroupOnly)
+{
+    PageTestDatabase fixture;
+    GroupInfoModel model(fixture.database);
+    model.Load();
+    EXPECT_TRUE(model.SetName(4, "Hall 'B' 100%", 0).empty());
+    EXPECT_EQ(model.Name(4), "Hall 'B' 100%");
+    GroupInfoModel reread(fixture.database);
+    reread.Load();
+    EXPECT_EQ(reread.Name(4), "Hall 'B' 100%");
+    EXPECT_EQ(reread.Name(3), "Group 04");
+    EXPECT_EQ(reread.Name(5), "Group 06");
+}
+
+TEST(GroupInfoModel, FailedWriteKeepsTheStoredName)
+{
+    PageTestDatabase fixture;
+    GroupInfoModel model(fixture.database);
+    model.Load();
+    fixture.RefuseUpdate("GroupInfo");
+    const PageMessages messages = model.SetName(0, "New", 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "write data error: refused");
+    EXPECT_EQ(model.Name(0), "Group 01");
+
+    // A group whose row is missing cannot be named: nothing was stored.
+    fixture.database.Execute("DROP TRIGGER refuse_update_GroupInfo");
+    fixture.database.Execute("DELETE FROM GroupInfo WHERE GroupID='02'");
+    model.Load();
+    const PageMessages missing = model.SetName(1, "Second", 1);
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].text, "write data error: 群組不存在");
+    EXPECT_EQ(model.Name(1), "");
+}
+
+class DeviceGroupModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixture.AddStation("20001", "Hall");
+        fixture.AddStation("20002", "");
+        fixture.AddStation("20003", "Gate");
+        fixture.AddStation("20004", "Yard");
+        fixture.AddStation("20005", "Roof");
+        fixture.AddMember("01", "20001");
+        fixture.AddMember("01", "20002");
+        fixture.AddMember("01", "29999"); // its station was deleted
+        fixture.AddMember("02", "20001");
+        fixture.database.Execute("UPDATE GroupInfo SET Name='' WHERE GroupID='07'");
+        model.Show();
+    }
+
+    PageTestDatabase fixture;
+    DeviceGroupModel model{fixture.database};
+};
+
+TEST_F(DeviceGroupModelTest, GroupsAndListsShowNamesOrNumbers)
+{
+    ASSERT_EQ(model.Groups().size(), 16u);
+    EXPECT_EQ(model.Groups()[0].Caption, "Group 01");
+    EXPECT_EQ(model.Groups()[6].Caption, "07");
+    EXPECT_EQ(model.ChosenGroup(), -1);
+    EXPECT_TRUE(model.Members().empty());
+
+    EXPECT_TRUE(model.ChooseGroup(0).empty());
+    EXPECT_EQ(Captions(model.Members()), (Texts{"Hall", "20002", "29999"}));
+    EXPECT_EQ(Captions(model.Others()), (Texts{"Gate", "Yard", "Roof"}));
+
+    // A station in two groups is a member of both.
+    model.ChooseGroup(1);
+    EXPECT_EQ(Captions(model.Members()), (Texts{"Hall"}));
+    EXPECT_EQ(Numbers(model.Others()), (Texts{"20002", "20003", "20004", "20005"}));
+
+    // Showing the page again forgets the choice.
+    model.Show();
+    EXPECT_EQ(model.ChosenGroup(), -1);
+    EXPECT_TRUE(model.Others().empty());
+}
+
+TEST_F(DeviceGroupModelTest, MovingStationsInRewritesTheWholeGroup)
+{
+    model.ChooseGroup(0);
+    EXPECT_TRUE(model.Move(DeviceGroupModel::List::Others, {2, 0, 1}).empty());
+    const Texts expected{"20001", "20002", "29999", "20003", "20004", "20005"};
+    EXPECT_EQ(Numbers(model.Members()), expected);
+    EXPECT_TRUE(model.Others().empty());
+    EXPECT_EQ(fixture.Members("01"), expected);
+    EXPECT_EQ(fixture.Members("02"), (Texts{"20001"}));
+}
+
+TEST_F(DeviceGroupModelTest, MovingMembersOutRemovesTheirRows)
+{
+    model.ChooseGroup(0);
+    EXPECT_TRUE(model.Move(DeviceGroupModel::List::Members, {0, 2}).empty());
+    EXPECT_EQ(Numbers(model.Members()), (Texts{"20002"}));
+    // The deleted station's number stays listed until the group is chosen again.
+    EXPECT_EQ(Numbers(model.Others()), (Texts{"20003", "20004", "20005", "20001", "29999"}));
+    EXPECT_EQ(fixture.Members("01"), (Texts{"20002"}));
+    model.ChooseGroup(0);
+    EXPECT_EQ(Numbers(model.Others()), (Texts{"20001", "20003", "20004", "20005"}));
+}
+
+TEST_F(DeviceGroupModelTest, FailedMemberInsertLeavesTheGroupUnchanged)
+{
+    model.ChooseGroup(0);
+    fixture.RefuseInsert("DeviceGroup", "NEW.CustomerNO='20004'");
+    const PageMessages messages = model.Move(DeviceGroupModel::List::Others, {0, 1});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "write data error: refused");
+    EXPECT_EQ(fixture.Members("01"), (Texts{"20001", "20002", "29999"}));
+    // The lists show what the table holds, not what the operator arranged.
+    EXPECT_EQ(Numbers(model.Members()), (Texts{"20001", "20002", "29999"}));
+    EXPECT_EQ(Numbers(model.Others()), (Texts{"20003", "20004", "20005"}));
+}
+
+TEST_F(DeviceGroupModelTest, MovesWithoutAGroupOrASelectionWriteNothing)
+{
+    EXPECT_TRUE(model.Move(DeviceGroupModel::List::Others, {0}).empty());
+    model.ChooseGroup(0);
+    fixture.RefuseInsert("DeviceGroup", "1");
+    EXPECT_TRUE(model.Move(DeviceGroupModel::List::Others, {}).empty());
+    EXPECT_TRUE(model.Move(DeviceGroupModel::List::Others, {7}).empty());
+    EXPECT_EQ(fixture.Members("01"), (Texts{"20001", "20002", "29999"}));
+    EXPECT_TRUE(fixture.Members("00").empty());
+}
+
+} // namespace

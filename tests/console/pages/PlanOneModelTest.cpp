@@ -1,0 +1,278 @@
+#include "console/pages/PlanOneModel.h"
+
+#include "console/pages/FakeScheduleServices.h"
+#include "console/pages/PageTestDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace zelmora {
+namespace {
+
+// The specific-date page's rules over a real "Config.a"; groups 01 "Lobby"
+// and 02 "Hall A", station 20001 "Gate" without a name for 20002.
+class PlanOneModelTest : public ::testing::Test {
+protected:
+    PlanOneModelTest()
+    {
+        db.database.Execute("UPDATE GroupInfo SET Name='Lobby' WHERE GroupID='01'");
+        db.database.Execute("UPDATE GroupInfo SET Name='Hall A' WHERE GroupID='02'");
+        db.AddStation("20001", "Gate");
+        db.AddStation("20002", "");
+        model.Load();
+    }
+
+    // New with groups 01 and 02 chosen and file 1 filled in.
+    void NewWithTargets()
+    {
+        model.New();
+        model.TakeChosenTargets(TargetType::Group, "01,02", "Lobby,Hall A");
+        model.Editor().PlanMusic = "/sounds/bell.wav";
+    }
+    DatabaseRows PlanOneRows()
+    {
+        return db.database.Query("SELECT PlanName,PlanDateTime,TargetType,TargetID,UseState,RunDateTime,Volume,"
+                                 "DefaultVolume,PlaySource,MicrophoneSource,PlanMusic,PlayMicrophoneTime,LogID "
+                                 "FROM PlanOne ORDER BY LogID");
+    }
+    std::string LastResult(const PageMessages& messages)
+    {
+        return messages.empty() ? "" : messages.back().text;
+    }
+
+    test::PageTestDatabase db;
+    test::FakeScheduleServices services{db.database};
+    PlanOneModel model{services};
+};
+
+TEST_F(PlanOneModelTest, AnEmptyTableResetsTheEditorAndRefusesRowActions)
+{
+    EXPECT_TRUE(model.Rows().empty());
+    EXPECT_EQ(model.Editor().Volume, 34);
+    EXPECT_EQ(model.Editor().PlayMicrophoneTime, 30);
+    EXPECT_EQ(model.Times().Date, "");
+    EXPECT_EQ(model.Times().Time, "00:00:00");
+    model.Modify();
+    EXPECT_FALSE(model.Modes().Editing());
+    EXPECT_TRUE(model.Delete(0).empty());
+}
+
+TEST_F(PlanOneModelTest, SaveChecksRunInOrderAndAFailedCheckKeepsTheMode)
+{
+    model.New();
+    EXPECT_EQ(model.Times().Date, "2026/12/14");
+    EXPECT_EQ(model.Times().Time, "09:30:15");
+    EXPECT_EQ(model.CaptureDevices(), services.captureDevices);
+
+    struct Step {
+        std::function<void()> change;
+        const char* english;
+        const char* chinese;
+    };
+    const std::vector<Step> steps{
+        {[] {}, "Please choose a Broadcast. Object.", "不能沒有廣播對象"},
+        // A name typed into the edit is no target: only the chooser sets IDs.
+        {[&] { model.Editor().GroupNames = "typed"; }, "Please choose a Broadcast. Object.", "不能沒有廣播對象"},
+        {[&] { model.TakeChosenTargets(TargetType::Group, "01", "Lobby"); }, "Please enter a Identity Contents.",
+         "不能沒有播放音"},
+        {[&] { model.Editor().Source = PlaySource::Microphone; }, "Please pick up a Microphone source.",
+         "不能沒有選擇音效裝置音源"},
+        {[&] {
+             model.Editor().Source = PlaySource::File;
+             model.Editor().PlanMusic3 = "/sounds/only-three.wav";
+             model.Times().Date = "";
+         },
+         "Please enter the Enable Time's date as yyyy/mm/dd.", "預定時間的日期請以 yyyy/mm/dd 輸入"},
+        {[&] { model.Times().Date = "2026/02/29"; }, "Please enter the Enable Time's date as yyyy/mm/dd.",
+         "預定時間的日期請以 yyyy/mm/dd 輸入"},
+        {[&] {
+             model.Times().Date = "2028/02/29";
+             model.Times().Time = "8:00:00";
+         },
+         "Please enter the Enable Time's time as hh:nn:ss.", "預定時間的時間請以 hh:nn:ss 輸入"},
+        {[&] { model.Times().Time = "24:00:00"; }, "Please enter the Enable Time's time as hh:nn:ss.",
+         "預定時間的時間請以 hh:nn:ss 輸入"},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        for (int language : {0, 1}) {
+            const PageMessages messages = model.Save(language);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].kind, PageMessage::Kind::Check);
+            EXPECT_EQ(messages[0].text, language == 1 ? step.chinese : step.english);
+        }
+        EXPECT_EQ(model.Modes().Mode(), EditorMode::New);
+    }
+    EXPECT_TRUE(PlanOneRows().empty());
+
+    model.Times().Time = "23:59:59";
+    EXPECT_EQ(LastResult(model.Save(0)), "Successfully created. ");
+    EXPECT_EQ(PlanOneRows().size(), 1u);
+}
+
+TEST_F(PlanOneModelTest, NewStoresEveryFieldAndSelectsTheNewRow)
+{
+    NewWithTargets();
+    ScheduleEditor& e = model.Editor();
+    e.PlanName = "O'Neil's bell";
+    e.Source = PlaySource::Microphone;
+    e.MicrophoneSource = "hw:CARD=PCH,DEV=0";
+    e.Volume = 50; // stored although the default-volume radio is on
+    e.PlayMicrophoneTime = 43200;
+    model.Times() = {"2026/12/24", "18:00:00"};
+    EXPECT_EQ(LastResult(model.Save(0)), "Successfully created. ");
+    EXPECT_FALSE(model.Modes().Editing());
+    EXPECT_TRUE(services.logLines.empty()); // adding writes no log line
+
+    const DatabaseRows rows = PlanOneRows();
+    ASSERT_EQ(rows.size(), 1u);
+    const DatabaseRow& row = rows[0];
+    EXPECT_EQ(row.Text(0), "O'Neil's bell");
+    EXPECT_EQ(row.Text(1), "2026/12/24 18:00:00");
+    EXPECT_EQ(row.Text(2), "0");
+    EXPECT_EQ(row.Text(3), "01,02");
+    EXPECT_EQ(row.Text(4), "true");
+    EXPECT_TRUE(row.IsNull(5));
+    EXPECT_EQ(row.Text(6), "50");
+    EXPECT_EQ(row.Text(7), "true");
+    EXPECT_EQ(row.Text(8), "1");
+    EXPECT_EQ(row.Text(9), "hw:CARD=PCH,DEV=0");
+    EXPECT_EQ(row.Text(10), "/sounds/bell.wav"); // the file edits are stored with the device radio on
+    EXPECT_EQ(row.Text(11), "43200");
+
+    ASSERT_EQ(model.CurrentRow(), 0);
+    EXPECT_EQ(model.CellText(model.Rows()[0], 3, 0), "Lobby,Hall A");
+    EXPECT_EQ(model.CellText(model.Rows()[0], 2, 1), "群組");
+    EXPECT_EQ(model.CellText(model.Rows()[0], 4, 0), "Microphone");
+    EXPECT_EQ(model.Editor().GroupNames, "Lobby,Hall A");
+}
+
+TEST_F(PlanOneModelTest, ModifyUpdatesTheRowKeepsRunDateTimeAndLogsOnlyWhatWasStored)
+{
+    NewWithTargets();
+    model.Times() = {"2026/12/24", "18:00:00"};
+    model.Save(0);
+    const std::string logID = PlanOneRows()[0].Text(12);
+    db.database.Execute("UPDATE PlanOne SET RunDateTime='2026/12/24 18:00:00'");
+    model.Load();
+
+    model.Modify();
+    EXPECT_EQ(model.Modes().EditKey(), logID);
+    EXPECT_EQ(model.TargetIDs(), "01,02");
+    model.Editor().PlanName = "changed";
+    EXPECT_EQ(LastResult(model.Save(1)), "修改成功 ");
+    EXPECT_EQ(PlanOneRows()[0].Text(0), "changed");
+    EXPECT_EQ(PlanOneRows()[0].Text(5), "2026/12/24 18:00:00");
+    EXPECT_EQ(services.logLines, std::vector<std::string>{"修改特定日排程."});
+
+    // The row deleted meanwhile: the update changes nothing and says so.
+    model.Modify();
+    db.database.Execute("DELETE FROM PlanOne");
+    EXPECT_EQ(LastResult(model.Save(0)), "write data error: the schedule no longer exists. ");
+    EXPECT_FALSE(model.Modes().Editing());
+    EXPECT_EQ(services.logLines.size(), 1u);
+}
+
+TEST_F(PlanOneModelTest, ConflictTipsFollowTheResultAndNeverStopTheSave)
+{
+    db.database.Execute("INSERT INTO PlanDay (PlanName,PlanTime,TargetType,TargetID,UseState) "
+                        "VALUES ('w','08:00:00',0,'01','true')");
+    db.database.Execute("INSERT INTO PlanToday (PlanName,PlanDateTime,TargetType,TargetID,UseState) "
+                        "VALUES ('t','08:00:00',0,'02,01','true')");
+    NewWithTargets();
+    model.Times() = {"2026/12/24", "08:00:00"};
+    EXPECT_EQ(LastResult(model.Save(0)), "Successfully created. Tips: Lobby Scheduling Conflict In Weeky Schedule,"
+                                         "Lobby,Hall A Scheduling Conflict In Today Schedule");
+    EXPECT_EQ(PlanOneRows().size(), 1u);
+
+    // Modifying the row leaves it out of its own table's look-up; a second row at that moment still counts.
+    model.Modify();
+    EXPECT_EQ(LastResult(model.Save(0)), "Successfully modified. Tips: Lobby Scheduling Conflict In Weeky Schedule,"
+                                         "Lobby,Hall A Scheduling Conflict In Today Schedule");
+    NewWithTargets();
+    model.Times() = {"2026/12/24", "08:00:00"};
+    model.TakeChosenTargets(TargetType::Group, "02", "Hall A");
+    EXPECT_EQ(LastResult(model.Save(0)), "Successfully created. Tips: Hall A Scheduling Conflict In Fixed Date "
+                                         "Schedule,Hall A Scheduling Conflict In Today Schedule");
+}
+
+TEST_F(PlanOneModelTest, FillTakesTheStoredValuesAndNamesFallBackToIds)
+{
+    db.database.Execute("INSERT INTO PlanOne (PlanName,PlanDateTime,TargetType,TargetID,UseState,Volume,DefaultVolume,"
+                        "DelayPlayTime,RepeatTime,PlaySource,MicrophoneSource,PlayMicrophoneTime) VALUES "
+                        "('a','2026/12/24 18:00:00',1,'20001,20002,29999','false',12,'false',3,4,1,'mic',60)");
+    model.Load();
+    ASSERT_EQ(model.Rows().size(), 1u);
+    EXPECT_EQ(model.CellText(model.Rows()[0], 3, 0), "Gate,20002,29999");
+    const ScheduleEditor& e = model.Editor();
+    EXPECT_EQ(e.TargetRadio, 1);
+    EXPECT_EQ(e.StationNames, "Gate,20002,29999");
+    EXPECT_EQ(e.GroupNames, "");
+    EXPECT_EQ(e.Source, PlaySource::Microphone);
+    EXPECT_FALSE(e.DefaultVolume);
+    EXPECT_FALSE(e.UseState);
+    EXPECT_EQ(e.Volume, 12);
+    EXPECT_EQ(e.DelayPlayTime, 3);
+    EXPECT_EQ(e.RepeatTime, 4);
+    EXPECT_EQ(e.PlayMicrophoneTime, 60);
+    EXPECT_EQ(model.Times().Date, "2026/12/24");
+    EXPECT_EQ(model.Times().Time, "18:00:00");
+}
+
+TEST_F(PlanOneModelTest, SwitchingTheTargetTypeDropsTheOtherTypesChoice)
+{
+    NewWithTargets();
+    model.ChooseTargetType(TargetType::Station);
+    EXPECT_EQ(model.TargetIDs(), "");
+    EXPECT_EQ(model.Editor().GroupNames, "");
+    TargetChooserRequest request{"", TargetType::Group, ""};
+    EXPECT_FALSE(model.ChooserRequest(TargetType::Group, request));
+    model.TakeChosenTargets(TargetType::Station, "20001", "Gate");
+    ASSERT_TRUE(model.ChooserRequest(TargetType::Station, request));
+    EXPECT_EQ(request.ReturnSheet, "PlanOneSheet");
+    EXPECT_EQ(request.InitialIDs, "20001");
+}
+
+TEST_F(PlanOneModelTest, StopCutsOnlySessionsOfThisKindAndRow)
+{
+    NewWithTargets();
+    model.Save(0);
+    const int logID = PlanOneRows()[0].Integer(12);
+    services.running = {{0, 0, logID}, {1, 1, logID}, {2, 0, logID + 1}, {3, 0, logID}};
+    model.Stop();
+    EXPECT_EQ(services.disconnected, (std::vector<int>{0, 3}));
+}
+
+TEST_F(PlanOneModelTest, DeleteRemovesTheRowAndAnInjectionShapedTargetChangesNothingElse)
+{
+    NewWithTargets();
+    model.TakeChosenTargets(TargetType::Group, "01'); DELETE FROM PlanOne; --", "x");
+    model.Times() = {"2026/12/24", "18:00:00"};
+    model.Save(0);
+    NewWithTargets();
+    model.Times() = {"2026/12/25", "18:00:00"};
+    model.Save(0);
+    ASSERT_EQ(PlanOneRows().size(), 2u);
+    EXPECT_EQ(PlanOneRows()[0].Text(3), "01'); DELETE FROM PlanOne; --");
+
+    model.SelectRow(0);
+    EXPECT_EQ(LastResult(model.Delete(0)), "Successfully deleted.");
+    ASSERT_EQ(PlanOneRows().size(), 1u);
+    EXPECT_EQ(PlanOneRows()[0].Text(1), "2026/12/25 18:00:00");
+    EXPECT_EQ(model.CurrentRow(), 0);
+    EXPECT_EQ(model.Times().Date, "2026/12/25");
+}
+
+TEST_F(PlanOneModelTest, ShowingThePageWhileEditingKeepsTheEditor)
+{
+    NewWithTargets();
+    model.Editor().PlanName = "kept";
+    EXPECT_TRUE(model.Load().empty());
+    EXPECT_EQ(model.Editor().PlanName, "kept");
+    EXPECT_EQ(model.Modes().Mode(), EditorMode::New);
+    model.Cancel();
+    EXPECT_EQ(model.Modes().Mode(), EditorMode::Browse);
+    EXPECT_EQ(model.Editor().PlanName, "");
+}
+
+} // namespace
+} // namespace zelmora

@@ -1,0 +1,179 @@
+#include "console/pages/SysUserInfoRules.h"
+
+#include "console/pages/AccountsFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace zelmora {
+namespace {
+
+using Cells = std::array<std::string, SysUserInfoRules::kColumnCount>;
+
+class SysUserInfoRulesTest : public test::AccountsFixture {
+protected:
+    SysUserInfoRules rules{core};
+
+    const UserAccount& Account(const std::string& userID)
+    {
+        for (const UserAccount& account : rules.Accounts()) {
+            if (account.UserID == userID)
+                return account;
+        }
+        static const UserAccount none;
+        ADD_FAILURE() << "no account " << userID;
+        return none;
+    }
+    UserAccountAnswer Modify(const std::string& userID, UserAccountEdit edit)
+    {
+        EXPECT_TRUE(rules.Modes().BeginModify(userID));
+        edit.UserID = userID;
+        return rules.Save(edit);
+    }
+    UserAccountEdit AdministratorEdit() { return {"", "Name", "", 0, true, ""}; }
+};
+
+TEST_F(SysUserInfoRulesTest, RowsShowInBothLanguagesAndTheEditorNeverShowsThePassword)
+{
+    AddAccount("user", QuickHash("pw"), kUsersGroup, false, "note");
+    core.GetConfigDatabase().Execute("INSERT INTO SysUserInfo VALUES ('odd','n','p','x','yes','')");
+    ASSERT_EQ(rules.Load(), "");
+    ASSERT_EQ(rules.Accounts().size(), 3u);
+    EXPECT_EQ(SysUserInfoRules::GridCells(Account("admin"), 0),
+              (Cells{"admin", "Administrator", "Administrators", "Yes", ""}));
+    EXPECT_EQ(SysUserInfoRules::GridCells(Account("admin"), 1), (Cells{"admin", "Administrator", "管理者", "啟用", ""}));
+    EXPECT_EQ(SysUserInfoRules::GridCells(Account("user"), 0), (Cells{"user", "Name of user", "Users", "No", "note"}));
+    EXPECT_EQ(SysUserInfoRules::GridCells(Account("user"), 1), (Cells{"user", "Name of user", "使用者", "不啟用", "note"}));
+    EXPECT_EQ(SysUserInfoRules::GridCells(Account("odd"), 1), (Cells{"odd", "n", "", "不啟用", ""}));
+
+    const UserAccountEdit editor = SysUserInfoRules::EditorOf(Account("admin"));
+    EXPECT_EQ(editor.Password, "");
+    EXPECT_EQ(editor.GroupEntry, 0);
+    EXPECT_TRUE(editor.Enabled);
+    EXPECT_EQ(SysUserInfoRules::EditorOf(Account("odd")).GroupEntry, 1);
+}
+
+TEST_F(SysUserInfoRulesTest, NewChecksAccountThenPasswordInChineseAndKeepsTheMode)
+{
+    core.SetLanguage(0);
+    rules.Modes().BeginNew();
+    UserAccountAnswer answer = rules.Save({"", "n", "", 0, true, ""});
+    EXPECT_TRUE(answer.refusedByCheck);
+    EXPECT_EQ(answer.message, "帳號不能空白");
+    answer = rules.Save({"new", "n", "", 0, true, ""});
+    EXPECT_TRUE(answer.refusedByCheck);
+    EXPECT_EQ(answer.message, "密碼不能空白");
+    EXPECT_EQ(rules.Modes().Mode(), EditorMode::New);
+    ASSERT_EQ(rules.Load(), "");
+    EXPECT_EQ(rules.Accounts().size(), 1u);
+}
+
+TEST_F(SysUserInfoRulesTest, QuotesInEveryFieldRoundTripWithoutTouchingOtherRows)
+{
+    AddAccount("other", QuickHash("pw"), kUsersGroup, true, "keep");
+    const std::string otherBefore = StoredPassword("other");
+    rules.Modes().BeginNew();
+    const UserAccountEdit edit{"o'neil", "Name'); DROP TABLE SysUserInfo; --", "p'w", 1, false, "it's 100%"};
+    const UserAccountAnswer answer = rules.Save(edit);
+    EXPECT_TRUE(answer.stored);
+    EXPECT_EQ(answer.message, "Successfully created.");
+    EXPECT_EQ(rules.Modes().Mode(), EditorMode::Browse);
+    ASSERT_EQ(rules.Accounts().size(), 3u);
+    const UserAccount& saved = Account("o'neil");
+    EXPECT_EQ(saved.UserName, edit.UserName);
+    EXPECT_EQ(saved.UserGroup, kUsersGroup);
+    EXPECT_FALSE(saved.UseState);
+    EXPECT_EQ(saved.NoteText, "it's 100%");
+    EXPECT_EQ(CheckPassword("p'w", saved.UserPassword), PasswordCheck::Match);
+
+    EXPECT_TRUE(Modify("o'neil", {"", "changed'", "", 1, true, "n'"}).stored);
+    EXPECT_EQ(Account("o'neil").UserName, "changed'");
+    EXPECT_EQ(Account("other").UserName, "Name of other");
+    EXPECT_EQ(Account("other").NoteText, "keep");
+    EXPECT_EQ(StoredPassword("other"), otherBefore);
+    EXPECT_EQ(StoredPassword("admin").substr(0, 15), "$pbkdf2-sha256$");
+
+    core.SetLanguage(1);
+    EXPECT_EQ(rules.Delete("o'neil").message, "刪除成功");
+    EXPECT_EQ(rules.Accounts().size(), 2u);
+}
+
+TEST_F(SysUserInfoRulesTest, ModifyWithAnEmptyPasswordKeepsTheStoredOne)
+{
+    AddAccount("user", Base64Encode("legacy"), kUsersGroup, true);
+    core.SetLanguage(1);
+    UserAccountAnswer answer = Modify("user", {"", "Renamed", "", 1, true, ""});
+    EXPECT_EQ(answer.message, "修改成功");
+    EXPECT_EQ(StoredPassword("user"), Base64Encode("legacy"));
+    answer = Modify("user", {"", "Renamed", "Fresh", 1, true, ""});
+    EXPECT_TRUE(answer.stored);
+    EXPECT_EQ(CheckPassword("Fresh", StoredPassword("user")), PasswordCheck::Match);
+}
+
+TEST_F(SysUserInfoRulesTest, ASecondRowOfOneAccountIsRefusedByTheDatabase)
+{
+    rules.Modes().BeginNew();
+    const UserAccountAnswer answer = rules.Save({"admin", "again", "pw", 1, true, ""});
+    EXPECT_FALSE(answer.stored);
+    EXPECT_TRUE(answer.message.starts_with("write data error: ")) << answer.message;
+    EXPECT_EQ(rules.Modes().Mode(), EditorMode::Browse);
+}
+
+TEST_F(SysUserInfoRulesTest, TheLastEnabledAdministratorCannotBeDeletedDemotedOrDisabled)
+{
+    AddAccount("spare", QuickHash("pw"), kAdministratorsGroup, false);
+    AddAccount("user", QuickHash("pw"), kUsersGroup, true);
+    ASSERT_EQ(rules.Load(), "");
+    const std::string refusal = SysUserInfoRules::kLastAdministrator.English;
+
+    EXPECT_EQ(rules.Delete("admin").message, refusal);
+    UserAccountEdit demoted = AdministratorEdit();
+    demoted.GroupEntry = 1;
+    UserAccountAnswer answer = Modify("admin", demoted);
+    EXPECT_EQ(answer.message, refusal);
+    EXPECT_TRUE(answer.refusedByCheck);
+    EXPECT_EQ(rules.Modes().Mode(), EditorMode::Modify);
+    UserAccountEdit disabled = AdministratorEdit();
+    disabled.Enabled = false;
+    EXPECT_EQ(Modify("admin", disabled).message, refusal);
+    core.SetLanguage(1);
+    EXPECT_EQ(rules.Delete("admin").message, SysUserInfoRules::kLastAdministrator.Chinese);
+    ASSERT_EQ(rules.Load(), "");
+    EXPECT_EQ(Account("admin").UserGroup, kAdministratorsGroup);
+    EXPECT_TRUE(Account("admin").UseState);
+
+    // Other accounts, and the administrator's other fields, stay free to change.
+    EXPECT_TRUE(rules.Delete("user").stored);
+    EXPECT_TRUE(rules.Delete("spare").stored);
+    EXPECT_TRUE(Modify("admin", {"", "Renamed", "", 0, true, ""}).stored);
+
+    // With a second enabled administrator the first may go.
+    AddAccount("second", QuickHash("pw"), kAdministratorsGroup, true);
+    EXPECT_TRUE(Modify("admin", demoted).stored);
+    EXPECT_EQ(rules.Delete("second").message, SysUserInfoRules::kLastAdministrator.Chinese);
+    EXPECT_TRUE(rules.Delete("admin").stored);
+}
+
+TEST_F(SysUserInfoRulesTest, AnAccountGoneMeanwhileIsAFailureNotASuccess)
+{
+    AddAccount("gone", QuickHash("pw"), kUsersGroup, true);
+    ASSERT_EQ(rules.Load(), "");
+    core.GetConfigDatabase().Execute("DELETE FROM SysUserInfo WHERE UserID='gone'");
+    UserAccountAnswer answer = Modify("gone", {"", "n", "", 1, true, ""});
+    EXPECT_FALSE(answer.stored);
+    EXPECT_EQ(answer.message, SysUserInfoRules::kNoAccount.English);
+    EXPECT_EQ(rules.Modes().Mode(), EditorMode::Browse);
+    answer = rules.Delete("gone");
+    EXPECT_FALSE(answer.stored);
+    EXPECT_EQ(answer.message, SysUserInfoRules::kNoAccount.English);
+}
+
+TEST_F(SysUserInfoRulesTest, AFileThatDoesNotOpenGivesTheDatabasesMessage)
+{
+    std::filesystem::remove(folder.File("Config.a"));
+    EXPECT_TRUE(rules.Load().starts_with("Cannot open file error: "));
+    EXPECT_TRUE(rules.Accounts().empty());
+    EXPECT_TRUE(rules.Delete("admin").message.starts_with("Cannot open file error: "));
+}
+
+} // namespace
+} // namespace zelmora

@@ -1,0 +1,132 @@
+#include "ui/pages/DirectBroadcastDeviceSheet.h"
+#include "ui/pages/DirectBroadcastSheet.h"
+
+#include "ui/pages/ConsoleSessions.h"
+#include "ui/pages/FakePageHost.h"
+#include "ui/pages/PageScreenshot.h"
+
+#include "config/NewConfigFile.h"
+#include "config/SqlValue.h"
+#include "config/WindowMessages.h"
+#include "runtime/SessionEventCodes.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace zelmora {
+namespace {
+
+using test::FakePageHost;
+
+class MicrophoneSheetTest : public ::testing::Test {
+protected:
+    MicrophoneSheetTest()
+    {
+        MakeNewConfigFile(host.Folder().File("Config.a"), "admin-test");
+        AddStation("1001", "Lobby");
+        AddStation("1002", "");
+        test::EnterSessions(host.Core(), 3, 2);
+        host.Core().GetMiscInfo().SetEnabled(true);
+    }
+    void AddStation(const std::string& number, const std::string& name)
+    {
+        host.Core().GetConfigDatabase().Execute(
+            "INSERT INTO DeviceLists (CustomerNO,UserName,UseState,ETime) VALUES (?,?,?,?)",
+            {number, name, SqlBool(true), "2999/01/01 00:00:00"});
+    }
+    template <typename Sheet>
+    void Show(Sheet& page, const char* name)
+    {
+        host.AddPage(page, name);
+        page.resize(820, 480);
+        host.ShowPage(name);
+        page.show();
+    }
+    static void ClickItem(QListWidget& view, int row)
+    {
+        const QPointF at = view.visualItemRect(view.item(row)).center();
+        const QPointF global = view.viewport()->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view.viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(view.viewport(), &release);
+        QCoreApplication::processEvents();
+    }
+    static QString Text(QWidget& page, const char* name) { return page.findChild<QLabel*>(name)->text(); }
+    void Screenshots(QWidget& page, const std::string& name)
+    {
+        for (int language : {0, 1}) {
+            host.SetLanguage(language);
+            static_cast<ConsolePage&>(page).SetLanguageTexts(language);
+            test::SavePageScreenshot(page, QString::fromStdString(name), language);
+        }
+        host.SetLanguage(0);
+        static_cast<ConsolePage&>(page).SetLanguageTexts(0);
+    }
+
+    FakePageHost host;
+};
+
+TEST_F(MicrophoneSheetTest, StationPageStartsGoesOnAirAndStopsAfterTheWait)
+{
+    DirectBroadcastDeviceSheet page(host, nullptr);
+    Show(page, "DirectBroadcastDeviceSheet");
+    auto& view = *page.findChild<QListWidget*>("spSkinListView3");
+    ASSERT_EQ(2, view.count());
+    EXPECT_EQ("1002", view.item(1)->text());
+    ClickItem(view, 0);
+    ClickItem(view, 1);
+    EXPECT_EQ("Lobby,1002", Text(page, "spSkinStdLabel49"));
+    Screenshots(page, "microphone-idle");
+
+    page.findChild<QToolButton*>("spSkinSpeedButton4")->click();
+    const int seat = page.Broadcast().ReservedSeat();
+    ASSERT_GE(seat, 0);
+    EXPECT_EQ("Waiting for connection...", Text(page, "spSkinLabel16"));
+    EXPECT_EQ(1, host.Core().GetCallSession(seat)->GetQueueCount());
+    Screenshots(page, "microphone-connecting");
+
+    page.WindowMessage(WM_DEVICE_BROADCAST_CONNECTED, seat);
+    EXPECT_EQ("Broadcasting on line", Text(page, "spSkinLabel16"));
+    EXPECT_EQ("Re-push the icon to turn off.", Text(page, "spSkinLabel18"));
+    Screenshots(page, "microphone-on-air");
+
+    page.PressMicrophone();
+    EXPECT_EQ(2, host.Core().GetCallSession(seat)->GetQueueCount());
+    EXPECT_EQ("Broadcasting on line", Text(page, "spSkinLabel16"));
+    QElapsedTimer waited;
+    waited.start();
+    while (page.Broadcast().StopPending() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_GE(waited.elapsed(), MicrophoneBroadcast::kStopWaitMs - 50);
+    EXPECT_EQ("Push the icon to broadcast.", Text(page, "spSkinLabel16"));
+    EXPECT_EQ("Lobby,1002", Text(page, "spSkinStdLabel49")); // "Keep data" is checked at start
+    EXPECT_TRUE(host.errorBoxes.empty());
+}
+
+TEST_F(MicrophoneSheetTest, GroupPageShowsTheChosenGroupsStationsAndRefusesAnEmptyChoice)
+{
+    host.Core().GetConfigDatabase().Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO,UseState) VALUES (?,?,?)",
+                                            {"01", "1001", SqlBool(true)});
+    DirectBroadcastSheet page(host, nullptr);
+    Show(page, "DirectBroadcastSheet");
+    page.PressMicrophone();
+    EXPECT_EQ(std::vector<QString>{"No Objects for broadcasting"}, host.errorBoxes);
+
+    auto& groups = *page.findChild<QListWidget*>("spSkinListView1");
+    ClickItem(groups, 0);
+    auto& stations = *page.findChild<QListWidget*>("spSkinListView2");
+    ASSERT_EQ(1, stations.count());
+    EXPECT_EQ("Lobby", stations.item(0)->text());
+    EXPECT_TRUE(groups.item(0)->isSelected());
+    Screenshots(page, "microphone-group");
+}
+
+} // namespace
+} // namespace zelmora

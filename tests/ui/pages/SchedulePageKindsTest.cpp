@@ -1,0 +1,128 @@
+#include "ui/pages/PlanDaySheet.h"
+#include "ui/pages/PlanMonthySheet.h"
+#include "ui/pages/PlanNowSheet.h"
+#include "ui/pages/PlanTodaySheet.h"
+
+#include "config/NewConfigFile.h"
+#include "config/SchemaUpgrades.h"
+#include "console/ConsoleCore.h"
+#include "ui/pages/FakePageHost.h"
+#include "ui/pages/PageScreenshot.h"
+#include "ui/pages/PageTestControls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace zelmora {
+namespace {
+
+using test::FakePageHost;
+using test::FindControl;
+using test::SaveScreenshotsInBothLanguages;
+
+// The weekly, monthly, today and run-now pages over a real "Config.a" with
+// one schedule of each kind for group 01 "Lobby".
+class SchedulePageKindsTest : public ::testing::Test {
+protected:
+    SchedulePageKindsTest()
+    {
+        MakeNewConfigFile(Database().FilePath(), "admin-test");
+        EXPECT_TRUE(RunSchemaUpgrades(Database(), std::chrono::system_clock::now()));
+        Database().Execute("UPDATE GroupInfo SET Name='Lobby' WHERE GroupID='01'");
+        const std::string shared = "PlanName,TargetType,TargetID,PlanMusic,Volume,DefaultVolume,DelayPlayTime,"
+                                   "RepeatTime,PlaySource,PlayMicrophoneTime";
+        const std::string values = "'Bell',0,'01','/sounds/bell.wav',35,'true',0,1,0,30";
+        Database().Execute("INSERT INTO PlanDay (" + shared + ",UseState,StartDate,EndDate,PlanTime,OnMonday,"
+                           "OnTuesday,OnWednesday,OnThursday,OnFriday,OnSaturday,OnSunday) VALUES (" + values +
+                           ",'true','2026/12/01','2027/01/31','08:00:00','true','false','true','false','true',"
+                           "'false','false')");
+        Database().Execute("INSERT INTO PlanMonthy (" + shared + ",UseState,StartDate,EndDate,RunDay,PlanDateTime) "
+                           "VALUES (" + values + ",'true','2026/12/01','2027/12/31','05','08:00:00')");
+        Database().Execute("INSERT INTO PlanToday (" + shared + ",UseState,PlanDateTime,PlanDate) VALUES (" + values +
+                           ",'true','08:00:00','2026/12/14')");
+        Database().Execute("INSERT INTO PlanNow (" + shared + ",RunDateTime) VALUES (" + values +
+                           ",'2026/12/14 08:00:00')");
+        host.AddPage(day, "PlanDaySheet");
+        host.AddPage(monthy, "PlanMonthySheet");
+        host.AddPage(today, "PlanTodaySheet");
+        host.AddPage(now, "PlanNowSheet");
+        for (ConsolePage* page : Pages())
+            page->SetLanguageTexts(0);
+    }
+
+    ConfigDatabase& Database() { return host.Core().GetConfigDatabase(); }
+    std::vector<ConsolePage*> Pages() { return {&day, &monthy, &today, &now}; }
+
+    FakePageHost host;
+    PlanDaySheet day{host, nullptr};
+    PlanMonthySheet monthy{host, nullptr};
+    PlanTodaySheet today{host, nullptr};
+    PlanNowSheet now{host, nullptr};
+};
+
+TEST_F(SchedulePageKindsTest, EachPageShowsItsRowAndItsOwnFields)
+{
+    host.ShowPage("PlanDaySheet");
+    EXPECT_EQ(FindControl<QTableWidget>(day, "spSkinStringGrid5")->item(0, 1)->text(), "2026/12/01~2027/01/31");
+    EXPECT_EQ(FindControl<QLineEdit>(day, "spSkinDateEdit3")->text(), "2027/01/31");
+    EXPECT_TRUE(FindControl<QCheckBox>(day, "spSkinCheckBox13")->isChecked());   // Friday
+    EXPECT_FALSE(FindControl<QCheckBox>(day, "spSkinCheckBox12")->isChecked());  // Thursday
+    SaveScreenshotsInBothLanguages(host, day, "PlanDaySheet", 1100, 680);
+
+    host.ShowPage("PlanMonthySheet");
+    EXPECT_EQ(FindControl<QComboBox>(monthy, "spSkinComboBox20")->currentText(), "05");
+    EXPECT_EQ(FindControl<QLineEdit>(monthy, "spSkinTimeEdit4")->text(), "08:00:00");
+    SaveScreenshotsInBothLanguages(host, monthy, "PlanMonthySheet", 1100, 680);
+
+    host.ShowPage("PlanTodaySheet");
+    EXPECT_EQ(FindControl<QLineEdit>(today, "spSkinTimeEdit3")->text(), "08:00:00");
+    SaveScreenshotsInBothLanguages(host, today, "PlanTodaySheet", 1100, 640);
+
+    host.ShowPage("PlanNowSheet");
+    EXPECT_EQ(FindControl<QTableWidget>(now, "spSkinStringGrid7")->item(0, 2)->text(), "Lobby");
+    EXPECT_FALSE(FindControl<QCheckBox>(now, "PlanNowEnable")->isVisibleTo(&now));
+    SaveScreenshotsInBothLanguages(host, now, "PlanNowSheet", 1100, 640);
+}
+
+TEST_F(SchedulePageKindsTest, WeeklySaveWithoutWeekdayIsRefused)
+{
+    host.ShowPage("PlanDaySheet");
+    FindControl<QPushButton>(day, "spSkinButton29")->click();
+    day.TakeChosenTargets(TargetType::Group, "01", "Lobby");
+    FindControl<QLineEdit>(day, "spSkinEdit18")->setText("/sounds/bell.wav");
+    for (const char* box : {"spSkinCheckBox3", "spSkinCheckBox10", "spSkinCheckBox11", "spSkinCheckBox12",
+                            "spSkinCheckBox13", "spSkinCheckBox6", "spSkinCheckBox7"})
+        FindControl<QCheckBox>(day, box)->setChecked(false);
+    FindControl<QPushButton>(day, "spSkinButton30")->click();
+    ASSERT_EQ(host.informationBoxes.size(), 1u);
+    EXPECT_EQ(host.informationBoxes[0], "Please tick at least one weekday.");
+    FindControl<QCheckBox>(day, "spSkinCheckBox7")->setChecked(true);
+    FindControl<QPushButton>(day, "spSkinButton30")->click();
+    ASSERT_EQ(host.informationBoxes.size(), 2u);
+    EXPECT_EQ(Database().Query("SELECT OnSunday,OnMonday FROM PlanDay ORDER BY LogID")[1].Text(0), "true");
+}
+
+TEST_F(SchedulePageKindsTest, RerunEmptiesTheStampInTheChineseText)
+{
+    host.SetLanguage(1);
+    now.SetLanguageTexts(1);
+    host.ShowPage("PlanNowSheet");
+    auto* rerun = FindControl<QPushButton>(now, "spSkinButton50");
+    EXPECT_EQ(rerun->text(), "重新執行");
+    rerun->click();
+    ASSERT_EQ(host.informationBoxes.size(), 1u);
+    EXPECT_EQ(host.informationBoxes[0], "執行成功");
+    EXPECT_EQ(Database().Query("SELECT RunDateTime FROM PlanNow")[0].Text(0), "");
+    EXPECT_TRUE(test::InstalledFontCovers("立即執行排程列表星期日"));
+}
+
+} // namespace
+} // namespace zelmora

@@ -1,0 +1,155 @@
+#include "ui/pages/PlanOneSheet.h"
+#include "ui/pages/StationSelectorheet.h"
+#include "ui/pages/StationDropList.h"
+
+#include "config/NewConfigFile.h"
+#include "config/SchemaUpgrades.h"
+#include "console/ConsoleCore.h"
+#include "platform/Base64.h"
+#include "ui/pages/FakePageHost.h"
+#include "ui/pages/PageScreenshot.h"
+#include "ui/pages/PageTestControls.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace zelmora {
+namespace {
+
+using test::FakePageHost;
+using test::FindControl;
+using test::SaveScreenshotsInBothLanguages;
+
+// The specific-date page and the chooser over a real "Config.a" with groups
+// 01 "Lobby" and 02 "Hall A" and three stations.
+class SchedulePagesTest : public ::testing::Test {
+protected:
+    SchedulePagesTest()
+    {
+        MakeNewConfigFile(Database().FilePath(), "admin-test");
+        EXPECT_TRUE(RunSchemaUpgrades(Database(), std::chrono::system_clock::now()));
+        Database().Execute("UPDATE GroupInfo SET Name='Lobby' WHERE GroupID='01'");
+        Database().Execute("UPDATE GroupInfo SET Name='Hall A' WHERE GroupID='02'");
+        for (const char* number : {"20003", "20001", "20002"})
+            Database().Execute("INSERT INTO DeviceLists (CustomerNO,CustomerPwd,UseState,UserName,Volume) "
+                               "VALUES (?,?,'true',?,35)",
+                               {number, Base64Encode("pw"), std::string("Station ") + number});
+        host.AddPage(planOne, "PlanOneSheet");
+        host.AddPage(chooser, "StationSelectorheet");
+        for (ConsolePage* page : {static_cast<ConsolePage*>(&planOne), static_cast<ConsolePage*>(&chooser)})
+            page->SetLanguageTexts(0);
+    }
+
+    ConfigDatabase& Database() { return host.Core().GetConfigDatabase(); }
+
+    FakePageHost host;
+    PlanOneSheet planOne{host, nullptr};
+    StationSelectorheet chooser{host, nullptr};
+};
+
+TEST_F(SchedulePagesTest, SaveWithoutTargetShowsTheMessageAndStaysInNewMode)
+{
+    host.ShowPage("PlanOneSheet");
+    auto* editor = FindControl<QGroupBox>(planOne, "PlanOneEditorBox");
+    auto* save = FindControl<QPushButton>(planOne, "spSkinButton24");
+    EXPECT_FALSE(editor->isEnabled());
+    EXPECT_FALSE(FindControl<QTableWidget>(planOne, "spSkinStringGrid4")->isEnabled());
+    EXPECT_EQ(FindControl<QRadioButton>(planOne, "spSkinRadioButton12")->text(), "Setting Vol.(34):");
+
+    FindControl<QPushButton>(planOne, "spSkinButton23")->click();
+    EXPECT_TRUE(editor->isEnabled());
+    EXPECT_TRUE(FindControl<QRadioButton>(planOne, "spSkinRadioButton1")->isChecked());
+    EXPECT_EQ(FindControl<QLineEdit>(planOne, "spSkinDateEdit1")->text().size(), 10);
+    FindControl<QLineEdit>(planOne, "spSkinEdit13")->setText("/sounds/bell.wav");
+    save->click();
+    ASSERT_EQ(host.informationBoxes.size(), 1u);
+    EXPECT_EQ(host.informationBoxes[0], "Please choose a Broadcast. Object.");
+    EXPECT_EQ(planOne.Model().Modes().Mode(), EditorMode::New);
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(editor->isEnabled());
+    EXPECT_EQ(FindControl<QLineEdit>(planOne, "spSkinEdit13")->text(), "/sounds/bell.wav");
+}
+
+TEST_F(SchedulePagesTest, ChooserRoundTripFillsTheTargetsAndTheSaveStoresThem)
+{
+    host.ShowPage("PlanOneSheet");
+    FindControl<QPushButton>(planOne, "spSkinButton23")->click();
+    FindControl<QLineEdit>(planOne, "spSkinEdit10")->setText("Opening");
+    FindControl<QLineEdit>(planOne, "spSkinEdit13")->setText("/sounds/bell.wav");
+    FindControl<QLineEdit>(planOne, "spSkinDateEdit1")->setText("2030/01/02");
+    FindControl<QLineEdit>(planOne, "spSkinTimeEdit1")->setText("08:00:00");
+
+    // Stations: the station radio, then its "..." button.
+    FindControl<QRadioButton>(planOne, "spSkinRadioButton2")->click();
+    EXPECT_FALSE(FindControl<QPushButton>(planOne, "RzButton13")->isEnabled());
+    FindControl<QPushButton>(planOne, "RzButton14")->click();
+    ASSERT_EQ(host.ActivePage(), "StationSelectorheet");
+    auto* left = FindControl<StationDropList>(chooser, "spSkinListBox3");
+    auto* right = FindControl<StationDropList>(chooser, "spSkinListBox4");
+    EXPECT_EQ(FindControl<QLabel>(chooser, "spSkinListBox3Caption")->text(), "Selected Stations:");
+    ASSERT_EQ(right->count(), 3);
+    EXPECT_EQ(left->count(), 0);
+    right->item(0)->setSelected(true); // 20003
+    right->item(1)->setSelected(true); // 20001
+    emit left->StationsDropped(right);
+    EXPECT_EQ(left->count(), 2);
+    EXPECT_EQ(right->count(), 1);
+    SaveScreenshotsInBothLanguages(host, chooser, "StationSelectorheet", 700, 360);
+    FindControl<QPushButton>(chooser, "spSkinButton67")->click();
+
+    ASSERT_EQ(host.ActivePage(), "PlanOneSheet");
+    EXPECT_EQ(planOne.Model().TargetIDs(), "20001,20003");
+    EXPECT_EQ(FindControl<QLineEdit>(planOne, "spSkinEdit78")->text(), "Station 20001,Station 20003");
+    EXPECT_EQ(FindControl<QLineEdit>(planOne, "spSkinEdit77")->text(), "");
+    // The page's own load did nothing: the typed fields are still there.
+    EXPECT_EQ(FindControl<QLineEdit>(planOne, "spSkinEdit10")->text(), "Opening");
+    SaveScreenshotsInBothLanguages(host, planOne, "PlanOneSheet-adding", 1100, 640);
+
+    FindControl<QPushButton>(planOne, "spSkinButton24")->click();
+    ASSERT_EQ(host.informationBoxes.size(), 1u);
+    EXPECT_EQ(host.informationBoxes[0], "Successfully created. ");
+    const auto rows = Database().Query("SELECT PlanName,PlanDateTime,TargetType,TargetID FROM PlanOne");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Text(1), "2030/01/02 08:00:00");
+    EXPECT_EQ(rows[0].Text(2), "1");
+    EXPECT_EQ(rows[0].Text(3), "20001,20003");
+    auto* grid = FindControl<QTableWidget>(planOne, "spSkinStringGrid4");
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->item(0, 3)->text(), "Station 20001,Station 20003");
+    SaveScreenshotsInBothLanguages(host, planOne, "PlanOneSheet", 1100, 640);
+
+    // Cancel on the chooser leaves the targets as they were.
+    FindControl<QPushButton>(planOne, "spSkinButton28")->click();
+    FindControl<QPushButton>(planOne, "RzButton14")->click();
+    right->item(0)->setSelected(true);
+    emit left->StationsDropped(right);
+    FindControl<QPushButton>(chooser, "spSkinButton68")->click();
+    EXPECT_EQ(host.ActivePage(), "PlanOneSheet");
+    EXPECT_EQ(planOne.Model().TargetIDs(), "20001,20003");
+}
+
+TEST_F(SchedulePagesTest, EveryFixedTextHasItsControl)
+{
+    // A missing control would leave its text unset in one language.
+    for (int language : {0, 1}) {
+        host.SetLanguage(language);
+        planOne.SetLanguageTexts(language);
+        chooser.SetLanguageTexts(language);
+    }
+    EXPECT_EQ(FindControl<QPushButton>(planOne, "spSkinButton69")->text(), "停止執行");
+    EXPECT_EQ(FindControl<QLabel>(planOne, "spSkinSpinEdit4Unit")->text(), "秒(1~43200)");
+    EXPECT_EQ(FindControl<QPushButton>(chooser, "spSkinButton67")->text(), "確定");
+    EXPECT_TRUE(test::InstalledFontCovers("特定日排程列表"));
+}
+
+} // namespace
+} // namespace zelmora

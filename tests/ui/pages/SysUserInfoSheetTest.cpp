@@ -1,0 +1,166 @@
+#include "ui/pages/SysUserInfoSheet.h"
+
+#include "config/NewConfigFile.h"
+#include "platform/PasswordHash.h"
+#include "ui/pages/FakePageHost.h"
+#include "ui/pages/PageScreenshot.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace zelmora {
+namespace {
+
+class SysUserInfoSheetTest : public ::testing::Test {
+protected:
+    SysUserInfoSheetTest()
+    {
+        MakeNewConfigFile(host.Folder().File("Config.a"), "Admin-Pass1");
+        AddAccount("op", kUsersGroup, "operator");
+        sheet.resize(640, 560);
+        host.AddPage(sheet, "SysUserInfoSheet");
+        sheet.SetLanguageTexts(host.Language());
+        host.ShowPage("SysUserInfoSheet");
+    }
+
+    void AddAccount(const std::string& userID, int group, const std::string& note = "")
+    {
+        host.Core().GetConfigDatabase().Execute("INSERT INTO SysUserInfo VALUES (?,?,?,?,'true',?)",
+                                                {userID, "Name " + userID, MakePasswordHash("pw", 1000), group, note});
+    }
+    QString Cell(int row, int column) const { return sheet.spSkinStringGrid1->item(row, column)->text(); }
+    // Which of New, Modify, Delete, Refresh, Save, Cancel are enabled, in that order.
+    std::vector<bool> Buttons() const
+    {
+        std::vector<bool> enabled;
+        for (QPushButton* button : {sheet.spSkinButton6, sheet.spSkinButton11, sheet.spSkinButton10,
+                                    sheet.spSkinButton9, sheet.spSkinButton7, sheet.spSkinButton8})
+            enabled.push_back(button->isEnabled());
+        return enabled;
+    }
+    void SelectRow(int row) { sheet.spSkinStringGrid1->setCurrentCell(row, 0); }
+
+    test::FakePageHost host;
+    SysUserInfoSheet sheet{host, nullptr};
+};
+
+const std::vector<bool> kBrowse = {true, true, true, true, false, false};
+const std::vector<bool> kEditing = {false, false, false, false, true, true};
+
+TEST_F(SysUserInfoSheetTest, TheShownPageListsTheAccountsAndFollowsTheSelection)
+{
+    ASSERT_EQ(sheet.spSkinStringGrid1->rowCount(), 2);
+    EXPECT_EQ(Cell(0, 0), "admin");
+    EXPECT_EQ(Cell(0, 2), "Administrators");
+    EXPECT_EQ(Cell(1, 2), "Users");
+    EXPECT_EQ(Cell(1, 3), "Yes");
+    EXPECT_EQ(Buttons(), kBrowse);
+    EXPECT_FALSE(sheet.spSkinGroupBox2->isEnabled());
+    EXPECT_EQ(sheet.spSkinEdit2->text(), "admin");
+    EXPECT_TRUE(sheet.spSkinPasswordEdit2->text().isEmpty());
+    SelectRow(1);
+    EXPECT_EQ(sheet.spSkinEdit2->text(), "op");
+    EXPECT_EQ(sheet.spSkinComboBox2->currentIndex(), 1);
+    EXPECT_EQ(sheet.spSkinEdit4->text(), "operator");
+
+    host.SetLanguage(1);
+    sheet.SetLanguageTexts(1);
+    EXPECT_EQ(Cell(1, 2), "使用者");
+    EXPECT_EQ(sheet.spSkinStringGrid1->horizontalHeaderItem(0)->text(), "帳號");
+}
+
+TEST_F(SysUserInfoSheetTest, ANewAccountIsCheckedSavedAndShownSelected)
+{
+    sheet.spSkinButton6->click();
+    EXPECT_EQ(Buttons(), kEditing);
+    EXPECT_TRUE(sheet.spSkinGroupBox2->isEnabled());
+    EXPECT_EQ(sheet.spSkinComboBox2->currentIndex(), 0);
+    EXPECT_TRUE(sheet.spSkinCheckBox1->isChecked());
+    // Selecting a row while editing leaves the editor alone.
+    SelectRow(1);
+    EXPECT_TRUE(sheet.spSkinEdit2->text().isEmpty());
+
+    sheet.spSkinButton7->click();
+    sheet.spSkinEdit2->setText("d'arcy");
+    sheet.spSkinButton7->click();
+    EXPECT_EQ(host.informationBoxes, (std::vector<QString>{"帳號不能空白", "密碼不能空白"}));
+    EXPECT_EQ(Buttons(), kEditing);
+
+    sheet.spSkinPasswordEdit2->setText("pw'1");
+    sheet.spSkinComboBox2->setCurrentIndex(1);
+    sheet.spSkinEdit4->setText("50% o'clock");
+    sheet.spSkinButton7->click();
+    EXPECT_EQ(host.informationBoxes.back(), "Successfully created.");
+    EXPECT_EQ(Buttons(), kBrowse);
+    ASSERT_EQ(sheet.spSkinStringGrid1->rowCount(), 3);
+    const int selected = sheet.spSkinStringGrid1->currentRow();
+    EXPECT_EQ(Cell(selected, 0), "d'arcy");
+    EXPECT_EQ(sheet.spSkinEdit2->text(), "d'arcy");
+    EXPECT_EQ(sheet.spSkinEdit4->text(), "50% o'clock");
+    EXPECT_TRUE(sheet.spSkinPasswordEdit2->text().isEmpty());
+}
+
+TEST_F(SysUserInfoSheetTest, TheLastAdministratorStaysAndTheModeWithIt)
+{
+    sheet.spSkinButton11->click();
+    EXPECT_EQ(Buttons(), kEditing);
+    EXPECT_FALSE(sheet.spSkinEdit2->isEnabled());
+    sheet.spSkinComboBox2->setCurrentIndex(1);
+    sheet.spSkinButton7->click();
+    EXPECT_EQ(host.informationBoxes.back().toStdString(), SysUserInfoRules::kLastAdministrator.English);
+    EXPECT_EQ(Buttons(), kEditing);
+    sheet.spSkinButton8->click();
+    EXPECT_EQ(Buttons(), kBrowse);
+    EXPECT_EQ(Cell(0, 2), "Administrators");
+
+    // Deleting asks first for an administrator, never for a user; No keeps the row.
+    host.answers = {true};
+    sheet.spSkinButton10->click();
+    EXPECT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.informationBoxes.back().toStdString(), SysUserInfoRules::kLastAdministrator.English);
+    AddAccount("second", kAdministratorsGroup);
+    sheet.spSkinButton9->click();
+    host.answers = {false};
+    sheet.spSkinButton10->click();
+    EXPECT_EQ(host.questions.back(), "Please confirm you are deleting a Administrator.");
+    EXPECT_EQ(sheet.spSkinStringGrid1->rowCount(), 3);
+    SelectRow(1);
+    sheet.spSkinButton10->click();
+    EXPECT_EQ(host.questions.size(), 2u);
+    EXPECT_EQ(host.informationBoxes.back(), "Successfully deleted.");
+    EXPECT_EQ(sheet.spSkinStringGrid1->rowCount(), 2);
+}
+
+TEST_F(SysUserInfoSheetTest, AnEmptyTableLeavesTheGridDisabledAndModifyAndDeleteDoNothing)
+{
+    host.Core().GetConfigDatabase().Execute("DELETE FROM SysUserInfo");
+    sheet.spSkinButton9->click();
+    EXPECT_EQ(sheet.spSkinStringGrid1->rowCount(), 0);
+    EXPECT_FALSE(sheet.spSkinStringGrid1->isEnabled());
+    EXPECT_TRUE(sheet.spSkinEdit2->text().isEmpty());
+    sheet.spSkinButton11->click();
+    sheet.spSkinButton10->click();
+    EXPECT_EQ(Buttons(), kBrowse);
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_TRUE(host.informationBoxes.empty());
+}
+
+TEST_F(SysUserInfoSheetTest, ScreenshotsInBothLanguages)
+{
+    for (const int language : {0, 1}) {
+        host.SetLanguage(language);
+        sheet.SetLanguageTexts(language);
+        sheet.spSkinButton9->click();
+        EXPECT_EQ(sheet.spSkinButton9->text(), language == 1 ? "更新資料" : "Refresh");
+        test::SavePageScreenshot(sheet, "SysUserInfoSheet", language);
+    }
+}
+
+} // namespace
+} // namespace zelmora
