@@ -18,37 +18,6 @@ constexpr PageText kNothingToStore = {"No broadcasting data.Please choose a obje
 constexpr PageText kStoreQuestion = {"Data will be Saved,Are you sure?", "廣播資料將被記憶，您確定嗎?"};
 constexpr PageText kEmptyQuestion = {"Existing data will be cleared,Are you sure?", "廣播資料將被清除，您確定嗎?"};
 
-std::string Placeholders(size_t count)
-{
-    std::string text;
-    for (size_t i = 0; i < count; ++i)
-        text += i == 0 ? "?" : ",?";
-    return text;
-}
-
-// The query that keeps of a slot's IDs those that can be broadcast to now,
-// one bound value per ID, in the table's row order as the views show them
-// (an index on the ID would otherwise give the IDs' text order).
-StationQuery TargetQuery(const SHORT_DATA& data, const std::string& now)
-{
-    const std::vector<std::string> ids = TargetSelection::Split(data.Target);
-    StationQuery query;
-    if (data.TargetType == QuickBroadcastSlots::kStationSlot) {
-        query.sql = "select CustomerNO,UserName FROM DeviceLists WHERE UseState='true' and ETime>? AND CustomerNO IN (" +
-                    Placeholders(ids.size()) + ") ORDER BY rowid";
-        query.values.push_back(now);
-    } else {
-        query.sql = "select GroupID,Name FROM GroupInfo WHERE GroupID IN (" + Placeholders(ids.size()) + ") ORDER BY rowid";
-    }
-    query.values.insert(query.values.end(), ids.begin(), ids.end());
-    return query;
-}
-
-std::string Append(const std::string& list, const std::string& entry, bool first)
-{
-    return first ? entry : list + "," + entry;
-}
-
 } // namespace
 
 std::string QuickBroadcastSlots::Name(int slot, int language) const
@@ -130,21 +99,20 @@ QuickBroadcastSlots::LoadedTargets QuickBroadcastSlots::LoadTargets(int slot, co
     const SHORT_DATA data = m_core.GetShortData(slot - 1);
     if (!data.IsUsed())
         return loaded;
-    const StationQuery query = TargetQuery(data, now);
+    const std::vector<std::string> ids = TargetSelection::Split(data.Target);
+    const StationQuery query = data.TargetType == kStationSlot ? TargetSelection::ListedOnlineStations(ids, now)
+                                                               : TargetSelection::ListedGroups(ids);
     try {
         DatabaseConnection connection = m_core.GetConfigDatabase().Open();
         try {
-            TargetLists lists;
-            bool first = true;
+            std::vector<TargetItem> items;
             for (const DatabaseRow& row : connection.Query(query.sql, query.values)) {
                 const std::string id = row.Text(0);
                 const std::string name = row.Text(1);
-                lists.ids = Append(lists.ids, id, first);
-                lists.names = Append(lists.names, name.empty() ? id : name, first);
-                first = false;
+                items.push_back({id, name.empty() ? id : name});
             }
-            if (!first)
-                loaded.lists = lists;
+            if (!items.empty())
+                loaded.lists = TargetSelection::SelectAll(items);
         } catch (const std::exception&) {
             // A failed read is treated as nothing left.
         }

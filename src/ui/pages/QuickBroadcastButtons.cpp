@@ -69,7 +69,7 @@ QuickBroadcastButtons::QuickBroadcastButtons(PageHost& host, MicrophoneSheet& pa
         const QByteArray name = "ShortCut" + QByteArray::number(firstNumber + slot - 1);
         QPushButton* button = Named(new QPushButton, name.constData());
         button->setProperty("Tag", slot);
-        button->setMinimumWidth(140);
+        button->setMinimumWidth(150);
         button->setStyleSheet(kLookStyles[0]);
         button->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(button, &QPushButton::clicked, this, [this, slot] { QuickBroadcastClick(slot); });
