@@ -34,6 +34,7 @@ TEST(QuickBroadcastLoopback, AStoredSlotConnectsItsStationAndASecondPressEndsItW
     page->findChild<QPushButton*>("Button2")->click(); // "Select All": the one station on line
     ASSERT_EQ(page->Targets().ids, "701");
     QPushButton* slotButton = page->findChild<QPushButton*>("ShortCut21");
+    EXPECT_EQ(slotButton->text(), "ShortBroadcasting1"); // the window's language pass named it
     emit slotButton->customContextMenuRequested(QPoint(4, 4));
     page->findChild<QMenu*>("spSkinPopupMenu1")->findChild<QAction*>("N52")->trigger();
     ASSERT_EQ(program.form->questions.size(), 1u);
