@@ -50,13 +50,19 @@ PlanSummarySheet::PlanSummarySheet(PageHost& host, QWidget* parent)
 void PlanSummarySheet::SetLanguageTexts(int language)
 {
     ApplyControlTexts(*this, kTexts, language);
+    ShowTitles(language);
+}
+
+void PlanSummarySheet::ShowTitles(int language)
+{
     SetGridTitles(*m_grid, PlanSummaryModel::Columns(), language);
+    // A title, a name or a long source list widens its column.
+    FitGridColumns(*m_grid, PlanSummaryModel::Columns());
 }
 
 void PlanSummarySheet::Refresh()
 {
     const int language = Host().Language();
-    SetGridTitles(*m_grid, PlanSummaryModel::Columns(), language);
     const PageMessages messages = m_model.Refresh(language);
     const auto& rows = m_model.Rows();
     const int count = static_cast<int>(rows.size());
@@ -64,13 +70,7 @@ void PlanSummarySheet::Refresh()
         *m_grid, count,
         [&rows](int row, int column) { return rows[static_cast<size_t>(row)][static_cast<size_t>(column)]; },
         count - 1);
-    // The columns' widths are the least they get; a title or a long source list widens its column.
-    for (int column = 0; column < m_grid->columnCount(); ++column) {
-        const int least = PlanSummaryModel::Columns()[static_cast<size_t>(column)].width;
-        m_grid->resizeColumnToContents(column);
-        if (m_grid->columnWidth(column) < least)
-            m_grid->setColumnWidth(column, least);
-    }
+    ShowTitles(language);
     if (count > 0)
         m_grid->selectRow(count - 1);
     ShowPageMessages(Host(), messages);

@@ -23,6 +23,8 @@ public:
     void Refresh();
 
 private:
+    void ShowTitles(int language);
+
     ConsoleScheduleServices m_services;
     PlanSummaryModel m_model;
     QTableWidget* m_grid;
