@@ -166,7 +166,8 @@ TEST_F(PageTextsWalkTest, EveryPageTextsEachOfItsControlsInBothLanguages)
     }
 }
 
-// One Chinese word is two English ones on two pages: each control takes its own row.
+// One Chinese word is two English ones on two pages: each control takes its
+// own row, in either direction of a switch.
 TEST_F(PageTextsWalkTest, EachControlTakesTheTextOfItsOwnRow)
 {
     struct Spot {
@@ -190,6 +191,10 @@ TEST_F(PageTextsWalkTest, EachControlTakesTheTextOfItsOwnRow)
         {"PlanDaySheet", "spSkinStdLabel41", "Identity Contents2:", "音檔選擇2"},
         {"PlanTodaySheet", "spSkinStdLabel43", "Identity Contents2", "音檔選擇2"},
         {"PlanSummarySheet", "spSkinButton74", "Refresh", "更新資料"},
+        // State texts that every switch sets back: not registered, no broadcast.
+        {"PBXInfoSheet", "spSkinLabel25", "Unregister", "未註冊"},
+        {"DirectBroadcastSheet", "spSkinLabel33", "", ""},
+        {"DirectBroadcastDeviceSheet", "spSkinLabel18", "", ""},
     };
     const auto text = [this](const Spot& spot) {
         QWidget* control = Page(spot.sheet).findChild<QWidget*>(spot.control);
@@ -199,7 +204,17 @@ TEST_F(PageTextsWalkTest, EachControlTakesTheTextOfItsOwnRow)
             return label->text();
         return QString("(no control)");
     };
+    // Whatever a control shows before the switch, the switch writes its own text.
+    const auto scribble = [this](const Spot& spot) {
+        QWidget* control = Page(spot.sheet).findChild<QWidget*>(spot.control);
+        if (auto* button = qobject_cast<QAbstractButton*>(control))
+            button->setText("shown before the switch");
+        if (auto* label = qobject_cast<QLabel*>(control))
+            label->setText("shown before the switch");
+    };
     for (int language : {0, 1, 0, 1}) {
+        for (const Spot& spot : spots)
+            scribble(spot);
         SwitchTo(language);
         for (const Spot& spot : spots) {
             SCOPED_TRACE(std::string(spot.sheet) + " " + spot.control + " " + std::to_string(language));
