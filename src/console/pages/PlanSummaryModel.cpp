@@ -9,6 +9,7 @@
 #include "session/BroadcastKind.h"
 
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 #include <set>
 
@@ -168,6 +169,8 @@ PageMessages PlanSummaryModel::Refresh(int language)
     };
 
     m_rows.clear();
+    m_groupNames.clear();
+    m_stationNames.clear();
     const Clock clock(m_services.Now());
     // Taken before the database lock, so that no session lock is ever awaited under it.
     const std::vector<RunningPlan> running = m_services.RunningPlans();
@@ -177,16 +180,17 @@ PageMessages PlanSummaryModel::Refresh(int language)
         // One hold from the names to the last section, so that the poller
         // cannot stamp a schedule in the middle of a refresh.
         const std::lock_guard lock(database.DatabaseLock());
-        const auto readNames = [&failure](NamesByID& names, NamesByID (*read)(ConfigDatabase&), ConfigDatabase& db) {
-            try {
-                names = read(db);
-            } catch (const DatabaseError& error) {
-                names.clear();
-                failure = error.what();
-            }
-        };
-        readNames(m_groupNames, ReadGroupNames, database);
-        readNames(m_stationNames, ReadStationNames, database);
+        // Without a name list the targets show their IDs; the failure is still told.
+        try {
+            m_groupNames = ReadGroupNames(database);
+        } catch (const DatabaseError& error) {
+            failure = error.what();
+        }
+        try {
+            m_stationNames = ReadStationNames(database);
+        } catch (const DatabaseError& error) {
+            failure = error.what();
+        }
         try {
             DatabaseConnection connection = database.Open();
             for (const Section& section : sections) {
