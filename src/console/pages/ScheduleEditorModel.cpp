@@ -296,14 +296,16 @@ void ScheduleEditorModel::TakeChosenTargets(TargetType type, const std::string& 
 std::array<std::string, 4> ScheduleEditorModel::FindTimeConflicts(const PlanConflicts& conflicts,
                                                                    const PlanConflicts::Targets& targets,
                                                                    const std::string& timeText,
-                                                                   const std::string& oneText) const
+                                                                   const std::string& oneText,
+                                                                   const std::array<bool, 7>* weekdays) const
 {
     const auto own = [&](PlanKind kind) {
         PlanConflicts::Targets leftOut = targets;
         leftOut.ExcludedLogID = kind == m_kind ? OwnExcludedLogID() : -1;
         return leftOut;
     };
-    return {conflicts.FindPlanDayConflicts(timeText, own(PlanKind::Day)),
+    return {weekdays != nullptr ? conflicts.FindPlanDayWeekdayConflicts(timeText, *weekdays, own(PlanKind::Day))
+                                : conflicts.FindPlanDayConflicts(timeText, own(PlanKind::Day)),
             conflicts.FindPlanMonthyConflicts(timeText, own(PlanKind::Monthy)),
             conflicts.FindPlanOneConflicts(oneText, own(PlanKind::One)),
             conflicts.FindPlanTodayConflicts(timeText, own(PlanKind::Today))};
@@ -413,9 +415,14 @@ void ScheduleEditorModel::LoadNames()
 
 void ScheduleEditorModel::ResetEditor()
 {
-    const PlaySource source = m_editor.Source; // the play-source radios keep their state
+    const ScheduleEditor kept = m_editor;
     m_editor = {};
-    m_editor.Source = source;
+    if (ResetClearsPlaySource()) {
+        m_editor.SourceMarked = false;
+    } else {
+        m_editor.Source = kept.Source;
+        m_editor.SourceMarked = kept.SourceMarked;
+    }
     m_editor.Volume = kResetVolume;
     m_editor.PlayMicrophoneTime = kDefaultPlayTime;
     m_targetIDs.clear();
@@ -433,6 +440,7 @@ void ScheduleEditorModel::Fill(const ScheduleRow& row)
     e.GroupNames = stations ? "" : row.TargetNames;
     e.StationNames = stations ? row.TargetNames : "";
     e.Source = stored.Integer(PlaySourceColumn) == 1 ? PlaySource::Microphone : PlaySource::File;
+    e.SourceMarked = true;
     e.PromptMusic = stored.Text(PromptMusicColumn);
     e.PlanMusic = stored.Text(PlanMusicColumn);
     e.PlanMusic2 = stored.Text(PlanMusic2Column);
