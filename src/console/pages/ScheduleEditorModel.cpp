@@ -3,6 +3,7 @@
 #include "config/ConfigDatabase.h"
 #include "config/DatabaseError.h"
 #include "console/pages/ScheduleEditorServices.h"
+#include "console/pages/TargetNames.h"
 #include "schedule/TargetList.h"
 
 namespace zelmora {
@@ -29,16 +30,6 @@ std::string SharedColumns(bool hasUseState)
     return std::string("LogID,PlanName,TargetType,TargetID,") + (hasUseState ? "UseState" : "NULL") +
            ",RunDateTime,PromptMusic,PlanMusic,PlanMusic2,PlanMusic3,EndMusic,NoteText,Volume,DefaultVolume,"
            "DelayPlayTime,RepeatTime,PlaySource,MicrophoneSource,PlayMicrophoneTime";
-}
-
-std::string NamesOf(const std::string& ids, const std::map<std::string, std::string>& names)
-{
-    std::vector<std::string> shown;
-    for (const std::string& id : SplitTargetList(ids)) {
-        const auto found = names.find(id);
-        shown.push_back(found == names.end() || found->second.empty() ? id : found->second);
-    }
-    return JoinTargetList(shown);
 }
 
 } // namespace
@@ -153,7 +144,7 @@ PageMessages ScheduleEditorModel::Load()
         for (DatabaseRow& stored :
              m_services.Database().Query("select " + columns + " from " + m_table + " ORDER BY LogID")) {
             const auto& names = stored.Integer(TargetTypeColumn) == 1 ? m_stationNames : m_groupNames;
-            std::string targetNames = NamesOf(stored.Text(TargetIDColumn), names);
+            std::string targetNames = TargetNamesText(stored.Text(TargetIDColumn), names);
             m_rows.push_back({std::move(stored), std::move(targetNames)});
         }
     } catch (const DatabaseError& error) {
@@ -416,11 +407,8 @@ void ScheduleEditorModel::LoadNames()
     m_groupNames.clear();
     // Without the names the grid shows IDs; nothing to report.
     try {
-        for (const DatabaseRow& row :
-             m_services.Database().Query("select CustomerNO,UserName FROM DeviceLists ORDER BY CustomerNO"))
-            m_stationNames[row.Text(0)] = row.Text(1);
-        for (const DatabaseRow& row : m_services.Database().Query("select GroupID,Name FROM GroupInfo ORDER BY GroupID"))
-            m_groupNames[row.Text(0)] = row.Text(1);
+        m_stationNames = ReadStationNames(m_services.Database());
+        m_groupNames = ReadGroupNames(m_services.Database());
     } catch (const DatabaseError&) {
     }
 }
