@@ -7,7 +7,6 @@
 #include "ui/pages/PBXInfoSheet.h"
 #include "ui/pages/WholeProgramWindow.h"
 
-#include "registration/SippRun.h"
 #include "session/DialInCaller.h"
 
 #include "console/ConsoleCore.h"
