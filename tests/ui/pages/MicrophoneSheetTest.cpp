@@ -118,5 +118,45 @@ TEST_F(MicrophoneSheetTest, GroupPageShowsTheChosenGroupsStationsAndRefusesAnEmp
     Screenshots(page, "microphone-group");
 }
 
+// A station whose registration has run out leaves the page's station view at
+// the next 2 s refresh, and the marks follow the chosen IDs, which still name it.
+TEST_F(MicrophoneSheetTest, StationViewsDropAStationGoneOffLineAtTheNextRefresh)
+{
+    for (const char* number : {"1001", "1002"})
+        host.Core().GetConfigDatabase().Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO,UseState) VALUES (?,?,?)",
+                                                {"01", number, SqlBool(true)});
+    DirectBroadcastSheet groupPage(host, nullptr);
+    DirectBroadcastDeviceSheet stationPage(host, nullptr);
+    struct Case {
+        MicrophoneSheet& page;
+        const char* sheet;
+        const char* choices;
+        const char* stations;
+        const char* names;
+        const char* chosen;
+    };
+    for (const Case& c : {Case{groupPage, "DirectBroadcastSheet", "spSkinListView1", "spSkinListView2",
+                               "spSkinStdLabel52", "Group 01"},
+                          Case{stationPage, "DirectBroadcastDeviceSheet", "spSkinListView3", "spSkinListView3",
+                               "spSkinStdLabel49", "Lobby"}}) {
+        SCOPED_TRACE(c.sheet);
+        host.Core().GetConfigDatabase().Execute("UPDATE DeviceLists SET ETime=?", {"2999/01/01 00:00:00"});
+        Show(c.page, c.sheet);
+        test::ClickViewItem(*c.page.findChild<QListWidget*>(c.choices), 0);
+        ASSERT_EQ(c.chosen, Text(c.page, c.names));
+        auto& stations = *c.page.findChild<QListWidget*>(c.stations);
+        ASSERT_EQ(2, stations.count());
+
+        host.Core().GetConfigDatabase().Execute("UPDATE DeviceLists SET ETime=? WHERE CustomerNO=?",
+                                                {"2020/01/01 00:00:00", "1001"});
+        c.page.Tick2s();
+        ASSERT_EQ(1, stations.count());
+        EXPECT_EQ("1002", stations.item(0)->text());
+        EXPECT_EQ("1002", stations.item(0)->data(Qt::UserRole).toString());
+        EXPECT_FALSE(stations.item(0)->isSelected());
+        EXPECT_EQ(c.chosen, Text(c.page, c.names));
+    }
+}
+
 } // namespace
 } // namespace zelmora
