@@ -7,9 +7,9 @@
 #include "ui/pages/WholeProgramWindow.h"
 
 #include "console/GroupStations.h"
-#include "media/G711Codec.h"
 #include "ui/pages/PageTestControls.h"
 
+#include "support/ALawCodes.h"
 #include "support/WaveBytes.h"
 
 #include <QComboBox>
@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 using namespace zelmora;
 using namespace zelmora::test;
@@ -40,7 +39,7 @@ struct MicrophonePageCase {
     const char* promptEdit;
     const char* endEdit;
     const char* choiceView;
-    const char* targetID;      // the ID of the one item the operator clicks
+    const char* targetID;              // the ID of the one item the operator clicks
     std::vector<std::string> stations; // all of them in group 07
     const char* logType;
     const char* logTarget;
@@ -72,28 +71,11 @@ std::vector<int16_t> Glide(double fromHz, double toHz)
     return samples;
 }
 
-std::vector<int16_t> DecodeALaw(const std::vector<uint8_t>& codes)
-{
-    G711Codec codec;
-    codec.Law = G711_ALAW;
-    std::vector<int16_t> samples(codes.size());
-    int length = static_cast<int>(samples.size() * 2);
-    codec.Decode(codes.data(), static_cast<int>(codes.size()), samples.data(), length);
-    samples.resize(static_cast<size_t>(length) / 2);
-    return samples;
-}
-
 // The samples as a station hears them after A-law: what an unchanged
 // microphone volume and a wave file at the stations' own rate become.
 std::vector<int16_t> ThroughALaw(const std::vector<int16_t>& samples)
 {
-    G711Codec codec;
-    codec.Law = G711_ALAW;
-    std::vector<uint8_t> codes(samples.size());
-    int length = static_cast<int>(codes.size());
-    codec.Encode(samples.data(), static_cast<int>(samples.size() * 2), codes.data(), length);
-    codes.resize(static_cast<size_t>(length));
-    return DecodeALaw(codes);
+    return DecodeALaw(EncodeALaw(samples));
 }
 
 // Where the run of samples starts in the heard sound, or npos.
@@ -130,15 +112,6 @@ protected:
         source->setCurrentIndex(knownSignal);
         ASSERT_EQ(AlsaDeviceIndex("knownsignal"),
                   window.Core().GetCaptureDeviceIndex(window.Core().GetDefaultMicrophoneSource()));
-    }
-
-    std::string WriteMusic(const std::string& name, const std::vector<int16_t>& samples)
-    {
-        const std::string path = window.folder.File(name);
-        const std::vector<uint8_t> bytes = PcmWave(samples);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path;
     }
 
     // Every packet a station got is PCMA and follows the one before it;
@@ -181,8 +154,8 @@ TEST_P(MicrophoneWholeProgram, PressSpeaksToTheStationsAndSecondPressEndsWithThe
     ChooseKnownSignalMicrophone();
     const std::vector<int16_t> prompt = Glide(300.0, 1500.0);
     const std::vector<int16_t> end = Glide(2500.0, 900.0);
-    const std::string promptFile = WriteMusic("prompt.wav", prompt);
-    const std::string endFile = WriteMusic("end.wav", end);
+    const std::string promptFile = WriteTempFile("prompt.wav", PcmWave(prompt));
+    const std::string endFile = WriteTempFile("end.wav", PcmWave(end));
 
     auto* page = window.Show<MicrophoneSheet>(c.sheet);
     ASSERT_NE(page, nullptr);
