@@ -97,7 +97,7 @@ TEST(WaveDeviceReader, CapturesConsecutiveFramesAndStopsWhenDestroyed)
         WaveDeviceReader reader(backend);
         reader.DeviceID = 1;
         reader.Open();
-        EXPECT_EQ(reader.DeviceName, "mic");
+        EXPECT_EQ(reader.DeviceName, "Microphone");
         reader.OnSendWaveData = [&](const uint8_t* data, int length) {
             std::lock_guard guard(lock);
             frames.emplace_back(data, data + length);
@@ -133,5 +133,5 @@ TEST(WaveDeviceReader, UnopenableDeviceStaysSilent)
     reader.OnSendWaveData = [](const uint8_t*, int) { FAIL() << "delivered from a device that did not open"; };
     reader.Started = true;
     reader.Open();
-    EXPECT_EQ(reader.DeviceName, "default");
+    EXPECT_EQ(reader.DeviceName, "Default");
 }

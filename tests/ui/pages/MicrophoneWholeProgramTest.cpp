@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSlider>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@ using namespace zelmora::test;
 namespace {
 
 constexpr const char* kGroupID = "07";
+// The known-signal capture device as the console lists it.
+constexpr const char* kKnownSignalDevice = "Captures the known test signal";
 
 // One microphone page: its controls and what its broadcast leaves in the log.
 struct MicrophonePageCase {
@@ -71,8 +74,8 @@ std::vector<int16_t> Glide(double fromHz, double toHz)
     return samples;
 }
 
-// The samples as a station hears them after A-law: what an unchanged
-// microphone volume and a wave file at the stations' own rate become.
+// The samples as a station hears them after A-law (a wave file at the
+// stations' own rate is sent as it is).
 std::vector<int16_t> ThroughALaw(const std::vector<int16_t>& samples)
 {
     return DecodeALaw(EncodeALaw(samples));
@@ -100,16 +103,20 @@ protected:
         window.Database().Execute("UPDATE GroupInfo SET Name=? WHERE GroupID=?", {"Lobby", kGroupID});
     }
 
-    // The operator's choice of microphone on the system page, as the combo box lists the devices.
-    void ChooseKnownSignalMicrophone()
+    // On the system page, as the operator does: the known-signal device as the
+    // microphone of the console's broadcasts, at half its volume (5 of 10).
+    void ChooseKnownSignalMicrophoneAtHalfVolume()
     {
         auto* systemPage = window.Show<SysParameterSheet>("SysParameterSheet");
         ASSERT_NE(systemPage, nullptr);
-        auto* source = FindControl<QComboBox>(*systemPage, "spSkinComboBox21");
-        ASSERT_NE(source, nullptr);
-        const int knownSignal = source->findText("Captures the known test signal");
-        ASSERT_GE(knownSignal, 0);
-        source->setCurrentIndex(knownSignal);
+        for (const char* box : {"spSkinComboBox21", "spSkinComboBox4"}) {
+            auto* devices = FindControl<QComboBox>(*systemPage, box);
+            ASSERT_NE(devices, nullptr);
+            const int knownSignal = devices->findText(kKnownSignalDevice);
+            ASSERT_GE(knownSignal, 0) << box;
+            devices->setCurrentIndex(knownSignal);
+        }
+        FindControl<QSlider>(*systemPage, "RzTrackBar1")->setValue(5);
         ASSERT_EQ(AlsaDeviceIndex("knownsignal"),
                   window.Core().GetCaptureDeviceIndex(window.Core().GetDefaultMicrophoneSource()));
     }
@@ -151,7 +158,7 @@ protected:
 TEST_P(MicrophoneWholeProgram, PressSpeaksToTheStationsAndSecondPressEndsWithTheEndMusic)
 {
     const MicrophonePageCase& c = GetParam();
-    ChooseKnownSignalMicrophone();
+    ChooseKnownSignalMicrophoneAtHalfVolume();
     const std::vector<int16_t> prompt = Glide(300.0, 1500.0);
     const std::vector<int16_t> end = Glide(2500.0, 900.0);
     const std::string promptFile = WriteTempFile("prompt.wav", PcmWave(prompt));
@@ -173,8 +180,12 @@ TEST_P(MicrophoneWholeProgram, PressSpeaksToTheStationsAndSecondPressEndsWithThe
     ASSERT_TRUE(window.RunUntil([&] { return Status(*page) == "Broadcasting on line"; }))
         << Status(*page).toStdString();
 
-    // The whole known signal, from the capture's first sample on, at the unchanged microphone volume.
-    const std::vector<int16_t> spoken = ThroughALaw(KnownSignal(4000));
+    // The whole known signal, from the capture's first sample on, each sample
+    // halved toward zero by the microphone volume.
+    std::vector<int16_t> signal = KnownSignal(4000);
+    for (int16_t& sample : signal)
+        sample = static_cast<int16_t>(sample / 2);
+    const std::vector<int16_t> spoken = ThroughALaw(signal);
     ASSERT_TRUE(window.RunUntil([&] {
         return std::all_of(stations.begin(), stations.end(),
                            [&](const Station& s) { return Find(Heard(s), spoken) != std::string::npos; });
