@@ -539,7 +539,7 @@ void TMainForm::ResetBroadcastPages()
 
 void TMainForm::customEvent(QEvent* event)
 {
-    MarkEventTaken(event);
+    MarkTakenOver(event);
     if (event->type() == WindowMessageEvent::kType) {
         const auto* windowMessage = static_cast<WindowMessageEvent*>(event);
         UserMessage(windowMessage->Message(), windowMessage->Seat());

@@ -1,32 +1,12 @@
 #pragma once
 
+#include "ui/ThreadHandOff.h"
+
 #include <QEvent>
 
 #include <string>
 
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
-
 namespace zelmora {
-
-// Qt hands a posted event to the window's thread under a lock inside its own
-// library, which ThreadSanitizer does not see. An event marks the end of its
-// making and the window marks taking it, so that the hand-off counts as the
-// synchronisation it is and only real races are reported. Nothing in other builds.
-inline void MarkEventMade([[maybe_unused]] QEvent* event)
-{
-#if defined(__SANITIZE_THREAD__)
-    __tsan_release(event);
-#endif
-}
-
-inline void MarkEventTaken([[maybe_unused]] QEvent* event)
-{
-#if defined(__SANITIZE_THREAD__)
-    __tsan_acquire(event);
-#endif
-}
 
 // A window message (WindowMessages.h) on its way to the main window's
 // thread, with the seat of the call session that posted it (kNoSeat for none).
@@ -36,7 +16,7 @@ public:
 
     WindowMessageEvent(int message, int seat) : QEvent(kType), m_message(message), m_seat(seat)
     {
-        MarkEventMade(this);
+        MarkHandedOver(this);
     }
     int Message() const { return m_message; }
     int Seat() const { return m_seat; }
@@ -54,7 +34,7 @@ public:
     InformationEvent(std::string stampedText, std::string text)
         : QEvent(kType), m_stampedText(std::move(stampedText)), m_text(std::move(text))
     {
-        MarkEventMade(this);
+        MarkHandedOver(this);
     }
     const std::string& StampedText() const { return m_stampedText; }
     const std::string& Text() const { return m_text; }
