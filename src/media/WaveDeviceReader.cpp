@@ -55,10 +55,12 @@ void WaveDeviceReader::Open()
         return;
     DeviceName.clear();
     const std::vector<AudioDeviceInfo> devices = m_backend.CaptureDevices();
-    // The default device takes its name (and so its volume) from the first device.
+    // The volume is keyed by the name the console lists the device under (its
+    // description), so the reader takes that name. The default device takes
+    // its name (and so its volume) from the first device.
     const int named = DeviceID == -1 ? 0 : DeviceID;
     if (named >= 0 && static_cast<size_t>(named) < devices.size())
-        DeviceName = devices[static_cast<size_t>(named)].Name;
+        DeviceName = devices[static_cast<size_t>(named)].Description;
 
     int error = 0;
     m_stream = m_backend.OpenCapture(DeviceID, error);

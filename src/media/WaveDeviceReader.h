@@ -55,7 +55,7 @@ public:
     int BufferMs = CAPTURE_BUFFER_MS;
     // An index into the backend's capture devices; -1 is the default device.
     int DeviceID = -1;
-    // Filled by Open: the device's name, the key of the volume look-up.
+    // Filled by Open: the name the console lists the device under, the key of the volume look-up.
     std::string DeviceName;
     // The last volume applied, in tenths; written by the capture thread,
     // readable from any thread.

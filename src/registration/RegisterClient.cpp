@@ -111,7 +111,10 @@ void RegisterClient::HandleRecord(const CallSessionEventData& record)
     switch (record.GetEventType()) {
     case REGISTER_TO_PBX_EVENT:
         SendEvent("REGISTER to PBX.");
-        if (SettingsComplete(m_wiring.Console->GetPbxInfo()))
+        // The console queues a start only while this client is idle, but two
+        // starts (a Save and the timer's tick) can both be queued before the
+        // first is read: the second must not restart the running registration.
+        if (GetState() == IDLE && SettingsComplete(m_wiring.Console->GetPbxInfo()))
             StartRegistration();
         break;
     case TIMER_A_DONE_EVENT:

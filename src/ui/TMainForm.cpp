@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
@@ -44,6 +45,7 @@ constexpr int kKeepAliveMs = 60000;
 constexpr int kToolbarButtonSize = 50;
 constexpr int kPresentTickMs = 400;
 constexpr int kStationViewTickMs = 2000;
+constexpr const char* kClockFormat = "yyyy/mm/dd hh:nn:ss";
 
 struct PaneEntry {
     const char* objectName;
@@ -197,6 +199,13 @@ void TMainForm::BuildToolbar()
         m_toolbarButtons[i] = button;
     }
     ArrangeToolbar();
+    // The layout holds only the clock at the right end; the buttons keep the places ArrangeToolbar gives them.
+    auto* clockRow = new QHBoxLayout(toolbar);
+    clockRow->setContentsMargins(0, 0, 8, 0);
+    clockRow->addStretch();
+    Label1 = NewLabel("Label1", toolbar);
+    clockRow->addWidget(Label1);
+    Label1->hide();
     centralWidget()->layout()->addWidget(toolbar);
 }
 
@@ -355,7 +364,17 @@ void TMainForm::ActionChosen(const QString& actionName)
 
 void TMainForm::PresentTimerTimer()
 {
+    ShowClock();
     ForEachPage("TMainForm::PresentTimerTimer", [](ConsolePage& page) { page.Tick400ms(); });
+}
+
+void TMainForm::ShowClock()
+{
+    const QString now = QString::fromStdString(FormatDateTime(kClockFormat, WallClockNow()));
+    if (Label1->text() == now)
+        return;
+    Label1->setText(now);
+    Label1->show();
 }
 
 void TMainForm::ShowDeviceTimerTimer()
@@ -520,6 +539,7 @@ void TMainForm::ResetBroadcastPages()
 
 void TMainForm::customEvent(QEvent* event)
 {
+    MarkTakenOver(event);
     if (event->type() == WindowMessageEvent::kType) {
         const auto* windowMessage = static_cast<WindowMessageEvent*>(event);
         UserMessage(windowMessage->Message(), windowMessage->Seat());

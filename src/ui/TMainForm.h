@@ -12,6 +12,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -99,7 +100,7 @@ public slots:
     void Timer1Timer();
     void RegisterTimerTimer();
     void AudioTimerTimer();
-    // Every page's 400 ms hook (runs from stage two on).
+    // The tool-bar clock, then every page's 400 ms hook (runs from stage two on).
     void PresentTimerTimer();
     // Every page's 2 s hook (runs from the window's creation).
     void ShowDeviceTimerTimer();
@@ -113,6 +114,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // The shutdown confirmation: OK and Cancel, Cancel the default; true for OK. Tests answer it.
     virtual bool AskShutdown(const QString& text);
+    // The local time the tool-bar clock shows; tests set it.
+    virtual std::chrono::system_clock::time_point WallClockNow() const { return std::chrono::system_clock::now(); }
 
 private:
     // Where a menu item or tool-bar button leads.
@@ -139,6 +142,8 @@ private:
     template <typename Hook>
     void ForEachPage(const char* routine, const Hook& hook);
     void ShowCountDowns();
+    // The tool bar's right-hand clock: hidden until the first tick gives it the time.
+    void ShowClock();
     void SystemStart();
     // The handlers of the settings boxes on the system parameter page.
     void ToolbarBoxClick(int index, bool checked);
@@ -155,6 +160,7 @@ private:
     QTimer* ShowDeviceTimer;
     QStackedWidget* spSkinPageControl1;
     std::array<QToolButton*, 10> m_toolbarButtons{};
+    QLabel* Label1 = nullptr; // the tool bar's clock
     std::array<QLabel*, 9> m_statusPanes{}; // RzStatusPane1 .. RzStatusPane9
     std::vector<MenuItemRow> m_menuRows;     // the main menu and the pages' own items
     std::map<QString, QMenu*> m_menus;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ThreadHandOff.h"
+
 #include <QEvent>
 
 #include <string>
@@ -12,7 +14,10 @@ class WindowMessageEvent : public QEvent {
 public:
     static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 1);
 
-    WindowMessageEvent(int message, int seat) : QEvent(kType), m_message(message), m_seat(seat) {}
+    WindowMessageEvent(int message, int seat) : QEvent(kType), m_message(message), m_seat(seat)
+    {
+        MarkHandedOver(this);
+    }
     int Message() const { return m_message; }
     int Seat() const { return m_seat; }
 
@@ -29,6 +34,7 @@ public:
     InformationEvent(std::string stampedText, std::string text)
         : QEvent(kType), m_stampedText(std::move(stampedText)), m_text(std::move(text))
     {
+        MarkHandedOver(this);
     }
     const std::string& StampedText() const { return m_stampedText; }
     const std::string& Text() const { return m_text; }

@@ -1,7 +1,7 @@
 #include "GroupStations.h"
 
-#include "media/G711Codec.h"
 #include "session/BroadcastKind.h"
+#include "support/ALawCodes.h"
 #include "support/AlsaTestConfig.h"
 #include "support/WaveBytes.h"
 
@@ -27,18 +27,6 @@ std::vector<int16_t> Sweep()
         samples[i] = static_cast<int16_t>(12000.0 * std::sin(phase));
     }
     return samples;
-}
-
-std::vector<uint8_t> ALaw(const std::vector<int16_t>& samples)
-{
-    G711Codec codec;
-    codec.Law = G711_ALAW;
-    std::vector<uint8_t> codes(samples.size());
-    int length = static_cast<int>(codes.size());
-    if (codec.Encode(samples.data(), static_cast<int>(samples.size() * 2), codes.data(), length) != 0 ||
-        static_cast<size_t>(length) != codes.size())
-        throw std::runtime_error("the expected audio did not encode");
-    return codes;
 }
 
 // A run-now schedule played to the group's stations, started by hand as the
@@ -111,7 +99,7 @@ TEST(BroadcastLoopback, AWaveFileReachesEveryStationAsPcmaAtFiftyPacketsASecond)
     });
     ASSERT_GE(seat, 0);
 
-    f.ExpectBroadcastTo(seat, ALaw(samples));
+    f.ExpectBroadcastTo(seat, EncodeALaw(samples));
 }
 
 // The capture device plays a known signal from a file: its first half second.
@@ -131,5 +119,5 @@ TEST(BroadcastLoopback, TheMicrophoneReachesEveryStationAsPcmaAtFiftyPacketsASec
     ASSERT_GE(seat, 0);
 
     const std::vector<int16_t> signal = KnownSignal(2400);
-    f.ExpectBroadcastTo(seat, ALaw(std::vector<int16_t>(signal.begin() + 800, signal.end())));
+    f.ExpectBroadcastTo(seat, EncodeALaw(std::vector<int16_t>(signal.begin() + 800, signal.end())));
 }

@@ -28,7 +28,7 @@
 namespace zelmora::test {
 
 // A station's RTP port on 127.0.0.1 at a port the kernel chose: it keeps
-// every datagram with its arrival time until it goes.
+// every datagram with its arrival time until it goes, and speaks from it.
 class RtpReceiver {
 public:
     struct Packet {
@@ -53,6 +53,13 @@ public:
     }
 
     int Port() const { return GetBoundPort(m_socket); }
+    // Sends from this port, as the station's media end does.
+    void Send(const std::string& address, int port, const std::string& bytes) const
+    {
+        uint32_t destination = 0;
+        ParseIPv4Address(address, destination);
+        SendDatagram(m_socket, destination, static_cast<uint16_t>(port), bytes.data(), bytes.size());
+    }
     std::vector<Packet> Packets() const
     {
         std::lock_guard guard(m_lock);
@@ -84,6 +91,30 @@ private:
     std::vector<Packet> m_packets;
     std::thread m_thread;
 };
+
+// Starts a run-now schedule to the group as the schedule poller does;
+// `source` fills in what it plays. The seat, or -1.
+inline int StartPlanBroadcast(ConsoleCore& core, const std::string& groupID,
+                              const std::function<void(CallSessionCustomerInfo&)>& source)
+{
+    const int seat = core.FindIdleHandleForPlanBroadcast(groupID);
+    if (seat < 0)
+        return seat;
+    CallSession& session = *core.GetCallSession(seat);
+    session.UpdateCustomerInfo([&](CallSessionCustomerInfo& info) {
+        info.BroadcastKind = PLAN_GROUPS_BROADCAST;
+        info.PlanKind = 4;
+        info.PlanTypeText = "Run now";
+        info.PlanDateTime = "2026/12/13 23:00:00";
+        info.PlanLogID = 1;
+        info.Volume = 30;
+        source(info);
+    });
+    auto record = std::make_unique<CallSessionEventData>();
+    record->SetEventType(START_BROADCAST_EVENT);
+    session.DispatchNewMem(std::move(record));
+    return seat;
+}
 
 struct Station {
     std::string number;
@@ -129,23 +160,7 @@ public:
     // `source` fills in what it plays. The seat, or -1.
     int StartPlanBroadcast(const std::function<void(CallSessionCustomerInfo&)>& source)
     {
-        const int seat = engine.core.FindIdleHandleForPlanBroadcast(kGroupID);
-        if (seat < 0)
-            return seat;
-        CallSession& session = engine.Session(seat);
-        session.UpdateCustomerInfo([&](CallSessionCustomerInfo& info) {
-            info.BroadcastKind = PLAN_GROUPS_BROADCAST;
-            info.PlanKind = 4;
-            info.PlanTypeText = "Run now";
-            info.PlanDateTime = "2026/12/13 23:00:00";
-            info.PlanLogID = 1;
-            info.Volume = 30;
-            source(info);
-        });
-        auto record = std::make_unique<CallSessionEventData>();
-        record->SetEventType(START_BROADCAST_EVENT);
-        session.DispatchNewMem(std::move(record));
-        return seat;
+        return test::StartPlanBroadcast(engine.core, kGroupID, source);
     }
 
     // A music file of the samples (16-bit mono PCM at 8000 samples/s) in the engine's folder.

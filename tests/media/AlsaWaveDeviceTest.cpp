@@ -18,8 +18,9 @@ using namespace zelmora;
 
 namespace {
 
-// Captures `count` frames from the device of that name, then closes it.
-std::vector<std::vector<uint8_t>> CaptureFrames(const std::string& device, size_t count)
+// Captures `count` frames from the device of that name, then closes it; the
+// reader names the device as the console lists it, by `listedName`.
+std::vector<std::vector<uint8_t>> CaptureFrames(const std::string& device, const std::string& listedName, size_t count)
 {
     test::UseAlsaTestConfig();
     std::mutex lock;
@@ -37,7 +38,7 @@ std::vector<std::vector<uint8_t>> CaptureFrames(const std::string& device, size_
         };
         reader.Started = true;
         reader.Open();
-        EXPECT_EQ(reader.DeviceName, device);
+        EXPECT_EQ(reader.DeviceName, listedName);
         std::unique_lock guard(lock);
         EXPECT_TRUE(arrived.wait_for(guard, std::chrono::seconds(5), [&] { return frames.size() >= count; }));
     } // the reader is closed and its thread joined here
@@ -48,7 +49,7 @@ std::vector<std::vector<uint8_t>> CaptureFrames(const std::string& device, size_
 
 TEST(AlsaWaveDevice, NullDeviceCapturesSilentFramesAndCloses)
 {
-    const auto frames = CaptureFrames("null", 3);
+    const auto frames = CaptureFrames("null", "Discards playback, captures silence", 3);
     ASSERT_EQ(frames.size(), 3u);
     for (const auto& frame : frames)
         EXPECT_EQ(frame, std::vector<uint8_t>(160, 0xD5)); // A-law silence
@@ -56,7 +57,7 @@ TEST(AlsaWaveDevice, NullDeviceCapturesSilentFramesAndCloses)
 
 TEST(AlsaWaveDevice, FileDeviceDeliversTheKnownSignal)
 {
-    const auto frames = CaptureFrames("knownsignal", 5);
+    const auto frames = CaptureFrames("knownsignal", "Captures the known test signal", 5);
     ASSERT_EQ(frames.size(), 5u);
     const std::vector<int16_t> signal = test::KnownSignal(800);
     G711Codec codec;

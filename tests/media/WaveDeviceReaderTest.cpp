@@ -1,6 +1,6 @@
 #include "media/WaveDeviceReader.h"
 
-#include "media/G711Codec.h"
+#include "support/ALawCodes.h"
 #include "support/FakeAudioBackend.h"
 
 #include <gtest/gtest.h>
@@ -11,21 +11,6 @@
 
 using namespace zelmora;
 using namespace zelmora::test;
-
-namespace {
-
-std::vector<uint8_t> ALaw(const std::vector<int16_t>& samples)
-{
-    G711Codec codec;
-    codec.Law = G711_ALAW;
-    std::vector<uint8_t> codes(samples.size());
-    int length = static_cast<int>(codes.size());
-    codec.Encode(samples.data(), static_cast<int>(samples.size() * 2), codes.data(), length);
-    codes.resize(static_cast<size_t>(length));
-    return codes;
-}
-
-} // namespace
 
 TEST(WaveDeviceReader, GainFollowsTheDeviceVolumeInSinglePrecision)
 {
@@ -76,7 +61,7 @@ TEST(WaveDeviceReader, DeliversWholeGranulesOnlyWhileStarted)
     reader.Started = true;
     reader.WaveInProc(buffer.data(), 320);
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0], ALaw(std::vector<int16_t>(samples.begin(), samples.begin() + 160)));
+    EXPECT_EQ(frames[0], EncodeALaw(std::vector<int16_t>(samples.begin(), samples.begin() + 160)));
 
     reader.WaveInProc(buffer.data(), 300);
     EXPECT_EQ(frames.size(), 1u) << "a length that is not a whole 10 ms was delivered";
@@ -112,7 +97,7 @@ TEST(WaveDeviceReader, CapturesConsecutiveFramesAndStopsWhenDestroyed)
         WaveDeviceReader reader(backend);
         reader.DeviceID = 1;
         reader.Open();
-        EXPECT_EQ(reader.DeviceName, "mic");
+        EXPECT_EQ(reader.DeviceName, "Microphone");
         reader.OnSendWaveData = [&](const uint8_t* data, int length) {
             std::lock_guard guard(lock);
             frames.emplace_back(data, data + length);
@@ -130,7 +115,7 @@ TEST(WaveDeviceReader, CapturesConsecutiveFramesAndStopsWhenDestroyed)
         std::vector<int16_t> samples(160);
         for (int i = 0; i < 160; ++i)
             samples[static_cast<size_t>(i)] = FakeAudioBackend::RampSample(index * 160 + i);
-        return ALaw(samples);
+        return EncodeALaw(samples);
     };
     int first = 0;
     while (first < 50 && chunk(first) != frames[0])
@@ -148,5 +133,5 @@ TEST(WaveDeviceReader, UnopenableDeviceStaysSilent)
     reader.OnSendWaveData = [](const uint8_t*, int) { FAIL() << "delivered from a device that did not open"; };
     reader.Started = true;
     reader.Open();
-    EXPECT_EQ(reader.DeviceName, "default");
+    EXPECT_EQ(reader.DeviceName, "Default");
 }

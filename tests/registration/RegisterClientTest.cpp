@@ -413,6 +413,26 @@ TEST_F(RegisterClientTest, EveryRegistrationIsAFreshDialog)
     EXPECT_EQ(RegisterState(), PBX_REGISTERING);
 }
 
+// Two starts queued before the client reads the first, as a Save and the
+// timer's tick may queue them: one registration, not restarted.
+TEST_F(RegisterClientTest, AStartQueuedWhileARegistrationRunsChangesNothing)
+{
+    for (int start = 0; start < 2; ++start) {
+        auto record = std::make_unique<CallSessionEventData>();
+        record->SetEventType(REGISTER_TO_PBX_EVENT);
+        client->DispatchNewMem(std::move(record));
+    }
+    client->ProcessEvents();
+    ASSERT_EQ(sender.Count(), 1U);
+    const SentRegister first = Last();
+    Answer(Response("SIP/2.0 401 Unauthorized", first, kChallenge));
+    ASSERT_EQ(sender.Count(), 2U);
+    StartRegistration();
+    EXPECT_EQ(sender.Count(), 2U);
+    EXPECT_EQ(client->GetState(), REGISTING);
+    EXPECT_EQ(client->GetDialogState().GetCallID(), first.callID);
+}
+
 TEST_F(RegisterClientTest, EventLinesShowSeatStateAndPeer)
 {
     StartRegistration();

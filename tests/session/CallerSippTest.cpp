@@ -37,11 +37,11 @@ public:
 
     // The caller dials group 10, is answered once a station answers, and
     // after its ACK is heard by both stations; its BYE ends the broadcast.
-    void ExpectHeardByTheGroup(const std::string& scenario)
+    void ExpectHeardByTheGroup(const std::string& scenario, const std::vector<std::string>& more = {})
     {
-        Call(scenario, "10");
+        Call(scenario, "10", more);
         const int seat = SeatInFlow(FLOW_P2P_LIVE);
-        ASSERT_GE(seat, 0) << ReadFile(callerLog);
+        ASSERT_GE(seat, 0) << ReadFile(caller.log);
         EXPECT_TRUE(CallerReachesEveryStation(seat)) << Describe(seat);
         TellCallerToHangUp();
         ExpectBroadcastEnded();
@@ -57,7 +57,8 @@ TEST(CallerSippTest, APeerHostIsHeardByTheDialledGroupsStations)
 
 TEST(CallerSippTest, AnAccountLogsInAfterItsChallengeAndIsHeardByTheDialledGroupsStations)
 {
-    KnownCaller(kSippAta).ExpectHeardByTheGroup("dial-in-ata.xml");
+    KnownCaller(kSippAta).ExpectHeardByTheGroup("dial-in-ata.xml",
+                                                 {"-inf", std::string(ZELMORA_FIXTURES) + "/sipp/ata1.csv"});
 }
 
 TEST(CallerSippTest, ThePbxIsAnsweredAndItsHangUpFreesTheSeat)
@@ -94,10 +95,10 @@ TEST(CallerSippTest, APeerHostsPageIsAnsweredAtOnceWhileAStrangerSendsChallenged
 
     call.Call("dial-in-peer.xml", "10", {"-nr"});
     const int seat = call.SeatInFlow(FLOW_P2P_LIVE);
-    ASSERT_GE(seat, 0) << ReadFile(call.callerLog);
+    ASSERT_GE(seat, 0) << ReadFile(call.caller.log);
     EXPECT_TRUE(call.CallerReachesEveryStation(seat)) << call.Describe(seat);
     call.TellCallerToHangUp();
-    EXPECT_EQ(0, call.callerSipp->Wait(std::chrono::seconds(60))) << ReadFile(call.callerLog);
+    EXPECT_EQ(0, call.caller.sipp->Wait(std::chrono::seconds(60))) << ReadFile(call.caller.log);
     EXPECT_FALSE(flood.HasEnded()) << "the flood ended before the page did";
     flood.Kill();
     call.ExpectBroadcastEnded();

@@ -22,7 +22,7 @@ public:
     explicit VoiceMenuCall(const char* pbxAddress) : DialInCall(pbxAddress)
     {
         PBX_INFO info = engine.core.GetPbxInfo();
-        info.ServerIP = caller;
+        info.ServerIP = caller.address;
         info.IvrInspect = true;
         info.IvrPassword = kMenuPassword;
         info.Volume = 30;
@@ -42,7 +42,8 @@ public:
             for (int copy = 0; copy < 3; ++copy) {
                 const std::string payload = {static_cast<char>(event), static_cast<char>(copy == 2 ? 0x8A : 0x0A),
                                              0x00, static_cast<char>(0xA0)};
-                callerSocket.SendTo("127.0.0.1", CallerRtpPortOf(seat), RtpBytes(kEventPayloadType, sequence++, timestamp, payload));
+                caller.socket.SendTo("127.0.0.1", CallerRtpPortOf(seat),
+                                     RtpBytes(kEventPayloadType, sequence++, timestamp, payload));
             }
         }
     }
@@ -75,7 +76,7 @@ TEST(VoiceMenuSippTest, ThePbxTypesByInfoAndIsHeardByTheGroupsStations)
     call.Call("voice-menu-info.xml", "9000");
 
     const int seat = call.SeatInFlow(FLOW_IVR_LIVE);
-    ASSERT_GE(seat, 0) << ReadFile(call.callerLog);
+    ASSERT_GE(seat, 0) << ReadFile(call.caller.log);
     EXPECT_TRUE(call.CallerReachesEveryStation(seat));
 
     call.TellCallerToHangUp();
@@ -88,11 +89,11 @@ TEST(VoiceMenuSippTest, ThePbxTypesByTelephoneEventsAndIsHeardByTheGroupsStation
     call.Call("voice-menu-events.xml", "9000");
 
     const int menuSeat = call.SeatInFlow(FLOW_IVR_PASSWORD);
-    ASSERT_GE(menuSeat, 0) << ReadFile(call.callerLog);
+    ASSERT_GE(menuSeat, 0) << ReadFile(call.caller.log);
     call.SendKeyEvents(menuSeat, kKeys);
 
     const int seat = call.SeatInFlow(FLOW_IVR_LIVE);
-    ASSERT_EQ(menuSeat, seat) << ReadFile(call.callerLog);
+    ASSERT_EQ(menuSeat, seat) << ReadFile(call.caller.log);
     EXPECT_TRUE(call.CallerReachesEveryStation(seat));
 
     call.TellCallerToHangUp();

@@ -56,100 +56,23 @@ std::string AtaListModel::CellText(const AtaListRow& row, int column, int langua
     }
 }
 
-PageMessages AtaListModel::Load()
+std::vector<AtaListRow> AtaListModel::ReadRows()
 {
-    m_modes.BackToBrowse();
-    ClearEditor(false);
-    m_rows.clear();
-    m_currentRow = -1;
-    PageMessages messages;
-    try {
-        for (const DatabaseRow& stored : m_database.Query("select * from AtaList ORDER BY CustomerNO"))
-            m_rows.push_back(RowFrom(stored));
-    } catch (const DatabaseError& error) {
-        messages.push_back({PageMessage::Kind::Result, error.what()});
-    }
-    if (!m_rows.empty())
-        SelectRow(0);
-    return messages;
+    std::vector<AtaListRow> rows;
+    for (const DatabaseRow& stored : m_database.Query("select * from AtaList ORDER BY CustomerNO"))
+        rows.push_back(RowFrom(stored));
+    return rows;
 }
 
-PageMessages AtaListModel::Add()
+void AtaListModel::ProposeNew(PageMessages& messages)
 {
-    if (m_modes.Editing())
-        return {};
-    m_modes.BeginNew();
-    ClearEditor(true);
-    PageMessages messages;
     m_editor.CustomerNO = GetNextCustomerNo(m_database, messages);
     m_editor.Password = GenerateAccountPassword();
-    return messages;
 }
 
-void AtaListModel::Modify()
+void AtaListModel::Erase(const std::string& key)
 {
-    if (m_modes.Editing() || !HasCurrentAccount())
-        return;
-    m_modes.BeginModify(m_rows[static_cast<size_t>(m_currentRow)].CustomerNO);
-}
-
-PageMessages AtaListModel::Save(int language)
-{
-    if (!m_modes.Editing())
-        return {};
-    try {
-        const std::string failed = FailedCheck(language);
-        if (!failed.empty())
-            return {{PageMessage::Kind::Check, failed}};
-    } catch (const DatabaseError& error) {
-        // The number could not be checked: nothing is written and the editing goes on.
-        return {{PageMessage::Kind::Result, error.what()}};
-    }
-
-    const EditorMode mode = m_modes.Mode();
-    const std::string key = mode == EditorMode::New ? m_editor.CustomerNO : m_modes.EditKey();
-    m_modes.BackToBrowse();
-    try {
-        Write(mode, key, language);
-    } catch (const DatabaseError& error) {
-        return {{PageMessage::Kind::Result, error.what()}};
-    }
-
-    PageMessages messages = Load();
-    for (size_t row = 0; row < m_rows.size(); ++row) {
-        if (m_rows[row].CustomerNO == key)
-            SelectRow(static_cast<int>(row));
-    }
-    messages.push_back({PageMessage::Kind::Result, (mode == EditorMode::New ? kCreated : kModified).In(language)});
-    return messages;
-}
-
-PageMessages AtaListModel::Delete(int language)
-{
-    if (m_modes.Editing() || !HasCurrentAccount())
-        return {};
-    try {
-        m_database.Execute("DELETE FROM AtaList WHERE CustomerNO=?", {m_rows[static_cast<size_t>(m_currentRow)].CustomerNO});
-    } catch (const DatabaseError& error) {
-        return {{PageMessage::Kind::Result, error.what()}};
-    }
-    PageMessages messages = Load();
-    messages.push_back({PageMessage::Kind::Result, kDeleted.In(language)});
-    return messages;
-}
-
-void AtaListModel::SelectRow(int row)
-{
-    if (row < 0 || row >= static_cast<int>(m_rows.size()))
-        return;
-    m_currentRow = row;
-    if (!m_modes.Editing())
-        m_editor = m_rows[static_cast<size_t>(row)];
-}
-
-bool AtaListModel::HasCurrentAccount() const
-{
-    return m_currentRow >= 0 && !m_rows[static_cast<size_t>(m_currentRow)].CustomerNO.empty();
+    m_database.Execute("DELETE FROM AtaList WHERE CustomerNO=?", {key});
 }
 
 void AtaListModel::ClearEditor(bool enabled)

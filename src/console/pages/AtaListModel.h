@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/pages/EditorModeMachine.h"
+#include "console/pages/EditorPageModel.h"
 #include "console/pages/GridTexts.h"
 #include "console/pages/PageMessage.h"
 
@@ -27,45 +27,32 @@ struct AtaListRow {
 // The rules of the ATA accounts page: the list of AtaList, the
 // browse/add/modify editor over it, the checks of Save and the writes.
 // ATA lines and stations share one space of account numbers.
-class AtaListModel {
+class AtaListModel : public EditorPageModel<AtaListRow> {
 public:
     static constexpr int kPasswordColumn = 1;
 
-    explicit AtaListModel(ConfigDatabase& database) : m_database(database) {}
+    explicit AtaListModel(ConfigDatabase& database)
+        : EditorPageModel(SavedRowCurrent::AfterAddOrModify), m_database(database)
+    {
+    }
 
     static const std::vector<GridColumn>& Columns();
     // The grid's text of a row's column; the password column is masked.
     static std::string CellText(const AtaListRow& row, int column, int language);
 
-    // Page shown, Refresh, Cancel: back to browse and reload.
-    PageMessages Load();
-    PageMessages Add();
-    void Modify();
-    PageMessages Save(int language);
-    PageMessages Delete(int language);
-
-    const std::vector<AtaListRow>& Rows() const { return m_rows; }
-    // Index into Rows(), -1 for none.
-    int CurrentRow() const { return m_currentRow; }
-    // A row of the grid chosen; only in browse mode does it fill the editor.
-    void SelectRow(int row);
-
-    AtaListRow& Editor() { return m_editor; }
-    const AtaListRow& Editor() const { return m_editor; }
-    const EditorModeMachine& Modes() const { return m_modes; }
-
 private:
-    bool HasCurrentAccount() const;
-    void ClearEditor(bool enabled);
-    // The first failed check's text, or "".
-    std::string FailedCheck(int language);
-    void Write(EditorMode mode, const std::string& key, int language);
+    std::vector<AtaListRow> ReadRows() override;
+    std::string KeyOf(const AtaListRow& row) const override { return row.CustomerNO; }
+    std::string EditorKey() const override { return m_editor.CustomerNO; }
+    AtaListRow EditorFrom(const AtaListRow& row) const override { return row; }
+    void ClearEditor(bool enabled) override;
+    // The next free number and a generated password.
+    void ProposeNew(PageMessages& messages) override;
+    std::string FailedCheck(int language) override;
+    void Write(EditorMode mode, const std::string& key, int language) override;
+    void Erase(const std::string& key) override;
 
     ConfigDatabase& m_database;
-    EditorModeMachine m_modes;
-    std::vector<AtaListRow> m_rows;
-    int m_currentRow = -1;
-    AtaListRow m_editor;
 };
 
 } // namespace zelmora

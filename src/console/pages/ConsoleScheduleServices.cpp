@@ -42,7 +42,8 @@ std::vector<RunningPlan> ConsoleScheduleServices::RunningPlans()
         // A copy taken under the session's lock: the session thread resets these fields when the call ends.
         const CallSession::ShownInfo shown = session->GetShownInfo();
         if (shown.CustomerInfo.PlanLogID != -1)
-            running.push_back({seat, shown.CustomerInfo.PlanKind, shown.CustomerInfo.PlanLogID});
+            running.push_back({seat, shown.CustomerInfo.PlanKind, shown.CustomerInfo.PlanLogID,
+                               shown.CustomerInfo.BroadcastKind});
     }
     return running;
 }

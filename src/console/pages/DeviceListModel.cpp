@@ -64,112 +64,33 @@ std::string DeviceListModel::CellText(const DeviceListRow& row, int column, int 
     }
 }
 
-PageMessages DeviceListModel::Load()
+std::vector<DeviceListRow> DeviceListModel::ReadRows()
 {
-    m_modes.BackToBrowse();
-    ClearEditor(false);
-    m_rows.clear();
-    m_currentRow = -1;
-    PageMessages messages;
-    try {
-        for (const DatabaseRow& stored : m_database.Query("select * from DeviceLists"))
-            m_rows.push_back(RowFrom(stored));
-    } catch (const DatabaseError& error) {
-        messages.push_back({PageMessage::Kind::Result, error.what()});
-    }
-    if (!m_rows.empty())
-        SelectRow(0);
-    return messages;
+    std::vector<DeviceListRow> rows;
+    for (const DatabaseRow& stored : m_database.Query("select * from DeviceLists"))
+        rows.push_back(RowFrom(stored));
+    return rows;
 }
 
-PageMessages DeviceListModel::Add()
+void DeviceListModel::ProposeNew(PageMessages& messages)
 {
-    if (m_modes.Editing())
-        return {};
-    m_modes.BeginNew();
-    ClearEditor(true);
-    PageMessages messages;
     m_editor.CustomerNO = GetNextCustomerNo(m_database, messages);
     m_editor.Password = GenerateAccountPassword();
-    return messages;
 }
 
-void DeviceListModel::Modify()
+void DeviceListModel::Erase(const std::string& key)
 {
-    if (m_modes.Editing() || !HasCurrentAccount())
-        return;
-    m_modes.BeginModify(m_rows[static_cast<size_t>(m_currentRow)].CustomerNO);
+    DatabaseConnection connection = m_database.Open();
+    DatabaseTransaction transaction(connection);
+    connection.Execute("DELETE FROM DeviceLists WHERE CustomerNO=?", {key});
+    // A later station given the same number must not silently join the old groups.
+    connection.Execute("DELETE FROM DeviceGroup WHERE CustomerNO=?", {key});
+    transaction.Commit();
 }
 
-PageMessages DeviceListModel::Save(int language)
+DeviceListEditor DeviceListModel::EditorFrom(const DeviceListRow& row) const
 {
-    if (!m_modes.Editing())
-        return {};
-    try {
-        const std::string failed = FailedCheck(language);
-        if (!failed.empty())
-            return {{PageMessage::Kind::Check, failed}};
-    } catch (const DatabaseError& error) {
-        // The number could not be checked: nothing is written and the editing goes on.
-        return {{PageMessage::Kind::Result, error.what()}};
-    }
-
-    const EditorMode mode = m_modes.Mode();
-    const std::string key = mode == EditorMode::New ? m_editor.CustomerNO : m_modes.EditKey();
-    m_modes.BackToBrowse();
-    try {
-        Write(mode, key, language);
-    } catch (const DatabaseError& error) {
-        return {{PageMessage::Kind::Result, error.what()}};
-    }
-
-    PageMessages messages = Load();
-    if (mode == EditorMode::New) {
-        for (size_t row = m_rows.size(); row-- > 0;) {
-            if (m_rows[row].CustomerNO == key) {
-                SelectRow(static_cast<int>(row));
-                break;
-            }
-        }
-    }
-    messages.push_back({PageMessage::Kind::Result, (mode == EditorMode::New ? kCreated : kModified).In(language)});
-    return messages;
-}
-
-PageMessages DeviceListModel::Delete(int language)
-{
-    if (m_modes.Editing() || !HasCurrentAccount())
-        return {};
-    const std::string customerNO = m_rows[static_cast<size_t>(m_currentRow)].CustomerNO;
-    try {
-        DatabaseConnection connection = m_database.Open();
-        DatabaseTransaction transaction(connection);
-        connection.Execute("DELETE FROM DeviceLists WHERE CustomerNO=?", {customerNO});
-        // A later station given the same number must not silently join the old groups.
-        connection.Execute("DELETE FROM DeviceGroup WHERE CustomerNO=?", {customerNO});
-        transaction.Commit();
-    } catch (const DatabaseError& error) {
-        return {{PageMessage::Kind::Result, error.what()}};
-    }
-    PageMessages messages = Load();
-    messages.push_back({PageMessage::Kind::Result, kDeleted.In(language)});
-    return messages;
-}
-
-void DeviceListModel::SelectRow(int row)
-{
-    if (row < 0 || row >= static_cast<int>(m_rows.size()))
-        return;
-    m_currentRow = row;
-    if (m_modes.Editing())
-        return;
-    const DeviceListRow& chosen = m_rows[static_cast<size_t>(row)];
-    m_editor = {chosen.CustomerNO, chosen.Password, chosen.UserName, chosen.NoteText, chosen.UseState, chosen.Volume};
-}
-
-bool DeviceListModel::HasCurrentAccount() const
-{
-    return m_currentRow >= 0 && !m_rows[static_cast<size_t>(m_currentRow)].CustomerNO.empty();
+    return {row.CustomerNO, row.Password, row.UserName, row.NoteText, row.UseState, row.Volume};
 }
 
 void DeviceListModel::ClearEditor(bool enabled)

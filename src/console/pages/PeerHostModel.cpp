@@ -68,103 +68,24 @@ std::string PeerHostModel::CellText(const PeerHostRow& row, int column, int lang
     }
 }
 
-PageMessages PeerHostModel::Load()
+std::vector<PeerHostRow> PeerHostModel::ReadRows()
 {
-    m_modes.BackToBrowse();
-    m_editor = {};
-    m_editor.Volume = kNewAccountVolume;
-    m_rows.clear();
-    m_currentRow = -1;
-    PageMessages messages;
-    try {
-        for (const DatabaseRow& stored : m_database.Query("select * from DMZ ORDER BY HostAddr"))
-            m_rows.push_back(RowFrom(stored));
-    } catch (const DatabaseError& error) {
-        messages.push_back({PageMessage::Kind::Result, error.what()});
-    }
-    if (!m_rows.empty())
-        SelectRow(0);
-    return messages;
+    std::vector<PeerHostRow> rows;
+    for (const DatabaseRow& stored : m_database.Query("select * from DMZ ORDER BY HostAddr"))
+        rows.push_back(RowFrom(stored));
+    return rows;
 }
 
-void PeerHostModel::Add()
+void PeerHostModel::Erase(const std::string& key)
 {
-    if (m_modes.Editing())
-        return;
-    m_modes.BeginNew();
-    ClearEditor();
+    // Bound, so no typed address can widen the statement to other rows.
+    m_database.Execute("DELETE FROM DMZ WHERE HostAddr=?", {key});
 }
 
-void PeerHostModel::Modify()
-{
-    if (m_modes.Editing() || !HasCurrentHost())
-        return;
-    m_modes.BeginModify(m_rows[static_cast<size_t>(m_currentRow)].HostAddr);
-}
-
-PageMessages PeerHostModel::Save(int language)
-{
-    if (!m_modes.Editing())
-        return {};
-    try {
-        const std::string failed = FailedCheck(language);
-        if (!failed.empty())
-            return {{PageMessage::Kind::Check, failed}};
-    } catch (const DatabaseError& error) {
-        return {{PageMessage::Kind::Result, error.what()}};
-    }
-
-    const EditorMode mode = m_modes.Mode();
-    const std::string key = mode == EditorMode::New ? m_editor.HostAddr : m_modes.EditKey();
-    m_modes.BackToBrowse();
-    try {
-        Write(mode, key, language);
-    } catch (const DatabaseError& error) {
-        return {{PageMessage::Kind::Result, error.what()}};
-    }
-
-    PageMessages messages = Load();
-    for (size_t row = 0; row < m_rows.size(); ++row) {
-        if (m_rows[row].HostAddr == key)
-            SelectRow(static_cast<int>(row));
-    }
-    messages.push_back({PageMessage::Kind::Result, (mode == EditorMode::New ? kCreated : kModified).In(language)});
-    return messages;
-}
-
-PageMessages PeerHostModel::Delete(int language)
-{
-    if (m_modes.Editing() || !HasCurrentHost())
-        return {};
-    try {
-        // Bound, so no typed address can widen the statement to other rows.
-        m_database.Execute("DELETE FROM DMZ WHERE HostAddr=?", {m_rows[static_cast<size_t>(m_currentRow)].HostAddr});
-    } catch (const DatabaseError& error) {
-        return {{PageMessage::Kind::Result, error.what()}};
-    }
-    PageMessages messages = Load();
-    messages.push_back({PageMessage::Kind::Result, kDeleted.In(language)});
-    return messages;
-}
-
-void PeerHostModel::SelectRow(int row)
-{
-    if (row < 0 || row >= static_cast<int>(m_rows.size()))
-        return;
-    m_currentRow = row;
-    if (!m_modes.Editing())
-        m_editor = m_rows[static_cast<size_t>(row)];
-}
-
-bool PeerHostModel::HasCurrentHost() const
-{
-    return m_currentRow >= 0 && !m_rows[static_cast<size_t>(m_currentRow)].HostAddr.empty();
-}
-
-void PeerHostModel::ClearEditor()
+void PeerHostModel::ClearEditor(bool enabled)
 {
     m_editor = {};
-    m_editor.UseState = true;
+    m_editor.UseState = enabled;
     m_editor.DefaultVolume = true;
     m_editor.Volume = kNewAccountVolume;
 }

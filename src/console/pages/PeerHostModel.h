@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/pages/EditorModeMachine.h"
+#include "console/pages/EditorPageModel.h"
 #include "console/pages/GridTexts.h"
 #include "console/pages/PageMessage.h"
 
@@ -30,43 +30,28 @@ std::optional<std::string> CanonicalIPv4(const std::string& text);
 
 // The rules of the peer hosts page: the list of DMZ, the browse/add/modify
 // editor over it, the checks of Save and the writes.
-class PeerHostModel {
+class PeerHostModel : public EditorPageModel<PeerHostRow> {
 public:
-
-    explicit PeerHostModel(ConfigDatabase& database) : m_database(database) {}
+    explicit PeerHostModel(ConfigDatabase& database)
+        : EditorPageModel(SavedRowCurrent::AfterAddOrModify), m_database(database)
+    {
+    }
 
     static const std::vector<GridColumn>& Columns();
     static std::string CellText(const PeerHostRow& row, int column, int language);
 
-    // Page shown, Refresh, Cancel: back to browse and reload.
-    PageMessages Load();
-    void Add();
-    void Modify();
-    PageMessages Save(int language);
-    PageMessages Delete(int language);
-
-    const std::vector<PeerHostRow>& Rows() const { return m_rows; }
-    // Index into Rows(), -1 for none.
-    int CurrentRow() const { return m_currentRow; }
-    // A row of the grid chosen; only in browse mode does it fill the editor.
-    void SelectRow(int row);
-
-    PeerHostRow& Editor() { return m_editor; }
-    const PeerHostRow& Editor() const { return m_editor; }
-    const EditorModeMachine& Modes() const { return m_modes; }
-
 private:
-    bool HasCurrentHost() const;
-    void ClearEditor();
+    std::vector<PeerHostRow> ReadRows() override;
+    std::string KeyOf(const PeerHostRow& row) const override { return row.HostAddr; }
+    std::string EditorKey() const override { return m_editor.HostAddr; }
+    PeerHostRow EditorFrom(const PeerHostRow& row) const override { return row; }
+    void ClearEditor(bool enabled) override;
     // The first failed check's text, or ""; in add mode it puts the address in its printed form.
-    std::string FailedCheck(int language);
-    void Write(EditorMode mode, const std::string& key, int language);
+    std::string FailedCheck(int language) override;
+    void Write(EditorMode mode, const std::string& key, int language) override;
+    void Erase(const std::string& key) override;
 
     ConfigDatabase& m_database;
-    EditorModeMachine m_modes;
-    std::vector<PeerHostRow> m_rows;
-    int m_currentRow = -1;
-    PeerHostRow m_editor;
 };
 
 } // namespace zelmora

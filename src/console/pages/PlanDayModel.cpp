@@ -18,6 +18,11 @@ constexpr size_t kStartDate = ScheduleEditorModel::FirstPageColumn;
 constexpr size_t kEndDate = kStartDate + 1;
 constexpr size_t kPlanTime = kStartDate + 2;
 constexpr size_t kFirstWeekday = kStartDate + 3;
+// The grid columns "Default Vol." and "Enable".
+constexpr int kDefaultVolumeColumn = 22;
+constexpr int kEnableColumn = 24;
+constexpr int kEnglish = 0;
+constexpr const char* kCapitalNo = "NO";
 
 } // namespace
 
@@ -46,13 +51,16 @@ const std::vector<GridColumn>& PlanDayModel::Columns() const
 
 std::string PlanDayModel::CellText(const ScheduleRow& row, int column, int language) const
 {
-    return GridCellText(row, column, language, 9, TrailingCells(), [&](int own) {
+    const std::string text = GridCellText(row, column, language, 9, TrailingCells(), [&](int own) {
         if (own == 0)
             return row.Stored.Text(kStartDate) + "~" + row.Stored.Text(kEndDate);
         if (own == 1)
             return row.Stored.Text(kPlanTime);
         return YesNoText(row.Stored.Flag(kFirstWeekday + static_cast<size_t>(own - 2)), language);
     });
+    // This grid spells the English "no" of these two columns in capitals, unlike its weekdays.
+    const bool capitalNo = column == kDefaultVolumeColumn || column == kEnableColumn;
+    return capitalNo && text == YesNoText(false, kEnglish) ? kCapitalNo : text;
 }
 
 std::vector<std::string> PlanDayModel::PageColumns() const
@@ -126,10 +134,8 @@ std::optional<std::array<std::string, 4>> PlanDayModel::FindConflicts(const Plan
                                                                       const PlanConflicts::Targets& targets) const
 {
     // Adding compares the weekdays too; modifying looks at the time alone, the row itself left out.
-    std::array<std::string, 4> answers = FindTimeConflicts(conflicts, targets, m_times.Time, m_times.Time);
-    if (Modes().Mode() == EditorMode::New)
-        answers[0] = conflicts.FindPlanDayWeekdayConflicts(m_times.Time, m_times.Weekdays, targets);
-    return answers;
+    const bool adding = Modes().Mode() == EditorMode::New;
+    return FindTimeConflicts(conflicts, targets, m_times.Time, m_times.Time, adding ? &m_times.Weekdays : nullptr);
 }
 
 } // namespace zelmora

@@ -27,6 +27,7 @@ protected:
                                                             const PlanConflicts::Targets& targets) const override;
     const PageText* ModifyLogText() const override;
     bool HasUseState() const override { return false; }
+    bool ResetClearsPlaySource() const override { return true; }
 };
 
 } // namespace zelmora

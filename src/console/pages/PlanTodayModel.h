@@ -29,6 +29,7 @@ protected:
     std::optional<std::array<std::string, 4>> FindConflicts(const PlanConflicts& conflicts,
                                                             const PlanConflicts::Targets& targets) const override;
     const PageText* ModifyLogText() const override;
+    bool ResetClearsPlaySource() const override { return true; }
 
 private:
     std::string m_time;

@@ -3,6 +3,7 @@
 #include "config/ConfigDatabase.h"
 #include "config/DatabaseError.h"
 #include "console/pages/ScheduleEditorServices.h"
+#include "console/pages/TargetNames.h"
 #include "schedule/TargetList.h"
 
 namespace zelmora {
@@ -29,16 +30,6 @@ std::string SharedColumns(bool hasUseState)
     return std::string("LogID,PlanName,TargetType,TargetID,") + (hasUseState ? "UseState" : "NULL") +
            ",RunDateTime,PromptMusic,PlanMusic,PlanMusic2,PlanMusic3,EndMusic,NoteText,Volume,DefaultVolume,"
            "DelayPlayTime,RepeatTime,PlaySource,MicrophoneSource,PlayMicrophoneTime";
-}
-
-std::string NamesOf(const std::string& ids, const std::map<std::string, std::string>& names)
-{
-    std::vector<std::string> shown;
-    for (const std::string& id : SplitTargetList(ids)) {
-        const auto found = names.find(id);
-        shown.push_back(found == names.end() || found->second.empty() ? id : found->second);
-    }
-    return JoinTargetList(shown);
 }
 
 } // namespace
@@ -153,7 +144,7 @@ PageMessages ScheduleEditorModel::Load()
         for (DatabaseRow& stored :
              m_services.Database().Query("select " + columns + " from " + m_table + " ORDER BY LogID")) {
             const auto& names = stored.Integer(TargetTypeColumn) == 1 ? m_stationNames : m_groupNames;
-            std::string targetNames = NamesOf(stored.Text(TargetIDColumn), names);
+            std::string targetNames = TargetNamesText(stored.Text(TargetIDColumn), names);
             m_rows.push_back({std::move(stored), std::move(targetNames)});
         }
     } catch (const DatabaseError& error) {
@@ -305,14 +296,16 @@ void ScheduleEditorModel::TakeChosenTargets(TargetType type, const std::string& 
 std::array<std::string, 4> ScheduleEditorModel::FindTimeConflicts(const PlanConflicts& conflicts,
                                                                    const PlanConflicts::Targets& targets,
                                                                    const std::string& timeText,
-                                                                   const std::string& oneText) const
+                                                                   const std::string& oneText,
+                                                                   const std::array<bool, 7>* weekdays) const
 {
     const auto own = [&](PlanKind kind) {
         PlanConflicts::Targets leftOut = targets;
         leftOut.ExcludedLogID = kind == m_kind ? OwnExcludedLogID() : -1;
         return leftOut;
     };
-    return {conflicts.FindPlanDayConflicts(timeText, own(PlanKind::Day)),
+    return {weekdays != nullptr ? conflicts.FindPlanDayWeekdayConflicts(timeText, *weekdays, own(PlanKind::Day))
+                                : conflicts.FindPlanDayConflicts(timeText, own(PlanKind::Day)),
             conflicts.FindPlanMonthyConflicts(timeText, own(PlanKind::Monthy)),
             conflicts.FindPlanOneConflicts(oneText, own(PlanKind::One)),
             conflicts.FindPlanTodayConflicts(timeText, own(PlanKind::Today))};
@@ -414,20 +407,22 @@ void ScheduleEditorModel::LoadNames()
     m_groupNames.clear();
     // Without the names the grid shows IDs; nothing to report.
     try {
-        for (const DatabaseRow& row :
-             m_services.Database().Query("select CustomerNO,UserName FROM DeviceLists ORDER BY CustomerNO"))
-            m_stationNames[row.Text(0)] = row.Text(1);
-        for (const DatabaseRow& row : m_services.Database().Query("select GroupID,Name FROM GroupInfo ORDER BY GroupID"))
-            m_groupNames[row.Text(0)] = row.Text(1);
+        m_stationNames = ReadStationNames(m_services.Database());
+        m_groupNames = ReadGroupNames(m_services.Database());
     } catch (const DatabaseError&) {
     }
 }
 
 void ScheduleEditorModel::ResetEditor()
 {
-    const PlaySource source = m_editor.Source; // the play-source radios keep their state
+    const ScheduleEditor kept = m_editor;
     m_editor = {};
-    m_editor.Source = source;
+    if (ResetClearsPlaySource()) {
+        m_editor.SourceMarked = false;
+    } else {
+        m_editor.Source = kept.Source;
+        m_editor.SourceMarked = kept.SourceMarked;
+    }
     m_editor.Volume = kResetVolume;
     m_editor.PlayMicrophoneTime = kDefaultPlayTime;
     m_targetIDs.clear();
@@ -445,6 +440,7 @@ void ScheduleEditorModel::Fill(const ScheduleRow& row)
     e.GroupNames = stations ? "" : row.TargetNames;
     e.StationNames = stations ? row.TargetNames : "";
     e.Source = stored.Integer(PlaySourceColumn) == 1 ? PlaySource::Microphone : PlaySource::File;
+    e.SourceMarked = true;
     e.PromptMusic = stored.Text(PromptMusicColumn);
     e.PlanMusic = stored.Text(PlanMusicColumn);
     e.PlanMusic2 = stored.Text(PlanMusic2Column);

@@ -35,6 +35,7 @@ struct ScheduleEditor {
     std::string NoteText;
     bool UseState = false;
     PlaySource Source = PlaySource::File;
+    bool SourceMarked = true; // false: neither play-source radio is on (a reset may clear both)
     std::string MicrophoneSource;
     int DelayPlayTime = 0;
     int RepeatTime = 0;
@@ -200,13 +201,16 @@ protected:
     virtual const PageText* ModifyLogText() const { return nullptr; }
     // Whether the table has UseState (PlanNow has not).
     virtual bool HasUseState() const { return true; }
+    // Whether the reset turns both play-source radios off; else they keep their state.
+    virtual bool ResetClearsPlaySource() const { return false; }
 
     // The usual look-ups: `timeText` for the weekly, monthly and today tables,
     // `oneText` for the specific-date table, the edited row left out of the
-    // page's own table only.
+    // page's own table only. With `weekdays` the weekly look-up compares them too.
     std::array<std::string, 4> FindTimeConflicts(const PlanConflicts& conflicts,
                                                  const PlanConflicts::Targets& targets, const std::string& timeText,
-                                                 const std::string& oneText) const;
+                                                 const std::string& oneText,
+                                                 const std::array<bool, 7>* weekdays = nullptr) const;
     // The LogID left out of the page's own table: the row under modification, else -1.
     int OwnExcludedLogID() const;
 

@@ -14,6 +14,7 @@ struct RunningPlan {
     int Seat = 0;
     int PlanKind = -1;
     int PlanLogID = -1;
+    int BroadcastKind = 0; // PLAN_GROUPS_BROADCAST or PLAN_STATIONS_BROADCAST while it plays
 };
 
 // What the schedule pages use of the console besides their tables: the

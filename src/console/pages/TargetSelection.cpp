@@ -106,6 +106,22 @@ std::optional<StationQuery> TargetSelection::GroupStations(const std::string& gr
     return query;
 }
 
+// ORDER BY rowid: an index on the ID would otherwise give the IDs' text order.
+StationQuery TargetSelection::ListedOnlineStations(const std::vector<std::string>& ids, const std::string& now)
+{
+    StationQuery query{std::string(kOnlineStations) + " AND CustomerNO IN (" + Placeholders(ids.size()) +
+                           ") ORDER BY rowid",
+                       {now}};
+    query.values.insert(query.values.end(), ids.begin(), ids.end());
+    return query;
+}
+
+StationQuery TargetSelection::ListedGroups(const std::vector<std::string>& ids)
+{
+    return {"select GroupID,Name FROM GroupInfo WHERE GroupID IN (" + Placeholders(ids.size()) + ") ORDER BY rowid",
+            std::vector<SqlValue>(ids.begin(), ids.end())};
+}
+
 std::vector<TargetItem> TargetSelection::ReadStations(ConfigDatabase& database, const std::optional<StationQuery>& query)
 {
     std::vector<TargetItem> stations;

@@ -53,6 +53,11 @@ public:
     // The on-line stations that belong to at least one of the groups; none
     // without a group.
     static std::optional<StationQuery> GroupStations(const std::string& groupIds, const std::string& now);
+    // Of the listed stations those on line, and of the listed groups those
+    // that exist, one bound value per ID, in the table's row order as the
+    // views show them.
+    static StationQuery ListedOnlineStations(const std::vector<std::string>& ids, const std::string& now);
+    static StationQuery ListedGroups(const std::vector<std::string>& ids);
     // The rows of a station query as view items, captioned by UserName or
     // CustomerNO; an unreadable database gives no station.
     static std::vector<TargetItem> ReadStations(ConfigDatabase& database, const std::optional<StationQuery>& query);

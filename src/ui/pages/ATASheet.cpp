@@ -1,11 +1,8 @@
 #include "ui/pages/ATASheet.h"
 
-#include "console/ConsoleCore.h"
 #include "ui/pages/ControlTexts.h"
-#include "ui/pages/EditorGrid.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
-#include "ui/pages/PageMessageBoxes.h"
 #include "ui/pages/ToneVolumeControls.h"
 
 #include <QCheckBox>
@@ -15,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace zelmora {
@@ -49,9 +45,9 @@ const std::vector<ControlText>& Texts()
 } // namespace
 
 ATASheet::ATASheet(PageHost& host, QWidget* parent)
-    : ConsolePage(host, parent),
-      m_model(host.Core().GetConfigDatabase()),
-      m_grid(Named(new QTableWidget, "spSkinStringGrid10")),
+    : EditorPageSheet(host, parent,
+                      {"spSkinStringGrid10", "spSkinButton58", "spSkinButton63", "spSkinButton59", "spSkinButton61",
+                       "spSkinButton62", "spSkinButton60"}),
       m_loginId(Named(new QLineEdit, "spSkinEdit50")),
       m_password(Named(new QLineEdit, "spSkinEdit58")),
       m_showPassword(Named(new QCheckBox, "ShowAtaPasswordBox")),
@@ -61,7 +57,6 @@ ATASheet::ATASheet(PageHost& host, QWidget* parent)
       m_tones(new ToneVolumeControls(this, "spSkinEdit56", "spSkinEdit57", "spSkinGroupBox41", "spSkinRadioButton39",
                                      "spSkinRadioButton40", "spSkinTrackBar12"))
 {
-    SetUpEditorGrid(*m_grid, AtaListModel::Columns());
     auto* gridBox = Named(new QGroupBox, "spSkinGroupBox42");
     (new QVBoxLayout(gridBox))->addWidget(m_grid);
 
@@ -86,15 +81,8 @@ ATASheet::ATASheet(PageHost& host, QWidget* parent)
     form->addRow(Named(new QLabel, "spSkinEdit57Label"), m_tones->EndEdit());
     form->addRow(m_tones->VolumeBox());
 
-    auto* add = Named(new QPushButton, "spSkinButton58");
-    auto* modify = Named(new QPushButton, "spSkinButton63");
-    auto* save = Named(new QPushButton, "spSkinButton59");
-    auto* cancel = Named(new QPushButton, "spSkinButton61");
-    auto* remove = Named(new QPushButton, "spSkinButton62");
-    auto* refresh = Named(new QPushButton, "spSkinButton60");
-    m_buttons = {add, modify, save, cancel, remove, refresh, editorBox, m_loginId};
     auto* buttonRow = new QHBoxLayout;
-    for (QPushButton* button : {add, modify, save, cancel, remove, refresh})
+    for (QPushButton* button : Buttons())
         buttonRow->addWidget(button);
 
     auto* editorColumn = new QVBoxLayout;
@@ -105,60 +93,18 @@ ATASheet::ATASheet(PageHost& host, QWidget* parent)
     layout->addWidget(gridBox, 1);
     layout->addLayout(editorColumn);
 
-    connect(add, &QPushButton::clicked, this, [this] { Run(m_model.Add()); });
-    connect(modify, &QPushButton::clicked, this, [this] {
-        m_model.Modify();
-        Run({});
-    });
-    connect(save, &QPushButton::clicked, this, [this] {
-        TakeEditor();
-        Run(m_model.Save(Host().Language()));
-    });
-    connect(cancel, &QPushButton::clicked, this, [this] { Run(m_model.Load()); });
-    connect(remove, &QPushButton::clicked, this, [this] { Run(m_model.Delete(Host().Language())); });
-    connect(refresh, &QPushButton::clicked, this, [this] { Run(m_model.Load()); });
-    connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row) {
-        m_model.SelectRow(row);
-        if (!m_model.Modes().Editing())
-            ShowEditor();
-    });
     connect(m_showPassword, &QCheckBox::toggled, this, [this](bool shown) {
         m_password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     });
 
-    m_buttons.Apply(EditorModeMachine::ButtonsFor(EditorMode::Browse));
-}
-
-void ATASheet::PageShow()
-{
-    Run(m_model.Load());
+    ConnectEditor(editorBox, m_loginId);
 }
 
 void ATASheet::SetLanguageTexts(int language)
 {
     ApplyControlTexts(*this, Texts(), language);
-    SetGridTitles(*m_grid, AtaListModel::Columns(), language);
     m_tones->SetLanguage(language);
-    ShowRows();
-}
-
-// Every action ends here: the page shows the model's state, then the texts.
-void ATASheet::Run(const PageMessages& messages)
-{
-    ShowRows();
-    ShowEditor();
-    m_buttons.Apply(m_model.Modes().Buttons());
-    ShowPageMessages(Host(), messages);
-}
-
-void ATASheet::ShowRows()
-{
-    const int language = Host().Language();
-    const auto& rows = m_model.Rows();
-    ShowGridRows(
-        *m_grid, static_cast<int>(rows.size()),
-        [&](int row, int column) { return AtaListModel::CellText(rows[static_cast<size_t>(row)], column, language); },
-        m_model.CurrentRow());
+    ShowGridTexts(language);
 }
 
 void ATASheet::ShowEditor()

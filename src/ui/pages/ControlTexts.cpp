@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDebug>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -36,6 +37,9 @@ QStringList ApplyControlTexts(QObject& root, const std::vector<ControlText>& tex
         if (!ApplyText(root, entry.ObjectName, entry.Text.In(language)))
             missing << entry.ObjectName;
     }
+    // A row whose control is gone is a slip in a page's table: say so where it shows.
+    for (const QString& name : missing)
+        qWarning().noquote() << "No control" << name << "under" << root.objectName() << "for its text";
     return missing;
 }
 

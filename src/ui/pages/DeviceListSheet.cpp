@@ -1,12 +1,9 @@
 #include "ui/pages/DeviceListSheet.h"
 
-#include "console/ConsoleCore.h"
 #include "console/pages/StationVolume.h"
 #include "ui/pages/ControlTexts.h"
-#include "ui/pages/EditorGrid.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
-#include "ui/pages/PageMessageBoxes.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -15,9 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QSlider>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace zelmora {
@@ -47,9 +42,9 @@ const std::vector<ControlText>& Texts()
 } // namespace
 
 DeviceListSheet::DeviceListSheet(PageHost& host, QWidget* parent)
-    : ConsolePage(host, parent),
-      m_model(host.Core().GetConfigDatabase()),
-      m_grid(Named(new QTableWidget, "spSkinStringGrid2")),
+    : EditorPageSheet(host, parent,
+                      {"spSkinStringGrid2", "spSkinButton12", "spSkinButton17", "spSkinButton13", "spSkinButton15",
+                       "spSkinButton16", "spSkinButton14"}),
       m_loginId(Named(new QLineEdit, "spSkinEdit5")),
       m_password(Named(new QLineEdit, "spSkinEdit6")),
       m_showPassword(Named(new QCheckBox, "ShowPasswordBox")),
@@ -59,7 +54,6 @@ DeviceListSheet::DeviceListSheet(PageHost& host, QWidget* parent)
       m_volume(Named(new QSlider(Qt::Horizontal), "spSkinTrackBar7")),
       m_volumeCaption(Named(new QLabel, "spSkinLabel43"))
 {
-    SetUpEditorGrid(*m_grid, DeviceListModel::Columns());
     auto* gridBox = Named(new QGroupBox, "spSkinGroupBox3");
     (new QVBoxLayout(gridBox))->addWidget(m_grid);
 
@@ -84,15 +78,8 @@ DeviceListSheet::DeviceListSheet(PageHost& host, QWidget* parent)
     form->addRow(Named(new QLabel, "spSkinEdit8Label"), m_remark);
     form->addRow(m_volumeCaption, m_volume);
 
-    auto* add = Named(new QPushButton, "spSkinButton12");
-    auto* modify = Named(new QPushButton, "spSkinButton17");
-    auto* save = Named(new QPushButton, "spSkinButton13");
-    auto* cancel = Named(new QPushButton, "spSkinButton15");
-    auto* remove = Named(new QPushButton, "spSkinButton16");
-    auto* refresh = Named(new QPushButton, "spSkinButton14");
-    m_buttons = {add, modify, save, cancel, remove, refresh, editorBox, m_loginId};
     auto* buttonRow = new QHBoxLayout;
-    for (QPushButton* button : {add, modify, save, cancel, remove, refresh})
+    for (QPushButton* button : Buttons())
         buttonRow->addWidget(button);
 
     auto* editorColumn = new QVBoxLayout;
@@ -103,23 +90,6 @@ DeviceListSheet::DeviceListSheet(PageHost& host, QWidget* parent)
     layout->addWidget(gridBox, 1);
     layout->addLayout(editorColumn);
 
-    connect(add, &QPushButton::clicked, this, [this] { Run(m_model.Add()); });
-    connect(modify, &QPushButton::clicked, this, [this] {
-        m_model.Modify();
-        Run({});
-    });
-    connect(save, &QPushButton::clicked, this, [this] {
-        TakeEditor();
-        Run(m_model.Save(Host().Language()));
-    });
-    connect(cancel, &QPushButton::clicked, this, [this] { Run(m_model.Cancel()); });
-    connect(remove, &QPushButton::clicked, this, [this] { Run(m_model.Delete(Host().Language())); });
-    connect(refresh, &QPushButton::clicked, this, [this] { Run(m_model.Load()); });
-    connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row) {
-        m_model.SelectRow(row);
-        if (!m_model.Modes().Editing())
-            ShowEditor();
-    });
     connect(m_volume, &QSlider::valueChanged, this, [this] {
         m_volumeShown = true;
         ShowVolumeCaption();
@@ -128,54 +98,15 @@ DeviceListSheet::DeviceListSheet(PageHost& host, QWidget* parent)
         m_password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     });
 
-    // Until the page is first shown: editor box, Save and Cancel off.
-    m_buttons.Apply(EditorModeMachine::ButtonsFor(EditorMode::Browse));
+    ConnectEditor(editorBox, m_loginId);
     ShowVolumeCaption();
-}
-
-void DeviceListSheet::PageShow()
-{
-    Run(m_model.Load());
 }
 
 void DeviceListSheet::SetLanguageTexts(int language)
 {
     ApplyControlTexts(*this, Texts(), language);
-    SetGridTitles(*m_grid, DeviceListModel::Columns(), language);
-    ShowRows();
+    ShowGridTexts(language);
     ShowVolumeCaption();
-}
-
-// Every action ends here: the page shows the model's state, then the texts.
-void DeviceListSheet::Run(const PageMessages& messages)
-{
-    ShowModel();
-    ShowPageMessages(Host(), messages);
-}
-
-void DeviceListSheet::ShowModel()
-{
-    ShowRows();
-    ShowEditor();
-    m_buttons.Apply(m_model.Modes().Buttons());
-}
-
-void DeviceListSheet::ShowRows()
-{
-    const QSignalBlocker blocker(m_grid);
-    const int language = Host().Language();
-    const auto& rows = m_model.Rows();
-    m_grid->clearContents();
-    m_grid->setRowCount(static_cast<int>(rows.size()));
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-        for (int column = 0; column < DeviceListModel::kColumnCount; ++column) {
-            const std::string text = m_model.CellText(rows[static_cast<size_t>(row)], column, language);
-            m_grid->setItem(row, column, new QTableWidgetItem(QString::fromStdString(text)));
-        }
-    }
-    m_grid->setEnabled(!rows.empty());
-    if (m_model.CurrentRow() >= 0)
-        m_grid->setCurrentCell(m_model.CurrentRow(), 0);
 }
 
 void DeviceListSheet::ShowEditor()

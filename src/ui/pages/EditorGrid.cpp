@@ -4,6 +4,8 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace zelmora {
 
 void SetUpEditorGrid(QTableWidget& grid, const std::vector<GridColumn>& columns)
@@ -25,6 +27,14 @@ void SetGridTitles(QTableWidget& grid, const std::vector<GridColumn>& columns, i
     grid.setHorizontalHeaderLabels(titles);
     for (int column = 0; column < static_cast<int>(columns.size()); ++column)
         grid.setColumnWidth(column, columns[static_cast<size_t>(column)].width);
+}
+
+void FitGridColumns(QTableWidget& grid, const std::vector<GridColumn>& columns)
+{
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        grid.resizeColumnToContents(column);
+        grid.setColumnWidth(column, std::max(columns[static_cast<size_t>(column)].width, grid.columnWidth(column)));
+    }
 }
 
 void ShowGridRows(QTableWidget& grid, int rowCount, const std::function<std::string(int row, int column)>& cellText,

@@ -15,6 +15,8 @@ namespace zelmora {
 void SetUpEditorGrid(QTableWidget& grid, const std::vector<GridColumn>& columns);
 // Titles in the language (1 Chinese, anything else English) and the widths.
 void SetGridTitles(QTableWidget& grid, const std::vector<GridColumn>& columns, int language);
+// Widens each column to its title and cells, never below its width in `columns`.
+void FitGridColumns(QTableWidget& grid, const std::vector<GridColumn>& columns);
 // Fills the grid with `rowCount` rows of cellText(row, column), without
 // emitting its selection signals; the grid is enabled only with rows, and
 // `currentRow` (-1 for none) becomes the current row.

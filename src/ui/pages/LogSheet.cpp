@@ -11,7 +11,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 namespace zelmora {
 
@@ -71,11 +70,7 @@ void LogSheet::FillPage()
     }
     // The widths are the least each column gets: a date and time in this
     // window's font is wider than the width was made for.
-    for (int column = 0; column < m_grid->columnCount(); ++column) {
-        m_grid->resizeColumnToContents(column);
-        m_grid->setColumnWidth(column, std::max(m_model.Layout().Columns[static_cast<size_t>(column)].width,
-                                                m_grid->columnWidth(column)));
-    }
+    FitGridColumns(*m_grid, m_model.Layout().Columns);
     if (!rows.empty()) {
         // The newest entry is current.
         m_grid->selectRow(m_grid->rowCount() - 1);

@@ -7,6 +7,7 @@
 #include "ui/pages/InstalledIconTheme.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
+#include "ui/pages/QuickBroadcastButtons.h"
 #include "ui/pages/StationIconView.h"
 
 #include <QCheckBox>
@@ -170,6 +171,7 @@ void MicrophoneSheet::BuildControls()
     m_targetNames->setStyleSheet("QLabel { color: #008000; }");
     m_targetNames->setWordWrap(true);
     m_stationView = NewStationIconView(names.stationView);
+    m_quickButtons = new QuickBroadcastButtons(Host(), *this, IsGroupPage());
 
     auto* optionsLayout = new QGridLayout(m_options);
     optionsLayout->addWidget(m_defaultVolume, 0, 0);
@@ -223,6 +225,7 @@ void MicrophoneSheet::BuildControls()
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left);
     layout->addLayout(right, 1);
+    layout->addWidget(m_quickButtons);
 
     connect(m_microphone, &QToolButton::clicked, this, [this] { PressMicrophone(); });
     connect(m_promptMusic, &QLineEdit::textChanged, this, [this] { StoreSettings(); });
@@ -251,6 +254,7 @@ void MicrophoneSheet::BuildControls()
 void MicrophoneSheet::SetLanguageTexts(int language)
 {
     ApplyControlTexts(*this, TextsOf(NamesOf(m_kind), IsGroupPage()), language);
+    m_quickButtons->SetLanguageTexts(language);
     if (m_settingsLoaded)
         VolumeCaption();
     ShowState();
@@ -391,6 +395,7 @@ void MicrophoneSheet::ShowState()
     m_secondLine->setText(QString::fromStdString(m_broadcast.SecondLine(language)));
     m_options->setEnabled(m_broadcast.OptionsEnabled());
     m_promptMusic->setEnabled(m_broadcast.OptionsEnabled());
+    m_quickButtons->BroadcastStateChanged();
 }
 
 void MicrophoneSheet::ShowTargets()
@@ -440,6 +445,15 @@ void MicrophoneSheet::WindowMessage(int message, int seat)
 void MicrophoneSheet::CutOff()
 {
     ApplyOutcome(m_broadcast.CutOff(m_keepData->isChecked()));
+}
+
+// The page's show marks the new choice in its views; on the group page it
+// also fills the stations of the chosen groups, which a press requires.
+void MicrophoneSheet::ChooseTargets(const TargetLists& targets)
+{
+    m_targets = targets;
+    ShowTargets();
+    PageShow();
 }
 
 void MicrophoneSheet::ViewClicked(QListWidget* view, const QPoint& position)

@@ -21,6 +21,8 @@ class QToolButton;
 
 namespace zelmora {
 
+class QuickBroadcastButtons;
+
 // A microphone page: the operator speaks live through the console's capture
 // device to the chosen groups or stations. The group and station pages are
 // this one page configured by kind; their rules live in MicrophoneBroadcast
@@ -39,6 +41,9 @@ public:
     void PressMicrophone();
     // The window half of the console's cut of all broadcasts.
     void CutOff();
+    // A quick-broadcast slot's targets become the choice.
+    void ChooseTargets(const TargetLists& targets);
+    QuickBroadcastButtons& QuickButtons() { return *m_quickButtons; }
 
     const MicrophoneBroadcast& Broadcast() const { return m_broadcast; }
     const TargetLists& Targets() const { return m_targets; }
@@ -91,6 +96,7 @@ private:
     QListWidget* m_groupList = nullptr; // group page only
     QGroupBox* m_stationBox = nullptr;  // group page only
     QListWidget* m_stationView;
+    QuickBroadcastButtons* m_quickButtons;
 };
 
 } // namespace zelmora

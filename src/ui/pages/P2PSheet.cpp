@@ -1,11 +1,8 @@
 #include "ui/pages/P2PSheet.h"
 
-#include "console/ConsoleCore.h"
 #include "ui/pages/ControlTexts.h"
-#include "ui/pages/EditorGrid.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
-#include "ui/pages/PageMessageBoxes.h"
 #include "ui/pages/ToneVolumeControls.h"
 
 #include <QCheckBox>
@@ -15,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace zelmora {
@@ -47,9 +43,9 @@ const std::vector<ControlText>& Texts()
 } // namespace
 
 P2PSheet::P2PSheet(PageHost& host, QWidget* parent)
-    : ConsolePage(host, parent),
-      m_model(host.Core().GetConfigDatabase()),
-      m_grid(Named(new QTableWidget, "spSkinStringGrid9")),
+    : EditorPageSheet(host, parent,
+                      {"spSkinStringGrid9", "spSkinButton52", "spSkinButton57", "spSkinButton53", "spSkinButton55",
+                       "spSkinButton56", "spSkinButton54"}),
       m_address(Named(new QLineEdit, "spSkinEdit48")),
       m_name(Named(new QLineEdit, "spSkinEdit49")),
       m_enabled(Named(new QCheckBox, "spSkinCheckBox16")),
@@ -57,7 +53,6 @@ P2PSheet::P2PSheet(PageHost& host, QWidget* parent)
       m_tones(new ToneVolumeControls(this, "spSkinEdit52", "spSkinEdit53", "spSkinGroupBox39", "spSkinRadioButton37",
                                      "spSkinRadioButton38", "spSkinTrackBar11"))
 {
-    SetUpEditorGrid(*m_grid, PeerHostModel::Columns());
     auto* gridBox = Named(new QGroupBox, "spSkinGroupBox38");
     (new QVBoxLayout(gridBox))->addWidget(m_grid);
 
@@ -72,17 +67,10 @@ P2PSheet::P2PSheet(PageHost& host, QWidget* parent)
     form->addRow(Named(new QLabel, "spSkinLabel73"), m_tones->EndEdit());
     form->addRow(m_tones->VolumeBox());
 
-    auto* add = Named(new QPushButton, "spSkinButton52");
-    auto* modify = Named(new QPushButton, "spSkinButton57");
-    auto* save = Named(new QPushButton, "spSkinButton53");
-    auto* cancel = Named(new QPushButton, "spSkinButton55");
-    auto* remove = Named(new QPushButton, "spSkinButton56");
-    auto* refresh = Named(new QPushButton, "spSkinButton54");
-    m_buttons = {add, modify, save, cancel, remove, refresh, editorBox, m_address};
     auto* buttonPanel = Named(new QWidget, "spSkinPanel14");
     auto* buttonRow = new QHBoxLayout(buttonPanel);
     buttonRow->setContentsMargins(0, 0, 0, 0);
-    for (QPushButton* button : {add, modify, save, cancel, remove, refresh})
+    for (QPushButton* button : Buttons())
         buttonRow->addWidget(button);
 
     auto* editorColumn = new QVBoxLayout;
@@ -93,60 +81,14 @@ P2PSheet::P2PSheet(PageHost& host, QWidget* parent)
     layout->addWidget(gridBox, 1);
     layout->addLayout(editorColumn);
 
-    connect(add, &QPushButton::clicked, this, [this] {
-        m_model.Add();
-        Run({});
-    });
-    connect(modify, &QPushButton::clicked, this, [this] {
-        m_model.Modify();
-        Run({});
-    });
-    connect(save, &QPushButton::clicked, this, [this] {
-        TakeEditor();
-        Run(m_model.Save(Host().Language()));
-    });
-    connect(cancel, &QPushButton::clicked, this, [this] { Run(m_model.Load()); });
-    connect(remove, &QPushButton::clicked, this, [this] { Run(m_model.Delete(Host().Language())); });
-    connect(refresh, &QPushButton::clicked, this, [this] { Run(m_model.Load()); });
-    connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row) {
-        m_model.SelectRow(row);
-        if (!m_model.Modes().Editing())
-            ShowEditor();
-    });
-
-    m_buttons.Apply(EditorModeMachine::ButtonsFor(EditorMode::Browse));
-}
-
-void P2PSheet::PageShow()
-{
-    Run(m_model.Load());
+    ConnectEditor(editorBox, m_address);
 }
 
 void P2PSheet::SetLanguageTexts(int language)
 {
     ApplyControlTexts(*this, Texts(), language);
-    SetGridTitles(*m_grid, PeerHostModel::Columns(), language);
     m_tones->SetLanguage(language);
-    ShowRows();
-}
-
-// Every action ends here: the page shows the model's state, then the texts.
-void P2PSheet::Run(const PageMessages& messages)
-{
-    ShowRows();
-    ShowEditor();
-    m_buttons.Apply(m_model.Modes().Buttons());
-    ShowPageMessages(Host(), messages);
-}
-
-void P2PSheet::ShowRows()
-{
-    const int language = Host().Language();
-    const auto& rows = m_model.Rows();
-    ShowGridRows(
-        *m_grid, static_cast<int>(rows.size()),
-        [&](int row, int column) { return PeerHostModel::CellText(rows[static_cast<size_t>(row)], column, language); },
-        m_model.CurrentRow());
+    ShowGridTexts(language);
 }
 
 void P2PSheet::ShowEditor()

@@ -20,7 +20,7 @@
 #include "ui/pages/ToolsSheet.h"
 #include "ui/pages/DirectBroadcastSheet.h"
 #include "ui/pages/DirectBroadcastDeviceSheet.h"
-// (PlanSummarySheet)
+#include "ui/pages/PlanSummarySheet.h"
 #include "ui/pages/PlanMonthySheet.h"
 #include "ui/pages/PlanDaySheet.h"
 #include "ui/pages/PlanOneSheet.h"
@@ -74,7 +74,7 @@ std::vector<PageRow> StandardPageTable()
         // microphone broadcast to stations
         {"DirectBroadcastDeviceSheet", MakePage<DirectBroadcastDeviceSheet>, {"N20", "spSkinSpeedButton6"}, {}},
         // schedule overview
-        {"PlanSummarySheet", nullptr, {"N46"}, {}},
+        {"PlanSummarySheet", MakePage<PlanSummarySheet>, {"N46"}, {}},
         // monthly schedules
         {"PlanMonthySheet", MakePage<PlanMonthySheet>, {"N28", "spSkinSpeedButton12"}, {}},
         // weekly schedules

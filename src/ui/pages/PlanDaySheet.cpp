@@ -128,6 +128,10 @@ const std::vector<ControlText>& PlanDaySheet::PageTexts() const
         {"spSkinCheckBox6", {"Saturday", "星期六"}},
         {"spSkinCheckBox7", {"Sunday", "星期日"}},
         {"spSkinGroupBox15", {"Reports of Weeky Schedule Broad.", "周排程列表"}},
+        // This page's file captions read differently in English from the other schedule pages'.
+        {"spSkinRadioButton17", {"Identity Contents", "播放音檔選擇1"}},
+        {"spSkinStdLabel41", {"Identity Contents2:", "音檔選擇2"}},
+        {"spSkinStdLabel42", {"Identity Contents3:", "音檔選擇3"}},
     };
     return texts;
 }

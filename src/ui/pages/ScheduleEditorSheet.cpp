@@ -306,7 +306,7 @@ void ScheduleEditorSheet::ShowEditor()
     m_end->setText(Text(e.EndMusic));
     m_remark->setText(Text(e.NoteText));
     m_enable->setChecked(e.UseState);
-    (e.Source == PlaySource::Microphone ? m_microphoneRadio : m_fileRadio)->setChecked(true);
+    ShowSourceRadios(e);
     m_microphone->clear();
     for (const std::string& device : m_model->CaptureDevices())
         m_microphone->addItem(Text(device));
@@ -319,6 +319,18 @@ void ScheduleEditorSheet::ShowEditor()
     ShowVolumeCaption();
     ShowPageFields();
     ShowEnables();
+}
+
+// An exclusive radio cannot be turned off while it is the one on: both are
+// set with their exclusion lifted, so that a reset can leave neither on.
+void ScheduleEditorSheet::ShowSourceRadios(const ScheduleEditor& e)
+{
+    for (QRadioButton* radio : {m_fileRadio, m_microphoneRadio})
+        radio->setAutoExclusive(false);
+    m_fileRadio->setChecked(e.SourceMarked && e.Source == PlaySource::File);
+    m_microphoneRadio->setChecked(e.SourceMarked && e.Source == PlaySource::Microphone);
+    for (QRadioButton* radio : {m_fileRadio, m_microphoneRadio})
+        radio->setAutoExclusive(true);
 }
 
 // The fields that follow the radios, as their clicks set them.
@@ -348,6 +360,7 @@ void ScheduleEditorSheet::TakeEditor()
     e.NoteText = m_remark->text().toStdString();
     e.UseState = m_enable->isChecked();
     e.Source = m_microphoneRadio->isChecked() ? PlaySource::Microphone : PlaySource::File;
+    e.SourceMarked = m_fileRadio->isChecked() || m_microphoneRadio->isChecked();
     e.MicrophoneSource = m_microphone->currentText().toStdString();
     e.DelayPlayTime = m_delay->value();
     e.RepeatTime = m_repeat->value();

@@ -116,6 +116,7 @@ private:
     void ShowModel();
     void ShowRows();
     void ShowEditor();
+    void ShowSourceRadios(const ScheduleEditor& e);
     void ShowEnables();
     void TakeEditor();
     void ShowVolumeCaption();

@@ -1,11 +1,14 @@
 #include "ui/pages/ToolsSheet.h"
 
+#include "ui/ThreadHandOff.h"
+
 #include "console/ConsoleCore.h"
 #include "ui/pages/ControlTexts.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
 #include "ui/pages/PageMessageBoxes.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -102,25 +105,52 @@ bool ToolsSheet::eventFilter(QObject* watched, QEvent* event)
     return ConsolePage::eventFilter(watched, event);
 }
 
-// The result comes back as a queued call to this page; the destructor
-// joins the conversion before the page goes, so the call never outlives it.
+namespace {
+
+// A conversion's result on its way from the conversion's thread to the page's.
+class ConversionResultEvent : public QEvent {
+public:
+    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 3);
+
+    explicit ConversionResultEvent(PageMessages messages) : QEvent(kType), m_messages(std::move(messages))
+    {
+        MarkHandedOver(this);
+    }
+    const PageMessages& Messages() const { return m_messages; }
+
+private:
+    const PageMessages m_messages;
+};
+
+} // namespace
+
+// The result comes back as an event posted to this page; the destructor
+// joins the conversion before the page goes, so the event never outlives it.
 void ToolsSheet::StartConversion()
 {
     const SoundConversion::Request request{m_source->text().toStdString(), m_destination->text().toStdString(),
                                            m_level->value()};
     const PageMessages refused = m_conversion.Start(request, Host().Language(), [this](PageMessages messages) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, messages = std::move(messages)] {
-                m_conversion.Finished();
-                m_convert->setEnabled(true);
-                ShowPageMessages(Host(), messages);
-                emit ConversionEnded();
-            },
-            Qt::QueuedConnection);
+        QCoreApplication::postEvent(this, new ConversionResultEvent(std::move(messages)));
     });
     m_convert->setEnabled(!m_conversion.Running());
     ShowPageMessages(Host(), refused);
+}
+
+void ToolsSheet::customEvent(QEvent* event)
+{
+    if (event->type() != ConversionResultEvent::kType)
+        return ConsolePage::customEvent(event);
+    MarkTakenOver(event);
+    ConversionFinished(static_cast<ConversionResultEvent*>(event)->Messages());
+}
+
+void ToolsSheet::ConversionFinished(const PageMessages& messages)
+{
+    m_conversion.Finished();
+    m_convert->setEnabled(true);
+    ShowPageMessages(Host(), messages);
+    emit ConversionEnded();
 }
 
 void ToolsSheet::ShowLevel()

@@ -12,7 +12,7 @@ namespace zelmora {
 
 // The sound-file conversion tool over SoundConversion. sox runs on the
 // conversion's own thread; its result comes back to the window thread as a
-// queued call, so the window keeps working meanwhile.
+// posted event, so the window keeps working meanwhile.
 class ToolsSheet : public ConsolePage {
     Q_OBJECT
 
@@ -29,10 +29,13 @@ public:
 protected:
     // Double-clicks on the two edits open the file dialogs.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The conversion's result, posted by its thread.
+    void customEvent(QEvent* event) override;
 
 private:
     void StartConversion();
     void ShowLevel();
+    void ConversionFinished(const PageMessages& messages);
 
     SoundConversion m_conversion;
     QLineEdit* m_source;

@@ -30,6 +30,7 @@ TEST(ConsoleScheduleServicesTest, RunningPlansComeFromTheSessionsSnapshotsAndSto
     }
     const auto run = [&](int seat, int kind, int logID) {
         sessions[static_cast<size_t>(seat)]->UpdateCustomerInfo([&](CallSessionCustomerInfo& info) {
+            info.BroadcastKind = 3;
             info.PlanKind = kind;
             info.PlanLogID = logID;
         });
@@ -42,6 +43,7 @@ TEST(ConsoleScheduleServicesTest, RunningPlansComeFromTheSessionsSnapshotsAndSto
     const std::vector<RunningPlan> running = services.RunningPlans();
     ASSERT_EQ(running.size(), 2u);
     EXPECT_EQ(running[0].Seat, 1);
+    EXPECT_EQ(running[0].BroadcastKind, 3);
     EXPECT_EQ(running[0].PlanKind, 0);
     EXPECT_EQ(running[0].PlanLogID, 7);
     EXPECT_EQ(running[1].Seat, 2);

@@ -98,13 +98,18 @@ TEST_F(PlanDayModelTest, TheInsertStoresEachFieldInItsNamedColumnAndTheGridShows
     EXPECT_EQ(model.CellText(row, 3, 1), "啟用");
     EXPECT_EQ(model.Columns().size(), 27u);
     EXPECT_EQ(model.CellText(row, 24, 0), "Yes");
+    // The weekdays say "No", the two volume and enable columns "NO".
+    EXPECT_EQ(model.CellText(row, 22, 0), "NO");
+    EXPECT_EQ(model.CellText(row, 22, 1), "不啟用");
     EXPECT_EQ(model.Times().Weekdays, (std::array<bool, 7>{true, false, true, false, false, false, true}));
 
     // Modify writes every column again and no log line.
     model.Modify();
     model.Times().Weekdays = {false, true, false, false, false, false, false};
+    model.Editor().UseState = false;
     EXPECT_EQ(LastResult(model.Save(0)), "Successfully modified. ");
     EXPECT_EQ(db.database.Query("SELECT OnMonday,OnTuesday,OnSunday FROM PlanDay")[0].Text(1), "true");
+    EXPECT_EQ(model.CellText(model.Rows()[0], 24, 0), "NO");
     EXPECT_TRUE(services.logLines.empty());
 }
 

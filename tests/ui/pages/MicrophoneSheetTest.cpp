@@ -4,6 +4,7 @@
 #include "ui/pages/ConsoleSessions.h"
 #include "ui/pages/FakePageHost.h"
 #include "ui/pages/PageScreenshot.h"
+#include "ui/pages/PageTestControls.h"
 
 #include "config/NewConfigFile.h"
 #include "config/SqlValue.h"
@@ -14,7 +15,6 @@
 #include <QListWidget>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMouseEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -48,16 +48,6 @@ protected:
         host.ShowPage(name);
         page.show();
     }
-    static void ClickItem(QListWidget& view, int row)
-    {
-        const QPointF at = view.visualItemRect(view.item(row)).center();
-        const QPointF global = view.viewport()->mapToGlobal(at);
-        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(view.viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, {});
-        QCoreApplication::sendEvent(view.viewport(), &release);
-        QCoreApplication::processEvents();
-    }
     static QString Text(QWidget& page, const char* name) { return page.findChild<QLabel*>(name)->text(); }
     void Screenshots(QWidget& page, const std::string& name)
     {
@@ -80,8 +70,8 @@ TEST_F(MicrophoneSheetTest, StationPageStartsGoesOnAirAndStopsAfterTheWait)
     auto& view = *page.findChild<QListWidget*>("spSkinListView3");
     ASSERT_EQ(2, view.count());
     EXPECT_EQ("1002", view.item(1)->text());
-    ClickItem(view, 0);
-    ClickItem(view, 1);
+    test::ClickViewItem(view, 0);
+    test::ClickViewItem(view, 1);
     EXPECT_EQ("Lobby,1002", Text(page, "spSkinStdLabel49"));
     Screenshots(page, "microphone-idle");
 
@@ -120,12 +110,52 @@ TEST_F(MicrophoneSheetTest, GroupPageShowsTheChosenGroupsStationsAndRefusesAnEmp
     EXPECT_EQ(std::vector<QString>{"No Objects for broadcasting"}, host.errorBoxes);
 
     auto& groups = *page.findChild<QListWidget*>("spSkinListView1");
-    ClickItem(groups, 0);
+    test::ClickViewItem(groups, 0);
     auto& stations = *page.findChild<QListWidget*>("spSkinListView2");
     ASSERT_EQ(1, stations.count());
     EXPECT_EQ("Lobby", stations.item(0)->text());
     EXPECT_TRUE(groups.item(0)->isSelected());
     Screenshots(page, "microphone-group");
+}
+
+// A station whose registration has run out leaves the page's station view at
+// the next 2 s refresh, and the marks follow the chosen IDs, which still name it.
+TEST_F(MicrophoneSheetTest, StationViewsDropAStationGoneOffLineAtTheNextRefresh)
+{
+    for (const char* number : {"1001", "1002"})
+        host.Core().GetConfigDatabase().Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO,UseState) VALUES (?,?,?)",
+                                                {"01", number, SqlBool(true)});
+    DirectBroadcastSheet groupPage(host, nullptr);
+    DirectBroadcastDeviceSheet stationPage(host, nullptr);
+    struct Case {
+        MicrophoneSheet& page;
+        const char* sheet;
+        const char* choices;
+        const char* stations;
+        const char* names;
+        const char* chosen;
+    };
+    for (const Case& c : {Case{groupPage, "DirectBroadcastSheet", "spSkinListView1", "spSkinListView2",
+                               "spSkinStdLabel52", "Group 01"},
+                          Case{stationPage, "DirectBroadcastDeviceSheet", "spSkinListView3", "spSkinListView3",
+                               "spSkinStdLabel49", "Lobby"}}) {
+        SCOPED_TRACE(c.sheet);
+        host.Core().GetConfigDatabase().Execute("UPDATE DeviceLists SET ETime=?", {"2999/01/01 00:00:00"});
+        Show(c.page, c.sheet);
+        test::ClickViewItem(*c.page.findChild<QListWidget*>(c.choices), 0);
+        ASSERT_EQ(c.chosen, Text(c.page, c.names));
+        auto& stations = *c.page.findChild<QListWidget*>(c.stations);
+        ASSERT_EQ(2, stations.count());
+
+        host.Core().GetConfigDatabase().Execute("UPDATE DeviceLists SET ETime=? WHERE CustomerNO=?",
+                                                {"2020/01/01 00:00:00", "1001"});
+        c.page.Tick2s();
+        ASSERT_EQ(1, stations.count());
+        EXPECT_EQ("1002", stations.item(0)->text());
+        EXPECT_EQ("1002", stations.item(0)->data(Qt::UserRole).toString());
+        EXPECT_FALSE(stations.item(0)->isSelected());
+        EXPECT_EQ(c.chosen, Text(c.page, c.names));
+    }
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "ui/pages/FakePageHost.h"
 #include "ui/pages/PageScreenshot.h"
 
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +21,18 @@ Control* FindControl(QWidget& page, const char* name)
     auto* control = page.findChild<Control*>(name);
     EXPECT_NE(control, nullptr) << name;
     return control;
+}
+
+// A left click on the view's item at `row`, as the mouse gives it, and what the click queued.
+inline void ClickViewItem(QListWidget& view, int row)
+{
+    const QPointF at = view.visualItemRect(view.item(row)).center();
+    const QPointF global = view.viewport()->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view.viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(view.viewport(), &release);
+    QCoreApplication::processEvents();
 }
 
 // The page at the size in both languages, then back to English.

@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,35 @@ TEST_F(SchedulePageKindsTest, WeeklySaveWithoutWeekdayIsRefused)
     FindControl<QPushButton>(day, "spSkinButton30")->click();
     ASSERT_EQ(host.informationBoxes.size(), 2u);
     EXPECT_EQ(Database().Query("SELECT OnSunday,OnMonday FROM PlanDay ORDER BY LogID")[1].Text(0), "true");
+}
+
+// Emptying the table resets the editor: the today and run-now pages turn both
+// play-source radios off, the others keep the radio of the row last shown.
+TEST_F(SchedulePageKindsTest, TheResetClearsThePlaySourceOnlyOnTheTodayAndRunNowPages)
+{
+    for (const char* table : {"PlanDay", "PlanMonthy", "PlanToday", "PlanNow"})
+        Database().Execute(std::string("UPDATE ") + table + " SET PlaySource=1,MicrophoneSource='default'");
+    struct Case {
+        ConsolePage& page;
+        const char* remove;
+        const char* fileRadio;
+        const char* microphoneRadio;
+        bool microphoneKept;
+    };
+    const std::vector<Case> cases{
+        {day, "spSkinButton33", "spSkinRadioButton17", "spSkinRadioButton18", true},
+        {monthy, "spSkinButton48", "spSkinRadioButton35", "spSkinRadioButton36", true},
+        {today, "spSkinButton21", "spSkinRadioButton23", "spSkinRadioButton24", false},
+        {now, "spSkinButton42", "spSkinRadioButton29", "spSkinRadioButton30", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page.objectName().toStdString());
+        host.ShowPage(c.page.objectName());
+        EXPECT_TRUE(FindControl<QRadioButton>(c.page, c.microphoneRadio)->isChecked());
+        FindControl<QPushButton>(c.page, c.remove)->click();
+        EXPECT_FALSE(FindControl<QRadioButton>(c.page, c.fileRadio)->isChecked());
+        EXPECT_EQ(FindControl<QRadioButton>(c.page, c.microphoneRadio)->isChecked(), c.microphoneKept);
+    }
 }
 
 TEST_F(SchedulePageKindsTest, RerunEmptiesTheStampInTheChineseText)

@@ -14,6 +14,7 @@
 #include "ui/RecordingMainForm.h"
 
 #include "config/NewConfigFile.h"
+#include "platform/Base64.h"
 #include "platform/HostAddresses.h"
 #include "session/SessionConstants.h"
 
@@ -102,9 +103,47 @@ public:
     std::unique_ptr<SippProcess> AddStation(const std::string& number, const std::string& groupID, int rtpPort,
                                             int calls = 2, const std::string& messageFile = "")
     {
-        Database().Execute("INSERT OR IGNORE INTO GroupInfo (GroupID,Name) VALUES (?,?)", {groupID, "Group " + groupID});
+        AddGroup(groupID);
         return StartSippStation(Database(), SipPort(), number, groupID, rtpPort, folder.File("station-" + number + ".log"),
                                 calls, messageFile);
+    }
+
+    // A SIPp station, account `number` in `groupID`, that registers at the
+    // program's SIP port with its password and stays for five minutes; the
+    // calls reaching its registered address are answered as
+    // station-reports.xml tells, naming `rtpPort` and reporting `soundLevel`.
+    // Returns once the registrar has stored the station's address.
+    std::unique_ptr<SippProcess> AddRegisteringStation(const std::string& number, const std::string& groupID,
+                                                       int rtpPort, const std::string& soundLevel)
+    {
+        const std::string password = "secret" + number;
+        AddGroup(groupID);
+        Database().Execute("INSERT INTO DeviceLists (CustomerNO,CustomerPwd,Volume,UserName,UseState) "
+                           "VALUES (?,?,?,?,?)",
+                           {number, Base64Encode(password), "30", "Station " + number, SqlBool(true)});
+        Database().Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO,UseState) VALUES (?,?,?)",
+                           {groupID, number, SqlBool(true)});
+        const std::string accounts = folder.File("station-" + number + ".csv");
+        std::ofstream(accounts) << "SEQUENTIAL\n" << number << ";[authentication username=" << number
+                                << " password=" << password << "]\n";
+        const std::string fixtures = std::string(ZELMORA_FIXTURES) + "/sipp/";
+        const std::string address = Core().GetMiscInfo().GetLocalIP() + ":" + std::to_string(SipPort());
+        const std::vector<std::string> arguments{"sipp", address, "-sf", fixtures + "register.xml", "-oocsf",
+                                                 fixtures + "station-reports.xml", "-inf", accounts,
+                                                 "-key", "expires", "600",
+                                                 "-key", "station", number,
+                                                 "-key", "answer_rtp_port", std::to_string(rtpPort),
+                                                 "-key", "sound_report", ConsoleCore::kSoundReportPrefix + soundLevel,
+                                                 "-d", "300000", "-m", "1", "-i", "127.0.0.1", "-p", "0", "-nostdin"};
+        const std::string log = folder.File("station-" + number + ".log");
+        auto sipp = std::make_unique<SippProcess>(arguments, log);
+        const bool registered = RunUntil([&] {
+            const DatabaseRows rows = Database().Query("SELECT HostInfo FROM DeviceLists WHERE CustomerNO=?", {number});
+            return sipp->HasEnded() || (rows.size() == 1 && !rows[0].Text(0).empty());
+        });
+        if (!registered || sipp->HasEnded())
+            throw std::runtime_error("station " + number + " did not register:\n" + ReadFile(log));
+        return sipp;
     }
 
     // Runs the window's events until the condition holds or the limit passes; whether it held.
@@ -118,6 +157,12 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         return true;
+    }
+
+    // The group, named "Group " + its ID, unless it exists.
+    void AddGroup(const std::string& groupID)
+    {
+        Database().Execute("INSERT OR IGNORE INTO GroupInfo (GroupID,Name) VALUES (?,?)", {groupID, "Group " + groupID});
     }
 
     RtpPortBlock rtpPorts; // released last, after the window closed its sockets
