@@ -45,13 +45,15 @@ bool CredentialsMatch(const DatabaseRow& account, const std::string& username, c
 } // namespace
 
 CallRegisterSession::CallRegisterSession(int sessionID, ConsoleServices& console, NonceKeyCache& nonceCache,
-                                         ReportErrorThread* errorReporter, WallClock clock)
+                                         ReportErrorThread* errorReporter, WallClock clock,
+                                         std::atomic<int>* unreservedCount)
     : LoopThread(IdleTickMs),
       SessionID(sessionID),
       m_console(console),
       m_nonceCache(nonceCache),
       m_errorReporter(errorReporter),
-      m_clock(std::move(clock))
+      m_clock(std::move(clock)),
+      m_unreservedCount(unreservedCount)
 {
 }
 
@@ -74,17 +76,20 @@ int CallRegisterSession::GetQueueCount() const
 
 bool CallRegisterSession::ReserveIfIdle()
 {
+    if (State.load() != IDLE)
+        return false;
     const std::lock_guard guard(m_stateLock);
     if (State != IDLE || m_handling || EventQueue.Size() != 0)
         return false;
     State = REGISTING;
+    if (m_unreservedCount != nullptr)
+        m_unreservedCount->fetch_sub(1);
     return true;
 }
 
 CALL_STATE CallRegisterSession::GetState() const
 {
-    const std::lock_guard guard(m_stateLock);
-    return State;
+    return State.load();
 }
 
 bool CallRegisterSession::IsRegisting() const
@@ -595,6 +600,8 @@ void CallRegisterSession::ClearRuntimeDataForCaller()
 {
     DialogState.Clear();
     const std::lock_guard guard(m_stateLock);
+    if (State == REGISTING && m_unreservedCount != nullptr)
+        m_unreservedCount->fetch_add(1);
     State = IDLE;
 }
 

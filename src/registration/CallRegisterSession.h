@@ -27,6 +27,7 @@
 #include "sipstack/SipUaDialogState.h"
 #include "sipstack/Sipapi.h"
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -86,9 +87,12 @@ public:
     // console sends the answers (UdpSend) and holds "Config.a"; the nonce
     // cache is shared by every worker; `errorReporter` may be null (failures
     // are then not reported); `clock` gives the local time of tags and
-    // registration times. All of them outlive the worker.
+    // registration times; `unreservedCount`, when given, is the pool's count
+    // of workers not reserved, which this worker keeps up to date (it counts
+    // itself as unreserved). All of them outlive the worker.
     CallRegisterSession(int sessionID, ConsoleServices& console, NonceKeyCache& nonceCache,
-                        ReportErrorThread* errorReporter, WallClock clock = std::chrono::system_clock::now);
+                        ReportErrorThread* errorReporter, WallClock clock = std::chrono::system_clock::now,
+                        std::atomic<int>* unreservedCount = nullptr);
     ~CallRegisterSession() override;
 
     // Called by the dispatcher. Queues the record and wakes the worker; after
@@ -97,8 +101,9 @@ public:
     int GetQueueCount() const;
     // Reserves the worker for one REGISTER when it is IDLE, has nothing
     // queued and is handling nothing: its state becomes REGISTING. The
-    // worker's own check of its state takes the same lock, so the two never
-    // disagree about which record the reservation was for.
+    // worker takes its records under the same lock, so the two never
+    // disagree about which record the reservation was for. A reserved
+    // worker is passed over without its lock.
     bool ReserveIfIdle();
 
     CALL_STATE GetState() const;
@@ -178,11 +183,14 @@ private:
     NonceKeyCache& m_nonceCache;
     ReportErrorThread* const m_errorReporter;
     const WallClock m_clock;
+    std::atomic<int>* const m_unreservedCount;
 
     zelmora::EventQueue EventQueue;
-    // Guards State and m_handling together with the reservation's look at the queue.
+    // Guards the changes of State and m_handling together with the
+    // reservation's look at the queue. State itself is atomic so that the
+    // dispatcher's search passes a reserved worker without taking its lock.
     mutable std::mutex m_stateLock;
-    CALL_STATE State = IDLE;
+    std::atomic<CALL_STATE> State{IDLE};
     bool m_handling = false;
     SipUaDialogState DialogState;
 

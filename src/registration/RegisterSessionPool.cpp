@@ -5,11 +5,12 @@ namespace zelmora {
 RegisterSessionPool::RegisterSessionPool(ConsoleServices& console, NonceKeyCache& nonceCache,
                                          ReportErrorThread* errorReporter, CallRegisterSession::WallClock clock,
                                          int count)
-    : m_callIDOfWorker(static_cast<size_t>(count))
+    : m_unreservedCount(count), m_callIDOfWorker(static_cast<size_t>(count))
 {
     for (int index = 0; index < count; ++index) {
         m_registerSessions.push_back(std::make_unique<CallRegisterSession>(REGISTER_SESSION_ID_BASE + index, console,
-                                                                           nonceCache, errorReporter, clock));
+                                                                           nonceCache, errorReporter, clock,
+                                                                           &m_unreservedCount));
         m_registerSessions.back()->Start();
     }
 }
@@ -61,6 +62,8 @@ bool RegisterSessionPool::DispatchRegister(const std::string& remoteIP, int remo
 {
     int index = FindIndexByCallIDForRegister(callID, fromTag);
     if (index < 0) {
+        if (m_unreservedCount.load() == 0)
+            return false;
         const std::lock_guard guard(m_searchLock);
         index = ReserveIdleLocked();
         if (index < 0)

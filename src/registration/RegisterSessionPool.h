@@ -3,9 +3,16 @@
 // The registrar workers and the two searches by which REGISTERs reach them:
 // a REGISTER goes to the worker that is answering its dialog, else to an idle
 // worker chosen round-robin.
+//
+// Past its capacity the pool sheds: when every worker is reserved, a new
+// REGISTER is turned away by one look at a counter, before any lock, digest
+// or database. Searching the busy workers one by one for each of thousands
+// of excess REGISTERs a second took the time the workers needed to answer
+// the others, so that the answered rate fell to half when it should hold.
 
 #include "registration/CallRegisterSession.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,11 +43,19 @@ public:
 
     // Queues one REGISTER datagram on the worker chosen by the two searches.
     // False when no worker is idle (the REGISTER is then not queued).
+    // Never waits for a worker or the database.
     bool DispatchRegister(const std::string& remoteIP, int remotePort, const std::string& message,
                           const std::string& callID, const std::string& fromTag);
 
+    // Workers not reserved for a REGISTER; one of them may still be
+    // finishing a stray record and so not idle yet.
+    int GetUnreservedCount() const { return m_unreservedCount.load(); }
+
 private:
     int ReserveIdleLocked();
+
+    // Kept by the workers themselves as they are reserved and freed.
+    std::atomic<int> m_unreservedCount;
 
     std::vector<std::unique_ptr<CallRegisterSession>> m_registerSessions;
     // Guards the round-robin start and the Call-ID index.

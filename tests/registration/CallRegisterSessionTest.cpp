@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <regex>
 #include <thread>
 
@@ -669,4 +670,52 @@ TEST_F(RegistrarTest, AccountChangedElsewhereCountsAtTheNextRegister)
                                 {Base64Encode("changed1001")});
     EXPECT_THAT(RegisterWith(request, "secret1001").message, ::testing::StartsWith("SIP/2.0 401"));
     EXPECT_THAT(RegisterWith(request, "changed1001").message, ::testing::StartsWith("SIP/2.0 200"));
+}
+
+// Past capacity the excess is turned away at the door: with every worker
+// reserved (here held at the database by another thread), a new REGISTER,
+// with credentials or without, is refused at once and nothing is sent for
+// it; once the workers have answered, REGISTERs are taken again.
+TEST_F(RegistrarTest, FullPoolShedsWithoutTheDatabaseAndRecoversWhenWorkersFree)
+{
+    pool = MakePool(2);
+    auto withCredentials = [this](const std::string& callID, const std::string& nonce) {
+        nonceCache.AddPubKey(nonce, kStationIP);
+        RegisterRequest request;
+        request.callID = callID;
+        request.cseq = 2;
+        request.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10", nonce, kServerUri);
+        return request;
+    };
+    RegisterRequest fresh;
+    fresh.callID = "fresh";
+    const std::vector<RegisterRequest> excess = {fresh, withCredentials("late", "nonce-late")};
+
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder([&] {
+        const std::lock_guard guard(database.Database().DatabaseLock());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    for (const std::string& callID : {"first", "second"}) {
+        const RegisterRequest request = withCredentials(callID, "nonce-" + callID);
+        ASSERT_TRUE(pool->DispatchRegister(kStationIP, 5062, request.Text(), request.callID, request.fromTag));
+    }
+    EXPECT_EQ(pool->GetUnreservedCount(), 0);
+    for (const RegisterRequest& request : excess)
+        EXPECT_FALSE(pool->DispatchRegister(kStationIP, 5062, request.Text(), request.callID, request.fromTag))
+            << request.callID;
+    EXPECT_EQ(sender.Count(), 0u);
+    release.set_value();
+    holder.join();
+
+    ASSERT_TRUE(sender.WaitForCount(2));
+    WaitUntilPoolIdle(*pool);
+    EXPECT_EQ(pool->GetUnreservedCount(), 2);
+    for (const auto& answer : sender.Sent())
+        EXPECT_THAT(answer.message, ::testing::StartsWith("SIP/2.0 200"));
+    EXPECT_THAT(Exchange(excess[0]).message, ::testing::StartsWith("SIP/2.0 401"));
+    EXPECT_THAT(Exchange(excess[1]).message, ::testing::StartsWith("SIP/2.0 200"));
 }
