@@ -62,12 +62,16 @@ bool RegisterSessionPool::DispatchRegister(const std::string& remoteIP, int remo
 {
     int index = FindIndexByCallIDForRegister(callID, fromTag);
     if (index < 0) {
-        if (m_unreservedCount.load() == 0)
+        if (m_unreservedCount.load() == 0) {
+            ++m_shedCount;
             return false;
+        }
         const std::lock_guard guard(m_searchLock);
         index = ReserveIdleLocked();
-        if (index < 0)
+        if (index < 0) {
+            ++m_shedCount;
             return false;
+        }
         std::string& previous = m_callIDOfWorker[static_cast<size_t>(index)];
         const auto entry = m_workerByCallID.find(previous);
         if (entry != m_workerByCallID.end() && entry->second == index)

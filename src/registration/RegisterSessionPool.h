@@ -13,6 +13,7 @@
 #include "registration/CallRegisterSession.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,12 +51,15 @@ public:
     // Workers not reserved for a REGISTER; one of them may still be
     // finishing a stray record and so not idle yet.
     int GetUnreservedCount() const { return m_unreservedCount.load(); }
+    // REGISTERs turned away so far because every worker was reserved.
+    int64_t GetShedCount() const { return m_shedCount.load(); }
 
 private:
     int ReserveIdleLocked();
 
     // Kept by the workers themselves as they are reserved and freed.
     std::atomic<int> m_unreservedCount;
+    std::atomic<int64_t> m_shedCount{0};
 
     std::vector<std::unique_ptr<CallRegisterSession>> m_registerSessions;
     // Guards the round-robin start and the Call-ID index.
