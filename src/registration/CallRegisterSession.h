@@ -55,6 +55,12 @@ inline constexpr int REGISTER_MAX_EXPIRES = 7200;
 class CallRegisterSession final : public LoopThread {
 public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
+    // Called by the worker when it has handled its records, under the
+    // pool's search lock: either returns the next waiting REGISTER after
+    // ReserveWhileHandling, or calls EndHandling and returns nothing. Deciding
+    // both under the one lock the dispatcher queues under means a REGISTER is
+    // never left waiting while every worker sleeps.
+    using TakeWaiting = std::function<std::unique_ptr<CallSessionEventData>()>;
 
     // Records arrive with a wake-up, so the loop's tick only bounds how long
     // an idle worker sleeps.
@@ -89,10 +95,12 @@ public:
     // are then not reported); `clock` gives the local time of tags and
     // registration times; `unreservedCount`, when given, is the pool's count
     // of workers not reserved, which this worker keeps up to date (it counts
-    // itself as unreserved). All of them outlive the worker.
+    // itself as unreserved); `takeWaiting`, when given, hands the worker the
+    // next REGISTER waiting at the pool once it has handled its records. All
+    // of them outlive the worker.
     CallRegisterSession(int sessionID, ConsoleServices& console, NonceKeyCache& nonceCache,
                         ReportErrorThread* errorReporter, WallClock clock = std::chrono::system_clock::now,
-                        std::atomic<int>* unreservedCount = nullptr);
+                        std::atomic<int>* unreservedCount = nullptr, TakeWaiting takeWaiting = {});
     ~CallRegisterSession() override;
 
     // Called by the dispatcher. Queues the record and wakes the worker; after
@@ -105,6 +113,11 @@ public:
     // disagree about which record the reservation was for. A reserved
     // worker is passed over without its lock.
     bool ReserveIfIdle();
+
+    // For TakeWaiting only: the worker is done with its records, or it is
+    // reserved for the next REGISTER, which it handles without a queue.
+    void EndHandling();
+    void ReserveWhileHandling();
 
     CALL_STATE GetState() const;
     int GetSessionID() const { return SessionID; }
@@ -131,7 +144,9 @@ private:
     static const std::vector<HeaderRule>& HeaderRules();
 
     std::deque<std::unique_ptr<CallSessionEventData>> TakeRecords();
-    void FinishHandling();
+    void HandleRecords(std::deque<std::unique_ptr<CallSessionEventData>>& records);
+    // Nothing, or the waiting REGISTER the worker is now reserved for.
+    std::deque<std::unique_ptr<CallSessionEventData>> FinishHandling();
     void HandleRecord(const CallSessionEventData& record);
     bool IsRegisting() const;
 
@@ -184,6 +199,7 @@ private:
     ReportErrorThread* const m_errorReporter;
     const WallClock m_clock;
     std::atomic<int>* const m_unreservedCount;
+    const TakeWaiting m_takeWaiting;
 
     zelmora::EventQueue EventQueue;
     // Guards the changes of State and m_handling together with the
