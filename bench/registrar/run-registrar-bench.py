@@ -82,6 +82,13 @@ def read_successful_calls(folder):
     return successful
 
 
+def cpu_seconds(pid):
+    """User and system time the process has used so far."""
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def find_server(build):
     for folder in (os.path.join("tests", "registration"), os.path.join("bench", "registrar")):
         program = os.path.join(build, folder, "registrar_bench_server")
@@ -117,19 +124,25 @@ def main():
                     csv.write("%d;[authentication username=%d password=secret%d]\n" % (account, account, account))
             best = None
             deadline = time.monotonic() + BUDGET_SECONDS
-            print("%8s %8s %8s %10s %12s %12s" % ("rate/s", "calls", "failed", "achieved", "p99 401 ms",
-                                                  "p99 200 ms"))
+            # The server's CPU time per accepted registration tells more than
+            # the rates on a machine that other work shares.
+            print("%8s %8s %8s %10s %12s %12s %12s" % ("rate/s", "calls", "failed", "achieved", "p99 401 ms",
+                                                       "p99 200 ms", "CPU us/200"))
             for rate in rates:
                 if time.monotonic() + options.seconds + 10 > deadline:
                     print("time budget spent")
                     break
+                cpu_before = cpu_seconds(server.pid)
                 status, failed, elapsed, times = run_rate(port, rate, options.seconds, folder, users)
+                cpu = cpu_seconds(server.pid) - cpu_before
                 calls = rate * options.seconds
                 done = len(times.get(2, []))
-                print("%8d %8d %8s %10.0f %12.2f %12.2f" % (rate, calls, failed if failed >= 0 else "?",
-                                                            done / elapsed if elapsed else 0,
-                                                            percentile(times.get(1, []), 0.99),
-                                                            percentile(times.get(2, []), 0.99)), flush=True)
+                print("%8d %8d %8s %10.0f %12.2f %12.2f %12.0f" % (rate, calls, failed if failed >= 0 else "?",
+                                                                   done / elapsed if elapsed else 0,
+                                                                   percentile(times.get(1, []), 0.99),
+                                                                   percentile(times.get(2, []), 0.99),
+                                                                   1e6 * cpu / done if done else float("nan")),
+                      flush=True)
                 if status != 0 or failed != 0:
                     print("rate %d: SIPp status %d, see the failed registrations above" % (rate, status))
                     if options.all:

@@ -223,6 +223,7 @@ public:
     static constexpr const char* kNoCallIdWarning = "No Call-ID StartLine:";
     static constexpr const char* kUnsupportedMethodWarning = "unsupport method StartLine:";
     static constexpr const char* kRegisterOverload = "Register Overload!";
+    static constexpr int64_t kRegisterOverloadNoticeMs = 1000;
     static constexpr const char* kSeatOverload = "Seat Overload!";
     // The stateless answers of the receive routine.
     static constexpr const char* kNoSeatStatus = "SIP/2.0 486 Busy Here";
@@ -317,6 +318,7 @@ private:
     bool IsStationAddress(const std::string& userInfo, const std::string& remoteIP);
     static std::unique_ptr<CallSessionEventData> MakeSipRecord(const ReceivedDatagram& datagram);
     void ShowInformation(const std::string& text);
+    void ShowRegisterOverload();
     void ReportWarning(int line, const std::string& message) const;
     void ReportError(const char* method, int line, const std::string& message) const;
 
@@ -349,6 +351,10 @@ private:
     std::mutex m_udpSendLock;
     std::unique_ptr<UdpStack> m_udpStack;
     RepeatLimiter m_refusedSends;
+    // In a registration storm thousands of REGISTERs a second are turned
+    // away; a notice for each would cost the receive thread more than turning
+    // them away, and the window shows one at a time anyway.
+    RepeatLimiter m_registerOverloadNotices{kRegisterOverloadNoticeMs};
 
     // Guards the idle searches, the look-ups and the cut-off over the sessions.
     std::mutex m_sessionLock;

@@ -162,7 +162,7 @@ void ConsoleCore::RouteRequest(const ReceivedDatagram& datagram)
     case RequestRoute::Register:
         if (!m_registerPool || !m_registerPool->DispatchRegister(datagram.remoteIP, datagram.remotePort,
                                                                   datagram.text, datagram.callID, datagram.fromTag))
-            ShowInformation(kRegisterOverload);
+            ShowRegisterOverload();
         return;
     case RequestRoute::Invite:
         RouteInvite(datagram);
@@ -201,6 +201,17 @@ void ConsoleCore::RouteInvite(const ReceivedDatagram& datagram)
         return;
     }
     SessionAt(index)->DispatchNewMem(MakeSipRecord(datagram));
+}
+
+// The REGISTER is dropped unanswered: the station sends it again within a
+// second (a dropped request is retransmitted from 500 ms on, doubling), which
+// spreads a storm out as a Retry-After would, and a 503 would cost a send per
+// REGISTER turned away when the server has the least to spare.
+void ConsoleCore::ShowRegisterOverload()
+{
+    static const std::string notice = kRegisterOverload;
+    if (m_registerOverloadNotices.Admit(notice))
+        ShowInformation(notice);
 }
 
 // The answer goes back to where the request came from; nothing is kept.

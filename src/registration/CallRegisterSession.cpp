@@ -45,13 +45,16 @@ bool CredentialsMatch(const DatabaseRow& account, const std::string& username, c
 } // namespace
 
 CallRegisterSession::CallRegisterSession(int sessionID, ConsoleServices& console, NonceKeyCache& nonceCache,
-                                         ReportErrorThread* errorReporter, WallClock clock)
+                                         ReportErrorThread* errorReporter, WallClock clock,
+                                         std::atomic<int>* unreservedCount, TakeWaiting takeWaiting)
     : LoopThread(IdleTickMs),
       SessionID(sessionID),
       m_console(console),
       m_nonceCache(nonceCache),
       m_errorReporter(errorReporter),
-      m_clock(std::move(clock))
+      m_clock(std::move(clock)),
+      m_unreservedCount(unreservedCount),
+      m_takeWaiting(std::move(takeWaiting))
 {
 }
 
@@ -74,17 +77,20 @@ int CallRegisterSession::GetQueueCount() const
 
 bool CallRegisterSession::ReserveIfIdle()
 {
+    if (State.load() != IDLE)
+        return false;
     const std::lock_guard guard(m_stateLock);
     if (State != IDLE || m_handling || EventQueue.Size() != 0)
         return false;
     State = REGISTING;
+    if (m_unreservedCount != nullptr)
+        m_unreservedCount->fetch_sub(1);
     return true;
 }
 
 CALL_STATE CallRegisterSession::GetState() const
 {
-    const std::lock_guard guard(m_stateLock);
-    return State;
+    return State.load();
 }
 
 bool CallRegisterSession::IsRegisting() const
@@ -107,15 +113,47 @@ std::deque<std::unique_ptr<CallSessionEventData>> CallRegisterSession::TakeRecor
     return records;
 }
 
-void CallRegisterSession::FinishHandling()
+// A worker that has answered a REGISTER takes the next one waiting at the
+// pool, if any, before it goes idle: under a storm it answers one after the
+// other without sleeping between them.
+std::deque<std::unique_ptr<CallSessionEventData>> CallRegisterSession::FinishHandling()
+{
+    std::deque<std::unique_ptr<CallSessionEventData>> next;
+    if (m_takeWaiting && !StopRequested()) {
+        if (auto record = m_takeWaiting())
+            next.push_back(std::move(record));
+        return next;
+    }
+    EndHandling();
+    return next;
+}
+
+void CallRegisterSession::EndHandling()
 {
     const std::lock_guard guard(m_stateLock);
     m_handling = false;
 }
 
+void CallRegisterSession::ReserveWhileHandling()
+{
+    const std::lock_guard guard(m_stateLock);
+    State = REGISTING;
+    if (m_unreservedCount != nullptr)
+        m_unreservedCount->fetch_sub(1);
+}
+
 void CallRegisterSession::RunPass()
 {
-    for (auto& record : TakeRecords()) {
+    auto records = TakeRecords();
+    while (!records.empty()) {
+        HandleRecords(records);
+        records = FinishHandling();
+    }
+}
+
+void CallRegisterSession::HandleRecords(std::deque<std::unique_ptr<CallSessionEventData>>& records)
+{
+    for (auto& record : records) {
         if (StopRequested())
             break;
         try {
@@ -130,13 +168,12 @@ void CallRegisterSession::RunPass()
         // free again: a REGISTER is answered within one record.
         ClearRuntimeDataForCaller();
     }
-    FinishHandling();
 }
 
 void CallRegisterSession::OnPassException(const std::exception& error)
 {
-    FinishHandling();
     ClearRuntimeDataForCaller();
+    EndHandling();
     ReportError("CallRegisterSession::Execute", ExecuteReportLine, error.what());
 }
 
@@ -595,6 +632,8 @@ void CallRegisterSession::ClearRuntimeDataForCaller()
 {
     DialogState.Clear();
     const std::lock_guard guard(m_stateLock);
+    if (State == REGISTING && m_unreservedCount != nullptr)
+        m_unreservedCount->fetch_add(1);
     State = IDLE;
 }
 

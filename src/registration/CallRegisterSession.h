@@ -27,6 +27,7 @@
 #include "sipstack/SipUaDialogState.h"
 #include "sipstack/Sipapi.h"
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -54,6 +55,12 @@ inline constexpr int REGISTER_MAX_EXPIRES = 7200;
 class CallRegisterSession final : public LoopThread {
 public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
+    // Called by the worker when it has handled its records, under the
+    // pool's search lock: either returns the next waiting REGISTER after
+    // ReserveWhileHandling, or calls EndHandling and returns nothing. Deciding
+    // both under the one lock the dispatcher queues under means a REGISTER is
+    // never left waiting while every worker sleeps.
+    using TakeWaiting = std::function<std::unique_ptr<CallSessionEventData>()>;
 
     // Records arrive with a wake-up, so the loop's tick only bounds how long
     // an idle worker sleeps.
@@ -86,9 +93,14 @@ public:
     // console sends the answers (UdpSend) and holds "Config.a"; the nonce
     // cache is shared by every worker; `errorReporter` may be null (failures
     // are then not reported); `clock` gives the local time of tags and
-    // registration times. All of them outlive the worker.
+    // registration times; `unreservedCount`, when given, is the pool's count
+    // of workers not reserved, which this worker keeps up to date (it counts
+    // itself as unreserved); `takeWaiting`, when given, hands the worker the
+    // next REGISTER waiting at the pool once it has handled its records. All
+    // of them outlive the worker.
     CallRegisterSession(int sessionID, ConsoleServices& console, NonceKeyCache& nonceCache,
-                        ReportErrorThread* errorReporter, WallClock clock = std::chrono::system_clock::now);
+                        ReportErrorThread* errorReporter, WallClock clock = std::chrono::system_clock::now,
+                        std::atomic<int>* unreservedCount = nullptr, TakeWaiting takeWaiting = {});
     ~CallRegisterSession() override;
 
     // Called by the dispatcher. Queues the record and wakes the worker; after
@@ -97,9 +109,15 @@ public:
     int GetQueueCount() const;
     // Reserves the worker for one REGISTER when it is IDLE, has nothing
     // queued and is handling nothing: its state becomes REGISTING. The
-    // worker's own check of its state takes the same lock, so the two never
-    // disagree about which record the reservation was for.
+    // worker takes its records under the same lock, so the two never
+    // disagree about which record the reservation was for. A reserved
+    // worker is passed over without its lock.
     bool ReserveIfIdle();
+
+    // For TakeWaiting only: the worker is done with its records, or it is
+    // reserved for the next REGISTER, which it handles without a queue.
+    void EndHandling();
+    void ReserveWhileHandling();
 
     CALL_STATE GetState() const;
     int GetSessionID() const { return SessionID; }
@@ -126,7 +144,9 @@ private:
     static const std::vector<HeaderRule>& HeaderRules();
 
     std::deque<std::unique_ptr<CallSessionEventData>> TakeRecords();
-    void FinishHandling();
+    void HandleRecords(std::deque<std::unique_ptr<CallSessionEventData>>& records);
+    // Nothing, or the waiting REGISTER the worker is now reserved for.
+    std::deque<std::unique_ptr<CallSessionEventData>> FinishHandling();
     void HandleRecord(const CallSessionEventData& record);
     bool IsRegisting() const;
 
@@ -178,11 +198,15 @@ private:
     NonceKeyCache& m_nonceCache;
     ReportErrorThread* const m_errorReporter;
     const WallClock m_clock;
+    std::atomic<int>* const m_unreservedCount;
+    const TakeWaiting m_takeWaiting;
 
     zelmora::EventQueue EventQueue;
-    // Guards State and m_handling together with the reservation's look at the queue.
+    // Guards the changes of State and m_handling together with the
+    // reservation's look at the queue. State itself is atomic so that the
+    // dispatcher's search passes a reserved worker without taking its lock.
     mutable std::mutex m_stateLock;
-    CALL_STATE State = IDLE;
+    std::atomic<CALL_STATE> State{IDLE};
     bool m_handling = false;
     SipUaDialogState DialogState;
 

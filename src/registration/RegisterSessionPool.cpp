@@ -4,12 +4,14 @@ namespace zelmora {
 
 RegisterSessionPool::RegisterSessionPool(ConsoleServices& console, NonceKeyCache& nonceCache,
                                          ReportErrorThread* errorReporter, CallRegisterSession::WallClock clock,
-                                         int count)
-    : m_callIDOfWorker(static_cast<size_t>(count))
+                                         int count, int waitingLimit)
+    : m_unreservedCount(count), m_waitingLimit(waitingLimit), m_callIDOfWorker(static_cast<size_t>(count))
 {
     for (int index = 0; index < count; ++index) {
         m_registerSessions.push_back(std::make_unique<CallRegisterSession>(REGISTER_SESSION_ID_BASE + index, console,
-                                                                           nonceCache, errorReporter, clock));
+                                                                           nonceCache, errorReporter, clock,
+                                                                           &m_unreservedCount,
+                                                                           [this, index] { return TakeWaiting(index); }));
         m_registerSessions.back()->Start();
     }
 }
@@ -60,17 +62,9 @@ bool RegisterSessionPool::DispatchRegister(const std::string& remoteIP, int remo
                                            const std::string& callID, const std::string& fromTag)
 {
     int index = FindIndexByCallIDForRegister(callID, fromTag);
-    if (index < 0) {
-        const std::lock_guard guard(m_searchLock);
-        index = ReserveIdleLocked();
-        if (index < 0)
-            return false;
-        std::string& previous = m_callIDOfWorker[static_cast<size_t>(index)];
-        const auto entry = m_workerByCallID.find(previous);
-        if (entry != m_workerByCallID.end() && entry->second == index)
-            m_workerByCallID.erase(entry);
-        previous = callID;
-        m_workerByCallID[callID] = index;
+    if (index < 0 && m_unreservedCount.load() == 0 && m_waitingCount.load() >= m_waitingLimit) {
+        ++m_shedCount;
+        return false;
     }
     auto record = std::make_unique<CallSessionEventData>();
     record->SetEventType(SIP_REQUEST_EVENT);
@@ -78,8 +72,48 @@ bool RegisterSessionPool::DispatchRegister(const std::string& remoteIP, int remo
     record->SetRemotePort(remotePort);
     record->SetSipMessage(message);
     record->SetKey(callID);
+    if (index < 0) {
+        const std::lock_guard guard(m_searchLock);
+        index = ReserveIdleLocked();
+        if (index < 0) {
+            if (static_cast<int>(m_waiting.size()) >= m_waitingLimit) {
+                ++m_shedCount;
+                return false;
+            }
+            m_waiting.push_back(std::move(record));
+            ++m_waitingCount;
+            return true;
+        }
+        RememberCallIDLocked(index, callID);
+    }
     m_registerSessions[index]->DispatchNewMem(std::move(record));
     return true;
+}
+
+void RegisterSessionPool::RememberCallIDLocked(int index, const std::string& callID)
+{
+    std::string& previous = m_callIDOfWorker[static_cast<size_t>(index)];
+    const auto entry = m_workerByCallID.find(previous);
+    if (entry != m_workerByCallID.end() && entry->second == index)
+        m_workerByCallID.erase(entry);
+    previous = callID;
+    m_workerByCallID[callID] = index;
+}
+
+std::unique_ptr<CallSessionEventData> RegisterSessionPool::TakeWaiting(int index)
+{
+    const std::lock_guard guard(m_searchLock);
+    CallRegisterSession& worker = *m_registerSessions[static_cast<size_t>(index)];
+    if (m_waiting.empty()) {
+        worker.EndHandling();
+        return nullptr;
+    }
+    auto record = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    --m_waitingCount;
+    worker.ReserveWhileHandling();
+    RememberCallIDLocked(index, record->GetKey());
+    return record;
 }
 
 } // namespace zelmora

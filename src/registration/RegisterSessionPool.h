@@ -3,9 +3,19 @@
 // The registrar workers and the two searches by which REGISTERs reach them:
 // a REGISTER goes to the worker that is answering its dialog, else to an idle
 // worker chosen round-robin.
+//
+// When every worker is reserved, a new REGISTER waits at the pool, up to a
+// limit, and the next worker to finish takes it before it goes idle: a burst
+// is answered a little later instead of being lost to the station's
+// retransmission, and a busy worker goes on without sleeping. Past the limit
+// the pool sheds: the REGISTER is turned away by one look at two counters,
+// before any lock, digest or database.
 
 #include "registration/CallRegisterSession.h"
 
+#include <atomic>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,7 +30,7 @@ public:
     // CallRegisterSession; worker i gets the SessionID REGISTER_SESSION_ID_BASE + i.
     RegisterSessionPool(ConsoleServices& console, NonceKeyCache& nonceCache, ReportErrorThread* errorReporter,
                         CallRegisterSession::WallClock clock = std::chrono::system_clock::now,
-                        int count = REGISTER_SESSION_COUNT);
+                        int count = REGISTER_SESSION_COUNT, int waitingLimit = REGISTER_WAITING_LIMIT);
     // Stops and joins every worker.
     ~RegisterSessionPool();
     RegisterSessionPool(const RegisterSessionPool&) = delete;
@@ -35,12 +45,30 @@ public:
     int FindIndexByCallIDForRegister(const std::string& callID, const std::string& tag);
 
     // Queues one REGISTER datagram on the worker chosen by the two searches.
-    // False when no worker is idle (the REGISTER is then not queued).
+    // False when no worker is idle and the waiting REGISTERs are at their
+    // limit (the REGISTER is then dropped). Never waits for a worker or the database.
     bool DispatchRegister(const std::string& remoteIP, int remotePort, const std::string& message,
                           const std::string& callID, const std::string& fromTag);
 
+    // Workers not reserved for a REGISTER; one of them may still be
+    // finishing a stray record and so not idle yet.
+    int GetUnreservedCount() const { return m_unreservedCount.load(); }
+    // REGISTERs turned away so far because every worker was reserved and the
+    // waiting ones at their limit.
+    int64_t GetShedCount() const { return m_shedCount.load(); }
+
 private:
     int ReserveIdleLocked();
+    void RememberCallIDLocked(int index, const std::string& callID);
+    std::unique_ptr<CallSessionEventData> TakeWaiting(int index);
+
+    // Kept by the workers themselves as they are reserved and freed.
+    std::atomic<int> m_unreservedCount;
+    std::atomic<int64_t> m_shedCount{0};
+    const int m_waitingLimit;
+    // Guarded by the search lock; the count is readable without it.
+    std::deque<std::unique_ptr<CallSessionEventData>> m_waiting;
+    std::atomic<int> m_waitingCount{0};
 
     std::vector<std::unique_ptr<CallRegisterSession>> m_registerSessions;
     // Guards the round-robin start and the Call-ID index.

@@ -114,11 +114,13 @@ TEST_F(DispatchTest, NothingIsDispatchedBeforeTheSystemIsReady)
     EXPECT_EQ((std::array<int, 5>{0, 0, 0, 0, 0}), tables.QueueCounts());
 }
 
+// A storm of REGISTERs turned away shows its notice once a second, not once a REGISTER.
 TEST_F(DispatchTest, FullSeatsAndNoRegistrarShowOverloadInTheStatusBar)
 {
     tables.SetAllBusy();
     tables.Receive(Request("INVITE", kNewCall));
-    tables.Receive(Request("REGISTER", kNewCall));
+    for (int storm = 0; storm < 3; ++storm)
+        tables.Receive(Request("REGISTER", kNewCall));
     EXPECT_EQ((std::vector<std::string>{"Seat Overload!", "Register Overload!"}), tables.sink.Information());
     EXPECT_EQ((std::array<int, 5>{0, 0, 0, 0, 0}), tables.QueueCounts());
 }

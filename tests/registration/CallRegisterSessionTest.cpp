@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <regex>
 #include <thread>
 
@@ -102,10 +103,10 @@ protected:
     }
     ~RegistrarTest() override { pool.reset(); }
 
-    std::unique_ptr<RegisterSessionPool> MakePool(int workers)
+    std::unique_ptr<RegisterSessionPool> MakePool(int workers, int waitingLimit = REGISTER_WAITING_LIMIT)
     {
         return std::make_unique<RegisterSessionPool>(database.Console(), nonceCache, &errorReporter,
-                                                     [this] { return now; }, workers);
+                                                     [this] { return now; }, workers, waitingLimit);
     }
     void SendThrough(FakeConsoleServices::SendRoutine send) { database.Console().SetUdpSendRoutine(std::move(send)); }
 
@@ -669,4 +670,66 @@ TEST_F(RegistrarTest, AccountChangedElsewhereCountsAtTheNextRegister)
                                 {Base64Encode("changed1001")});
     EXPECT_THAT(RegisterWith(request, "secret1001").message, ::testing::StartsWith("SIP/2.0 401"));
     EXPECT_THAT(RegisterWith(request, "changed1001").message, ::testing::StartsWith("SIP/2.0 200"));
+}
+
+// Past capacity: with every worker reserved (here held at the database by
+// another thread), a new REGISTER waits for the next worker to finish, up to
+// the limit of waiting ones; beyond it a REGISTER, with credentials or
+// without, is refused at once and nothing is sent for it. Once the workers
+// have answered, the waiting one is answered too and REGISTERs are taken again.
+TEST_F(RegistrarTest, FullPoolLetsALimitWaitShedsTheRestWithoutTheDatabaseAndRecovers)
+{
+    pool = MakePool(2, 1);
+    auto withCredentials = [this](const std::string& callID, const std::string& nonce) {
+        nonceCache.AddPubKey(nonce, kStationIP);
+        RegisterRequest request;
+        request.callID = callID;
+        request.cseq = 2;
+        request.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10", nonce, kServerUri);
+        return request;
+    };
+    RegisterRequest waiting;
+    waiting.callID = "waiting";
+    RegisterRequest fresh;
+    fresh.callID = "fresh";
+    const std::vector<RegisterRequest> excess = {fresh, withCredentials("late", "nonce-late")};
+
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder([&] {
+        const std::lock_guard guard(database.Database().DatabaseLock());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    for (const std::string& callID : {"first", "second"}) {
+        const RegisterRequest request = withCredentials(callID, "nonce-" + callID);
+        ASSERT_TRUE(pool->DispatchRegister(kStationIP, 5062, request.Text(), request.callID, request.fromTag));
+    }
+    EXPECT_EQ(pool->GetUnreservedCount(), 0);
+    EXPECT_TRUE(pool->DispatchRegister(kStationIP, 5062, waiting.Text(), waiting.callID, waiting.fromTag));
+    for (const RegisterRequest& request : excess)
+        EXPECT_FALSE(pool->DispatchRegister(kStationIP, 5062, request.Text(), request.callID, request.fromTag))
+            << request.callID;
+    EXPECT_EQ(pool->GetShedCount(), 2);
+    EXPECT_EQ(sender.Count(), 0u);
+    release.set_value();
+    holder.join();
+
+    ASSERT_TRUE(sender.WaitForCount(3));
+    WaitUntilPoolIdle(*pool);
+    EXPECT_EQ(pool->GetUnreservedCount(), 2);
+    std::map<std::string, std::string> statusByCallID;
+    for (const auto& answer : sender.Sent()) {
+        const auto lines = Lines(answer.message);
+        for (const std::string& line : lines) {
+            if (line.starts_with("Call-ID: "))
+                statusByCallID[line.substr(9)] = lines.at(0);
+        }
+    }
+    EXPECT_EQ(statusByCallID, (std::map<std::string, std::string>{{"first", "SIP/2.0 200 OK"},
+                                                                   {"second", "SIP/2.0 200 OK"},
+                                                                   {"waiting", "SIP/2.0 401 Unauthorized"}}));
+    EXPECT_THAT(Exchange(excess[0]).message, ::testing::StartsWith("SIP/2.0 401"));
+    EXPECT_THAT(Exchange(excess[1]).message, ::testing::StartsWith("SIP/2.0 200"));
 }

@@ -9,7 +9,6 @@
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/NonceKeyTimerThread.h"
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -46,19 +45,13 @@ public:
     // Returns once every REGISTER received so far is fully handled.
     void WaitUntilIdle() { WaitUntilPoolIdle(*m_core.GetRegisterSessionPool()); }
     // REGISTERs refused because every worker was busy.
-    int Overloads() const { return m_window.overloads; }
+    int64_t Overloads() { return m_core.GetRegisterSessionPool()->GetShedCount(); }
 
 private:
-    // Counts the console's "Register Overload!" texts.
-    struct OverloadCounter : WindowSink {
+    struct QuietWindow : WindowSink {
         void PostWindowMessage(int, int) override {}
-        void ShowInformation(const std::string& text) override
-        {
-            if (text == ConsoleCore::kRegisterOverload)
-                ++overloads;
-        }
+        void ShowInformation(const std::string&) override {}
         void ResetBroadcastPages() override {}
-        std::atomic<int> overloads{0};
     };
 
     static std::string FolderOf(const std::string& filePath)
@@ -66,7 +59,7 @@ private:
         return filePath.substr(0, filePath.rfind('/') + 1);
     }
 
-    OverloadCounter m_window;
+    QuietWindow m_window;
     ConsoleCore m_core;
     HZoneTimer m_clockThread;
     NonceKeyCache m_nonceCache;
