@@ -139,9 +139,9 @@ void ToolsSheet::StartConversion()
 
 void ToolsSheet::customEvent(QEvent* event)
 {
+    MarkTakenOver(event); // before the event's first field is read
     if (event->type() != ConversionResultEvent::kType)
         return ConsolePage::customEvent(event);
-    MarkTakenOver(event);
     ConversionFinished(static_cast<ConversionResultEvent*>(event)->Messages());
 }
 
