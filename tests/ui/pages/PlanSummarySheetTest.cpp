@@ -66,7 +66,16 @@ TEST_F(PlanSummarySheetTest, ShowAndRefreshRebuildTheGridWithTheLastRowSelected)
     EXPECT_EQ(Grid().item(2, 1)->text(), "特定日,2999年05月01日");
     EXPECT_EQ(Grid().currentRow(), 2);
     EXPECT_TRUE(host.informationBoxes.empty());
-    test::SaveScreenshotsInBothLanguages(host, page, "PlanSummarySheet", 1024, 620);
+    // The cells take the language of the refresh that wrote them, so each picture refreshes first.
+    page.resize(1024, 620);
+    for (int language : {0, 1}) {
+        host.SetLanguage(language);
+        page.SetLanguageTexts(language);
+        FindControl<QPushButton>(page, "spSkinButton74")->click();
+        test::SavePageScreenshot(page, "PlanSummarySheet", language);
+    }
+    host.SetLanguage(0);
+    page.SetLanguageTexts(0);
 
     Database().Execute("DROP TABLE PlanOne");
     FindControl<QPushButton>(page, "spSkinButton74")->click();
