@@ -23,10 +23,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Every tree is a unity build (see CMakeLists.txt), which halves its compile time. Line tables are all the debug
+# information a sanitizer's report or a crashed test's backtrace needs; full debug information doubles the time.
 build() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  local flags="-O2 -g1 -DNDEBUG"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" "$@"
   local priority=0
   [ -n "$test_pid" ] && priority=10
   nice -n "$priority" cmake --build "$dir" -j "$jobs"
@@ -59,15 +63,14 @@ finish_tests() {
 build build -DZELMORA_TESTS=ON -DZELMORA_BENCH=ON
 start_tests build
 
-# Every suite once more under ThreadSanitizer: the engine is threads handing work to threads. The sanitizer trees
-# are unity builds (see CMakeLists.txt), which halves their compile time.
-build build-tsan -DZELMORA_SANITIZE=thread -DCMAKE_UNITY_BUILD=ON
+# Every suite once more under ThreadSanitizer: the engine is threads handing work to threads.
+build build-tsan -DZELMORA_SANITIZE=thread
 finish_tests
 start_tests build-tsan TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 
 # And under AddressSanitizer with UndefinedBehaviorSanitizer: input from the network and from files must never
 # make the engine read or write memory it does not own. Like the ThreadSanitizer build, no benchmark programs.
-build build-asan -DZELMORA_SANITIZE=address -DCMAKE_UNITY_BUILD=ON
+build build-asan -DZELMORA_SANITIZE=address
 finish_tests
 start_tests build-asan UBSAN_OPTIONS="print_stacktrace=1"
 
