@@ -304,6 +304,7 @@ private:
         std::string callID;
         std::string fromTag;
         std::string toTag;
+        bool hasAuthorization = false; // a REGISTER that answers a challenge
     };
 
     // Dispatch (ConsoleCoreDispatch.cpp).

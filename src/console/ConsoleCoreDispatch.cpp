@@ -145,6 +145,8 @@ void ConsoleCore::ScanCallIDAndFromTag(ReceivedDatagram& datagram) const
             datagram.fromTag = from ? from->GetTag() : std::string();
         } else if (HeaderValue(line, "to", "t")) {
             datagram.toTag = ToTagOf(line);
+        } else if (ValueAfterHeaderName(line, "authorization")) {
+            datagram.hasAuthorization = true;
         }
         if (line.empty())
             break;
@@ -160,8 +162,9 @@ void ConsoleCore::RouteRequest(const ReceivedDatagram& datagram)
     }
     switch (route->second) {
     case RequestRoute::Register:
-        if (!m_registerPool || !m_registerPool->DispatchRegister(datagram.remoteIP, datagram.remotePort,
-                                                                  datagram.text, datagram.callID, datagram.fromTag))
+        if (!m_registerPool ||
+            !m_registerPool->DispatchRegister(datagram.remoteIP, datagram.remotePort, datagram.text, datagram.callID,
+                                              datagram.fromTag, datagram.hasAuthorization))
             ShowRegisterOverload();
         return;
     case RequestRoute::Invite:

@@ -1,11 +1,15 @@
 #include "registration/RegisterSessionPool.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace zelmora {
 
 RegisterSessionPool::RegisterSessionPool(ConsoleServices& console, NonceKeyCache& nonceCache,
                                          ReportErrorThread* errorReporter, CallRegisterSession::WallClock clock,
-                                         int count, int waitingLimit)
-    : m_unreservedCount(count), m_waitingLimit(waitingLimit), m_callIDOfWorker(static_cast<size_t>(count))
+                                         int count, int waitingLimit, int activeLimit)
+    : m_unreservedCount(count), m_waitingLimit(waitingLimit), m_activeLimit(std::min(activeLimit, count)),
+      m_callIDOfWorker(static_cast<size_t>(count))
 {
     for (int index = 0; index < count; ++index) {
         m_registerSessions.push_back(std::make_unique<CallRegisterSession>(REGISTER_SESSION_ID_BASE + index, console,
@@ -22,6 +26,11 @@ RegisterSessionPool::~RegisterSessionPool()
         session->Stop();
 }
 
+int RegisterSessionPool::DefaultActiveLimit()
+{
+    return std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 int RegisterSessionPool::FindIdleHandleForRegister()
 {
     const std::lock_guard guard(m_searchLock);
@@ -31,6 +40,8 @@ int RegisterSessionPool::FindIdleHandleForRegister()
 int RegisterSessionPool::ReserveIdleLocked()
 {
     const int count = GetCount();
+    if (count - m_unreservedCount.load() >= m_activeLimit)
+        return -1;
     for (int step = 0; step < count; ++step) {
         const int index = (m_nextRegisterIndex + step) % count;
         if (m_registerSessions[index]->ReserveIfIdle()) {
@@ -58,14 +69,24 @@ int RegisterSessionPool::FindIndexByCallIDForRegister(const std::string& callID,
     return -1;
 }
 
-bool RegisterSessionPool::DispatchRegister(const std::string& remoteIP, int remotePort, const std::string& message,
-                                           const std::string& callID, const std::string& fromTag)
+int RegisterSessionPool::WaitingLimitFor(bool hasAuthorization) const
 {
-    int index = FindIndexByCallIDForRegister(callID, fromTag);
-    if (index < 0 && m_unreservedCount.load() == 0 && m_waitingCount.load() >= m_waitingLimit) {
+    return hasAuthorization ? m_waitingLimit : m_waitingLimit / 2;
+}
+
+bool RegisterSessionPool::DispatchRegister(const std::string& remoteIP, int remotePort, const std::string& message,
+                                           const std::string& callID, const std::string& fromTag,
+                                           bool hasAuthorization)
+{
+    // A storm is turned away before the search lock, which the busy workers
+    // take for every REGISTER. A retransmission of a REGISTER that a worker is
+    // answering needs no other answer than that worker's.
+    const int waitingLimit = WaitingLimitFor(hasAuthorization);
+    if (GetCount() - m_unreservedCount.load() >= m_activeLimit && m_waitingCount.load() >= waitingLimit) {
         ++m_shedCount;
         return false;
     }
+    int index = FindIndexByCallIDForRegister(callID, fromTag);
     auto record = std::make_unique<CallSessionEventData>();
     record->SetEventType(SIP_REQUEST_EVENT);
     record->SetRemoteIP(remoteIP);
@@ -76,7 +97,7 @@ bool RegisterSessionPool::DispatchRegister(const std::string& remoteIP, int remo
         const std::lock_guard guard(m_searchLock);
         index = ReserveIdleLocked();
         if (index < 0) {
-            if (static_cast<int>(m_waiting.size()) >= m_waitingLimit) {
+            if (static_cast<int>(m_waiting.size()) >= waitingLimit) {
                 ++m_shedCount;
                 return false;
             }

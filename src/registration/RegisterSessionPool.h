@@ -4,12 +4,18 @@
 // a REGISTER goes to the worker that is answering its dialog, else to an idle
 // worker chosen round-robin.
 //
-// When every worker is reserved, a new REGISTER waits at the pool, up to a
-// limit, and the next worker to finish takes it before it goes idle: a burst
-// is answered a little later instead of being lost to the station's
-// retransmission, and a busy worker goes on without sleeping. Past the limit
-// the pool sheds: the REGISTER is turned away by one look at two counters,
-// before any lock, digest or database.
+// Only a few workers answer at once, one per core by default: the database
+// takes one write at a time and a REGISTER needs little else, so more workers
+// at once would only add thread switches. When that many are reserved, a new
+// REGISTER waits at the pool, up to a limit, and the next worker to finish
+// takes it before it goes idle: a burst is answered a little later instead of
+// being lost to the station's retransmission, and a busy worker goes on
+// without sleeping. Past the limit the pool sheds: the REGISTER is turned away
+// by one look at two counters, before any lock, digest or database. A REGISTER
+// without credentials is turned away once half the waiting places are taken:
+// the other half is kept for REGISTERs that answer a challenge, the second half
+// of a registration already begun, so that in a storm the work of the first
+// half is not wasted and the answered rate holds.
 
 #include "registration/CallRegisterSession.h"
 
@@ -30,26 +36,34 @@ public:
     // CallRegisterSession; worker i gets the SessionID REGISTER_SESSION_ID_BASE + i.
     RegisterSessionPool(ConsoleServices& console, NonceKeyCache& nonceCache, ReportErrorThread* errorReporter,
                         CallRegisterSession::WallClock clock = std::chrono::system_clock::now,
-                        int count = REGISTER_SESSION_COUNT, int waitingLimit = REGISTER_WAITING_LIMIT);
+                        int count = REGISTER_SESSION_COUNT, int waitingLimit = REGISTER_WAITING_LIMIT,
+                        int activeLimit = DefaultActiveLimit());
     // Stops and joins every worker.
     ~RegisterSessionPool();
     RegisterSessionPool(const RegisterSessionPool&) = delete;
     RegisterSessionPool& operator=(const RegisterSessionPool&) = delete;
 
+    // One worker at once per core, at least two.
+    static int DefaultActiveLimit();
+
     int GetCount() const { return static_cast<int>(m_registerSessions.size()); }
     CallRegisterSession& GetSession(int index) { return *m_registerSessions.at(index); }
 
-    // Reserves the next idle worker from a moving start; -1 when none is idle.
+    // Reserves the next idle worker from a moving start; -1 when none is idle
+    // or the active limit is reached.
     int FindIdleHandleForRegister();
     // The worker whose dialog has this Call-ID and the tag as its local or remote tag; -1 when none.
     int FindIndexByCallIDForRegister(const std::string& callID, const std::string& tag);
 
     // Queues one REGISTER datagram on the worker chosen by the two searches.
-    // False when no worker is idle and the waiting REGISTERs are at their
-    // limit (the REGISTER is then dropped). Never waits for a worker or the database.
+    // False when no worker may be reserved and the waiting REGISTERs are at
+    // their limit for it (the REGISTER is then dropped). Never waits for a
+    // worker or the database.
     bool DispatchRegister(const std::string& remoteIP, int remotePort, const std::string& message,
-                          const std::string& callID, const std::string& fromTag);
+                          const std::string& callID, const std::string& fromTag, bool hasAuthorization);
 
+    // Workers that may be reserved at once.
+    int GetActiveLimit() const { return m_activeLimit; }
     // Workers not reserved for a REGISTER; one of them may still be
     // finishing a stray record and so not idle yet.
     int GetUnreservedCount() const { return m_unreservedCount.load(); }
@@ -59,6 +73,7 @@ public:
 
 private:
     int ReserveIdleLocked();
+    int WaitingLimitFor(bool hasAuthorization) const;
     void RememberCallIDLocked(int index, const std::string& callID);
     std::unique_ptr<CallSessionEventData> TakeWaiting(int index);
 
@@ -66,6 +81,7 @@ private:
     std::atomic<int> m_unreservedCount;
     std::atomic<int64_t> m_shedCount{0};
     const int m_waitingLimit;
+    const int m_activeLimit;
     // Guarded by the search lock; the count is readable without it.
     std::deque<std::unique_ptr<CallSessionEventData>> m_waiting;
     std::atomic<int> m_waitingCount{0};

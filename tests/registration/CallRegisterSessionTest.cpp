@@ -103,10 +103,11 @@ protected:
     }
     ~RegistrarTest() override { pool.reset(); }
 
-    std::unique_ptr<RegisterSessionPool> MakePool(int workers, int waitingLimit = REGISTER_WAITING_LIMIT)
+    std::unique_ptr<RegisterSessionPool> MakePool(int workers, int waitingLimit = REGISTER_WAITING_LIMIT,
+                                                  int activeLimit = RegisterSessionPool::DefaultActiveLimit())
     {
         return std::make_unique<RegisterSessionPool>(database.Console(), nonceCache, &errorReporter,
-                                                     [this] { return now; }, workers, waitingLimit);
+                                                     [this] { return now; }, workers, waitingLimit, activeLimit);
     }
     void SendThrough(FakeConsoleServices::SendRoutine send) { database.Console().SetUdpSendRoutine(std::move(send)); }
 
@@ -115,7 +116,8 @@ protected:
                                        int sourcePort = 5062)
     {
         const size_t before = sender.Count();
-        EXPECT_TRUE(pool->DispatchRegister(sourceIP, sourcePort, request.Text(), request.callID, request.fromTag));
+        EXPECT_TRUE(pool->DispatchRegister(sourceIP, sourcePort, request.Text(), request.callID, request.fromTag,
+                                           !request.authorization.empty()));
         EXPECT_TRUE(sender.WaitForCount(before + 1));
         WaitUntilPoolIdle(*pool);
         const auto sent = sender.Sent();
@@ -672,14 +674,16 @@ TEST_F(RegistrarTest, AccountChangedElsewhereCountsAtTheNextRegister)
     EXPECT_THAT(RegisterWith(request, "changed1001").message, ::testing::StartsWith("SIP/2.0 200"));
 }
 
-// Past capacity: with every worker reserved (here held at the database by
-// another thread), a new REGISTER waits for the next worker to finish, up to
-// the limit of waiting ones; beyond it a REGISTER, with credentials or
-// without, is refused at once and nothing is sent for it. Once the workers
-// have answered, the waiting one is answered too and REGISTERs are taken again.
+// Past capacity: with as many workers reserved as may answer at once (here
+// held at the database by another thread), a new REGISTER waits for the next
+// worker to finish although a third worker is idle. Half the waiting places
+// are kept for REGISTERs with credentials: a fresh REGISTER beyond the first
+// half, and any REGISTER beyond the limit, is refused at once and nothing is
+// sent for it. Once the workers have answered, the waiting ones are answered
+// too and REGISTERs are taken again.
 TEST_F(RegistrarTest, FullPoolLetsALimitWaitShedsTheRestWithoutTheDatabaseAndRecovers)
 {
-    pool = MakePool(2, 1);
+    pool = MakePool(3, 2, 2);
     auto withCredentials = [this](const std::string& callID, const std::string& nonce) {
         nonceCache.AddPubKey(nonce, kStationIP);
         RegisterRequest request;
@@ -687,6 +691,10 @@ TEST_F(RegistrarTest, FullPoolLetsALimitWaitShedsTheRestWithoutTheDatabaseAndRec
         request.cseq = 2;
         request.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10", nonce, kServerUri);
         return request;
+    };
+    auto dispatch = [this](const RegisterRequest& request) {
+        return pool->DispatchRegister(kStationIP, 5062, request.Text(), request.callID, request.fromTag,
+                                      !request.authorization.empty());
     };
     RegisterRequest waiting;
     waiting.callID = "waiting";
@@ -702,23 +710,21 @@ TEST_F(RegistrarTest, FullPoolLetsALimitWaitShedsTheRestWithoutTheDatabaseAndRec
         release.get_future().wait();
     });
     held.get_future().wait();
-    for (const std::string& callID : {"first", "second"}) {
-        const RegisterRequest request = withCredentials(callID, "nonce-" + callID);
-        ASSERT_TRUE(pool->DispatchRegister(kStationIP, 5062, request.Text(), request.callID, request.fromTag));
-    }
-    EXPECT_EQ(pool->GetUnreservedCount(), 0);
-    EXPECT_TRUE(pool->DispatchRegister(kStationIP, 5062, waiting.Text(), waiting.callID, waiting.fromTag));
-    for (const RegisterRequest& request : excess)
-        EXPECT_FALSE(pool->DispatchRegister(kStationIP, 5062, request.Text(), request.callID, request.fromTag))
-            << request.callID;
+    for (const std::string& callID : {"first", "second"})
+        ASSERT_TRUE(dispatch(withCredentials(callID, "nonce-" + callID)));
+    EXPECT_EQ(pool->GetUnreservedCount(), 1);
+    EXPECT_TRUE(dispatch(waiting));
+    EXPECT_FALSE(dispatch(fresh));
+    EXPECT_TRUE(dispatch(withCredentials("answer", "nonce-answer")));
+    EXPECT_FALSE(dispatch(excess[1]));
     EXPECT_EQ(pool->GetShedCount(), 2);
     EXPECT_EQ(sender.Count(), 0u);
     release.set_value();
     holder.join();
 
-    ASSERT_TRUE(sender.WaitForCount(3));
+    ASSERT_TRUE(sender.WaitForCount(4));
     WaitUntilPoolIdle(*pool);
-    EXPECT_EQ(pool->GetUnreservedCount(), 2);
+    EXPECT_EQ(pool->GetUnreservedCount(), 3);
     std::map<std::string, std::string> statusByCallID;
     for (const auto& answer : sender.Sent()) {
         const auto lines = Lines(answer.message);
@@ -729,6 +735,7 @@ TEST_F(RegistrarTest, FullPoolLetsALimitWaitShedsTheRestWithoutTheDatabaseAndRec
     }
     EXPECT_EQ(statusByCallID, (std::map<std::string, std::string>{{"first", "SIP/2.0 200 OK"},
                                                                    {"second", "SIP/2.0 200 OK"},
+                                                                   {"answer", "SIP/2.0 200 OK"},
                                                                    {"waiting", "SIP/2.0 401 Unauthorized"}}));
     EXPECT_THAT(Exchange(excess[0]).message, ::testing::StartsWith("SIP/2.0 401"));
     EXPECT_THAT(Exchange(excess[1]).message, ::testing::StartsWith("SIP/2.0 200"));
