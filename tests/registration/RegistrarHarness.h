@@ -24,7 +24,8 @@ namespace zelmora::test {
 class RegistrarHarness {
 public:
     explicit RegistrarHarness(FakeConsoleServices& console, ReportErrorThread* errorReporter = nullptr,
-                              int workers = REGISTER_SESSION_COUNT)
+                              int workers = REGISTER_SESSION_COUNT, int waitingLimit = REGISTER_WAITING_LIMIT,
+                              int activeLimit = RegisterSessionPool::DefaultActiveLimit())
         : m_core(FolderOf(console.GetConfigDatabase().FilePath()), &m_window),
           m_clockThread(m_core.GetZoneTime(), errorReporter), m_nonceCache(m_core.GetZoneTime(), errorReporter),
           m_sweeper(m_nonceCache)
@@ -33,7 +34,7 @@ public:
         m_sweeper.Start();
         m_core.SetReporters(errorReporter, nullptr, nullptr);
         m_core.SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(
-            m_core, m_nonceCache, errorReporter, std::chrono::system_clock::now, workers));
+            m_core, m_nonceCache, errorReporter, std::chrono::system_clock::now, workers, waitingLimit, activeLimit));
         if (!m_core.OpenSipSocket("127.0.0.1", 0))
             throw std::runtime_error("registrar harness: the SIP socket did not open");
         m_core.GetMiscInfo().SetEnabled(true);
@@ -46,6 +47,9 @@ public:
     void WaitUntilIdle() { WaitUntilPoolIdle(*m_core.GetRegisterSessionPool()); }
     // REGISTERs refused because every worker was busy.
     int64_t Overloads() { return m_core.GetRegisterSessionPool()->GetShedCount(); }
+    // The workers' database (its lock holds them) and the nonces they accept.
+    ConfigDatabase& WorkersDatabase() { return m_core.GetConfigDatabase(); }
+    NonceKeyCache& Nonces() { return m_nonceCache; }
 
 private:
     struct QuietWindow : WindowSink {
