@@ -13,7 +13,7 @@ sources=(fuzz/*_fuzzer.cpp)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZELMORA_TESTS=OFF -DZELMORA_FUZZ=ON -DZELMORA_SANITIZE=address -DCMAKE_UNITY_BUILD=ON \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 targets=()
 for source in "${sources[@]}"; do targets+=("$(basename "$source" .cpp)"); done
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
