@@ -309,6 +309,7 @@ private:
 
     // Dispatch (ConsoleCoreDispatch.cpp).
     void ReceiveDatagram(ReceivedDatagram& datagram);
+    bool TurnedAwayUnread(ReceivedDatagram& datagram);
     void ScanCallIDAndFromTag(ReceivedDatagram& datagram) const;
     void RouteRequest(const ReceivedDatagram& datagram);
     void RouteInvite(const ReceivedDatagram& datagram);

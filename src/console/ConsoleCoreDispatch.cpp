@@ -21,7 +21,10 @@
 #include "sipstack/SipToHeader.h"
 #include "sipstack/Sipapi.h"
 
+#include <strings.h>
+
 #include <cstring>
+#include <string_view>
 #include <map>
 #include <optional>
 
@@ -79,6 +82,26 @@ std::string ToTagOf(const std::string& line)
     return to.GetTag();
 }
 
+// Whether a header line of the text names Authorization, in any letter case:
+// read in place, without splitting the text into lines.
+bool HasAuthorizationLine(const std::string& text)
+{
+    static constexpr std::string_view name = "authorization";
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', end + 1)) {
+        const size_t start = end + 1;
+        if (start >= text.size() || text[start] == '\r' || text[start] == '\n')
+            return false; // the blank line before the body
+        if (text.size() - start <= name.size() || strncasecmp(text.data() + start, name.data(), name.size()) != 0)
+            continue;
+        size_t colon = start + name.size();
+        while (colon < text.size() && (text[colon] == ' ' || text[colon] == '\t'))
+            ++colon;
+        if (colon < text.size() && text[colon] == ':')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void ConsoleCore::UdpRecv(const std::string& remoteIP, int remotePort, const uint8_t* data, int length)
@@ -107,6 +130,8 @@ void ConsoleCore::UdpRecv(const std::string& remoteIP, int remotePort, const uin
 
 void ConsoleCore::ReceiveDatagram(ReceivedDatagram& datagram)
 {
+    if (TurnedAwayUnread(datagram))
+        return;
     datagram.lines = SplitLines(datagram.text);
     if (datagram.lines.empty())
         return;
@@ -133,6 +158,20 @@ void ConsoleCore::ReceiveDatagram(ReceivedDatagram& datagram)
         RouteResponse(datagram);
 }
 
+// In a storm nearly every datagram is a REGISTER that the registrar turns
+// away: that is decided by its first word and whether it carries credentials,
+// before the datagram is split into lines and its headers are read.
+bool ConsoleCore::TurnedAwayUnread(ReceivedDatagram& datagram)
+{
+    if (!m_registerPool || !datagram.text.starts_with("REGISTER "))
+        return false;
+    datagram.hasAuthorization = HasAuthorizationLine(datagram.text);
+    if (!m_registerPool->TurnAway(datagram.hasAuthorization))
+        return false;
+    ShowRegisterOverload();
+    return true;
+}
+
 // Only the headers are read: the scan stops at the blank line before the
 // body. A later Call-ID or From line replaces an earlier one.
 void ConsoleCore::ScanCallIDAndFromTag(ReceivedDatagram& datagram) const
@@ -145,8 +184,6 @@ void ConsoleCore::ScanCallIDAndFromTag(ReceivedDatagram& datagram) const
             datagram.fromTag = from ? from->GetTag() : std::string();
         } else if (HeaderValue(line, "to", "t")) {
             datagram.toTag = ToTagOf(line);
-        } else if (ValueAfterHeaderName(line, "authorization")) {
-            datagram.hasAuthorization = true;
         }
         if (line.empty())
             break;

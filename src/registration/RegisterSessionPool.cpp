@@ -74,6 +74,15 @@ int RegisterSessionPool::WaitingLimitFor(bool hasAuthorization) const
     return hasAuthorization ? m_waitingLimit : m_waitingLimit / 2;
 }
 
+bool RegisterSessionPool::TurnAway(bool hasAuthorization)
+{
+    if (GetCount() - m_unreservedCount.load() < m_activeLimit ||
+        m_waitingCount.load() < WaitingLimitFor(hasAuthorization))
+        return false;
+    ++m_shedCount;
+    return true;
+}
+
 bool RegisterSessionPool::DispatchRegister(const std::string& remoteIP, int remotePort, const std::string& message,
                                            const std::string& callID, const std::string& fromTag,
                                            bool hasAuthorization)
@@ -81,11 +90,9 @@ bool RegisterSessionPool::DispatchRegister(const std::string& remoteIP, int remo
     // A storm is turned away before the search lock, which the busy workers
     // take for every REGISTER. A retransmission of a REGISTER that a worker is
     // answering needs no other answer than that worker's.
-    const int waitingLimit = WaitingLimitFor(hasAuthorization);
-    if (GetCount() - m_unreservedCount.load() >= m_activeLimit && m_waitingCount.load() >= waitingLimit) {
-        ++m_shedCount;
+    if (TurnAway(hasAuthorization))
         return false;
-    }
+    const int waitingLimit = WaitingLimitFor(hasAuthorization);
     int index = FindIndexByCallIDForRegister(callID, fromTag);
     auto record = std::make_unique<CallSessionEventData>();
     record->SetEventType(SIP_REQUEST_EVENT);

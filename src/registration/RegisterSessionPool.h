@@ -55,6 +55,11 @@ public:
     // The worker whose dialog has this Call-ID and the tag as its local or remote tag; -1 when none.
     int FindIndexByCallIDForRegister(const std::string& callID, const std::string& tag);
 
+    // True, and counted as shed, when a REGISTER of this kind would be turned
+    // away now: no worker may be reserved and its waiting places are taken.
+    // Needs nothing of the REGISTER but whether it carries credentials.
+    bool TurnAway(bool hasAuthorization);
+
     // Queues one REGISTER datagram on the worker chosen by the two searches.
     // False when no worker may be reserved and the waiting REGISTERs are at
     // their limit for it (the REGISTER is then dropped). Never waits for a

@@ -96,8 +96,10 @@ TEST(RegistrarStormTest, AFullPoolTurnsAwayAFreshRegisterButKeepsAPlaceForOneWit
                                                         station.ServerUri()));
         station.SendRegister("fresh-1", "");
         station.SendRegister("fresh-2", "");
-        station.SendRegister("late", AuthorizationLine("1001", "secret1001", "127.0.0.1", "nonce-late",
-                                                       station.ServerUri()));
+        // Header names are read in any letter case, with blanks before the colon.
+        const std::string late =
+            AuthorizationLine("1001", "secret1001", "127.0.0.1", "nonce-late", station.ServerUri());
+        station.SendRegister("late", "authorization :" + late.substr(late.find(':') + 1));
         ASSERT_TRUE(WaitFor([&] { return harness.Overloads() == 1; }));
     }
     harness.WaitUntilIdle();
