@@ -18,7 +18,7 @@ namespace {
 constexpr int kPasswordLength = 30;
 constexpr BilingualText kCaption{"CHANGE PASSWORD", "變更密碼"};
 
-const std::vector<ControlText> kTexts = {
+const std::vector<ControlText> kChangePasswordTexts = {
     {"spSkinLabel1", {"New password:", "請輸入密碼:"}},
     {"spSkinLabel2", {"Confirm new password:", "請再次輸入密碼:"}},
     {"spSkinButton1", {"Confirm", "確定"}},
@@ -69,7 +69,7 @@ void TChangePasswordDlg_Form::showEvent(QShowEvent* event)
 {
     const int language = m_host.Language();
     setWindowTitle(kCaption.In(language));
-    ApplyControlTexts(*this, kTexts, language);
+    ApplyControlTexts(*this, kChangePasswordTexts, language);
     spSkinPasswordEdit1->clear();
     spSkinPasswordEdit2->clear();
     spSkinPasswordEdit1->setFocus();

@@ -14,7 +14,8 @@
 namespace zelmora {
 namespace {
 
-using namespace std::chrono;
+using std::chrono::milliseconds;
+using std::chrono::system_clock;
 using test::LocalTime;
 
 class ClockedForm : public test::RecordingMainForm {

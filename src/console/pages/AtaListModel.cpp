@@ -11,7 +11,7 @@
 namespace zelmora {
 namespace {
 
-AtaListRow RowFrom(const DatabaseRow& stored)
+AtaListRow AtaListRowFrom(const DatabaseRow& stored)
 {
     AtaListRow row;
     row.CustomerNO = stored.Text(0);
@@ -60,7 +60,7 @@ std::vector<AtaListRow> AtaListModel::ReadRows()
 {
     std::vector<AtaListRow> rows;
     for (const DatabaseRow& stored : m_database.Query("select * from AtaList ORDER BY CustomerNO"))
-        rows.push_back(RowFrom(stored));
+        rows.push_back(AtaListRowFrom(stored));
     return rows;
 }
 

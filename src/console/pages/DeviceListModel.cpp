@@ -14,7 +14,7 @@ namespace {
 
 constexpr PageText kAccountGone{"write data error: the account no longer exists.", "write data error: 帳號已不存在"};
 
-DeviceListRow RowFrom(const DatabaseRow& stored)
+DeviceListRow DeviceListRowFrom(const DatabaseRow& stored)
 {
     DeviceListRow row;
     row.CustomerNO = stored.Text(0);
@@ -68,7 +68,7 @@ std::vector<DeviceListRow> DeviceListModel::ReadRows()
 {
     std::vector<DeviceListRow> rows;
     for (const DatabaseRow& stored : m_database.Query("select * from DeviceLists"))
-        rows.push_back(RowFrom(stored));
+        rows.push_back(DeviceListRowFrom(stored));
     return rows;
 }
 

@@ -10,7 +10,7 @@ namespace zelmora {
 namespace {
 
 // The edit key of the one record the page edits.
-constexpr const char* kRecordKey = "EARTHQUAKE";
+constexpr const char* kEqWarningRecordKey = "EARTHQUAKE";
 
 constexpr PageText kNeedsGroupAndSound{"An enabled alarm needs a broadcast group and an alarm file.",
                                        "啟用預警時須選擇廣播群組及警報音。"};
@@ -67,7 +67,7 @@ void EqWarningModel::LoadGroups()
 
 void EqWarningModel::Modify()
 {
-    m_modes.BeginModify(kRecordKey);
+    m_modes.BeginModify(kEqWarningRecordKey);
 }
 
 void EqWarningModel::Cancel()

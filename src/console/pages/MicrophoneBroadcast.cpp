@@ -22,9 +22,9 @@ constexpr PageText kStationFailed = {"Failed to connect", "無法接通設備,�
 constexpr PageText kStationDisconnected = {"Station disconnect, Broadcast is over.", "設備斷線,單點廣播結束"};
 
 // Offsets of the three session messages from the page's first one.
-constexpr int kFailed = 0;
-constexpr int kDisconnected = 1;
-constexpr int kConnected = 2;
+constexpr int kFailedOffset = 0;
+constexpr int kDisconnectedOffset = 1;
+constexpr int kConnectedOffset = 2;
 
 } // namespace
 
@@ -83,7 +83,7 @@ MicrophoneBroadcast::Outcome MicrophoneBroadcast::ContinueStop(bool keepData, in
 
 bool MicrophoneBroadcast::IsOwnMessage(int message, int first) const
 {
-    return message >= first && message <= first + kConnected;
+    return message >= first && message <= first + kConnectedOffset;
 }
 
 // Only the session this page reserved moves it: a late message of an earlier
@@ -95,14 +95,14 @@ MicrophoneBroadcast::Outcome MicrophoneBroadcast::WindowMessage(int message, int
     if (!IsOwnMessage(message, first) || m_state == State::Idle || m_stopPending || seat != m_seat)
         return outcome;
     const int which = message - first;
-    if (which == kConnected) {
+    if (which == kConnectedOffset) {
         m_state = State::OnAir;
         return outcome;
     }
     ReturnToIdle();
     const bool groups = m_kind == Kind::Groups;
-    const PageText& notice = which == kFailed ? (groups ? kGroupFailed : kStationFailed)
-                                              : (groups ? kGroupDisconnected : kStationDisconnected);
+    const PageText& notice = which == kFailedOffset ? (groups ? kGroupFailed : kStationFailed)
+                                                    : (groups ? kGroupDisconnected : kStationDisconnected);
     outcome.errorBox = notice.In(language);
     return outcome;
 }

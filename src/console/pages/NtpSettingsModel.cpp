@@ -8,7 +8,7 @@
 namespace zelmora {
 namespace {
 
-constexpr const char* kRecordKey = "SNTP";
+constexpr const char* kNtpRecordKey = "SNTP";
 
 } // namespace
 
@@ -20,7 +20,7 @@ void NtpSettingsModel::Show()
 
 void NtpSettingsModel::Modify()
 {
-    m_modes.BeginModify(kRecordKey);
+    m_modes.BeginModify(kNtpRecordKey);
 }
 
 void NtpSettingsModel::Cancel()

@@ -15,7 +15,7 @@ constexpr PageText kAddressInvalid{"Peer IP must be an IPv4 address such as 192.
                                    "廣播點IP必須是IPv4位址,例如192.168.1.20"};
 constexpr PageText kAddressInUse{"This Peer IP is already in the list.", "此廣播點IP已存在"};
 
-PeerHostRow RowFrom(const DatabaseRow& stored)
+PeerHostRow PeerHostRowFrom(const DatabaseRow& stored)
 {
     PeerHostRow row;
     row.HostAddr = stored.Text(0);
@@ -72,7 +72,7 @@ std::vector<PeerHostRow> PeerHostModel::ReadRows()
 {
     std::vector<PeerHostRow> rows;
     for (const DatabaseRow& stored : m_database.Query("select * from DMZ ORDER BY HostAddr"))
-        rows.push_back(RowFrom(stored));
+        rows.push_back(PeerHostRowFrom(stored));
     return rows;
 }
 

@@ -7,17 +7,17 @@
 namespace zelmora {
 namespace {
 
-constexpr PageText kPeriodReversed{"The period's start date is over end date.Please try again.",
-                                   "有效期間的起始日不能大於結束日"};
+constexpr PageText kDayPeriodReversed{"The period's start date is over end date.Please try again.",
+                                      "有效期間的起始日不能大於結束日"};
 constexpr PageText kNoWeekday{"Please tick at least one weekday.", "請至少勾選一個星期"};
 
 // The page's own columns, in the order of the page fields: period, time, Monday to Sunday.
 constexpr const char* kWeekdayColumns[] = {"OnMonday", "OnTuesday", "OnWednesday", "OnThursday",
                                            "OnFriday", "OnSaturday", "OnSunday"};
-constexpr size_t kStartDate = ScheduleEditorModel::FirstPageColumn;
-constexpr size_t kEndDate = kStartDate + 1;
-constexpr size_t kPlanTime = kStartDate + 2;
-constexpr size_t kFirstWeekday = kStartDate + 3;
+constexpr size_t kDayStartDate = ScheduleEditorModel::FirstPageColumn;
+constexpr size_t kDayEndDate = kDayStartDate + 1;
+constexpr size_t kPlanTime = kDayStartDate + 2;
+constexpr size_t kFirstWeekday = kDayStartDate + 3;
 // The grid columns "Default Vol." and "Enable".
 constexpr int kDefaultVolumeColumn = 22;
 constexpr int kEnableColumn = 24;
@@ -53,7 +53,7 @@ std::string PlanDayModel::CellText(const ScheduleRow& row, int column, int langu
 {
     const std::string text = GridCellText(row, column, language, 9, TrailingCells(), [&](int own) {
         if (own == 0)
-            return row.Stored.Text(kStartDate) + "~" + row.Stored.Text(kEndDate);
+            return row.Stored.Text(kDayStartDate) + "~" + row.Stored.Text(kDayEndDate);
         if (own == 1)
             return row.Stored.Text(kPlanTime);
         return YesNoText(row.Stored.Flag(kFirstWeekday + static_cast<size_t>(own - 2)), language);
@@ -98,8 +98,8 @@ void PlanDayModel::NewPageFields()
 void PlanDayModel::FillPageFields(const ScheduleRow& row)
 {
     // From the stored columns, so that a date of another length does not shift the other.
-    m_times.StartDate = row.Stored.Text(kStartDate);
-    m_times.EndDate = row.Stored.Text(kEndDate);
+    m_times.StartDate = row.Stored.Text(kDayStartDate);
+    m_times.EndDate = row.Stored.Text(kDayEndDate);
     m_times.Time = row.Stored.Text(kPlanTime);
     for (size_t day = 0; day < m_times.Weekdays.size(); ++day)
         m_times.Weekdays[day] = row.Stored.Flag(kFirstWeekday + day);
@@ -113,7 +113,7 @@ bool PlanDayModel::IsDataRow(const ScheduleRow& row) const
 std::string PlanDayModel::FailedPeriodCheck(int language) const
 {
     // The dates are compared as texts: in "yyyy/mm/dd" that is their order.
-    return m_times.StartDate > m_times.EndDate ? kPeriodReversed.In(language) : "";
+    return m_times.StartDate > m_times.EndDate ? kDayPeriodReversed.In(language) : "";
 }
 
 std::string PlanDayModel::FailedPageCheck(int language) const

@@ -9,15 +9,15 @@
 namespace zelmora {
 namespace {
 
-constexpr PageText kPeriodReversed{"The period's start date is over end date.Please retry again.",
-                                   "有效期間的起始日不能大於結束日"};
+constexpr PageText kMonthyPeriodReversed{"The period's start date is over end date.Please retry again.",
+                                         "有效期間的起始日不能大於結束日"};
 constexpr PageText kBadRunDay{"Please enter the Day of Month as 1 to 31.", "每月日期請輸入 1 到 31"};
-constexpr PageText kModifyLog{"Modify Monthy Schedule.", "修改月排程."};
+constexpr PageText kModifyMonthyLog{"Modify Monthy Schedule.", "修改月排程."};
 
-constexpr size_t kStartDate = ScheduleEditorModel::FirstPageColumn;
-constexpr size_t kEndDate = kStartDate + 1;
-constexpr size_t kRunDay = kStartDate + 2;
-constexpr size_t kPlanDateTime = kStartDate + 3;
+constexpr size_t kMonthyStartDate = ScheduleEditorModel::FirstPageColumn;
+constexpr size_t kMonthyEndDate = kMonthyStartDate + 1;
+constexpr size_t kRunDay = kMonthyStartDate + 2;
+constexpr size_t kPlanDateTime = kMonthyStartDate + 3;
 
 } // namespace
 
@@ -42,7 +42,7 @@ std::string PlanMonthyModel::CellText(const ScheduleRow& row, int column, int la
 {
     return GridCellText(row, column, language, 3, TrailingCells(), [&](int own) {
         if (own == 0)
-            return row.Stored.Text(kStartDate) + "~" + row.Stored.Text(kEndDate);
+            return row.Stored.Text(kMonthyStartDate) + "~" + row.Stored.Text(kMonthyEndDate);
         return row.Stored.Text(own == 1 ? kRunDay : kPlanDateTime);
     });
 }
@@ -90,7 +90,7 @@ void PlanMonthyModel::NewPageFields()
 
 void PlanMonthyModel::FillPageFields(const ScheduleRow& row)
 {
-    m_times = {row.Stored.Text(kStartDate), row.Stored.Text(kEndDate), row.Stored.Text(kRunDay),
+    m_times = {row.Stored.Text(kMonthyStartDate), row.Stored.Text(kMonthyEndDate), row.Stored.Text(kRunDay),
                row.Stored.Text(kPlanDateTime)};
 }
 
@@ -102,7 +102,7 @@ bool PlanMonthyModel::IsDataRow(const ScheduleRow& row) const
 std::string PlanMonthyModel::FailedPeriodCheck(int language) const
 {
     // The dates are compared as texts: in "yyyy/mm/dd" that is their order.
-    return m_times.StartDate > m_times.EndDate ? kPeriodReversed.In(language) : "";
+    return m_times.StartDate > m_times.EndDate ? kMonthyPeriodReversed.In(language) : "";
 }
 
 std::string PlanMonthyModel::FailedPageCheck(int language) const
@@ -125,7 +125,7 @@ std::optional<std::array<std::string, 4>> PlanMonthyModel::FindConflicts(const P
 
 const PageText* PlanMonthyModel::ModifyLogText() const
 {
-    return &kModifyLog;
+    return &kModifyMonthyLog;
 }
 
 } // namespace zelmora

@@ -8,7 +8,7 @@
 namespace zelmora {
 namespace {
 
-constexpr PageText kModifyLog{"Modify Immediately Schedule.", "修改立即執行排程."};
+constexpr PageText kModifyNowLog{"Modify Immediately Schedule.", "修改立即執行排程."};
 constexpr PageText kRerun{"Successfully modified.", "執行成功"};
 constexpr PageText kNotStarted{"Not started: no idle seat", "未執行: 沒有空閒線路"};
 constexpr int kTargetTypeColumn = 1;
@@ -82,7 +82,7 @@ std::optional<std::array<std::string, 4>> PlanNowModel::FindConflicts(const Plan
 
 const PageText* PlanNowModel::ModifyLogText() const
 {
-    return &kModifyLog;
+    return &kModifyNowLog;
 }
 
 } // namespace zelmora

@@ -8,7 +8,7 @@ namespace zelmora {
 namespace {
 
 constexpr PageText kBadDate{"Please enter the Enable Time's date as yyyy/mm/dd.", "預定時間的日期請以 yyyy/mm/dd 輸入"};
-constexpr PageText kModifyLog{"Modify Fixed Date Schedule.", "修改特定日排程."};
+constexpr PageText kModifyOneLog{"Modify Fixed Date Schedule.", "修改特定日排程."};
 
 
 } // namespace
@@ -77,7 +77,7 @@ std::optional<std::array<std::string, 4>> PlanOneModel::FindConflicts(const Plan
 
 const PageText* PlanOneModel::ModifyLogText() const
 {
-    return &kModifyLog;
+    return &kModifyOneLog;
 }
 
 } // namespace zelmora

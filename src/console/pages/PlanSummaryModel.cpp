@@ -18,20 +18,20 @@ namespace {
 
 // The columns every section selects first; a section's own ones follow.
 enum SharedColumn : size_t {
-    PlanNameColumn,
-    TimeColumn,
-    TargetTypeColumn,
-    TargetIDColumn,
-    PlaySourceColumn,
-    PlanMusicColumn,
-    PlanMusic2Column,
-    PlanMusic3Column,
-    MicrophoneSourceColumn,
+    SharedPlanNameColumn,
+    SharedTimeColumn,
+    SharedTargetTypeColumn,
+    SharedTargetIDColumn,
+    SharedPlaySourceColumn,
+    SharedPlanMusicColumn,
+    SharedPlanMusic2Column,
+    SharedPlanMusic3Column,
+    SharedMicrophoneSourceColumn,
     FirstOwnColumn,
 };
 
 constexpr PageText kToday{"Today", "當日"};
-constexpr PageText kMicrophone{"Microphone:", "音源:"};
+constexpr PageText kMicrophoneCaption{"Microphone:", "音源:"};
 constexpr PageText kFiles{"Identity Contents:", "音檔:"};
 
 // Monday to Sunday, in the order of the weekly table's day columns.
@@ -69,10 +69,10 @@ std::string FixedDateText(const std::string& planDateTime, int language)
 
 std::string SourceText(const DatabaseRow& row, int language)
 {
-    if (row.Integer(PlaySourceColumn) != 0)
-        return kMicrophone.In(language) + row.Text(MicrophoneSourceColumn);
+    if (row.Integer(SharedPlaySourceColumn) != 0)
+        return kMicrophoneCaption.In(language) + row.Text(SharedMicrophoneSourceColumn);
     std::string text;
-    for (size_t column : {PlanMusicColumn, PlanMusic2Column, PlanMusic3Column}) {
+    for (size_t column : {SharedPlanMusicColumn, SharedPlanMusic2Column, SharedPlanMusic3Column}) {
         const std::string file = row.Text(column);
         if (!file.empty())
             text += (text.empty() ? kFiles.In(language) : ",") + file;
@@ -88,7 +88,7 @@ std::string TypeText(PlanKind kind, const DatabaseRow& row, int language)
         const std::string day = row.Text(FirstOwnColumn);
         return language == 1 ? "每月" + day + "日" : "The " + day + "th of each month.";
     }
-    case PlanKind::One: return FixedDateText(row.Text(TimeColumn), language);
+    case PlanKind::One: return FixedDateText(row.Text(SharedTimeColumn), language);
     default: return kToday.In(language);
     }
 }
@@ -236,12 +236,12 @@ void PlanSummaryModel::AddSection(DatabaseConnection& connection, const Section&
 
     for (const DatabaseRow& stored : connection.Query(sql, values)) {
         Row row;
-        row[0] = stored.Text(PlanNameColumn);
+        row[0] = stored.Text(SharedPlanNameColumn);
         row[1] = TypeText(section.kind, stored, language);
-        const std::string time = stored.Text(TimeColumn);
+        const std::string time = stored.Text(SharedTimeColumn);
         row[2] = section.kind == PlanKind::One ? Characters(time, 11, 8) : time;
-        row[3] = TargetNamesText(stored.Text(TargetIDColumn),
-                                 stored.Integer(TargetTypeColumn) != 0 ? m_stationNames : m_groupNames);
+        row[3] = TargetNamesText(stored.Text(SharedTargetIDColumn),
+                                 stored.Integer(SharedTargetTypeColumn) != 0 ? m_stationNames : m_groupNames);
         row[4] = SourceText(stored, language);
         m_rows.push_back(std::move(row));
     }

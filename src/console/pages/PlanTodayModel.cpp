@@ -7,7 +7,7 @@
 namespace zelmora {
 namespace {
 
-constexpr PageText kModifyLog{"Modify Today Schedule.", "修改當日排程."};
+constexpr PageText kModifyTodayLog{"Modify Today Schedule.", "修改當日排程."};
 
 } // namespace
 
@@ -72,7 +72,7 @@ std::optional<std::array<std::string, 4>> PlanTodayModel::FindConflicts(const Pl
 
 const PageText* PlanTodayModel::ModifyLogText() const
 {
-    return &kModifyLog;
+    return &kModifyTodayLog;
 }
 
 } // namespace zelmora

@@ -2,6 +2,7 @@
 
 #include "config/ConfigDatabase.h"
 #include "config/DatabaseError.h"
+#include "console/pages/EditorPageTexts.h"
 #include "console/pages/ScheduleEditorServices.h"
 #include "console/pages/TargetNames.h"
 #include "schedule/TargetList.h"
@@ -12,9 +13,6 @@ namespace {
 constexpr PageText kNoTarget{"Please choose a Broadcast. Object.", "不能沒有廣播對象"};
 constexpr PageText kNoContents{"Please enter a Identity Contents.", "不能沒有播放音"};
 constexpr PageText kNoMicrophone{"Please pick up a Microphone source.", "不能沒有選擇音效裝置音源"};
-constexpr PageText kCreated{"Successfully created.", "新增成功"};
-constexpr PageText kModified{"Successfully modified.", "修改成功"};
-constexpr PageText kDeleted{"Successfully deleted.", "刪除成功"};
 constexpr PageText kStation{"Station", "帳號"};
 constexpr PageText kGroup{"Group", "群組"};
 constexpr PageText kMicrophone{"Microphone", "麥克風"};

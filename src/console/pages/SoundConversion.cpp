@@ -11,7 +11,7 @@ namespace zelmora {
 namespace {
 
 constexpr PageText kFinished{"Finish.", "轉檔結束"};
-constexpr PageText kFailed{"The conversion failed: ", "轉檔失敗: "};
+constexpr PageText kConversionFailed{"The conversion failed: ", "轉檔失敗: "};
 constexpr PageText kRunning{"A conversion is already running.", "轉檔進行中。"};
 constexpr PageText kNoDestination{"Choose the file to save as.", "請選擇目的檔。"};
 constexpr PageText kDestinationIsSource{"The destination may not be the source file.", "目的檔不可與來源音檔相同。"};
@@ -103,13 +103,13 @@ PageMessages SoundConversion::Convert(const Request& request, int language, std:
         sox.Run({"--norm=" + std::to_string(request.Level)}, {request.Source}, {"-t", "wav", "-b", "16"}, part,
                 {"channels", "1", "rate", "8k", "dither"});
     if (!result.Succeeded)
-        return {{PageMessage::Kind::Result, kFailed.In(language) + result.Error}};
+        return {{PageMessage::Kind::Result, kConversionFailed.In(language) + result.Error}};
     std::error_code error;
     fs::rename(part, destination, error);
     if (error) {
         std::error_code ignored;
         fs::remove(part, ignored);
-        return {{PageMessage::Kind::Result, kFailed.In(language) + destination + ": " + error.message()}};
+        return {{PageMessage::Kind::Result, kConversionFailed.In(language) + destination + ": " + error.message()}};
     }
     return {{PageMessage::Kind::Result, kFinished.In(language)}};
 }

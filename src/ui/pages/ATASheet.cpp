@@ -17,7 +17,7 @@
 namespace zelmora {
 namespace {
 
-const std::vector<ControlText>& Texts()
+const std::vector<ControlText>& AtaSheetTexts()
 {
     static const std::vector<ControlText> texts{
         {"spSkinGroupBox42", {"Reports of ATA", "廣播點資訊列表"}},
@@ -102,7 +102,7 @@ ATASheet::ATASheet(PageHost& host, QWidget* parent)
 
 void ATASheet::SetLanguageTexts(int language)
 {
-    ApplyControlTexts(*this, Texts(), language);
+    ApplyControlTexts(*this, AtaSheetTexts(), language);
     m_tones->SetLanguage(language);
     ShowGridTexts(language);
 }

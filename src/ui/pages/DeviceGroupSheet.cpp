@@ -16,7 +16,7 @@
 namespace zelmora {
 namespace {
 
-const std::vector<ControlText>& Texts()
+const std::vector<ControlText>& DeviceGroupSheetTexts()
 {
     static const std::vector<ControlText> texts{
         {"spSkinLabel12", {"Group Broad:", "廣播群組:"}},
@@ -26,7 +26,7 @@ const std::vector<ControlText>& Texts()
     return texts;
 }
 
-void Fill(StationDropList& list, const std::vector<StationEntry>& entries)
+void FillDropList(StationDropList& list, const std::vector<StationEntry>& entries)
 {
     list.clear();
     for (const StationEntry& entry : entries)
@@ -73,7 +73,7 @@ void DeviceGroupSheet::PageShow()
 
 void DeviceGroupSheet::SetLanguageTexts(int language)
 {
-    ApplyControlTexts(*this, Texts(), language);
+    ApplyControlTexts(*this, DeviceGroupSheetTexts(), language);
 }
 
 void DeviceGroupSheet::GroupChosen(int index)
@@ -95,8 +95,8 @@ void DeviceGroupSheet::Dropped(StationDropList* target, StationDropList* source)
 
 void DeviceGroupSheet::ShowLists()
 {
-    Fill(*m_members, m_model.Members());
-    Fill(*m_others, m_model.Others());
+    FillDropList(*m_members, m_model.Members());
+    FillDropList(*m_others, m_model.Others());
 }
 
 } // namespace zelmora

@@ -18,7 +18,7 @@
 namespace zelmora {
 namespace {
 
-const std::vector<ControlText>& Texts()
+const std::vector<ControlText>& DeviceListSheetTexts()
 {
     static const std::vector<ControlText> texts{
         {"spSkinGroupBox3", {"Reports of Station", "廣播點資訊列表"}},
@@ -104,7 +104,7 @@ DeviceListSheet::DeviceListSheet(PageHost& host, QWidget* parent)
 
 void DeviceListSheet::SetLanguageTexts(int language)
 {
-    ApplyControlTexts(*this, Texts(), language);
+    ApplyControlTexts(*this, DeviceListSheetTexts(), language);
     ShowGridTexts(language);
     ShowVolumeCaption();
 }

@@ -26,7 +26,7 @@ namespace {
 
 const char* const kTimeFormat = "HH:mm:ss";
 
-const std::vector<ControlText>& Texts()
+const std::vector<ControlText>& EqWarningSheetTexts()
 {
     static const std::vector<ControlText> texts = [] {
         std::vector<ControlText> list{
@@ -129,7 +129,7 @@ void EqWarningSheet::PageShow()
 
 void EqWarningSheet::SetLanguageTexts(int language)
 {
-    ApplyControlTexts(*this, Texts(), language);
+    ApplyControlTexts(*this, EqWarningSheetTexts(), language);
     ShowPresence();
 }
 

@@ -15,7 +15,7 @@
 namespace zelmora {
 
 namespace {
-constexpr int kRowHeight = 20;
+constexpr int kLogRowHeight = 20;
 }
 
 LogSheet::LogSheet(PageHost& host, QWidget* parent, const LogTableLayout& layout, const char* groupBoxName,
@@ -29,7 +29,7 @@ LogSheet::LogSheet(PageHost& host, QWidget* parent, const LogTableLayout& layout
     // One range of whole rows: a delete takes every row from the top to the bottom one selected.
     m_grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_grid->verticalHeader()->setDefaultSectionSize(kLogRowHeight);
 
     auto* groupLayout = new QVBoxLayout(m_groupBox);
     groupLayout->addWidget(m_grid);

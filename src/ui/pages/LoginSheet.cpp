@@ -5,6 +5,7 @@
 #include "ui/NamedWidget.h"
 #include "ui/TChangePasswordDlg_Form.h"
 #include "ui/pages/ControlTexts.h"
+#include "ui/pages/EngineText.h"
 #include "ui/pages/PageHost.h"
 
 #include <QAction>
@@ -20,16 +21,11 @@ namespace {
 
 constexpr int kUserIDLength = 30;
 
-const std::vector<ControlText> kTexts = {
+const std::vector<ControlText> kLoginSheetTexts = {
     {"UserIDLabel", {"User ID:", "帳號:"}},
     {"PasswordLabel", {"Password:", "密碼:"}},
     {"spSkinButton4", {"LOGIN", "登入"}},
 };
-
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
@@ -73,7 +69,7 @@ void LoginSheet::PageShow()
 
 void LoginSheet::SetLanguageTexts(int language)
 {
-    ApplyControlTexts(*this, kTexts, language);
+    ApplyControlTexts(*this, kLoginSheetTexts, language);
 }
 
 void LoginSheet::WindowMessage(int message, int /*seat*/)

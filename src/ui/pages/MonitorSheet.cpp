@@ -6,6 +6,7 @@
 #include "console/pages/SeatDetails.h"
 #include "console/pages/SeatRanges.h"
 #include "platform/DateTimeText.h"
+#include "ui/pages/EngineText.h"
 #include "ui/pages/PageHost.h"
 
 #include <QAbstractItemView>
@@ -27,11 +28,6 @@
 namespace zelmora {
 namespace {
 
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 QListWidget* DetailList(QWidget* parent, const char* name, const QString& hint)
 {
     auto* list = new QListWidget(parent);
@@ -42,7 +38,7 @@ QListWidget* DetailList(QWidget* parent, const char* name, const QString& hint)
     return list;
 }
 
-void Fill(QListWidget* list, const std::vector<std::string>& lines)
+void FillList(QListWidget* list, const std::vector<std::string>& lines)
 {
     for (const std::string& line : lines)
         list->addItem(Text(line));
@@ -242,10 +238,10 @@ void MonitorSheet::FillSeatStatus()
     MiscellaneousInfo& misc = Host().Core().GetMiscInfo();
     const SeatDetails details =
         SeatDetails::Of(*snapshot, seat - 1, misc.GetCallerRtpPortBase(), misc.GetCalledRtpPortBase());
-    Fill(ListBox1, details.Caller);
-    Fill(ListBox2, details.Called);
-    Fill(ListBox3, details.CallerMedia);
-    Fill(ListBox4, details.CalledMedia);
+    FillList(ListBox1, details.Caller);
+    FillList(ListBox2, details.Called);
+    FillList(ListBox3, details.CallerMedia);
+    FillList(ListBox4, details.CalledMedia);
 }
 
 void MonitorSheet::SelectSeat(int seat)

@@ -18,7 +18,7 @@
 namespace zelmora {
 namespace {
 
-const std::vector<ControlText>& Texts()
+const std::vector<ControlText>& NtpSheetTexts()
 {
     static const std::vector<ControlText> texts{
         {"spSkinLabel89", {"Primary Server:", "主時鐘:"}},
@@ -99,7 +99,7 @@ void NTPSheet::PageShow()
 
 void NTPSheet::SetLanguageTexts(int language)
 {
-    ApplyControlTexts(*this, Texts(), language);
+    ApplyControlTexts(*this, NtpSheetTexts(), language);
 }
 
 void NTPSheet::Tick400ms()

@@ -17,7 +17,7 @@
 namespace zelmora {
 namespace {
 
-const std::vector<ControlText>& Texts()
+const std::vector<ControlText>& P2PSheetTexts()
 {
     static const std::vector<ControlText> texts{
         {"spSkinGroupBox38", {"Reports of Peer", "廣播點資訊列表"}},
@@ -86,7 +86,7 @@ P2PSheet::P2PSheet(PageHost& host, QWidget* parent)
 
 void P2PSheet::SetLanguageTexts(int language)
 {
-    ApplyControlTexts(*this, Texts(), language);
+    ApplyControlTexts(*this, P2PSheetTexts(), language);
     m_tones->SetLanguage(language);
     ShowGridTexts(language);
 }

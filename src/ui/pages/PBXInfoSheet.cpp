@@ -22,7 +22,7 @@
 namespace zelmora {
 namespace {
 
-const std::vector<ControlText>& Texts()
+const std::vector<ControlText>& PbxInfoSheetTexts()
 {
     static const std::vector<ControlText> texts{
         {"spSkinGroupBox19", {"Regist.PBX Information", "登入PBX資料"}},
@@ -158,7 +158,7 @@ void PBXInfoSheet::PageShow()
 
 void PBXInfoSheet::SetLanguageTexts(int language)
 {
-    ApplyControlTexts(*this, Texts(), language);
+    ApplyControlTexts(*this, PbxInfoSheetTexts(), language);
     m_tones->SetLanguage(language);
     ShowRegisterState();
 }

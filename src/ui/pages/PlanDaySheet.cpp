@@ -12,7 +12,7 @@
 namespace zelmora {
 namespace {
 
-const ScheduleControlNames kNames{
+const ScheduleControlNames kPlanDayNames{
     .editorBox = "spSkinGroupBox13",
     .name = "spSkinEdit16",
     .targetBox = "spSkinGroupBox14",
@@ -60,7 +60,7 @@ constexpr const char* kWeekdayBoxes[] = {"spSkinCheckBox3",  "spSkinCheckBox10",
 } // namespace
 
 PlanDaySheet::PlanDaySheet(PageHost& host, QWidget* parent)
-    : ScheduleEditorSheet(host, parent, kNames,
+    : ScheduleEditorSheet(host, parent, kPlanDayNames,
                           [](ScheduleEditorServices& services) { return std::make_unique<PlanDayModel>(services); }),
       m_startDate(Named(new QLineEdit, "spSkinDateEdit2")),
       m_endDate(Named(new QLineEdit, "spSkinDateEdit3")),

@@ -10,7 +10,7 @@
 namespace zelmora {
 namespace {
 
-const ScheduleControlNames kNames{
+const ScheduleControlNames kPlanMonthyNames{
     .editorBox = "spSkinGroupBox32",
     .name = "spSkinEdit41",
     .targetBox = "spSkinGroupBox33",
@@ -54,7 +54,7 @@ const ScheduleControlNames kNames{
 } // namespace
 
 PlanMonthySheet::PlanMonthySheet(PageHost& host, QWidget* parent)
-    : ScheduleEditorSheet(host, parent, kNames,
+    : ScheduleEditorSheet(host, parent, kPlanMonthyNames,
                           [](ScheduleEditorServices& services) { return std::make_unique<PlanMonthyModel>(services); }),
       m_startDate(Named(new QLineEdit, "spSkinDateEdit4")),
       m_endDate(Named(new QLineEdit, "spSkinDateEdit5")),

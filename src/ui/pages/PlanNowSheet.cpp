@@ -9,7 +9,7 @@
 namespace zelmora {
 namespace {
 
-const ScheduleControlNames kNames{
+const ScheduleControlNames kPlanNowNames{
     .editorBox = "spSkinGroupBox28",
     .name = "spSkinEdit36",
     .targetBox = "PlanNowTargetBox",
@@ -53,11 +53,11 @@ const ScheduleControlNames kNames{
 } // namespace
 
 PlanNowSheet::PlanNowSheet(PageHost& host, QWidget* parent)
-    : ScheduleEditorSheet(host, parent, kNames,
+    : ScheduleEditorSheet(host, parent, kPlanNowNames,
                           [](ScheduleEditorServices& services) { return std::make_unique<PlanNowModel>(services); })
 {
     // PlanNow has no enable flag: every row plays when it is pending.
-    findChild<QCheckBox*>(kNames.enable)->hide();
+    findChild<QCheckBox*>(kPlanNowNames.enable)->hide();
     // Re-run works in every editor mode, as Stop does.
     auto* rerun = Named(new QPushButton, "spSkinButton50");
     AddBarButton(rerun);

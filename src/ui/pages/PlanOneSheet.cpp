@@ -9,7 +9,7 @@
 namespace zelmora {
 namespace {
 
-const ScheduleControlNames kNames{
+const ScheduleControlNames kPlanOneNames{
     .editorBox = "PlanOneEditorBox",
     .name = "spSkinEdit10",
     .targetBox = "spSkinGroupBox12",
@@ -53,7 +53,7 @@ const ScheduleControlNames kNames{
 } // namespace
 
 PlanOneSheet::PlanOneSheet(PageHost& host, QWidget* parent)
-    : ScheduleEditorSheet(host, parent, kNames,
+    : ScheduleEditorSheet(host, parent, kPlanOneNames,
                           [](ScheduleEditorServices& services) { return std::make_unique<PlanOneModel>(services); }),
       m_date(Named(new QLineEdit, "spSkinDateEdit1")),
       m_time(Named(new QLineEdit, "spSkinTimeEdit1"))

@@ -15,9 +15,9 @@
 namespace zelmora {
 namespace {
 
-constexpr int kRowHeight = 20;
+constexpr int kSummaryRowHeight = 20;
 
-const std::vector<ControlText> kTexts{
+const std::vector<ControlText> kPlanSummaryTexts{
     {"spSkinGroupBox47", {"Schedule Summary", "排程總覽"}},
     {"spSkinButton74", {"Refresh", "更新資料"}},
 };
@@ -30,7 +30,7 @@ PlanSummarySheet::PlanSummarySheet(PageHost& host, QWidget* parent)
 {
     SetUpEditorGrid(*m_grid, PlanSummaryModel::Columns());
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_grid->verticalHeader()->setDefaultSectionSize(kSummaryRowHeight);
     auto* refresh = Named(new QPushButton, "spSkinButton74");
     refresh->setMinimumWidth(110);
     connect(refresh, &QPushButton::clicked, this, &PlanSummarySheet::Refresh);
@@ -49,7 +49,7 @@ PlanSummarySheet::PlanSummarySheet(PageHost& host, QWidget* parent)
 
 void PlanSummarySheet::SetLanguageTexts(int language)
 {
-    ApplyControlTexts(*this, kTexts, language);
+    ApplyControlTexts(*this, kPlanSummaryTexts, language);
     ShowTitles(language);
 }
 

@@ -9,7 +9,7 @@
 namespace zelmora {
 namespace {
 
-const ScheduleControlNames kNames{
+const ScheduleControlNames kPlanTodayNames{
     .editorBox = "spSkinGroupBox6",
     .name = "spSkinEdit31",
     .targetBox = "spSkinGroupBox25",
@@ -53,7 +53,7 @@ const ScheduleControlNames kNames{
 } // namespace
 
 PlanTodaySheet::PlanTodaySheet(PageHost& host, QWidget* parent)
-    : ScheduleEditorSheet(host, parent, kNames,
+    : ScheduleEditorSheet(host, parent, kPlanTodayNames,
                           [](ScheduleEditorServices& services) { return std::make_unique<PlanTodayModel>(services); }),
       m_time(Named(new QLineEdit, "spSkinTimeEdit3"))
 {

@@ -3,6 +3,7 @@
 #include "console/ConsoleCore.h"
 #include "console/pages/StationVolume.h"
 #include "ui/pages/EditorGrid.h"
+#include "ui/pages/EngineText.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
 #include "ui/pages/PageMessageBoxes.h"
@@ -31,11 +32,6 @@ namespace zelmora {
 namespace {
 
 constexpr int kGridRowHeight = 20;
-
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QSpinBox* SpinBox(const char* objectName, int minimum, int maximum)
 {

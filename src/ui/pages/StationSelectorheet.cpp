@@ -16,7 +16,7 @@
 namespace zelmora {
 namespace {
 
-const std::vector<ControlText>& Texts()
+const std::vector<ControlText>& StationSelectorSheetTexts()
 {
     static const std::vector<ControlText> texts{
         {"spSkinButton67", {"Confirm", "確定"}},
@@ -70,7 +70,7 @@ void StationSelectorheet::PageShow()
 
 void StationSelectorheet::SetLanguageTexts(int language)
 {
-    ApplyControlTexts(*this, Texts(), language);
+    ApplyControlTexts(*this, StationSelectorSheetTexts(), language);
     ShowCaptions();
 }
 

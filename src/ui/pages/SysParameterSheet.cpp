@@ -1,5 +1,6 @@
 #include "ui/pages/SysParameterSheet.h"
 
+#include "ui/pages/EngineText.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
 #include "ui/pages/WindowSettingsBoxes.h"
@@ -23,11 +24,6 @@ namespace {
 constexpr int kFormPort = 3092;
 constexpr int kPortEditLimit = 99999; // wider than a port, so that the check can say what is wrong
 constexpr int kHighestVolume = 20;
-
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "console/ConsoleCore.h"
 #include "ui/NamedWidget.h"
 #include "ui/pages/ControlTexts.h"
+#include "ui/pages/EngineText.h"
 #include "ui/pages/PageHost.h"
 
 #include <QCheckBox>
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int kColumnWidths[SysUserInfoRules::kColumnCount] = {80, 80, 100, 50, 150};
 
-const std::vector<ControlText> kTexts = {
+const std::vector<ControlText> kSysUserInfoTexts = {
     {"spSkinGroupBox1", {"Reports of Account", "使用者列表"}},
     {"AccountLabel", {"Account:", "帳號:"}},
     {"NameLabel", {"Name:", "名稱:"}},
@@ -40,11 +41,6 @@ const std::vector<ControlText> kTexts = {
     {"spSkinButton10", {"Delete", "刪除資料"}},
     {"spSkinButton11", {"Modify", "修改"}},
 };
-
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 std::string StdText(const QString& text)
 {
@@ -137,7 +133,7 @@ void SysUserInfoSheet::PageShow()
 
 void SysUserInfoSheet::SetLanguageTexts(int language)
 {
-    ApplyControlTexts(*this, kTexts, language);
+    ApplyControlTexts(*this, kSysUserInfoTexts, language);
     spSkinComboBox2->setItemText(0, Text(SysUserInfoRules::kAdministrators.In(language)));
     spSkinComboBox2->setItemText(1, Text(SysUserInfoRules::kUsers.In(language)));
     QStringList titles;

@@ -23,7 +23,7 @@
 namespace zelmora {
 namespace {
 
-const std::vector<ControlText>& Texts()
+const std::vector<ControlText>& ToolsSheetTexts()
 {
     static const std::vector<ControlText> texts{
         {"spSkinShadowLabel3", {"Source File:", "來源音檔:"}},
@@ -79,7 +79,7 @@ ToolsSheet::~ToolsSheet()
 
 void ToolsSheet::SetLanguageTexts(int language)
 {
-    ApplyControlTexts(*this, Texts(), language);
+    ApplyControlTexts(*this, ToolsSheetTexts(), language);
     m_convert->setToolTip(m_convert->text());
 }
 

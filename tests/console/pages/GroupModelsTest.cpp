@@ -10,7 +10,7 @@ using zelmora::test::PageTestDatabase;
 
 namespace {
 
-std::vector<std::string> Captions(const std::vector<StationEntry>& entries)
+std::vector<std::string> EntryCaptions(const std::vector<StationEntry>& entries)
 {
     std::vector<std::string> captions;
     for (const auto& entry : entries)
@@ -18,7 +18,7 @@ std::vector<std::string> Captions(const std::vector<StationEntry>& entries)
     return captions;
 }
 
-std::vector<std::string> Numbers(const std::vector<StationEntry>& entries)
+std::vector<std::string> EntryNumbers(const std::vector<StationEntry>& entries)
 {
     std::vector<std::string> numbers;
     for (const auto& entry : entries)
@@ -26,7 +26,7 @@ std::vector<std::string> Numbers(const std::vector<StationEntry>& entries)
     return numbers;
 }
 
-using Texts = std::vector<std::string>;
+using TextList = std::vector<std::string>;
 
 TEST(GroupInfoModel, NamesArePlacedByGroupID)
 {
@@ -111,13 +111,13 @@ TEST_F(DeviceGroupModelTest, GroupsAndListsShowNamesOrNumbers)
     EXPECT_TRUE(model.Members().empty());
 
     EXPECT_TRUE(model.ChooseGroup(0).empty());
-    EXPECT_EQ(Captions(model.Members()), (Texts{"Hall", "20002", "29999"}));
-    EXPECT_EQ(Captions(model.Others()), (Texts{"Gate", "Yard", "Roof"}));
+    EXPECT_EQ(EntryCaptions(model.Members()), (TextList{"Hall", "20002", "29999"}));
+    EXPECT_EQ(EntryCaptions(model.Others()), (TextList{"Gate", "Yard", "Roof"}));
 
     // A station in two groups is a member of both.
     model.ChooseGroup(1);
-    EXPECT_EQ(Captions(model.Members()), (Texts{"Hall"}));
-    EXPECT_EQ(Numbers(model.Others()), (Texts{"20002", "20003", "20004", "20005"}));
+    EXPECT_EQ(EntryCaptions(model.Members()), (TextList{"Hall"}));
+    EXPECT_EQ(EntryNumbers(model.Others()), (TextList{"20002", "20003", "20004", "20005"}));
 
     // Showing the page again forgets the choice.
     model.Show();
@@ -129,23 +129,23 @@ TEST_F(DeviceGroupModelTest, MovingStationsInRewritesTheWholeGroup)
 {
     model.ChooseGroup(0);
     EXPECT_TRUE(model.Move(DeviceGroupModel::List::Others, {2, 0, 1}).empty());
-    const Texts expected{"20001", "20002", "29999", "20003", "20004", "20005"};
-    EXPECT_EQ(Numbers(model.Members()), expected);
+    const TextList expected{"20001", "20002", "29999", "20003", "20004", "20005"};
+    EXPECT_EQ(EntryNumbers(model.Members()), expected);
     EXPECT_TRUE(model.Others().empty());
     EXPECT_EQ(fixture.Members("01"), expected);
-    EXPECT_EQ(fixture.Members("02"), (Texts{"20001"}));
+    EXPECT_EQ(fixture.Members("02"), (TextList{"20001"}));
 }
 
 TEST_F(DeviceGroupModelTest, MovingMembersOutRemovesTheirRows)
 {
     model.ChooseGroup(0);
     EXPECT_TRUE(model.Move(DeviceGroupModel::List::Members, {0, 2}).empty());
-    EXPECT_EQ(Numbers(model.Members()), (Texts{"20002"}));
+    EXPECT_EQ(EntryNumbers(model.Members()), (TextList{"20002"}));
     // The deleted station's number stays listed until the group is chosen again.
-    EXPECT_EQ(Numbers(model.Others()), (Texts{"20003", "20004", "20005", "20001", "29999"}));
-    EXPECT_EQ(fixture.Members("01"), (Texts{"20002"}));
+    EXPECT_EQ(EntryNumbers(model.Others()), (TextList{"20003", "20004", "20005", "20001", "29999"}));
+    EXPECT_EQ(fixture.Members("01"), (TextList{"20002"}));
     model.ChooseGroup(0);
-    EXPECT_EQ(Numbers(model.Others()), (Texts{"20001", "20003", "20004", "20005"}));
+    EXPECT_EQ(EntryNumbers(model.Others()), (TextList{"20001", "20003", "20004", "20005"}));
 }
 
 TEST_F(DeviceGroupModelTest, FailedMemberInsertLeavesTheGroupUnchanged)
@@ -155,10 +155,10 @@ TEST_F(DeviceGroupModelTest, FailedMemberInsertLeavesTheGroupUnchanged)
     const PageMessages messages = model.Move(DeviceGroupModel::List::Others, {0, 1});
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "write data error: refused");
-    EXPECT_EQ(fixture.Members("01"), (Texts{"20001", "20002", "29999"}));
+    EXPECT_EQ(fixture.Members("01"), (TextList{"20001", "20002", "29999"}));
     // The lists show what the table holds, not what the operator arranged.
-    EXPECT_EQ(Numbers(model.Members()), (Texts{"20001", "20002", "29999"}));
-    EXPECT_EQ(Numbers(model.Others()), (Texts{"20003", "20004", "20005"}));
+    EXPECT_EQ(EntryNumbers(model.Members()), (TextList{"20001", "20002", "29999"}));
+    EXPECT_EQ(EntryNumbers(model.Others()), (TextList{"20003", "20004", "20005"}));
 }
 
 TEST_F(DeviceGroupModelTest, MovesWithoutAGroupOrASelectionWriteNothing)
@@ -168,7 +168,7 @@ TEST_F(DeviceGroupModelTest, MovesWithoutAGroupOrASelectionWriteNothing)
     fixture.RefuseInsert("DeviceGroup", "1");
     EXPECT_TRUE(model.Move(DeviceGroupModel::List::Others, {}).empty());
     EXPECT_TRUE(model.Move(DeviceGroupModel::List::Others, {7}).empty());
-    EXPECT_EQ(fixture.Members("01"), (Texts{"20001", "20002", "29999"}));
+    EXPECT_EQ(fixture.Members("01"), (TextList{"20001", "20002", "29999"}));
     EXPECT_TRUE(fixture.Members("00").empty());
 }
 

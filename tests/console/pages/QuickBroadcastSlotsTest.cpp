@@ -15,9 +15,9 @@
 namespace zelmora {
 namespace {
 
-using Kind = QuickBroadcastSlots::PressAction::Kind;
+using PressKind = QuickBroadcastSlots::PressAction::Kind;
 
-constexpr const char* kNow = "2026/06/01 12:00:00";
+constexpr const char* kLoadedAt = "2026/06/01 12:00:00";
 
 // A console core over a temporary folder with a real "Config.a" and "history.ini".
 class QuickBroadcastSlotsTest : public ::testing::Test {
@@ -99,20 +99,23 @@ TEST_F(QuickBroadcastSlotsTest, PressDependsOnTheBroadcastAndTheSlot)
         int slot;
         bool broadcasting;
         int activeSlot;
-        Kind kind;
+        PressKind kind;
         int targetType;
     };
     const Case cases[] = {
-        {1, false, -1, Kind::Start, 1},  {2, false, -1, Kind::Start, 0},       {3, false, -1, Kind::Nothing, -1},
-        {4, false, -1, Kind::Nothing, -1}, {5, false, -1, Kind::Nothing, -1}, {6, false, -1, Kind::Nothing, -1},
-        {1, true, 1, Kind::StopActive, -1}, {2, true, 1, Kind::Refuse, -1},    {1, true, -1, Kind::Refuse, -1},
-        {12, true, 1, Kind::Refuse, -1},
+        {1, false, -1, PressKind::Start, 1},      {2, false, -1, PressKind::Start, 0},
+        {3, false, -1, PressKind::Nothing, -1},   {4, false, -1, PressKind::Nothing, -1},
+        {5, false, -1, PressKind::Nothing, -1},   {6, false, -1, PressKind::Nothing, -1},
+        {1, true, 1, PressKind::StopActive, -1},  {2, true, 1, PressKind::Refuse, -1},
+        {1, true, -1, PressKind::Refuse, -1},
+        {12, true, 1, PressKind::Refuse, -1},
     };
     for (const Case& c : cases) {
         const QuickBroadcastSlots::PressAction action = slots.Press(c.slot, c.broadcasting, c.activeSlot, 0);
         EXPECT_EQ(action.kind, c.kind) << "slot " << c.slot << " broadcasting " << c.broadcasting;
         EXPECT_EQ(action.targetType, c.targetType) << "slot " << c.slot;
-        EXPECT_EQ(action.message, c.kind == Kind::Refuse ? "A broadcasting is progressing. You can't run another." : "");
+        EXPECT_EQ(action.message,
+                  c.kind == PressKind::Refuse ? "A broadcasting is progressing. You can't run another." : "");
     }
     EXPECT_EQ(slots.Press(2, true, 1, 1).message, "已經廣播中,不能再次啟動");
 }
@@ -126,7 +129,7 @@ TEST_F(QuickBroadcastSlotsTest, StationTargetsAreTheOnLineOnesInTableOrder)
     AddStation("20005", "Not stored");
     ASSERT_TRUE(slots.Store(7, QuickBroadcastSlots::kStationSlot, "20'04,20002,20001,20003,20009"));
 
-    const QuickBroadcastSlots::LoadedTargets loaded = slots.LoadTargets(7, kNow);
+    const QuickBroadcastSlots::LoadedTargets loaded = slots.LoadTargets(7, kLoadedAt);
     ASSERT_TRUE(loaded.lists.has_value());
     EXPECT_EQ(loaded.lists->ids, "20003,20001,20'04");
     EXPECT_EQ(loaded.lists->names, "20003,Lobby,Quote");
@@ -139,7 +142,7 @@ TEST_F(QuickBroadcastSlotsTest, GroupTargetsAreTheGroupsThatExist)
     core.GetConfigDatabase().Execute("UPDATE GroupInfo SET Name=? WHERE GroupID=?", {"", "02"});
     ASSERT_TRUE(slots.Store(8, QuickBroadcastSlots::kGroupSlot, "16,99,02"));
 
-    const QuickBroadcastSlots::LoadedTargets loaded = slots.LoadTargets(8, kNow);
+    const QuickBroadcastSlots::LoadedTargets loaded = slots.LoadTargets(8, kLoadedAt);
     ASSERT_TRUE(loaded.lists.has_value());
     EXPECT_EQ(loaded.lists->ids, "02,16");
     EXPECT_EQ(loaded.lists->names, "02,Halls");
@@ -149,12 +152,12 @@ TEST_F(QuickBroadcastSlotsTest, NothingLeftOrNoDatabaseLoadsNothing)
 {
     AddStation("20002", "Gym", "2000/01/01 00:00:00");
     ASSERT_TRUE(slots.Store(9, QuickBroadcastSlots::kStationSlot, "20002"));
-    EXPECT_FALSE(slots.LoadTargets(9, kNow).lists.has_value());
-    EXPECT_EQ(slots.LoadTargets(9, kNow).error, "");
-    EXPECT_FALSE(slots.LoadTargets(10, kNow).lists.has_value()); // empty slot
+    EXPECT_FALSE(slots.LoadTargets(9, kLoadedAt).lists.has_value());
+    EXPECT_EQ(slots.LoadTargets(9, kLoadedAt).error, "");
+    EXPECT_FALSE(slots.LoadTargets(10, kLoadedAt).lists.has_value()); // empty slot
 
     std::filesystem::remove(core.GetConfigDatabase().FilePath());
-    const QuickBroadcastSlots::LoadedTargets loaded = slots.LoadTargets(9, kNow);
+    const QuickBroadcastSlots::LoadedTargets loaded = slots.LoadTargets(9, kLoadedAt);
     EXPECT_FALSE(loaded.lists.has_value());
     EXPECT_EQ(loaded.error.rfind("Cannot open file error: ", 0), 0u) << loaded.error;
 }

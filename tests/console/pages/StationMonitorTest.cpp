@@ -16,7 +16,7 @@ using namespace zelmora::test;
 namespace {
 
 using Picture = StationMonitor::Picture;
-using Row = StationMonitor::StationRow;
+using MonitorRow = StationMonitor::StationRow;
 
 const std::string kNow = "2026/12/14 09:00:00";
 const std::string kLater = "2026/12/14 09:30:00";
@@ -26,7 +26,7 @@ Picture PictureOf(const std::optional<std::string>& sound, Picture previous = St
     return StationMonitor::PictureFor("true", kLater, sound, kNow, previous);
 }
 
-std::vector<std::string> Captions(const StationMonitor& monitor)
+std::vector<std::string> MonitorCaptions(const StationMonitor& monitor)
 {
     std::vector<std::string> captions;
     for (const StationMonitor::Item& item : monitor.Items())
@@ -69,11 +69,11 @@ TEST(StationPictureTest, ASoundValueThatIsNoLevelKeepsThePicture)
 TEST(StationMonitorTest, RefreshKeepsStationsThatStayAndFollowsTheTable)
 {
     StationMonitor monitor;
-    std::vector<Row> rows = {{"701", "Lobby", "true", kLater}, {"702", "", "true", kLater},
-                             {"703", "Gate", "false", kLater}};
+    std::vector<MonitorRow> rows = {{"701", "Lobby", "true", kLater}, {"702", "", "true", kLater},
+                                    {"703", "Gate", "false", kLater}};
     EXPECT_TRUE(monitor.Refresh(rows, {{"701", "2500"}, {"703", "2500"}}, kNow).empty());
     // An empty name shows the station's number.
-    EXPECT_EQ((std::vector<std::string>{"Lobby", "702", "Gate"}), Captions(monitor));
+    EXPECT_EQ((std::vector<std::string>{"Lobby", "702", "Gate"}), MonitorCaptions(monitor));
     EXPECT_EQ(StationMonitor::LevelMiddle, monitor.Items()[0].Image);
     EXPECT_EQ(StationMonitor::OnLine, monitor.Items()[1].Image);
     EXPECT_EQ(StationMonitor::OffLine, monitor.Items()[2].Image);
@@ -82,7 +82,7 @@ TEST(StationMonitorTest, RefreshKeepsStationsThatStayAndFollowsTheTable)
     rows = {{"701", "Lobby", "true", kLater}, {"703", "Gate", "false", kLater}, {"704", "Hall", "true", kLater}};
     const std::vector<int> removed = monitor.Refresh(rows, {{"701", "12abc"}}, kNow);
     EXPECT_EQ(std::vector<int>{1}, removed);
-    EXPECT_EQ((std::vector<std::string>{"Lobby", "Gate", "Hall"}), Captions(monitor));
+    EXPECT_EQ((std::vector<std::string>{"Lobby", "Gate", "Hall"}), MonitorCaptions(monitor));
     EXPECT_EQ(StationMonitor::LevelMiddle, monitor.Items()[0].Image);
     EXPECT_EQ("704", monitor.Items()[2].CustomerNO);
 
@@ -102,7 +102,7 @@ TEST(StationMonitorTest, LoadsTheStationsOfTheDatabase)
     database.Execute("INSERT INTO DeviceLists (CustomerNO,UserName,UseState,ETime) VALUES (?,?,?,?)",
                      {"701", "O'Brien hall", "true", kLater});
     database.Execute("INSERT INTO DeviceLists (CustomerNO,UseState) VALUES (?,?)", {"702", "false"});
-    const std::vector<Row> rows = StationMonitor::LoadStationRows(database);
+    const std::vector<MonitorRow> rows = StationMonitor::LoadStationRows(database);
     ASSERT_EQ(2u, rows.size());
     EXPECT_EQ("701", rows[0].CustomerNO);
     EXPECT_EQ("O'Brien hall", rows[0].UserName);

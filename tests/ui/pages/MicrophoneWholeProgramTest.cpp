@@ -29,7 +29,7 @@ using namespace zelmora::test;
 
 namespace {
 
-constexpr const char* kGroupID = "07";
+constexpr const char* kMicrophoneGroupID = "07";
 // The known-signal capture device as the console lists it.
 constexpr const char* kKnownSignalDevice = "Captures the known test signal";
 
@@ -55,7 +55,7 @@ void PrintTo(const MicrophonePageCase& page, std::ostream* out)
 
 const MicrophonePageCase kPages[] = {
     {"GroupPageToBothStationsOfTheGroup", "DirectBroadcastSheet", "spSkinSpeedButton2", "spSkinLabel17",
-     "spSkinEdit9", "spSkinEdit30", "spSkinListView1", kGroupID, {"701", "702"}, "Groups Broadcast Directly",
+     "spSkinEdit9", "spSkinEdit30", "spSkinListView1", kMicrophoneGroupID, {"701", "702"}, "Groups Broadcast Directly",
      "Lobby"},
     {"StationPageToOneStation", "DirectBroadcastDeviceSheet", "spSkinSpeedButton4", "spSkinLabel16", "spSkinEdit21",
      "spSkinEdit12", "spSkinListView3", "701", {"701"}, "Stations Broadcast Directly", "Station 701"},
@@ -82,7 +82,7 @@ std::vector<int16_t> ThroughALaw(const std::vector<int16_t>& samples)
 }
 
 // Where the run of samples starts in the heard sound, or npos.
-size_t Find(const std::vector<int16_t>& heard, const std::vector<int16_t>& run)
+size_t FindRun(const std::vector<int16_t>& heard, const std::vector<int16_t>& run)
 {
     const auto at = std::search(heard.begin(), heard.end(), run.begin(), run.end());
     return at == heard.end() ? std::string::npos : static_cast<size_t>(at - heard.begin());
@@ -97,10 +97,10 @@ protected:
         for (const std::string& number : page.stations) {
             Station station{number, std::make_unique<RtpReceiver>(), nullptr,
                             window.folder.File(number + ".log"), window.folder.File(number + "-messages.log")};
-            station.sipp = window.AddStation(number, kGroupID, station.rtp->Port(), 2, station.messages);
+            station.sipp = window.AddStation(number, kMicrophoneGroupID, station.rtp->Port(), 2, station.messages);
             stations.push_back(std::move(station));
         }
-        window.Database().Execute("UPDATE GroupInfo SET Name=? WHERE GroupID=?", {"Lobby", kGroupID});
+        window.Database().Execute("UPDATE GroupInfo SET Name=? WHERE GroupID=?", {"Lobby", kMicrophoneGroupID});
     }
 
     // On the system page, as the operator does: the known-signal device as the
@@ -188,7 +188,7 @@ TEST_P(MicrophoneWholeProgram, PressSpeaksToTheStationsAndSecondPressEndsWithThe
     const std::vector<int16_t> spoken = ThroughALaw(signal);
     ASSERT_TRUE(window.RunUntil([&] {
         return std::all_of(stations.begin(), stations.end(),
-                           [&](const Station& s) { return Find(Heard(s), spoken) != std::string::npos; });
+                           [&](const Station& s) { return FindRun(Heard(s), spoken) != std::string::npos; });
     })) << "the microphone's signal did not reach every station";
 
     microphone->click();
@@ -202,9 +202,9 @@ TEST_P(MicrophoneWholeProgram, PressSpeaksToTheStationsAndSecondPressEndsWithThe
         EXPECT_EQ(0, station.sipp->Wait(std::chrono::seconds(1))) << ReadFile(station.log);
         EXPECT_EQ(1, station.Received("BYE"));
         const std::vector<int16_t> heard = Heard(station);
-        const size_t promptAt = Find(heard, ThroughALaw(prompt));
-        const size_t spokenAt = Find(heard, spoken);
-        const size_t endAt = Find(heard, ThroughALaw(end));
+        const size_t promptAt = FindRun(heard, ThroughALaw(prompt));
+        const size_t spokenAt = FindRun(heard, spoken);
+        const size_t endAt = FindRun(heard, ThroughALaw(end));
         ASSERT_NE(std::string::npos, promptAt) << "no prompt music";
         ASSERT_NE(std::string::npos, endAt) << "no end music";
         EXPECT_LT(promptAt, spokenAt);

@@ -40,7 +40,7 @@ constexpr seconds kWithinItsSecond{10};
 constexpr seconds kWithinItsSecond{2};
 #endif
 
-constexpr const char* kGroupID = "01";
+constexpr const char* kScheduleGroupID = "01";
 constexpr int kSchedules = 5;
 
 std::string DateText(system_clock::time_point when) { return FormatDateTime("yyyy/mm/dd", when); }
@@ -118,7 +118,8 @@ protected:
                             window.folder.File("station-" + number + ".log"),
                             window.folder.File(number + "-messages.log")};
             // Each broadcast costs a station two calls: the volume MESSAGE and the INVITE.
-            station.sipp = window.AddStation(number, kGroupID, station.rtp->Port(), 2 * kSchedules, station.messages);
+            station.sipp =
+                window.AddStation(number, kScheduleGroupID, station.rtp->Port(), 2 * kSchedules, station.messages);
             stations.push_back(std::move(station));
         }
     }
@@ -137,7 +138,7 @@ protected:
         auto* page = window.Show<ScheduleEditorSheet>(kind.sheet);
         ASSERT_NE(page, nullptr);
         FindControl<QPushButton>(*page, kind.add)->click();
-        page->TakeChosenTargets(TargetType::Group, kGroupID, GroupName());
+        page->TakeChosenTargets(TargetType::Group, kScheduleGroupID, GroupName());
         SetText(*page, kind.music, music);
         if (kind.setDue)
             kind.setDue(*page, due);
@@ -150,7 +151,8 @@ protected:
 
     std::string GroupName()
     {
-        return window.Database().Query("SELECT Name FROM GroupInfo WHERE GroupID=?", {kGroupID}).front().Text(0);
+        const auto rows = window.Database().Query("SELECT Name FROM GroupInfo WHERE GroupID=?", {kScheduleGroupID});
+        return rows.front().Text(0);
     }
 
     // Runs the window until every station has received `count` requests of the method.
