@@ -51,12 +51,17 @@ ConsoleCore::~ConsoleCore()
     StopSystem();
 }
 
+// The socket is taken out under the send lock, so no send uses it any more,
+// and closed after: closing joins the receive thread, which may itself be
+// waiting for the send lock to answer a request.
 void ConsoleCore::StopEngine()
 {
+    std::unique_ptr<UdpStack> udpStack;
     {
         std::lock_guard guard(m_udpSendLock);
-        m_udpStack.reset();
+        udpStack = std::move(m_udpStack);
     }
+    udpStack.reset();
     if (m_registerClient)
         m_registerClient->Stop();
     m_registerPool.reset();

@@ -4,13 +4,17 @@
 #include "session/BroadcastKind.h"
 #include "session/SessionHarness.h"
 
+#include "platform/UdpSocket.h"
 #include "sipstack/SipUaDialogState.h"
+#include "support/BoundedRun.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using namespace zelmora;
 using namespace zelmora::test;
@@ -94,6 +98,35 @@ TEST(ConsoleEngineTest, OptionsAreAnsweredAndACallFindingEverySeatTakenHearsBusy
 
     EXPECT_EQ(0, status) << FileText(log);
     EXPECT_EQ((std::vector<std::string>{"Seat Overload!"}), engine.sink.Information());
+}
+
+// Stopping while requests keep coming: the receive thread may be answering
+// one when the socket is closed, and closing the socket waits for that
+// thread. The moment is a matter of timing, so it is tried a few times.
+TEST(ConsoleEngineTest, StopsWhileTheReceiveThreadIsAnsweringRequests)
+{
+    uint32_t loopback = 0;
+    ASSERT_TRUE(ParseIPv4Address("127.0.0.1", loopback));
+    const std::string options = "OPTIONS sip:127.0.0.1 SIP/2.0\r\n"
+                                "Via: SIP/2.0/UDP 127.0.0.1:5999;branch=z9hG4bK-probe\r\n"
+                                "From: <sip:probe@127.0.0.1>;tag=probe\r\nTo: <sip:127.0.0.1>\r\n"
+                                "Call-ID: probe\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
+    for (int round = 0; round < 5; ++round) {
+        ConsoleEngine engine(true);
+        const int prober = CreateUdpSocket();
+        ASSERT_EQ(0, BindUdpSocket(prober, loopback, 0));
+        std::atomic<bool> probing{true};
+        std::thread probes([&] {
+            while (probing)
+                SendDatagram(prober, loopback, static_cast<uint16_t>(engine.Port()), options.data(), options.size());
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        RunWithin(std::chrono::seconds(10), "stopping the engine while it answers requests",
+                  [&] { engine.core.StopEngine(); });
+        probing = false;
+        probes.join();
+        CloseSocket(prober);
+    }
 }
 
 TEST(ConsoleEngineTest, PbxReceivesTheRegisterAndThenTheKeepAlive)
