@@ -167,6 +167,11 @@ std::unique_ptr<WaveFileReader> CallSession::MakePlayer(bool forCaller)
 // for the session's whole life.
 void CallSession::CloseMedia()
 {
+    // The microphone and the speaker are opened by a broadcast, not with the
+    // sockets: their threads send through this session's members, so they
+    // stop here whether or not the sockets were ever opened.
+    m_microphone.reset();
+    m_speaker.reset();
     if (!m_mediaOpen)
         return;
     {
@@ -184,8 +189,6 @@ void CallSession::CloseMedia()
         CallerRtpSource->Close(true);
         CallerRtpSource.reset();
     }
-    m_microphone.reset();
-    m_speaker.reset();
     for (auto& source : RtpSource) {
         if (source) {
             source->Close(true);

@@ -113,12 +113,13 @@ TEST(ConsoleEngineTest, StopsWhileTheReceiveThreadIsAnsweringRequests)
                                 "Call-ID: probe\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
     for (int round = 0; round < 5; ++round) {
         ConsoleEngine engine(true);
+        const auto port = static_cast<uint16_t>(engine.Port());
         const int prober = CreateUdpSocket();
         ASSERT_EQ(0, BindUdpSocket(prober, loopback, 0));
         std::atomic<bool> probing{true};
         std::thread probes([&] {
             while (probing)
-                SendDatagram(prober, loopback, static_cast<uint16_t>(engine.Port()), options.data(), options.size());
+                SendDatagram(prober, loopback, port, options.data(), options.size());
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         RunWithin(std::chrono::seconds(10), "stopping the engine while it answers requests",

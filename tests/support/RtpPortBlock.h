@@ -9,8 +9,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace zelmora::test {
@@ -54,15 +56,21 @@ inline bool LeaseRtpPorts(RtpPortBlock& block, int legs, int seats = 1)
     const int span = callerSpan + RTP_PORTS_PER_SEAT * (seats - 1) + 2 * legs;
     std::mt19937 random(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr)));
     std::uniform_int_distribution<int> start(0, (kEphemeralStart - kLowest - span) / 2 - 1);
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        const int callerBase = kLowest + 2 * start(random);
-        const int calledBase = callerBase + callerSpan;
-        if (block.lease.TryTake(SessionPorts(callerBase, calledBase, legs, seats))) {
-            block.callerBase = callerBase;
-            block.calledBase = calledBase;
-            return true;
+    // With many whole-program tests running side by side every block may be
+    // taken for a while: wait for one to come free rather than fail.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    do {
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            const int callerBase = kLowest + 2 * start(random);
+            const int calledBase = callerBase + callerSpan;
+            if (block.lease.TryTake(SessionPorts(callerBase, calledBase, legs, seats))) {
+                block.callerBase = callerBase;
+                block.calledBase = calledBase;
+                return true;
+            }
         }
-    }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (std::chrono::steady_clock::now() < deadline);
     return false;
 }
 
