@@ -3,12 +3,16 @@
 #include "platform/Base64.h"
 #include "platform/RandomBytes.h"
 
+// SHA256_CTX is a plain structure that can be copied; OpenSSL 3 keeps it, marked deprecated in favour of EVP.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
+#include <openssl/sha.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 
 namespace zelmora {
@@ -19,15 +23,69 @@ constexpr size_t kHashBytes = 32;
 // A stored count beyond this is taken for a damaged text: checking it would stall the login for minutes.
 constexpr int kMostIterations = 10000000;
 
+// The two padded-key states of HMAC-SHA256 (RFC 2104), hashed once per password.
+struct HmacKeyStates {
+    SHA256_CTX inner;
+    SHA256_CTX outer;
+};
+
+HmacKeyStates MakeHmacKeyStates(const std::string& key)
+{
+    std::array<unsigned char, SHA256_CBLOCK> block{};
+    if (key.size() > block.size())
+        SHA256(reinterpret_cast<const unsigned char*>(key.data()), key.size(), block.data());
+    else
+        std::copy(key.begin(), key.end(), block.begin());
+    std::array<unsigned char, SHA256_CBLOCK> pad{};
+    HmacKeyStates states{};
+    for (size_t i = 0; i < block.size(); ++i)
+        pad[i] = block[i] ^ 0x36;
+    SHA256_Init(&states.inner);
+    SHA256_Update(&states.inner, pad.data(), pad.size());
+    for (size_t i = 0; i < block.size(); ++i)
+        pad[i] = block[i] ^ 0x5c;
+    SHA256_Init(&states.outer);
+    SHA256_Update(&states.outer, pad.data(), pad.size());
+    OPENSSL_cleanse(block.data(), block.size());
+    OPENSSL_cleanse(pad.data(), pad.size());
+    return states;
+}
+
+// `out` may be `data`: the message is read before the digest is written.
+void Hmac(const HmacKeyStates& key, const unsigned char* data, size_t size, unsigned char* out)
+{
+    SHA256_CTX context = key.inner;
+    SHA256_Update(&context, data, size);
+    SHA256_Final(out, &context);
+    context = key.outer;
+    SHA256_Update(&context, out, SHA256_DIGEST_LENGTH);
+    SHA256_Final(out, &context);
+}
+
+// PBKDF2-HMAC-SHA256 (RFC 8018). OpenSSL's own PKCS5_PBKDF2_HMAC allocates a fresh HMAC context for every one of
+// the hundreds of thousands of rounds; here the padded-key states are copied on the stack instead. The bytes are
+// the same, and the memory checkers the tests run under no longer turn each hash into seconds of allocations.
 std::string Pbkdf2(const std::string& password, const std::string& salt, int iterations, size_t length)
 {
-    std::string out(length, '\0');
-    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                          iterations, EVP_sha256(), static_cast<int>(length),
-                          reinterpret_cast<unsigned char*>(out.data()))
-        != 1)
-        throw std::runtime_error("PKCS5_PBKDF2_HMAC failed");
+    HmacKeyStates key = MakeHmacKeyStates(password);
+    std::string out;
+    for (uint32_t blockNumber = 1; out.size() < length; ++blockNumber) {
+        std::string first = salt;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            first.push_back(static_cast<char>((blockNumber >> shift) & 0xff));
+        std::array<unsigned char, SHA256_DIGEST_LENGTH> round{};
+        Hmac(key, reinterpret_cast<const unsigned char*>(first.data()), first.size(), round.data());
+        std::array<unsigned char, SHA256_DIGEST_LENGTH> block = round;
+        for (int i = 1; i < iterations; ++i) {
+            Hmac(key, round.data(), round.size(), round.data());
+            for (size_t j = 0; j < block.size(); ++j)
+                block[j] ^= round[j];
+        }
+        out.append(reinterpret_cast<const char*>(block.data()), std::min(block.size(), length - out.size()));
+        OPENSSL_cleanse(round.data(), round.size());
+        OPENSSL_cleanse(block.data(), block.size());
+    }
+    OPENSSL_cleanse(&key, sizeof key);
     return out;
 }
 
