@@ -70,7 +70,8 @@ start_tests build-tsan TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 
 # And under AddressSanitizer with UndefinedBehaviorSanitizer: input from the network and from files must never
 # make the engine read or write memory it does not own. Like the ThreadSanitizer build, no benchmark programs.
-build build-asan -DZELMORA_SANITIZE=address
+# This tree is built by clang: g++ takes three times as long over the same checks, and the tests run faster too.
+CC=clang CXX=clang++ build build-asan -DZELMORA_SANITIZE=address
 finish_tests
 start_tests build-asan UBSAN_OPTIONS="print_stacktrace=1"
 

@@ -138,7 +138,7 @@ bool GetPlanThread::TakeDueRow(const PlanTable& table, const PlanTick& tick, con
         if (rows.empty())
             return false;
         const DatabaseRow& row = rows.front();
-        const int logID = row.Integer(LogIDColumn, -1);
+        const int logID = row.Integer(PlanTable::LogIDColumn, -1);
 
         // The row's values are converted before a session is reserved, so
         // that no session stays reserved without its start event.

@@ -25,31 +25,31 @@ int RequiredNumber(const DatabaseRow& row, size_t column, const char* name)
 PlanBroadcast PlanBroadcast::FromRow(const DatabaseRow& row, PlanKind kind, const PlanTick& tick, int language)
 {
     PlanBroadcast broadcast;
-    broadcast.PlanLogID = RequiredNumber(row, LogIDColumn, "LogID");
-    const int targetType = RequiredNumber(row, TargetTypeColumn, "TargetType");
+    broadcast.PlanLogID = RequiredNumber(row, PlanTable::LogIDColumn, "LogID");
+    const int targetType = RequiredNumber(row, PlanTable::TargetTypeColumn, "TargetType");
     if (targetType != static_cast<int>(TargetType::Group) && targetType != static_cast<int>(TargetType::Station))
-        throw std::invalid_argument("TargetType is neither 0 nor 1: '" + row.Text(TargetTypeColumn) + "'");
+        throw std::invalid_argument("TargetType is neither 0 nor 1: '" + row.Text(PlanTable::TargetTypeColumn) + "'");
     broadcast.BroadcastKind = PLAN_GROUPS_BROADCAST + targetType;
-    broadcast.PlanTargetID = row.Text(TargetIDColumn);
+    broadcast.PlanTargetID = row.Text(PlanTable::TargetIDColumn);
     broadcast.PlanDateTime = tick.DateTimeText();
     broadcast.Kind = kind;
     broadcast.PlanTypeText = PlanDisplayText(kind, language);
-    broadcast.PlaySource = RequiredNumber(row, PlaySourceColumn, "PlaySource");
-    broadcast.DelayPlayTime = RequiredNumber(row, DelayPlayTimeColumn, "DelayPlayTime");
-    broadcast.RepeatTime = RequiredNumber(row, RepeatTimeColumn, "RepeatTime");
-    broadcast.PlanPromptMusic = row.Text(PromptMusicColumn);
-    broadcast.PlanMusic = row.Text(PlanMusicColumn);
-    broadcast.PlanMusic2 = row.Text(PlanMusic2Column);
-    broadcast.PlanMusic3 = row.Text(PlanMusic3Column);
-    broadcast.PlanEndMusic = row.Text(EndMusicColumn);
-    broadcast.MicrophoneSource = row.Text(MicrophoneSourceColumn);
+    broadcast.PlaySource = RequiredNumber(row, PlanTable::PlaySourceColumn, "PlaySource");
+    broadcast.DelayPlayTime = RequiredNumber(row, PlanTable::DelayPlayTimeColumn, "DelayPlayTime");
+    broadcast.RepeatTime = RequiredNumber(row, PlanTable::RepeatTimeColumn, "RepeatTime");
+    broadcast.PlanPromptMusic = row.Text(PlanTable::PromptMusicColumn);
+    broadcast.PlanMusic = row.Text(PlanTable::PlanMusicColumn);
+    broadcast.PlanMusic2 = row.Text(PlanTable::PlanMusic2Column);
+    broadcast.PlanMusic3 = row.Text(PlanTable::PlanMusic3Column);
+    broadcast.PlanEndMusic = row.Text(PlanTable::EndMusicColumn);
+    broadcast.MicrophoneSource = row.Text(PlanTable::MicrophoneSourceColumn);
     // The capture time and the volume matter only where they are used; an
     // empty one elsewhere must not keep a bell from ringing.
     if (broadcast.PlaySource == static_cast<int>(zelmora::PlaySource::Microphone))
-        broadcast.PlayMicrophoneTime = RequiredNumber(row, PlayMicrophoneTimeColumn, "PlayMicrophoneTime");
+        broadcast.PlayMicrophoneTime = RequiredNumber(row, PlanTable::PlayMicrophoneTimeColumn, "PlayMicrophoneTime");
     else
-        broadcast.PlayMicrophoneTime = row.Integer(PlayMicrophoneTimeColumn, 0);
-    broadcast.Volume = row.Flag(DefaultVolumeColumn) ? -1 : RequiredNumber(row, VolumeColumn, "Volume");
+        broadcast.PlayMicrophoneTime = row.Integer(PlanTable::PlayMicrophoneTimeColumn, 0);
+    broadcast.Volume = row.Flag(PlanTable::DefaultVolumeColumn) ? -1 : RequiredNumber(row, PlanTable::VolumeColumn, "Volume");
     return broadcast;
 }
 

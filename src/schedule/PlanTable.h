@@ -24,6 +24,26 @@ struct PlanStatement {
 // Only fixed texts (table and column names, 'true') are part of the SQL;
 // the tick's date and time texts are bound values.
 struct PlanTable {
+    // The columns of ReadStatement's row, by position.
+    enum PlanColumn : size_t {
+        LogIDColumn,
+        PlanNameColumn,
+        TargetTypeColumn,
+        TargetIDColumn,
+        PromptMusicColumn,
+        PlanMusicColumn,
+        EndMusicColumn,
+        VolumeColumn,
+        DefaultVolumeColumn,
+        DelayPlayTimeColumn,
+        RepeatTimeColumn,
+        PlaySourceColumn,
+        MicrophoneSourceColumn,
+        PlayMicrophoneTimeColumn,
+        PlanMusic2Column,
+        PlanMusic3Column,
+    };
+
     PlanKind Kind;
     const char* Name; // also the stem of the poller's operation names: GetPlanOneDataCount, UpdatePlanOneData
 
@@ -41,26 +61,6 @@ struct PlanTable {
 
 private:
     PlanStatement DueCondition(const PlanTick& tick) const;
-};
-
-// The columns of ReadStatement's row, by position.
-enum PlanColumn : size_t {
-    LogIDColumn,
-    PlanNameColumn,
-    TargetTypeColumn,
-    TargetIDColumn,
-    PromptMusicColumn,
-    PlanMusicColumn,
-    EndMusicColumn,
-    VolumeColumn,
-    DefaultVolumeColumn,
-    DelayPlayTimeColumn,
-    RepeatTimeColumn,
-    PlaySourceColumn,
-    MicrophoneSourceColumn,
-    PlayMicrophoneTimeColumn,
-    PlanMusic2Column,
-    PlanMusic3Column,
 };
 
 // The five tables in the order in which the poller walks them.

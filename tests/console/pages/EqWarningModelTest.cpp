@@ -79,7 +79,7 @@ TEST_F(EqWarningModelTest, GroupListIsInGroupOrderAndMapsToTheStoredPosition)
 
     for (const auto& [position, groupID, stored] : {std::tuple{15, "16", "15"}, std::tuple{0, "01", "0"},
                                                     std::tuple{-1, "", "-1"}}) {
-        Edit([&](EARTHQUAKE_WARNING& fields) { fields.GroupID = model.GroupAt(position); });
+        Edit([&, position = position](EARTHQUAKE_WARNING& fields) { fields.GroupID = model.GroupAt(position); });
         EXPECT_TRUE(model.Save(0).empty()) << groupID;
         EXPECT_EQ(core.GetEarthquake().GroupID, groupID);
         EXPECT_EQ(model.GroupPosition(), position);
@@ -140,7 +140,7 @@ TEST_F(EqWarningModelTest, SaveRoundTripsTheSettingsAndKeepsTheStateFlags)
 TEST_F(EqWarningModelTest, AnEnabledAlarmWithoutGroupOrSoundIsRefusedAndTheEditStaysOpen)
 {
     for (const auto& [groupID, alarmFile] : {std::pair{"", "/a.wav"}, std::pair{"03", ""}}) {
-        Edit([&](EARTHQUAKE_WARNING& fields) {
+        Edit([groupID = groupID, alarmFile = alarmFile](EARTHQUAKE_WARNING& fields) {
             fields.Active = true;
             fields.GroupID = groupID;
             fields.AlarmFile = alarmFile;
