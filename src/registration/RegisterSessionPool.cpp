@@ -1,5 +1,7 @@
 #include "registration/RegisterSessionPool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -28,7 +30,13 @@ RegisterSessionPool::~RegisterSessionPool()
 
 int RegisterSessionPool::DefaultActiveLimit()
 {
-    return std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+    // The CPUs this process may run on: a server pinned to a few cores (taskset, a container's cpuset) gains
+    // nothing from more workers than those, only more switches. hardware_concurrency counts every CPU of the host.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int cpus = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
+                                                                   : static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(2, cpus);
 }
 
 int RegisterSessionPool::FindIdleHandleForRegister()

@@ -43,7 +43,7 @@ public:
     RegisterSessionPool(const RegisterSessionPool&) = delete;
     RegisterSessionPool& operator=(const RegisterSessionPool&) = delete;
 
-    // One worker at once per core, at least two.
+    // One worker at once per CPU the process may run on, at least two.
     static int DefaultActiveLimit();
 
     int GetCount() const { return static_cast<int>(m_registerSessions.size()); }

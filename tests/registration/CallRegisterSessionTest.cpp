@@ -11,6 +11,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <future>
 #include <regex>
 #include <thread>
@@ -675,6 +678,32 @@ TEST_F(RegistrarTest, AccountChangedElsewhereCountsAtTheNextRegister)
 }
 
 // Past capacity: with as many workers reserved as may answer at once (here
+
+// A registrar pinned to a few CPUs lets as many workers answer at once as it
+// may use, not one per CPU of the host.
+TEST(RegisterSessionPoolLimit, ActiveWorkersFollowTheCpusTheProcessMayRunOn)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all))
+            cpus.push_back(cpu);
+    auto limitOn = [&](size_t count) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (size_t i = 0; i < count; ++i)
+            CPU_SET(cpus[i], &some);
+        EXPECT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        return RegisterSessionPool::DefaultActiveLimit();
+    };
+    EXPECT_EQ(limitOn(1), 2); // never fewer than two
+    if (cpus.size() >= 3)
+        EXPECT_EQ(limitOn(3), 3);
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(RegisterSessionPool::DefaultActiveLimit(), std::max(2, static_cast<int>(cpus.size())));
+}
+
 // held at the database by another thread), a new REGISTER waits for the next
 // worker to finish although a third worker is idle. Half the waiting places
 // are kept for REGISTERs with credentials: a fresh REGISTER beyond the first
