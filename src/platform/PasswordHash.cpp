@@ -69,21 +69,24 @@ std::string Pbkdf2(const std::string& password, const std::string& salt, int ite
 {
     HmacKeyStates key = MakeHmacKeyStates(password);
     std::string out;
+    // A digest as four words: the rounds' exclusive-or takes four steps instead of thirty-two.
+    using Digest = std::array<uint64_t, SHA256_DIGEST_LENGTH / sizeof(uint64_t)>;
     for (uint32_t blockNumber = 1; out.size() < length; ++blockNumber) {
         std::string first = salt;
         for (int shift = 24; shift >= 0; shift -= 8)
             first.push_back(static_cast<char>((blockNumber >> shift) & 0xff));
-        std::array<unsigned char, SHA256_DIGEST_LENGTH> round{};
-        Hmac(key, reinterpret_cast<const unsigned char*>(first.data()), first.size(), round.data());
-        std::array<unsigned char, SHA256_DIGEST_LENGTH> block = round;
+        Digest round{};
+        auto* roundBytes = reinterpret_cast<unsigned char*>(round.data());
+        Hmac(key, reinterpret_cast<const unsigned char*>(first.data()), first.size(), roundBytes);
+        Digest block = round;
         for (int i = 1; i < iterations; ++i) {
-            Hmac(key, round.data(), round.size(), round.data());
+            Hmac(key, roundBytes, SHA256_DIGEST_LENGTH, roundBytes);
             for (size_t j = 0; j < block.size(); ++j)
                 block[j] ^= round[j];
         }
-        out.append(reinterpret_cast<const char*>(block.data()), std::min(block.size(), length - out.size()));
-        OPENSSL_cleanse(round.data(), round.size());
-        OPENSSL_cleanse(block.data(), block.size());
+        out.append(reinterpret_cast<const char*>(block.data()), std::min(sizeof block, length - out.size()));
+        OPENSSL_cleanse(round.data(), sizeof round);
+        OPENSSL_cleanse(block.data(), sizeof block);
     }
     OPENSSL_cleanse(&key, sizeof key);
     return out;
