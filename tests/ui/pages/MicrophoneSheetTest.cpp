@@ -5,6 +5,7 @@
 #include "ui/pages/FakePageHost.h"
 #include "ui/pages/PageScreenshot.h"
 #include "ui/pages/PageTestControls.h"
+#include "ui/pages/RunEventsUntil.h"
 
 #include "config/NewConfigFile.h"
 #include "config/SqlValue.h"
@@ -13,7 +14,6 @@
 
 #include <QLabel>
 #include <QListWidget>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QToolButton>
 
@@ -92,8 +92,7 @@ TEST_F(MicrophoneSheetTest, StationPageStartsGoesOnAirAndStopsAfterTheWait)
     EXPECT_EQ("Broadcasting on line", Text(page, "spSkinLabel16"));
     QElapsedTimer waited;
     waited.start();
-    while (page.Broadcast().StopPending() && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    test::RunEventsUntil([&] { return !page.Broadcast().StopPending(); }, 5000);
     EXPECT_GE(waited.elapsed(), MicrophoneBroadcast::kStopWaitMs - 50);
     EXPECT_EQ("Push the icon to broadcast.", Text(page, "spSkinLabel16"));
     EXPECT_EQ("Lobby,1002", Text(page, "spSkinStdLabel49")); // "Keep data" is checked at start

@@ -6,6 +6,7 @@
 #include "ui/pages/ConsoleSessions.h"
 #include "ui/pages/FakePageHost.h"
 #include "ui/pages/PageScreenshot.h"
+#include "ui/pages/RunEventsUntil.h"
 
 #include "config/IniFile.h"
 #include "config/NewConfigFile.h"
@@ -14,8 +15,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -69,13 +68,7 @@ protected:
         menu->findChild<QAction*>(item)->trigger();
         menu->close();
     }
-    void Wait(const std::function<bool()>& condition)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (!condition() && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    void Wait(const std::function<bool()>& condition) { test::RunEventsUntil(condition, 5000); }
 
     FakePageHost host;
     DirectBroadcastSheet groups{host, nullptr};

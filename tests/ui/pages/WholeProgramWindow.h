@@ -9,6 +9,7 @@
 
 #include "console/SippStation.h"
 #include "support/AlsaTestConfig.h"
+#include "ui/pages/RunEventsUntil.h"
 #include "support/RtpPortBlock.h"
 #include "support/TempFolder.h"
 #include "ui/RecordingMainForm.h"
@@ -19,7 +20,6 @@
 #include "session/SessionConstants.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -149,14 +149,7 @@ public:
     // Runs the window's events until the condition holds or the limit passes; whether it held.
     static bool RunUntil(const std::function<bool()>& condition, int limitMs = 30000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > limitMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
+        return RunEventsUntil(condition, limitMs);
     }
 
     // The group, named "Group " + its ID, unless it exists.
