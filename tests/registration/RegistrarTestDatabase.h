@@ -1,10 +1,10 @@
 #pragma once
 
 #include "config/ConfigDatabase.h"
-#include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
 #include "console/FakeConsoleServices.h"
 #include "platform/Base64.h"
+#include "support/NewConfigFileOnce.h"
 #include "support/TempFolder.h"
 
 #include <chrono>
@@ -22,7 +22,7 @@ public:
     explicit RegistrarTestDatabase(const std::string& folder = "")
         : m_console(folder.empty() ? m_folder.Path() : folder)
     {
-        MakeNewConfigFile(m_console.GetConfigDatabase().FilePath(), "admin-test");
+        MakeNewConfigFileOnce(m_console.GetConfigDatabase().FilePath(), "admin-test");
         if (!RunSchemaUpgrades(Database(), std::chrono::system_clock::now()))
             throw std::runtime_error("schema upgrades failed");
     }

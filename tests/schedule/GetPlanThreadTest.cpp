@@ -362,7 +362,7 @@ TEST(GetPlanThreadTest, ConsoleHandsEachIdleSessionOneBroadcastAndTheRestFindNoS
     TempFolder folder;
     ZoneTimeData zone; // outlives the sessions the console owns
     ConsoleCore console(folder.Path() + "/", nullptr);
-    MakeNewConfigFile(console.GetConfigDatabase().FilePath(), "secret");
+    MakeNewConfigFileOnce(console.GetConfigDatabase().FilePath(), "secret");
     MiscellaneousInfo& misc = console.GetMiscInfo();
     misc.SetEnabled(true);
     misc.SetSessionCount(2);

@@ -7,10 +7,10 @@
 
 #include "console/FakeConsoleServices.h"
 #include "support/LocalTime.h"
+#include "support/NewConfigFileOnce.h"
 #include "support/ReportLines.h"
 #include "support/TempFolder.h"
 
-#include "config/NewConfigFile.h"
 #include "platform/DebugTrace.h"
 #include "runtime/MiscellaneousInfo.h"
 #include "runtime/ReportErrorInfo.h"
@@ -40,7 +40,7 @@ public:
         : m_ownConsole(console == nullptr ? std::make_unique<FakeConsoleServices>(folder.Path()) : nullptr),
           console(console == nullptr ? *m_ownConsole : *console)
     {
-        MakeNewConfigFile(this->console.GetConfigDatabase().FilePath(), "secret");
+        MakeNewConfigFileOnce(this->console.GetConfigDatabase().FilePath(), "secret");
         misc.SetEnabled(true);
         misc.SetCalledLegCount(1);
         errorInfo.SetSendToDebugOutput(true);

@@ -6,9 +6,9 @@
 
 #include "SessionHarness.h"
 
-#include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
 #include "platform/Base64.h"
+#include "support/NewConfigFileOnce.h"
 
 #include <algorithm>
 #include <chrono>
@@ -54,7 +54,7 @@ inline std::string Invite(const std::string& headers = "", const std::string& bo
 struct CallerHarness : SessionHarness {
     CallerHarness()
     {
-        MakeNewConfigFile(folder.File("Config.a"), "admin-test");
+        MakeNewConfigFileOnce(folder.File("Config.a"), "admin-test");
         if (!RunSchemaUpgrades(console.GetConfigDatabase(), std::chrono::system_clock::now()))
             throw std::runtime_error("schema upgrades failed");
         Database().Execute("INSERT INTO DMZ (HostAddr,HostName,UseState,PromptMusic,EndMusic,Volume,DefaultVolume) "

@@ -5,9 +5,9 @@
 
 #include "SessionHarness.h"
 
-#include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
 #include "session/BroadcastKind.h"
+#include "support/NewConfigFileOnce.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -23,7 +23,7 @@ class SetupFixture {
 public:
     explicit SetupFixture(int calledLegCount = 3) : h(1, calledLegCount)
     {
-        MakeNewConfigFile(h.folder.File("Config.a"), "secret");
+        MakeNewConfigFileOnce(h.folder.File("Config.a"), "secret");
         ConfigDatabase& db = h.console.GetConfigDatabase();
         if (!RunSchemaUpgrades(db, std::chrono::system_clock::now()))
             throw std::runtime_error("schema upgrades failed");

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "config/ConfigDatabase.h"
-#include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
 #include "platform/Base64.h"
+#include "support/NewConfigFileOnce.h"
 #include "support/TempFolder.h"
 
 #include <chrono>
@@ -20,7 +20,7 @@ class PageTestDatabase {
 public:
     PageTestDatabase()
     {
-        MakeNewConfigFile(database.FilePath(), "admin-test");
+        MakeNewConfigFileOnce(database.FilePath(), "admin-test");
         if (!RunSchemaUpgrades(database, std::chrono::system_clock::now()))
             throw std::runtime_error("schema upgrades failed");
     }
