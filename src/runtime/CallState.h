@@ -33,4 +33,10 @@ inline const char* CallStateName(CALL_STATE state)
     return state < std::size(kNames) ? kNames[state] : "";
 }
 
+// A station leg that was invited and has no final answer yet.
+inline bool IsInvitingState(int state)
+{
+    return state == CALL_OUT || state == PROCEEDING || state == PROGRESS || state == ALERTING;
+}
+
 } // namespace zelmora

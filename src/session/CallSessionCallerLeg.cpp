@@ -8,6 +8,7 @@
 #include "runtime/TextHelpers.h"
 #include "runtime/ZoneTimeData.h"
 #include "session/BroadcastKind.h"
+#include "session/SessionSipLines.h"
 #include "sipstack/SDPPacket.h"
 #include "sipstack/NonceKeyCache.h"
 
@@ -16,15 +17,6 @@
 
 namespace zelmora {
 namespace {
-
-
-std::string JoinLines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
-}
 
 void DeleteFileIfNamed(const std::string& file)
 {
@@ -121,7 +113,7 @@ void CallSession::RecordCallerInvite(const std::string& remoteIP, int remotePort
     caller.SetRemoteAddress(remoteIP);
     caller.SetRemotePort(static_cast<uint16_t>(remotePort));
     if (!RecvRouteList.empty())
-        caller.SetRouteSet(JoinLines(RecvRouteList));
+        caller.SetRouteSet(session_text::JoinLines(RecvRouteList));
     if (!RecvViaText.empty())
         caller.SetViaSet(RecvViaText);
     caller.SetLocalContact("sip:" + std::to_string(m_wiring.Seat) + "@" + RecvStartLine.RequestURI.Host + ":" +
@@ -145,7 +137,7 @@ void CallSession::ProcessCallerInvite(const std::string& remoteIP, int remotePor
         RefuseUnknownCaller(415, "No Message Body for INVITE");
         return;
     }
-    if (!CompareCodecRecv183ForCaller(JoinLines(RecvBody))) {
+    if (!CompareCodecRecv183ForCaller(session_text::JoinLines(RecvBody))) {
         RefuseUnknownCaller(415, "Codec unsupported.");
         return;
     }
@@ -429,7 +421,7 @@ void CallSession::FollowCallerMedia()
     SDPPacket& offer = *CallerSdp;
     offer.Clear();
     try {
-        if (offer.Decode(JoinLines(RecvBody)) != SDP_OK)
+        if (offer.Decode(session_text::JoinLines(RecvBody)) != SDP_OK)
             return;
     } catch (const std::exception& error) {
         ReportError("CallSession::FollowCallerMedia", __LINE__, error.what());

@@ -6,14 +6,6 @@
 #include <algorithm>
 
 namespace zelmora {
-namespace {
-
-bool IsInvitingState(int state)
-{
-    return state == CALL_OUT || state == PROCEEDING || state == PROGRESS || state == ALERTING;
-}
-
-} // namespace
 
 void CallSession::ResetLegTables()
 {

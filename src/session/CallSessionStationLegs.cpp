@@ -7,6 +7,7 @@
 #include "runtime/SipTimer.h"
 #include "runtime/ZoneTimeData.h"
 #include "session/BroadcastKind.h"
+#include "session/SessionSipLines.h"
 #include "sipstack/AudioInformation.h"
 #include "sipstack/SDPPacket.h"
 #include "sipstack/SipUaDialogState.h"
@@ -19,22 +20,9 @@ constexpr int kCallProgressMs = 6000;
 constexpr int kWaitFor487Ms = 2000;
 constexpr uint8_t kPayloadPCMA = 8;
 
-bool IsInvitingState(int state)
-{
-    return state == CALL_OUT || state == PROCEEDING || state == PROGRESS || state == ALERTING;
-}
-
 bool IsCallerWaiting(int state)
 {
     return state == PROCEEDING || state == ALERTING || state == PROGRESS;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
 }
 
 // Later requests of the leg carry the station's To tag.
@@ -262,7 +250,7 @@ bool CallSession::StartCalledMedia(int leg)
     if (RecvBody.empty())
         return false;
     try {
-        if (answer.Decode(JoinLines(RecvBody)) != SDP_OK)
+        if (answer.Decode(session_text::JoinLines(RecvBody)) != SDP_OK)
             return false;
     } catch (const std::exception& error) {
         ReportError("CallSession::ProcessCalledRS_200", __LINE__, error.what());
@@ -413,7 +401,7 @@ void CallSession::TakeCalledDialogData(int leg)
     SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
     dialog.SetRemoteTag(RecvTo.GetTag());
     if (!RecvRouteList.empty())
-        dialog.SetRouteSet(JoinLines(RecvRouteList));
+        dialog.SetRouteSet(session_text::JoinLines(RecvRouteList));
     if (!RecvContact.URL.Host.empty())
         dialog.SetRemoteTarget(EncodeSipURL(RecvContact.URL));
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zelmora::session_text {
 
@@ -17,6 +18,15 @@ inline constexpr const char* kAllowLine = "Allow: INVITE, OPTIONS, ACK, BYE, CAN
 inline std::string Line(const std::string& text)
 {
     return text + kCrLf;
+}
+
+// Lines kept one to an entry (a body, a route set) as the text they came in.
+inline std::string JoinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += Line(line);
+    return text;
 }
 
 inline std::string CallIdLine(const SipUaDialogState& dialog)

@@ -28,7 +28,7 @@ struct DialIn {
     const char* defaultCaller; // "" : the target itself
 };
 
-const DialIn kIvr{
+const DialIn kIvrDialIn{
     "PBX voice menu", EXTENSION_GROUPS_BROADCAST, EXTENSION_STATIONS_BROADCAST,
     [](SetupFixture& f, const std::string& target) { Probe::CustomerInfo(*f.h.session).IvrTargetID = target; },
     [](SetupFixture& f, bool own, int volume) {
@@ -40,7 +40,7 @@ const DialIn kIvr{
     [](CallSession& s) { return Probe::GetIvrBroadcastData(s); }, &CallSessionCustomerInfo::IvrGroupNames,
     &CallSessionCustomerInfo::IvrStationNames, &CallSessionCustomerInfo::IvrStationAccounts, ""};
 
-const DialIn kPeerHost{
+const DialIn kPeerHostDialIn{
     "peer host", P2P_GROUPS_BROADCAST, P2P_STATIONS_BROADCAST,
     [](SetupFixture& f, const std::string& target) { Probe::CustomerInfo(*f.h.session).DialledNumber = target; },
     [](SetupFixture& f, bool own, int volume) {
@@ -49,7 +49,7 @@ const DialIn kPeerHost{
     },
     [](CallSession& s) { return Probe::GetDmzBroadcastData(s); }, nullptr, nullptr, nullptr, "P2PBroadcast"};
 
-const DialIn kAccount{
+const DialIn kAccountDialIn{
     "ATA account", ATA_GROUPS_BROADCAST, ATA_STATIONS_BROADCAST,
     [](SetupFixture& f, const std::string& target) { Probe::CustomerInfo(*f.h.session).DialledNumber = target; },
     [](SetupFixture& f, bool own, int volume) {
@@ -58,7 +58,7 @@ const DialIn kAccount{
     },
     [](CallSession& s) { return Probe::GetUserBroadcastData(s); }, nullptr, nullptr, nullptr, "P2PBroadcast"};
 
-const DialIn* const kAllDialIns[] = {&kIvr, &kPeerHost, &kAccount};
+const DialIn* const kAllDialIns[] = {&kIvrDialIn, &kPeerHostDialIn, &kAccountDialIn};
 
 // The dialled group's name and the legs' lists, wherever the set-up keeps them.
 struct Lists {
@@ -195,11 +195,11 @@ TEST(DialInSetup, MoreStationsThanLegsInvitesAsManyAsThereAreLegs)
 {
     SetupFixture f(3);
 
-    ASSERT_TRUE(Dial(f, kPeerHost, "03", true));
+    ASSERT_TRUE(Dial(f, kPeerHostDialIn, "03", true));
 
-    EXPECT_EQ("101,102,103", ListsOf(kPeerHost, *f.h.session).stationNumbers);
-    EXPECT_EQ("Hall,O'Neil's desk,103", ListsOf(kPeerHost, *f.h.session).stationNames);
-    EXPECT_EQ("03", ListsOf(kPeerHost, *f.h.session).groupNames);
+    EXPECT_EQ("101,102,103", ListsOf(kPeerHostDialIn, *f.h.session).stationNumbers);
+    EXPECT_EQ("Hall,O'Neil's desk,103", ListsOf(kPeerHostDialIn, *f.h.session).stationNames);
+    EXPECT_EQ("03", ListsOf(kPeerHostDialIn, *f.h.session).groupNames);
     EXPECT_EQ(3u, SentVolumes(f.h).size());
 }
 
@@ -208,9 +208,9 @@ TEST(DialInSetup, AMembershipListedTwiceGivesTwoLegs)
     SetupFixture f;
     f.AddMember("01", "101");
 
-    ASSERT_TRUE(Dial(f, kAccount, "01", true));
+    ASSERT_TRUE(Dial(f, kAccountDialIn, "01", true));
 
-    EXPECT_EQ("101,101", ListsOf(kAccount, *f.h.session).stationNumbers);
+    EXPECT_EQ("101,101", ListsOf(kAccountDialIn, *f.h.session).stationNumbers);
     EXPECT_EQ(CALL_OUT, f.h.session->GetLegState(0));
     EXPECT_EQ(CALL_OUT, f.h.session->GetLegState(1));
     EXPECT_EQ(IDLE, f.h.session->GetLegState(2));
@@ -255,7 +255,7 @@ TEST(DialInSetup, ABrokenDatabaseIsReportedAndRefusesTheCall)
     SetupFixture f;
     f.h.console.GetConfigDatabase().Execute("DROP TABLE DeviceLists");
 
-    EXPECT_FALSE(Dial(f, kPeerHost, "104", false));
+    EXPECT_FALSE(Dial(f, kPeerHostDialIn, "104", false));
 
     EXPECT_NE(std::string::npos, OnlyReport(f, "CallSession::GetDmzBroadcastData").find("get data error: "));
 }
@@ -268,16 +268,16 @@ TEST(DialInSetup, AStationRowThatCannotBeReadIsLeftOut)
     SetupFixture f;
     f.h.console.GetConfigDatabase().Execute("UPDATE DeviceLists SET HostPort='x' WHERE CustomerNO='103'");
 
-    EXPECT_TRUE(Dial(f, kAccount, "03", true));
+    EXPECT_TRUE(Dial(f, kAccountDialIn, "03", true));
 
     EXPECT_NE(std::string::npos, OnlyReport(f, "CallSession::SetUpStationLegs").find("station 103 left out: "));
-    EXPECT_EQ("101,102,104", ListsOf(kAccount, *f.h.session).stationNumbers);
+    EXPECT_EQ("101,102,104", ListsOf(kAccountDialIn, *f.h.session).stationNumbers);
     for (int leg = 0; leg < 3; ++leg)
         EXPECT_EQ(CALL_OUT, f.h.session->GetLegState(leg)) << leg;
     EXPECT_EQ(3u, SentStarting(f.h, "INVITE ").size());
 
     SetupFixture none;
     none.h.console.GetConfigDatabase().Execute("UPDATE DeviceLists SET HostPort='x'");
-    EXPECT_FALSE(Dial(none, kAccount, "03", true));
+    EXPECT_FALSE(Dial(none, kAccountDialIn, "03", true));
     EXPECT_TRUE(SentStarting(none.h, "INVITE ").empty());
 }

@@ -34,7 +34,7 @@ int SentCount(const SessionHarness& harness, const std::string& start)
     }));
 }
 
-std::string Invite(const std::string& callID)
+std::string InviteWithCallID(const std::string& callID)
 {
     return "INVITE sip:100@10.0.0.1 SIP/2.0\r\n"
            "Via: SIP/2.0/UDP 10.1.1.9:5060;branch=z9hG4bK1\r\n"
@@ -109,7 +109,7 @@ TEST(SipRoutingTest, ANewRequestGoesToTheReservedCallerLeg)
         Probe::SetLegState(session, CALLER_INDEX, reserved);
         const std::string received = session.EventLine("10.1.1.9", "Recv SIP:INVITE sip:100@10.0.0.1 SIP/2.0");
 
-        harness.Handle(SIP_REQUEST_EVENT, "new-call", "10.1.1.9", 5060, Invite("new-call"));
+        harness.Handle(SIP_REQUEST_EVENT, "new-call", "10.1.1.9", 5060, InviteWithCallID("new-call"));
 
         EXPECT_EQ("new-call", session.GetRecvCallID());
         EXPECT_EQ(received, harness.reports.Events().front());
@@ -156,7 +156,7 @@ TEST(SipRoutingTest, ARequestMatchingNoLegIsDroppedWhenTheCallerIsBusy)
     Probe::SetLegState(*harness.session, CALLER_INDEX, CONNECTED);
     harness.session->GetDialog(CALLER_INDEX).SetCallID("call-a");
 
-    harness.Handle(SIP_REQUEST_EVENT, "call-b", "10.1.1.9", 5060, Invite("call-b"));
+    harness.Handle(SIP_REQUEST_EVENT, "call-b", "10.1.1.9", 5060, InviteWithCallID("call-b"));
 
     EXPECT_TRUE(harness.reports.Events().empty());
     EXPECT_EQ("", harness.session->GetRecvCallID());
