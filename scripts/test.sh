@@ -23,8 +23,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Every tree is a unity build (see CMakeLists.txt), which takes a third of the compile time of one file at a time. Line tables are all the debug
-# information a sanitizer's report or a crashed test's backtrace needs; full debug information doubles the time.
+# Every tree is a unity build (see CMakeLists.txt), which spares most of the compile time. Line tables are all the
+# debug information a sanitizer's report or a crashed test's backtrace needs; full debug information doubles the time.
 build() {
   local dir=$1
   shift
