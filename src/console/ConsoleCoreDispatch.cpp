@@ -24,9 +24,9 @@
 #include <strings.h>
 
 #include <cstring>
-#include <string_view>
 #include <map>
 #include <optional>
+#include <string_view>
 
 namespace zelmora {
 

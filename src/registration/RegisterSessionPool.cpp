@@ -34,8 +34,9 @@ int RegisterSessionPool::DefaultActiveLimit()
     // nothing from more workers than those, only more switches. hardware_concurrency counts every CPU of the host.
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    int cpus = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
-                                                                   : static_cast<int>(std::thread::hardware_concurrency());
+    const int cpus = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                         ? CPU_COUNT(&allowed)
+                         : static_cast<int>(std::thread::hardware_concurrency());
     return std::max(2, cpus);
 }
 

@@ -677,8 +677,6 @@ TEST_F(RegistrarTest, AccountChangedElsewhereCountsAtTheNextRegister)
     EXPECT_THAT(RegisterWith(request, "changed1001").message, ::testing::StartsWith("SIP/2.0 200"));
 }
 
-// Past capacity: with as many workers reserved as may answer at once (here
-
 // A registrar pinned to a few CPUs lets as many workers answer at once as it
 // may use, not one per CPU of the host.
 TEST(RegisterSessionPoolLimit, ActiveWorkersFollowTheCpusTheProcessMayRunOn)
@@ -704,6 +702,7 @@ TEST(RegisterSessionPoolLimit, ActiveWorkersFollowTheCpusTheProcessMayRunOn)
     EXPECT_EQ(RegisterSessionPool::DefaultActiveLimit(), std::max(2, static_cast<int>(cpus.size())));
 }
 
+// Past capacity: with as many workers reserved as may answer at once (here
 // held at the database by another thread), a new REGISTER waits for the next
 // worker to finish although a third worker is idle. Half the waiting places
 // are kept for REGISTERs with credentials: a fresh REGISTER beyond the first
