@@ -4,10 +4,15 @@
 Starts the bench server (registrar_bench_server from the build folder) on
 127.0.0.1 with the number of stations asked for, then drives SIPp at rising
 rates of registrations; each registration is a REGISTER, its 401 and the
-REGISTER with credentials and its 200. Reports, per rate, the failed
-registrations and the 99th-percentile answer time of the challenge and of the
-accepted REGISTER, and at the end the highest rate without a failed
-registration. Stops at the first failing rate (unless --all) or when the time
+REGISTER with credentials and its 200. The load comes from two SIPp
+processes side by side: one alone cannot read the answers fast enough from
+about 12,000 registrations/s and drops them in its own socket, whatever the
+server. Reports, per rate, the failed registrations, the registrations
+answered per second while the load was offered (the median second), the
+accepted ones over the whole run including the retransmissions' tail
+("achieved"), the 99th-percentile answer time of the challenge and of the
+accepted REGISTER and the server's CPU time per accepted registration, and at
+the end the highest rate without a failed registration. Stops at the first failing rate (unless --all) or when the time
 budget is spent. For a run on two cores: taskset -c 0,1 bench/registrar/...
 
     cmake -S . -B build -DZELMORA_BENCH=ON && cmake --build build --target registrar_bench_server
@@ -35,6 +40,10 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
 
 
+def median(values):
+    return percentile(values, 0.5)
+
+
 def read_response_times(folder):
     """Response times in ms by rtd number, from SIPp's -trace_rtt file."""
     times = {}
@@ -49,37 +58,58 @@ def read_response_times(folder):
     return times
 
 
-def run_rate(port, rate, seconds, folder, users):
+def run_rate(port, rate, seconds, folder, users, processes):
+    """Drives the rate from `processes` SIPp processes side by side, each with its share."""
     calls = rate * seconds
-    arguments = ["sipp", "127.0.0.1:%d" % port, "-sf", SCENARIO, "-inf", users, "-key", "expires", "600",
-                 "-i", "127.0.0.1", "-p", "0", "-r", str(rate), "-m", str(calls),
-                 "-timeout", "%ds" % (seconds + 20), "-timeout_error", "-nostdin",
-                 "-trace_rtt", "-rtt_freq", "1", "-trace_stat", "-fd", "1"]
+    runs = []
     started = time.monotonic()
-    with open(os.path.join(folder, "sipp.log"), "w") as log:
+    for index in range(processes):
+        share = rate // processes + (1 if index < rate % processes else 0)
+        arguments = ["sipp", "127.0.0.1:%d" % port, "-sf", SCENARIO, "-inf", users, "-key", "expires", "600",
+                     "-i", "127.0.0.1", "-p", "0", "-r", str(share), "-m", str(share * seconds),
+                     "-timeout", "%ds" % (seconds + 20), "-timeout_error", "-nostdin", "-buff_size", "4194304",
+                     "-trace_rtt", "-rtt_freq", "1", "-trace_stat", "-fd", "1"]
+        log = open(os.path.join(folder, "sipp-%d.log" % index), "w")
+        runs.append((subprocess.Popen(arguments, cwd=folder, stdin=subprocess.DEVNULL, stdout=log, stderr=log), log))
+    status = 0
+    for process, log in runs:
         try:
-            status = subprocess.run(arguments, cwd=folder, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                    timeout=seconds + 30).returncode
+            code = process.wait(timeout=max(1, started + seconds + 30 - time.monotonic()))
         except subprocess.TimeoutExpired:
-            status = -1
+            process.kill()
+            process.wait()
+            code = -1
+        log.close()
+        status = status or code
     elapsed = time.monotonic() - started
     # A registration that did not end with its 200 failed, also when SIPp
     # gave up waiting for it.
-    successful = read_successful_calls(folder)
+    successful, per_second = read_statistics(folder)
     failed = calls - successful if successful >= 0 else -1
-    return status, failed, elapsed, read_response_times(folder)
+    return status, failed, elapsed, per_second, read_response_times(folder)
 
 
-def read_successful_calls(folder):
-    """SuccessfulCall(C) of the last line of SIPp's statistics file; -1 when unknown."""
-    successful = -1
-    for path in glob.glob(os.path.join(folder, "*_.csv")) + glob.glob(os.path.join(folder, "register_*[0-9].csv")):
+def read_statistics(folder):
+    """Accepted registrations in all, and in each second of the run, over SIPp's statistics files.
+
+    The total is -1 when a file is missing.
+    """
+    successful = 0
+    per_second = []
+    paths = glob.glob(os.path.join(folder, "*_.csv")) + glob.glob(os.path.join(folder, "register_*[0-9].csv"))
+    for path in paths:
         with open(path) as stat:
             lines = [line.rstrip("\n").split(";") for line in stat if line.strip()]
         os.remove(path)
-        if len(lines) >= 2 and "SuccessfulCall(C)" in lines[0]:
-            successful = int(lines[-1][lines[0].index("SuccessfulCall(C)")])
-    return successful
+        if len(lines) < 2 or "SuccessfulCall(C)" not in lines[0]:
+            return -1, []
+        successful += int(lines[-1][lines[0].index("SuccessfulCall(C)")])
+        column = lines[0].index("SuccessfulCall(P)")
+        for second, line in enumerate(lines[1:]):
+            if second == len(per_second):
+                per_second.append(0)
+            per_second[second] += int(line[column])
+    return (successful if paths else -1), per_second
 
 
 def cpu_seconds(pid):
@@ -106,6 +136,9 @@ def main():
     parser.add_argument("--rates", default=",".join(str(rate) for rate in RATES),
                         help="registrations per second, comma-separated")
     parser.add_argument("--all", action="store_true", help="go on after a failing rate")
+    parser.add_argument("--sipp-processes", type=int, default=2,
+                        help="SIPp processes sharing the load (one alone drops answers in its own socket "
+                             "from about 12,000 registrations/s)")
     options = parser.parse_args()
     rates = [int(rate) for rate in options.rates.split(",")]
 
@@ -126,19 +159,21 @@ def main():
             deadline = time.monotonic() + BUDGET_SECONDS
             # The server's CPU time per accepted registration tells more than
             # the rates on a machine that other work shares.
-            print("%8s %8s %8s %10s %12s %12s %12s" % ("rate/s", "calls", "failed", "achieved", "p99 401 ms",
-                                                       "p99 200 ms", "CPU us/200"))
+            print("%8s %8s %8s %10s %10s %12s %12s %12s" % ("rate/s", "calls", "failed", "answered", "achieved",
+                                                            "p99 401 ms", "p99 200 ms", "CPU us/200"))
             for rate in rates:
                 if time.monotonic() + options.seconds + 10 > deadline:
                     print("time budget spent")
                     break
                 cpu_before = cpu_seconds(server.pid)
-                status, failed, elapsed, times = run_rate(port, rate, options.seconds, folder, users)
+                status, failed, elapsed, per_second, times = run_rate(port, rate, options.seconds, folder, users,
+                                                                      options.sipp_processes)
                 cpu = cpu_seconds(server.pid) - cpu_before
                 calls = rate * options.seconds
                 done = len(times.get(2, []))
-                print("%8d %8d %8s %10.0f %12.2f %12.2f %12.0f" % (rate, calls, failed if failed >= 0 else "?",
-                                                                   done / elapsed if elapsed else 0,
+                print("%8d %8d %8s %10.0f %10.0f %12.2f %12.2f %12.0f" % (rate, calls, failed if failed >= 0 else "?",
+                                                                          median(per_second[1:options.seconds + 1]),
+                                                                          done / elapsed if elapsed else 0,
                                                                    percentile(times.get(1, []), 0.99),
                                                                    percentile(times.get(2, []), 0.99),
                                                                    1e6 * cpu / done if done else float("nan")),

@@ -96,6 +96,7 @@ bool ConsoleCore::OpenSipSocket(const std::string& localIP, int localPort)
 
 int ConsoleCore::GetSipSocketPort() const
 {
+    const std::shared_lock guard(m_udpSendLock);
     const int socket = m_udpStack ? m_udpStack->GetSocket() : -1;
     if (socket < 0)
         return -1;
@@ -114,7 +115,7 @@ void ConsoleCore::UdpSend(const std::string& remoteAddress, const std::string& m
         ReportRefusedSend(remoteAddress, remotePort, message.size());
         return;
     }
-    std::lock_guard guard(m_udpSendLock);
+    const std::shared_lock guard(m_udpSendLock);
     if (!m_udpStack || m_udpStack->GetState() != UDPSTACK_OPENED)
         return;
     try {

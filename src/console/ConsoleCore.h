@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -349,8 +350,9 @@ private:
     ReportWarningThread* m_warningReporter = nullptr;
     ReportIpMsgThread* m_ipMsgReporter = nullptr;
 
-    // Every send runs under it; the socket is replaced and closed under it too.
-    std::mutex m_udpSendLock;
+    // Sends share it, so answers from many threads go out side by side; the
+    // socket is replaced and taken out under it alone.
+    mutable std::shared_mutex m_udpSendLock;
     std::unique_ptr<UdpStack> m_udpStack;
     RepeatLimiter m_refusedSends;
     // In a registration storm thousands of REGISTERs a second are turned

@@ -45,12 +45,13 @@ bool CredentialsMatch(const DatabaseRow& account, const std::string& username, c
 } // namespace
 
 CallRegisterSession::CallRegisterSession(int sessionID, ConsoleServices& console, NonceKeyCache& nonceCache,
-                                         ReportErrorThread* errorReporter, WallClock clock,
+                                         ContactWriter& contactWriter, ReportErrorThread* errorReporter, WallClock clock,
                                          std::atomic<int>* unreservedCount, TakeWaiting takeWaiting)
     : LoopThread(IdleTickMs),
       SessionID(sessionID),
       m_console(console),
       m_nonceCache(nonceCache),
+      m_contactWriter(contactWriter),
       m_errorReporter(errorReporter),
       m_clock(std::move(clock)),
       m_unreservedCount(unreservedCount),
@@ -457,9 +458,9 @@ void CallRegisterSession::Send401ForCaller(const std::string& viaText)
     }
 }
 
-// The 200 tells the station it is registered, so it goes out only once the
-// row says so; a row that cannot be written gets a 500 and the station tries
-// again.
+// The 200 tells the station it is registered, so when its row changes the
+// answer waits for the commit: the contact writer sends it then, or a 500
+// when the row cannot be written, and the station tries again.
 void CallRegisterSession::Send200ForRegister(const std::string& viaText, int verifyResult)
 {
     try {
@@ -470,10 +471,29 @@ void CallRegisterSession::Send200ForRegister(const std::string& viaText, int ver
             message += EncodeSipH_Contact(RecvContact);
         message += kContentLengthEnd;
         // An ATA account is answered and nothing is recorded for it.
-        const bool stored = verifyResult != VERIFY_STATION_OK ||
-                            RecordContact(RecvAuthorization.GetUsername(), DialogState.GetRemoteAddress(),
-                                          DialogState.GetRemotePort(), now);
-        SendMessage(stored ? message : ResponseHead("SIP/2.0 500 Server Internal Error", viaText) + kContentLengthEnd);
+        std::string failureAnswer = ResponseHead("SIP/2.0 500 Server Internal Error", viaText) + kContentLengthEnd;
+        std::optional<ContactRowWrite> row;
+        if (verifyResult == VERIFY_STATION_OK) {
+            try {
+                row = RecordContact(RecvAuthorization.GetUsername(), DialogState.GetRemoteAddress(),
+                                    DialogState.GetRemotePort(), now);
+            } catch (const std::exception& error) {
+                ReportError("CallRegisterSession::UpdateContactInfo", UpdateReportLine, error.what());
+                SendMessage(failureAnswer);
+                return;
+            }
+        }
+        if (!row) {
+            SendMessage(message);
+            return;
+        }
+        row->answer = std::move(message);
+        row->failureAnswer = std::move(failureAnswer);
+        row->address = DialogState.GetRemoteAddress();
+        row->port = DialogState.GetRemotePort();
+        // As in SendMessage: the dialog is cleared before the answer can go out.
+        DialogState.Clear();
+        m_contactWriter.Submit(std::move(*row));
     } catch (const std::exception& error) {
         ReportError("CallRegisterSession::Send200ForRegister", Send200ReportLine, error.what());
     }
@@ -542,8 +562,9 @@ std::string CallRegisterSession::ExpiresLineFor200()
 // Writes or clears the station's contact columns. A station is behind an
 // address translation when its Contact names another address or port than
 // the one the REGISTER came from; the source is then recorded as well.
-bool CallRegisterSession::RecordContact(const std::string& username, const std::string& remoteAddress, int remotePort,
-                                        std::chrono::system_clock::time_point now)
+std::optional<ContactRowWrite> CallRegisterSession::RecordContact(const std::string& username,
+                                                                  const std::string& remoteAddress, int remotePort,
+                                                                  std::chrono::system_clock::time_point now) const
 {
     const int32_t expires = RecvExpires.GetValue();
     const std::string expiresText = RecvExpires.GetText();
@@ -554,7 +575,7 @@ bool CallRegisterSession::RecordContact(const std::string& username, const std::
     if (removal)
         return UpdateContactInfo(username, "", "*", 0, 0, "", "", now);
     if (host.empty())
-        return true;
+        return std::nullopt;
     int64_t seconds = REGISTER_DEFAULT_EXPIRES;
     if (!contactExpires.empty() && contactExpires != "0")
         seconds = StrToInt(contactExpires);
@@ -568,51 +589,34 @@ bool CallRegisterSession::RecordContact(const std::string& username, const std::
 }
 
 // Host "*" empties the nine columns; the other arguments then do not matter.
-// True once the change is committed.
-bool CallRegisterSession::UpdateContactInfo(const std::string& customerNO, const std::string& userInfo,
-                                            const std::string& host, int hostPort, int receivePort,
-                                            const std::string& receiveAddress, const std::string& expiresText,
-                                            std::chrono::system_clock::time_point time)
+ContactRowWrite CallRegisterSession::UpdateContactInfo(const std::string& customerNO, const std::string& userInfo,
+                                                       const std::string& host, int hostPort, int receivePort,
+                                                       const std::string& receiveAddress,
+                                                       const std::string& expiresText,
+                                                       std::chrono::system_clock::time_point time) const
 {
-    try {
-        std::string sql;
-        std::vector<SqlValue> values;
-        if (host == "*") {
-            sql = "UPDATE DeviceLists SET UserInfo='',HostInfo='',HostPort='',RecvPort='',RecvAddr='',STime='',"
+    ContactRowWrite row;
+    if (host == "*") {
+        row.sql = "UPDATE DeviceLists SET UserInfo='',HostInfo='',HostPort='',RecvPort='',RecvAddr='',STime='',"
                   "ETime='',LocalIP='',LocalPort='' WHERE CustomerNO=?";
-            values = {customerNO};
-        } else {
-            const auto endTime = time + std::chrono::seconds(StrToInt(expiresText));
-            const int shownPort = hostPort == 0 ? CONTACT_DEFAULT_PORT : hostPort;
-            sql = "UPDATE DeviceLists SET UserInfo=?,HostInfo=?,HostPort=?,RecvPort=?,RecvAddr=?,STime=?,ETime=?,"
-                  "LocalIP=?,LocalPort=? WHERE CustomerNO=?";
-            values = {userInfo.empty() ? host + "-" + std::to_string(shownPort) : userInfo,
-                      host,
-                      shownPort,
-                      receivePort == 0 ? CONTACT_DEFAULT_PORT : receivePort,
-                      receiveAddress,
-                      FormatDateTime(kRegisterTimeFormat, time),
-                      FormatDateTime(kRegisterTimeFormat, endTime),
-                      RecvStartLine.RequestURI.Host,
-                      RecvStartLine.RequestURI.Port,
-                      customerNO};
-        }
-        ConfigDatabase& database = m_console.GetConfigDatabase();
-        const std::lock_guard guard(database.DatabaseLock());
-        KeptDatabaseConnection& connection = database.GetKeptConnection();
-        connection.Open();
-        try {
-            connection.Execute(sql, values);
-            return true;
-        } catch (const DatabaseError& error) {
-            ReportError("CallRegisterSession::UpdateContactInfo", UpdateWriteReportLine, error.what());
-        }
-    } catch (const DatabaseError& error) {
-        ReportError("CallRegisterSession::UpdateContactInfo", UpdateOpenReportLine, error.what());
-    } catch (const std::exception& error) {
-        ReportError("CallRegisterSession::UpdateContactInfo", UpdateReportLine, error.what());
+        row.values = {customerNO};
+        return row;
     }
-    return false;
+    const auto endTime = time + std::chrono::seconds(StrToInt(expiresText));
+    const int shownPort = hostPort == 0 ? CONTACT_DEFAULT_PORT : hostPort;
+    row.sql = "UPDATE DeviceLists SET UserInfo=?,HostInfo=?,HostPort=?,RecvPort=?,RecvAddr=?,STime=?,ETime=?,"
+              "LocalIP=?,LocalPort=? WHERE CustomerNO=?";
+    row.values = {userInfo.empty() ? host + "-" + std::to_string(shownPort) : userInfo,
+                  host,
+                  shownPort,
+                  receivePort == 0 ? CONTACT_DEFAULT_PORT : receivePort,
+                  receiveAddress,
+                  FormatDateTime(kRegisterTimeFormat, time),
+                  FormatDateTime(kRegisterTimeFormat, endTime),
+                  RecvStartLine.RequestURI.Host,
+                  RecvStartLine.RequestURI.Port,
+                  customerNO};
+    return row;
 }
 
 // Answers go to the address and port the REGISTER came from, whatever its Via

@@ -11,12 +11,13 @@
 // the REGISTER on it. A worker returns to IDLE after every record it takes,
 // whatever happened while handling it.
 //
-// A 200 goes out only after the station's row is committed; when the row
-// cannot be written the station gets "500 Server Internal Error" and
-// registers again. A REGISTER without From, To, Call-ID or CSeq, or with a
+// A station's row is committed by the pool's contact writer, which sends the
+// 200 only after it; when the row cannot be written the station gets
+// "500 Server Internal Error" and registers again. A REGISTER without From, To, Call-ID or CSeq, or with a
 // negative or unreadable expiry, gets "400 Bad Request".
 
 #include "platform/LoopThread.h"
+#include "registration/ContactWriter.h"
 #include "registration/RegisterSessionConstants.h"
 #include "runtime/CallState.h"
 #include "runtime/EventQueue.h"
@@ -33,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,7 +93,7 @@ public:
 
     // `sessionID` is REGISTER_SESSION_ID_BASE plus the worker's index. The
     // console sends the answers (UdpSend) and holds "Config.a"; the nonce
-    // cache is shared by every worker; `errorReporter` may be null (failures
+    // cache and the contact writer are shared by every worker; `errorReporter` may be null (failures
     // are then not reported); `clock` gives the local time of tags and
     // registration times; `unreservedCount`, when given, is the pool's count
     // of workers not reserved, which this worker keeps up to date (it counts
@@ -99,7 +101,7 @@ public:
     // next REGISTER waiting at the pool once it has handled its records. All
     // of them outlive the worker.
     CallRegisterSession(int sessionID, ConsoleServices& console, NonceKeyCache& nonceCache,
-                        ReportErrorThread* errorReporter, WallClock clock = std::chrono::system_clock::now,
+                        ContactWriter& contactWriter, ReportErrorThread* errorReporter, WallClock clock = std::chrono::system_clock::now,
                         std::atomic<int>* unreservedCount = nullptr, TakeWaiting takeWaiting = {});
     ~CallRegisterSession() override;
 
@@ -169,9 +171,6 @@ private:
     // negative or the Contact's is no number.
     bool LimitExpiry();
     int CheckCredentials();
-    int VerifyAccount(const char* table, const std::string& username, const std::string& realm,
-                      const std::string& nonce, const std::string& uri, const std::string& response,
-                      const std::string& algorithm, const std::string& method, bool& accountFound);
 
     void Send401ForCaller(const std::string& viaText);
     void Send200ForRegister(const std::string& viaText, int verifyResult);
@@ -182,12 +181,14 @@ private:
     std::string TopViaLine(const std::string& value) const;
     // The Expires line of the 200 ("" for none); rewrites RecvContact's expires parameter.
     std::string ExpiresLineFor200();
-    // True when the row needed no change or the change is committed.
-    bool RecordContact(const std::string& username, const std::string& remoteAddress, int remotePort,
-                       std::chrono::system_clock::time_point now);
-    bool UpdateContactInfo(const std::string& customerNO, const std::string& userInfo, const std::string& host,
-                           int hostPort, int receivePort, const std::string& receiveAddress,
-                           const std::string& expiresText, std::chrono::system_clock::time_point time);
+    // The change of the station's row the REGISTER asks for; none when the
+    // row needs no change.
+    std::optional<ContactRowWrite> RecordContact(const std::string& username, const std::string& remoteAddress,
+                                                 int remotePort, std::chrono::system_clock::time_point now) const;
+    ContactRowWrite UpdateContactInfo(const std::string& customerNO, const std::string& userInfo,
+                                      const std::string& host, int hostPort, int receivePort,
+                                      const std::string& receiveAddress, const std::string& expiresText,
+                                      std::chrono::system_clock::time_point time) const;
     void SendMessage(const std::string& message);
 
     void ClearRuntimeDataForCaller();
@@ -196,6 +197,7 @@ private:
     const int SessionID;
     ConsoleServices& m_console;
     NonceKeyCache& m_nonceCache;
+    ContactWriter& m_contactWriter;
     ReportErrorThread* const m_errorReporter;
     const WallClock m_clock;
     std::atomic<int>* const m_unreservedCount;

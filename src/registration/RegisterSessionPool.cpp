@@ -1,21 +1,56 @@
 #include "registration/RegisterSessionPool.h"
 
+#include "platform/DateTimeText.h"
+#include "runtime/ReportErrorThread.h"
+
 #include <sched.h>
 
 #include <algorithm>
 #include <thread>
 
 namespace zelmora {
+namespace {
+
+// The contact writer's failures are reported as the worker's own were, under
+// the worker's routine and line.
+ContactWriter::ReportFailure ReportAsWorker(ReportErrorThread* errorReporter, CallRegisterSession::WallClock clock)
+{
+    return [errorReporter, clock](ContactWriteFailure failure, const std::string& message) {
+        if (errorReporter == nullptr)
+            return;
+        const char* method = "CallRegisterSession::UpdateContactInfo";
+        int line = CallRegisterSession::UpdateReportLine;
+        switch (failure) {
+        case ContactWriteFailure::Open:
+            line = CallRegisterSession::UpdateOpenReportLine;
+            break;
+        case ContactWriteFailure::Write:
+            line = CallRegisterSession::UpdateWriteReportLine;
+            break;
+        case ContactWriteFailure::Send:
+            method = "CallRegisterSession::Send200ForRegister";
+            line = CallRegisterSession::Send200ReportLine;
+            break;
+        case ContactWriteFailure::Other:
+            break;
+        }
+        errorReporter->ReportErrorThreadSafe(ReportTimeText(clock()), method, line, message);
+    };
+}
+
+} // namespace
 
 RegisterSessionPool::RegisterSessionPool(ConsoleServices& console, NonceKeyCache& nonceCache,
                                          ReportErrorThread* errorReporter, CallRegisterSession::WallClock clock,
                                          int count, int waitingLimit, int activeLimit)
     : m_unreservedCount(count), m_waitingLimit(waitingLimit), m_activeLimit(std::min(activeLimit, count)),
-      m_callIDOfWorker(static_cast<size_t>(count))
+      m_contactWriter(console, ReportAsWorker(errorReporter, clock)), m_callIDOfWorker(static_cast<size_t>(count))
 {
+    m_contactWriter.Start();
     for (int index = 0; index < count; ++index) {
         m_registerSessions.push_back(std::make_unique<CallRegisterSession>(REGISTER_SESSION_ID_BASE + index, console,
-                                                                           nonceCache, errorReporter, clock,
+                                                                           nonceCache, m_contactWriter,
+                                                                           errorReporter, clock,
                                                                            &m_unreservedCount,
                                                                            [this, index] { return TakeWaiting(index); }));
         m_registerSessions.back()->Start();

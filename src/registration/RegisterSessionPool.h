@@ -18,6 +18,7 @@
 // half is not wasted and the answered rate holds.
 
 #include "registration/CallRegisterSession.h"
+#include "registration/ContactWriter.h"
 
 #include <atomic>
 #include <cstdint>
@@ -72,6 +73,8 @@ public:
     // Workers not reserved for a REGISTER; one of them may still be
     // finishing a stray record and so not idle yet.
     int GetUnreservedCount() const { return m_unreservedCount.load(); }
+    // Station rows handed to the contact writer whose answer has not gone out yet.
+    int GetUnansweredContactCount() const { return m_contactWriter.GetUnansweredCount(); }
     // REGISTERs turned away so far because every worker was reserved and the
     // waiting ones at their limit.
     int64_t GetShedCount() const { return m_shedCount.load(); }
@@ -91,6 +94,8 @@ private:
     std::deque<std::unique_ptr<CallSessionEventData>> m_waiting;
     std::atomic<int> m_waitingCount{0};
 
+    // Declared before the workers: it outlives them and answers what they left it.
+    ContactWriter m_contactWriter;
     std::vector<std::unique_ptr<CallRegisterSession>> m_registerSessions;
     // Guards the round-robin start and the Call-ID index.
     std::mutex m_searchLock;

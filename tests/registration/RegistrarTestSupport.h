@@ -16,9 +16,9 @@
 
 namespace zelmora::test {
 
-// Waits, at most 30 s, until every worker is idle with nothing queued: the last
-// REGISTER is then fully handled, its row written after its answer went out.
-// A worker still busy then fails the test.
+// Waits, at most 30 s, until every worker is idle with nothing queued and every
+// row the workers left to the contact writer is answered: the last REGISTER is
+// then fully handled. A worker or a row still busy then fails the test.
 inline void WaitUntilPoolIdle(RegisterSessionPool& pool)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -30,6 +30,9 @@ inline void WaitUntilPoolIdle(RegisterSessionPool& pool)
         ASSERT_TRUE(worker.GetState() == IDLE && worker.GetQueueCount() == 0)
             << "worker " << index << " still busy after 30 s";
     }
+    while (pool.GetUnansweredContactCount() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(pool.GetUnansweredContactCount(), 0) << "contact rows still unanswered after 30 s";
 }
 
 // A stand-in for the SIP send routine: keeps every datagram and lets a test

@@ -1,0 +1,83 @@
+#pragma once
+
+// Writes the stations' contact rows for the registrar workers, and sends each
+// REGISTER's answer once its row is committed.
+//
+// The commit is the dearest part of a registration: a lock of the file, an
+// append to the log and now and then a checkpoint with a sync, all while every
+// other worker that needs the database waits for its lock. The writer takes
+// every row left since its last pass and commits them together, so in a storm
+// many rows share one commit and one hold of the lock, and the workers go on
+// reading accounts and answering challenges meanwhile. With one row waiting it
+// is written alone, as a worker would.
+//
+// A 200 still goes out only once its row is committed. When rows cannot be
+// committed together, each is written alone, so a row that cannot be written
+// costs only its own station a 500.
+
+#include "config/SqlValue.h"
+#include "platform/LoopThread.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zelmora {
+
+class ConsoleServices;
+class KeptDatabaseConnection;
+
+// One station's contact row and the answer that waits for it.
+struct ContactRowWrite {
+    std::string sql;
+    std::vector<SqlValue> values;
+    std::string address;
+    int port = 0;
+    // Sent once the row is committed.
+    std::string answer;
+    // Sent instead when the row cannot be written.
+    std::string failureAnswer;
+};
+
+// What went wrong, for the error report.
+enum class ContactWriteFailure { Open, Write, Send, Other };
+
+class ContactWriter final : public LoopThread {
+public:
+    using ReportFailure = std::function<void(ContactWriteFailure failure, const std::string& message)>;
+
+    // Rows arrive with a wake-up, so the tick only bounds how long an idle writer sleeps.
+    static constexpr int IdleTickMs = 1000;
+
+    // The console holds "Config.a" and sends the answers; both outlive the writer.
+    ContactWriter(ConsoleServices& console, ReportFailure reportFailure);
+    // Stops the thread, then writes and answers whatever is still waiting.
+    ~ContactWriter() override;
+
+    // Queues the row for the next pass and wakes the writer.
+    void Submit(ContactRowWrite row);
+    // Rows submitted whose answer has not gone out yet.
+    int GetUnansweredCount() const { return m_unanswered.load(); }
+
+protected:
+    void RunPass() override;
+
+private:
+    std::vector<ContactRowWrite> TakeWaiting();
+    void WriteAndAnswer(const std::vector<ContactRowWrite>& rows);
+    // For each row, whether it is committed.
+    std::vector<bool> Write(const std::vector<ContactRowWrite>& rows);
+    bool CommitTogether(KeptDatabaseConnection& connection, const std::vector<ContactRowWrite>& rows);
+    std::vector<bool> WriteEachAlone(KeptDatabaseConnection& connection, const std::vector<ContactRowWrite>& rows);
+    void Answer(const ContactRowWrite& row, bool committed);
+
+    ConsoleServices& m_console;
+    const ReportFailure m_reportFailure;
+    std::mutex m_waitingLock;
+    std::vector<ContactRowWrite> m_waiting;
+    std::atomic<int> m_unanswered{0};
+};
+
+} // namespace zelmora

@@ -1,0 +1,174 @@
+#include "registration/ContactWriter.h"
+
+#include "registration/RegistrarTestDatabase.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zelmora::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Pair;
+using ::testing::UnorderedElementsAre;
+
+// Stations 1001..1004, a writer over them, and what it sent: each answer with
+// the station's HostInfo as a separate connection read it when the answer went out.
+class ContactWriterTest : public ::testing::Test {
+protected:
+    ContactWriterTest()
+    {
+        database.AddStations(1001, 4);
+        database.Console().SetUdpSendRoutine([this](const std::string&, const std::string& message, int) {
+            const std::string customerNO = message.substr(message.find(' ') + 1);
+            std::string host = "<unreadable>";
+            try {
+                host = RegistrarTestDatabase::ContactColumns(database.Database(), customerNO)["HostInfo"];
+            } catch (const std::exception&) {
+            }
+            const std::lock_guard guard(m_lock);
+            m_answers.emplace_back(message, host);
+        });
+        writer = MakeWriter();
+    }
+
+    std::unique_ptr<ContactWriter> MakeWriter()
+    {
+        auto made = std::make_unique<ContactWriter>(database.Console(),
+                                                    [this](ContactWriteFailure failure, const std::string& message) {
+                                                        const std::lock_guard guard(m_lock);
+                                                        m_failures.emplace_back(failure, message);
+                                                    });
+        made->Start();
+        return made;
+    }
+
+    static ContactRowWrite Row(const std::string& customerNO)
+    {
+        ContactRowWrite row;
+        row.sql = "UPDATE DeviceLists SET HostInfo=? WHERE CustomerNO=?";
+        row.values = {"10.0.0." + customerNO.substr(2), customerNO};
+        row.address = "192.168.1.10";
+        row.port = 5062;
+        row.answer = "200 " + customerNO;
+        row.failureAnswer = "500 " + customerNO;
+        return row;
+    }
+
+    // Holds the database lock on another thread until the returned promise is set.
+    std::thread HoldDatabase(std::promise<void>& release)
+    {
+        std::promise<void> held;
+        std::thread holder([&] {
+            const std::lock_guard guard(database.Database().DatabaseLock());
+            held.set_value();
+            release.get_future().wait();
+        });
+        held.get_future().wait();
+        return holder;
+    }
+
+    bool WaitUntilAnswered()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (writer->GetUnansweredCount() != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return writer->GetUnansweredCount() == 0;
+    }
+
+    std::vector<std::pair<std::string, std::string>> Answers()
+    {
+        const std::lock_guard guard(m_lock);
+        return m_answers;
+    }
+
+    std::vector<std::pair<ContactWriteFailure, std::string>> Failures()
+    {
+        const std::lock_guard guard(m_lock);
+        return m_failures;
+    }
+
+    RegistrarTestDatabase database;
+    std::unique_ptr<ContactWriter> writer;
+
+private:
+    std::mutex m_lock;
+    std::vector<std::pair<std::string, std::string>> m_answers;
+    std::vector<std::pair<ContactWriteFailure, std::string>> m_failures;
+};
+
+// While the lock is held the first row waits alone in the writer and the other
+// three gather behind it; those three are then written in one go. One of them
+// cannot be written: only its station gets the 500, and every 200 leaves when
+// its row can already be read.
+TEST_F(ContactWriterTest, RowsThatGatherAreWrittenTogetherAndABadRowCostsOnlyItsStationA500)
+{
+    database.Database().Execute("CREATE TRIGGER refuse BEFORE UPDATE ON DeviceLists WHEN old.CustomerNO='1003' "
+                                "BEGIN SELECT RAISE(ABORT, 'read only'); END");
+    std::promise<void> release;
+    std::thread holder = HoldDatabase(release);
+    for (const char* customerNO : {"1001", "1002", "1003", "1004"})
+        writer->Submit(Row(customerNO));
+    EXPECT_EQ(writer->GetUnansweredCount(), 4);
+    EXPECT_TRUE(Answers().empty());
+    release.set_value();
+    holder.join();
+
+    ASSERT_TRUE(WaitUntilAnswered());
+    EXPECT_THAT(Answers(), UnorderedElementsAre(Pair("200 1001", "10.0.0.01"), Pair("200 1002", "10.0.0.02"),
+                                                Pair("500 1003", ""), Pair("200 1004", "10.0.0.04")));
+    const auto failures = Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].first, ContactWriteFailure::Write);
+    EXPECT_THAT(failures[0].second, HasSubstr("read only"));
+}
+
+TEST_F(ContactWriterTest, AFileThatCannotBeOpenedAnswersEveryRowA500)
+{
+    const std::string path = database.Database().FilePath();
+    ASSERT_EQ(std::rename(path.c_str(), (path + ".away").c_str()), 0);
+    std::filesystem::create_directory(path);
+    database.Database().GetKeptConnection().Close();
+    writer->Submit(Row("1001"));
+    writer->Submit(Row("1002"));
+
+    ASSERT_TRUE(WaitUntilAnswered());
+    EXPECT_THAT(Answers(), ElementsAre(Pair("500 1001", "<unreadable>"), Pair("500 1002", "<unreadable>")));
+    const auto failures = Failures();
+    ASSERT_FALSE(failures.empty());
+    for (const auto& failure : failures)
+        EXPECT_EQ(failure.first, ContactWriteFailure::Open);
+}
+
+// Nothing a worker handed over is lost when the writer stops: the rows still
+// waiting are written and answered by the thread that stops it.
+TEST_F(ContactWriterTest, RowsStillWaitingWhenItStopsAreWrittenAndAnswered)
+{
+    std::promise<void> release;
+    std::thread holder = HoldDatabase(release);
+    for (const char* customerNO : {"1001", "1002", "1003"})
+        writer->Submit(Row(customerNO));
+    std::thread stopper([this] { writer.reset(); });
+    release.set_value();
+    holder.join();
+    stopper.join();
+
+    EXPECT_THAT(Answers(), UnorderedElementsAre(Pair("200 1001", "10.0.0.01"), Pair("200 1002", "10.0.0.02"),
+                                                Pair("200 1003", "10.0.0.03")));
+    EXPECT_TRUE(Failures().empty());
+}
+
+} // namespace
+} // namespace zelmora::test
