@@ -559,9 +559,10 @@ std::string CallRegisterSession::ExpiresLineFor200()
     return "Expires: " + RecvContact.Expires + kLineEnd;
 }
 
-// Writes or clears the station's contact columns. A station is behind an
-// address translation when its Contact names another address or port than
-// the one the REGISTER came from; the source is then recorded as well.
+// The change that writes or clears the station's contact columns; none when
+// the Contact names no host. A station is behind an address translation when
+// its Contact names another address or port than the one the REGISTER came
+// from; the source is then recorded as well.
 std::optional<ContactRowWrite> CallRegisterSession::RecordContact(const std::string& username,
                                                                   const std::string& remoteAddress, int remotePort,
                                                                   std::chrono::system_clock::time_point now) const
