@@ -1,6 +1,18 @@
 #include "config/ConfigDatabase.h"
 
+#include "config/DatabaseError.h"
+
+#include <chrono>
+#include <thread>
+
 namespace zelmora {
+namespace {
+
+// How often, and how far apart, a backup is tried while its source is busy: about a second in all.
+constexpr int kBackupAttempts = 50;
+constexpr int kBackupRetryMs = 20;
+
+} // namespace
 
 ConfigDatabase::ConfigDatabase(std::string filePath) : m_filePath(std::move(filePath)) {}
 
@@ -14,9 +26,19 @@ DatabaseRows ConfigDatabase::Query(const std::string& sql, const std::vector<Sql
     return Open().Query(sql, values);
 }
 
+// A source busy with another connection's commit is tried again on a fresh
+// connection: the same one can keep finding the log busy (SQLite's
+// SQLITE_BUSY_RECOVERY) for as long as the writers go on, while a new one
+// reads it at once.
 void ConfigDatabase::BackupTo(const std::string& destinationPath)
 {
-    Open().BackupTo(destinationPath);
+    for (int attempt = 1; attempt < kBackupAttempts; ++attempt) {
+        if (Open().TryBackupTo(destinationPath))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kBackupRetryMs));
+    }
+    if (!Open().TryBackupTo(destinationPath))
+        throw DatabaseError("write data error: database is locked");
 }
 
 int ConfigDatabase::Execute(const std::string& sql, const std::vector<SqlValue>& values)

@@ -38,7 +38,8 @@ public:
     // consistent state even with a WAL file beside the source. The copy is
     // written beside the destination first and renamed over it once
     // complete, so a failure leaves any earlier file there untouched. The
-    // copy is readable by its owner only.
+    // copy is readable by its owner only. While other connections commit,
+    // the copy is tried again for about a second.
     // Throws DatabaseError.
     void BackupTo(const std::string& destinationPath);
 

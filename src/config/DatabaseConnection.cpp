@@ -45,7 +45,7 @@ int DatabaseConnection::Execute(const std::string& sql, const std::vector<SqlVal
     return sqlite3_changes(m_db);
 }
 
-void DatabaseConnection::BackupTo(const std::string& destinationPath)
+bool DatabaseConnection::TryBackupTo(const std::string& destinationPath)
 {
     const std::string partPath = destinationPath + ".part";
     std::remove(partPath.c_str());
@@ -69,10 +69,14 @@ void DatabaseConnection::BackupTo(const std::string& destinationPath)
     }
     const std::string message = destination != nullptr ? sqlite3_errmsg(destination) : "out of memory";
     sqlite3_close(destination);
+    const bool busy = (result & 0xFF) == SQLITE_BUSY || (result & 0xFF) == SQLITE_LOCKED;
     if (result != SQLITE_OK || std::rename(partPath.c_str(), destinationPath.c_str()) != 0) {
         std::remove(partPath.c_str());
+        if (busy)
+            return false;
         throw DatabaseError("write data error: " + (result != SQLITE_OK ? message : std::string("cannot rename ") + partPath));
     }
+    return true;
 }
 
 DatabaseRows DatabaseConnection::Run(const std::string& sql, const std::vector<SqlValue>& values,

@@ -35,8 +35,11 @@ public:
     int Execute(const std::string& sql, const std::vector<SqlValue>& values = {});
 
     // Copies the whole database into a new file through SQLite's backup
-    // interface (ConfigDatabase::BackupTo). Throws DatabaseError("write data error: ...").
-    void BackupTo(const std::string& destinationPath);
+    // interface (ConfigDatabase::BackupTo). False, with nothing left behind,
+    // when the source was busy: another connection was committing to the log
+    // at that moment. Throws DatabaseError("write data error: ...") for any
+    // other failure.
+    bool TryBackupTo(const std::string& destinationPath);
 
     // Opens the file for reading and writing, never creating it. Throws
     // DatabaseError("Cannot open file error: ...").

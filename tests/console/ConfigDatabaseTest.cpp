@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -231,6 +232,33 @@ TEST_F(ConfigDatabaseTest, BackupTakenWhileWritersCommitOpensComplete)
     stop = true;
     registrar.join();
     batches.join();
+}
+
+// Another program's write lock on the file makes the copy wait for it, about
+// a second at most, and a lock held longer is reported with no file left.
+TEST_F(ConfigDatabaseTest, BackupWaitsBrieflyForAnotherWriterAndFailsCleanlyAfter)
+{
+    MakeNewConfigFile(path, "secret");
+    ConfigDatabase database(path);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread release([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    const std::string copyPath = folder.File("export.a");
+    EXPECT_NO_THROW(database.BackupTo(copyPath));
+    release.join();
+    EXPECT_EQ(ConfigDatabase(copyPath).Query("PRAGMA integrity_check")[0].Text(0), "ok");
+
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string lockedPath = folder.File("locked.a");
+    EXPECT_THROW(database.BackupTo(lockedPath), DatabaseError);
+    EXPECT_FALSE(std::filesystem::exists(lockedPath));
+    EXPECT_FALSE(std::filesystem::exists(lockedPath + ".part"));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
 }
 
 TEST_F(ConfigDatabaseTest, AFailedBackupIsReportedAndLeavesNoFile)
