@@ -32,13 +32,13 @@ DatabaseRows ConfigDatabase::Query(const std::string& sql, const std::vector<Sql
 // reads it at once.
 void ConfigDatabase::BackupTo(const std::string& destinationPath)
 {
-    for (int attempt = 1; attempt < kBackupAttempts; ++attempt) {
+    for (int attempt = 1;; ++attempt) {
         if (Open().TryBackupTo(destinationPath))
             return;
+        if (attempt == kBackupAttempts)
+            throw DatabaseError("write data error: database is locked");
         std::this_thread::sleep_for(std::chrono::milliseconds(kBackupRetryMs));
     }
-    if (!Open().TryBackupTo(destinationPath))
-        throw DatabaseError("write data error: database is locked");
 }
 
 int ConfigDatabase::Execute(const std::string& sql, const std::vector<SqlValue>& values)

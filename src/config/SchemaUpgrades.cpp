@@ -2,6 +2,7 @@
 
 #include "config/ConfigDatabase.h"
 #include "config/DatabaseError.h"
+#include "config/ExecuteInOneTransaction.h"
 #include "platform/DateTimeText.h"
 
 #include <ctime>
@@ -43,20 +44,7 @@ struct Statement {
 
 bool ExecuteAtomically(DatabaseConnection& connection, std::initializer_list<Statement> statements)
 {
-    connection.Execute("BEGIN IMMEDIATE");
-    try {
-        for (const Statement& statement : statements)
-            connection.Execute(statement.sql, statement.values);
-        connection.Execute("COMMIT");
-        return true;
-    } catch (const DatabaseError&) {
-        try {
-            connection.Execute("ROLLBACK");
-        } catch (const DatabaseError&) {
-            // A failed statement may have ended the transaction already.
-        }
-        return false;
-    }
+    return ExecuteInOneTransaction(connection, statements);
 }
 
 size_t ColumnCount(DatabaseConnection& connection, const std::string& table)

@@ -45,8 +45,9 @@ bool CredentialsMatch(const DatabaseRow& account, const std::string& username, c
 } // namespace
 
 CallRegisterSession::CallRegisterSession(int sessionID, ConsoleServices& console, NonceKeyCache& nonceCache,
-                                         ContactWriter& contactWriter, ReportErrorThread* errorReporter, WallClock clock,
-                                         std::atomic<int>* unreservedCount, TakeWaiting takeWaiting)
+                                         ContactWriter& contactWriter, ReportErrorThread* errorReporter,
+                                         WallClock clock, std::atomic<int>* unreservedCount,
+                                         TakeWaiting takeWaiting)
     : LoopThread(IdleTickMs),
       SessionID(sessionID),
       m_console(console),

@@ -13,8 +13,9 @@
 //
 // A station's row is committed by the pool's contact writer, which sends the
 // 200 only after it; when the row cannot be written the station gets
-// "500 Server Internal Error" and registers again. A REGISTER without From, To, Call-ID or CSeq, or with a
-// negative or unreadable expiry, gets "400 Bad Request".
+// "500 Server Internal Error" and registers again. A REGISTER without From,
+// To, Call-ID or CSeq, or with a negative or unreadable expiry, gets
+// "400 Bad Request".
 
 #include "platform/LoopThread.h"
 #include "registration/ContactWriter.h"
@@ -93,16 +94,17 @@ public:
 
     // `sessionID` is REGISTER_SESSION_ID_BASE plus the worker's index. The
     // console sends the answers (UdpSend) and holds "Config.a"; the nonce
-    // cache and the contact writer are shared by every worker; `errorReporter` may be null (failures
-    // are then not reported); `clock` gives the local time of tags and
-    // registration times; `unreservedCount`, when given, is the pool's count
+    // cache and the contact writer are shared by every worker;
+    // `errorReporter` may be null (failures are then not reported); `clock`
+    // gives the local time of tags and registration times; `unreservedCount`, when given, is the pool's count
     // of workers not reserved, which this worker keeps up to date (it counts
     // itself as unreserved); `takeWaiting`, when given, hands the worker the
     // next REGISTER waiting at the pool once it has handled its records. All
     // of them outlive the worker.
     CallRegisterSession(int sessionID, ConsoleServices& console, NonceKeyCache& nonceCache,
-                        ContactWriter& contactWriter, ReportErrorThread* errorReporter, WallClock clock = std::chrono::system_clock::now,
-                        std::atomic<int>* unreservedCount = nullptr, TakeWaiting takeWaiting = {});
+                        ContactWriter& contactWriter, ReportErrorThread* errorReporter,
+                        WallClock clock = std::chrono::system_clock::now, std::atomic<int>* unreservedCount = nullptr,
+                        TakeWaiting takeWaiting = {});
     ~CallRegisterSession() override;
 
     // Called by the dispatcher. Queues the record and wakes the worker; after

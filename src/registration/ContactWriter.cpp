@@ -3,6 +3,7 @@
 #include "config/ConfigDatabase.h"
 #include "config/ConsoleServices.h"
 #include "config/DatabaseError.h"
+#include "config/ExecuteInOneTransaction.h"
 
 #include <utility>
 
@@ -71,34 +72,11 @@ std::vector<bool> ContactWriter::Write(const std::vector<ContactRowWrite>& rows)
         m_reportFailure(ContactWriteFailure::Open, error.what());
         return std::vector<bool>(rows.size(), false);
     }
-    if (rows.size() > 1 && CommitTogether(connection, rows))
+    // When they fail together, the reason is not reported here: writing the
+    // rows alone then reports the row that fails.
+    if (rows.size() > 1 && ExecuteInOneTransaction(connection, rows))
         return std::vector<bool>(rows.size(), true);
     return WriteEachAlone(connection, rows);
-}
-
-// One transaction for every row; false, with nothing changed, when any
-// statement or the commit fails. The reason is not reported here: writing
-// the rows alone then reports the row that fails.
-bool ContactWriter::CommitTogether(KeptDatabaseConnection& connection, const std::vector<ContactRowWrite>& rows)
-{
-    try {
-        connection.Execute("BEGIN IMMEDIATE");
-    } catch (const DatabaseError&) {
-        return false;
-    }
-    try {
-        for (const ContactRowWrite& row : rows)
-            connection.Execute(row.sql, row.values);
-        connection.Execute("COMMIT");
-        return true;
-    } catch (const DatabaseError&) {
-        try {
-            connection.Execute("ROLLBACK");
-        } catch (const DatabaseError&) {
-            // SQLite has rolled back already when the failure ended the transaction.
-        }
-        return false;
-    }
 }
 
 std::vector<bool> ContactWriter::WriteEachAlone(KeptDatabaseConnection& connection,

@@ -69,7 +69,6 @@ private:
     void WriteAndAnswer(const std::vector<ContactRowWrite>& rows);
     // For each row, whether it is committed.
     std::vector<bool> Write(const std::vector<ContactRowWrite>& rows);
-    bool CommitTogether(KeptDatabaseConnection& connection, const std::vector<ContactRowWrite>& rows);
     std::vector<bool> WriteEachAlone(KeptDatabaseConnection& connection, const std::vector<ContactRowWrite>& rows);
     void Answer(const ContactRowWrite& row, bool committed);
 

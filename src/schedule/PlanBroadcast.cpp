@@ -49,7 +49,8 @@ PlanBroadcast PlanBroadcast::FromRow(const DatabaseRow& row, PlanKind kind, cons
         broadcast.PlayMicrophoneTime = RequiredNumber(row, PlanTable::PlayMicrophoneTimeColumn, "PlayMicrophoneTime");
     else
         broadcast.PlayMicrophoneTime = row.Integer(PlanTable::PlayMicrophoneTimeColumn, 0);
-    broadcast.Volume = row.Flag(PlanTable::DefaultVolumeColumn) ? -1 : RequiredNumber(row, PlanTable::VolumeColumn, "Volume");
+    broadcast.Volume =
+        row.Flag(PlanTable::DefaultVolumeColumn) ? -1 : RequiredNumber(row, PlanTable::VolumeColumn, "Volume");
     return broadcast;
 }
 

@@ -14,7 +14,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <future>
 #include <regex>
 #include <thread>
 
@@ -730,14 +729,7 @@ TEST_F(RegistrarTest, FullPoolLetsALimitWaitShedsTheRestWithoutTheDatabaseAndRec
     fresh.callID = "fresh";
     const std::vector<RegisterRequest> excess = {fresh, withCredentials("late", "nonce-late")};
 
-    std::promise<void> held;
-    std::promise<void> release;
-    std::thread holder([&] {
-        const std::lock_guard guard(database.Database().DatabaseLock());
-        held.set_value();
-        release.get_future().wait();
-    });
-    held.get_future().wait();
+    LockHeldElsewhere held(database.Database().DatabaseLock());
     for (const std::string& callID : {"first", "second"})
         ASSERT_TRUE(dispatch(withCredentials(callID, "nonce-" + callID)));
     EXPECT_EQ(pool->GetUnreservedCount(), 1);
@@ -747,8 +739,7 @@ TEST_F(RegistrarTest, FullPoolLetsALimitWaitShedsTheRestWithoutTheDatabaseAndRec
     EXPECT_FALSE(dispatch(excess[1]));
     EXPECT_EQ(pool->GetShedCount(), 2);
     EXPECT_EQ(sender.Count(), 0u);
-    release.set_value();
-    holder.join();
+    held.Release();
 
     ASSERT_TRUE(sender.WaitForCount(4));
     WaitUntilPoolIdle(*pool);

@@ -1,6 +1,7 @@
 #include "registration/ContactWriter.h"
 
 #include "registration/RegistrarTestDatabase.h"
+#include "registration/RegistrarTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,19 +67,6 @@ protected:
         return row;
     }
 
-    // Holds the database lock on another thread until the returned promise is set.
-    std::thread HoldDatabase(std::promise<void>& release)
-    {
-        std::promise<void> held;
-        std::thread holder([&] {
-            const std::lock_guard guard(database.Database().DatabaseLock());
-            held.set_value();
-            release.get_future().wait();
-        });
-        held.get_future().wait();
-        return holder;
-    }
-
     bool WaitUntilAnswered()
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -117,14 +104,12 @@ TEST_F(ContactWriterTest, RowsThatGatherAreWrittenTogetherAndABadRowCostsOnlyIts
 {
     database.Database().Execute("CREATE TRIGGER refuse BEFORE UPDATE ON DeviceLists WHEN old.CustomerNO='1003' "
                                 "BEGIN SELECT RAISE(ABORT, 'read only'); END");
-    std::promise<void> release;
-    std::thread holder = HoldDatabase(release);
+    LockHeldElsewhere held(database.Database().DatabaseLock());
     for (const char* customerNO : {"1001", "1002", "1003", "1004"})
         writer->Submit(Row(customerNO));
     EXPECT_EQ(writer->GetUnansweredCount(), 4);
     EXPECT_TRUE(Answers().empty());
-    release.set_value();
-    holder.join();
+    held.Release();
 
     ASSERT_TRUE(WaitUntilAnswered());
     EXPECT_THAT(Answers(), UnorderedElementsAre(Pair("200 1001", "10.0.0.01"), Pair("200 1002", "10.0.0.02"),
@@ -156,13 +141,11 @@ TEST_F(ContactWriterTest, AFileThatCannotBeOpenedAnswersEveryRowA500)
 // waiting are written and answered by the thread that stops it.
 TEST_F(ContactWriterTest, RowsStillWaitingWhenItStopsAreWrittenAndAnswered)
 {
-    std::promise<void> release;
-    std::thread holder = HoldDatabase(release);
+    LockHeldElsewhere held(database.Database().DatabaseLock());
     for (const char* customerNO : {"1001", "1002", "1003"})
         writer->Submit(Row(customerNO));
     std::thread stopper([this] { writer.reset(); });
-    release.set_value();
-    holder.join();
+    held.Release();
     stopper.join();
 
     EXPECT_THAT(Answers(), UnorderedElementsAre(Pair("200 1001", "10.0.0.01"), Pair("200 1002", "10.0.0.02"),

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +35,37 @@ inline void WaitUntilPoolIdle(RegisterSessionPool& pool)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(pool.GetUnansweredContactCount(), 0) << "contact rows still unanswered after 30 s";
 }
+
+// Holds a lock on a thread of its own, as another user of the database would,
+// until Release() or the end of the object (also when an assertion returns early).
+class LockHeldElsewhere {
+public:
+    explicit LockHeldElsewhere(std::recursive_mutex& lock)
+        : m_holder([this, &lock] {
+              const std::lock_guard guard(lock);
+              m_held.set_value();
+              m_release.get_future().wait();
+          })
+    {
+        m_held.get_future().wait();
+    }
+    ~LockHeldElsewhere() { Release(); }
+    LockHeldElsewhere(const LockHeldElsewhere&) = delete;
+    LockHeldElsewhere& operator=(const LockHeldElsewhere&) = delete;
+
+    void Release()
+    {
+        if (!m_holder.joinable())
+            return;
+        m_release.set_value();
+        m_holder.join();
+    }
+
+private:
+    std::promise<void> m_held;
+    std::promise<void> m_release;
+    std::thread m_holder;
+};
 
 // A stand-in for the SIP send routine: keeps every datagram and lets a test
 // wait for the next one.
