@@ -5,7 +5,6 @@
 #include "platform/UdpSocket.h"
 #include "runtime/Reporter.h"
 
-#include <cstring>
 #include <exception>
 
 namespace zelmora {
@@ -49,23 +48,24 @@ void HUdpThread::Execute()
 
 void HUdpThread::ReceiveOne()
 {
-    std::memset(m_buffer, 0, sizeof m_buffer);
     DatagramSender sender;
-    const long length = ReceiveDatagram(Socket, m_buffer, SIP_DATAGRAM_MAX, sender);
+    const long length = ReceiveDatagram(Socket, m_buffer.data(), SIP_DATAGRAM_MAX, sender);
     if (m_terminated || length <= 0)
         return;
     if (length > SIP_DATAGRAM_MAX) {
-        // Only the first 2048 bytes arrived; half a SIP message is worse than none.
+        // Only the first SIP_DATAGRAM_MAX bytes arrived; half a SIP message is worse than none.
         const auto entry = m_oversizeLimiter.Admit("Dropped a datagram of " + std::to_string(length) + " bytes from " +
                                                    sender.address + ":" + std::to_string(sender.port) +
-                                                   ": longer than 2048 bytes.");
+                                                   ": longer than " + std::to_string(SIP_DATAGRAM_MAX) + " bytes.");
         if (entry)
             WriteSipSocketEventLog(EventLogType::Warning, "HUdpThread::SendErrorToSysLog", ReportTimeText(),
                                    "HUdpThread::Execute", __LINE__, *entry, CATEGORY_REPORT);
         return;
     }
+    // The readers take the text up to a zero byte.
+    m_buffer[static_cast<size_t>(length)] = 0;
     if (OnUdpRecv)
-        OnUdpRecv(sender.address, sender.port, m_buffer, static_cast<int>(length));
+        OnUdpRecv(sender.address, sender.port, m_buffer.data(), static_cast<int>(length));
 }
 
 } // namespace zelmora

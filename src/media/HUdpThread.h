@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zelmora {
 
-constexpr int SIP_DATAGRAM_MAX = 2048;
+// The largest datagram UDP can carry: a PBX's INVITE with a long SDP may well
+// run past a few kilobytes.
+constexpr int SIP_DATAGRAM_MAX = 65535;
 
 // The SIP socket's receive thread: reads every datagram, blocking, and hands
 // it to the callback on this thread. Owned and joined by UdpStack.
@@ -40,7 +43,7 @@ private:
     const TUdpRecvEvent OnUdpRecv;
     std::atomic<bool> m_terminated{false};
     // One byte more than the largest datagram, so a zero byte always follows the data.
-    uint8_t m_buffer[SIP_DATAGRAM_MAX + 1] = {};
+    std::vector<uint8_t> m_buffer = std::vector<uint8_t>(SIP_DATAGRAM_MAX + 1);
     std::thread m_thread;
     // Anyone can send these at will: the event log gets the first of each
     // kind and then a count once a minute.

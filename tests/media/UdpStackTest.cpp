@@ -148,30 +148,27 @@ TEST_F(OpenStack, SendToRefusesBadTargetsAndSendsNothing)
     EXPECT_EQ(debug[2], text);
 }
 
-TEST_F(OpenStack, DeliversUpTo2048BytesWithAZeroAfterThem)
+// A PBX's INVITE with a long SDP runs past a few kilobytes: every datagram
+// UDP can carry (65,507 bytes over IPv4) arrives whole.
+TEST_F(OpenStack, DeliversTheLargestDatagramWithAZeroAfterIt)
 {
     OpenOnLoopback();
-    const std::string largest(2048, 'L');
-    // A flood of oversized datagrams is logged once (then once a minute with a count).
-    for (int i = 0; i < 20; ++i)
-        peer.Send(port, std::string(2049, 'X'));
+    const std::string largest(65507, 'L');
+    const std::string invite = "INVITE sip:9@127.0.0.1 SIP/2.0\r\n" + std::string(3000, 'x');
     peer.Send(port, "");
+    peer.Send(port, invite);
     peer.Send(port, largest);
     peer.Send(port, "ACK");
 
-    const auto datagrams = delivered.WaitFor(2);
-    ASSERT_EQ(datagrams.size(), 2u);
-    EXPECT_EQ(datagrams[0].bytes, largest);
-    EXPECT_EQ(datagrams[1].bytes, "ACK");
+    const auto datagrams = delivered.WaitFor(3);
+    ASSERT_EQ(datagrams.size(), 3u);
+    EXPECT_EQ(datagrams[0].bytes, invite);
+    EXPECT_EQ(datagrams[1].bytes, largest);
+    EXPECT_EQ(datagrams[2].bytes, "ACK");
     EXPECT_TRUE(zeroAfterData);
-    EXPECT_EQ(datagrams[1].address, "127.0.0.1");
-    EXPECT_EQ(datagrams[1].port, peer.Port());
-
-    const auto events = capture.Events();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, EventLogType::Warning);
-    EXPECT_NE(events[0].text.find("Dropped a datagram of 2049 bytes from 127.0.0.1:"), std::string::npos)
-        << events[0].text;
+    EXPECT_EQ(datagrams[2].address, "127.0.0.1");
+    EXPECT_EQ(datagrams[2].port, peer.Port());
+    EXPECT_TRUE(capture.Events().empty());
 }
 
 TEST_F(OpenStack, ACallbackExceptionIsLoggedAndTheLoopGoesOn)
