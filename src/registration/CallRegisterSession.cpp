@@ -468,7 +468,7 @@ void CallRegisterSession::Send200ForRegister(const std::string& viaText, int ver
         const auto now = m_clock();
         std::string message = ResponseHead("SIP/2.0 200 OK", viaText);
         message += ExpiresLineFor200();
-        if (RecvContact.URL.Host != "*" && RecvExpires.GetText() != "0" && RecvContact.Expires != "0")
+        if (RecvContact.URL.Host != "*" && GrantedSeconds() != 0)
             message += EncodeSipH_Contact(RecvContact);
         message += kContentLengthEnd;
         // An ATA account is answered and nothing is recorded for it.
@@ -544,19 +544,26 @@ std::string CallRegisterSession::TopViaLine(const std::string& value) const
     }
 }
 
-// The Expires header wins over the Contact's expires parameter when it is
-// positive; without either the registration gets REGISTER_DEFAULT_EXPIRES.
+// RFC 3261 10.3: the Contact's expires parameter, else the Expires header,
+// else REGISTER_DEFAULT_EXPIRES; 0 removes the registration. LimitExpiry has
+// kept both within REGISTER_MAX_EXPIRES.
+int64_t CallRegisterSession::GrantedSeconds() const
+{
+    if (!RecvContact.Expires.empty())
+        return StrToInt(RecvContact.Expires);
+    if (RecvExpires.GetValue() != -1)
+        return RecvExpires.GetValue();
+    return REGISTER_DEFAULT_EXPIRES;
+}
+
+// The time granted, in the Expires line and in the Contact's parameter; no
+// line when the registration is removed.
 std::string CallRegisterSession::ExpiresLineFor200()
 {
-    const int32_t expires = RecvExpires.GetValue();
-    if (expires > 0) {
-        RecvContact.Expires = RecvExpires.GetText();
-        return "Expires: " + RecvContact.Expires + kLineEnd;
-    }
-    if (expires != -1 || RecvContact.Expires == "0")
+    const int64_t seconds = GrantedSeconds();
+    if (seconds == 0)
         return "";
-    if (RecvContact.Expires.empty())
-        RecvContact.Expires = std::to_string(REGISTER_DEFAULT_EXPIRES);
+    RecvContact.Expires = std::to_string(seconds);
     return "Expires: " + RecvContact.Expires + kLineEnd;
 }
 
@@ -568,21 +575,12 @@ std::optional<ContactRowWrite> CallRegisterSession::RecordContact(const std::str
                                                                   const std::string& remoteAddress, int remotePort,
                                                                   std::chrono::system_clock::time_point now) const
 {
-    const int32_t expires = RecvExpires.GetValue();
-    const std::string expiresText = RecvExpires.GetText();
-    const std::string& contactExpires = RecvContact.Expires;
     const std::string& host = RecvContact.URL.Host;
-    const bool removal = host == "*" || (expiresText == "0" && (contactExpires == "0" || contactExpires.empty())) ||
-                         (expires == -1 && contactExpires == "0");
-    if (removal)
+    const int64_t seconds = GrantedSeconds();
+    if (host == "*" || seconds == 0)
         return UpdateContactInfo(username, "", "*", 0, 0, "", "", now);
     if (host.empty())
         return std::nullopt;
-    int64_t seconds = REGISTER_DEFAULT_EXPIRES;
-    if (!contactExpires.empty() && contactExpires != "0")
-        seconds = StrToInt(contactExpires);
-    else if (expires != -1)
-        seconds = expires;
     const int contactPort = RecvContact.URL.Port;
     const bool translated = host != remoteAddress || (contactPort != 0 && contactPort != remotePort);
     return UpdateContactInfo(username, RecvContact.URL.User, host, contactPort,

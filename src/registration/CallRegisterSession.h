@@ -181,6 +181,8 @@ private:
     // a header the request lacked is left out.
     std::string ResponseHead(const std::string& statusLine, const std::string& viaText) const;
     std::string TopViaLine(const std::string& value) const;
+    // The seconds the REGISTER asks for: the Contact's expires parameter wins over the Expires header.
+    int64_t GrantedSeconds() const;
     // The Expires line of the 200 ("" for none); rewrites RecvContact's expires parameter.
     std::string ExpiresLineFor200();
     // The change of the station's row the REGISTER asks for; none when the

@@ -353,13 +353,15 @@ TEST_F(RegistrarTest, ExpiresHeaderAndContactParameterDecideAnswerAndRow)
         {"Expires: 600", "", "Expires: 600", "Contact: <sip:1001@10.0.0.9:5062>;expires=600", "2026/12/12 16:40:05"},
         {"", "", "Expires: 3600", "Contact: <sip:1001@10.0.0.9:5062>;expires=3600", "2026/12/12 17:30:05"},
         {"", ";expires=120", "Expires: 120", "Contact: <sip:1001@10.0.0.9:5062>;expires=120", "2026/12/12 16:32:05"},
-        {"Expires: 600", ";expires=120", "Expires: 600", "Contact: <sip:1001@10.0.0.9:5062>;expires=600",
-         "2026/12/12 16:40:05"},
+        // RFC 3261 10.3: the Contact's parameter wins over the Expires header, whichever is larger.
+        {"Expires: 600", ";expires=120", "Expires: 120", "Contact: <sip:1001@10.0.0.9:5062>;expires=120",
+         "2026/12/12 16:32:05"},
+        {"Expires: 3600", ";expires=0", "", "", ""},
         {"Expires: 0", "", "", "", ""},
         {"", ";expires=0", "", "", ""},
         {"Expires: 0", ";expires=0", "", "", ""},
-        // The answer removes the binding, yet the row keeps it for the parameter's time.
-        {"Expires: 0", ";expires=300", "", "", "2026/12/12 16:35:05"},
+        {"Expires: 0", ";expires=300", "Expires: 300", "Contact: <sip:1001@10.0.0.9:5062>;expires=300",
+         "2026/12/12 16:35:05"},
     };
     int callNumber = 0;
     for (const Case& c : cases) {

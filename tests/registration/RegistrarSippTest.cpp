@@ -71,3 +71,15 @@ TEST_F(RegistrarSippTest, StationRegistersIsRefusedWithAWrongPasswordAndUnregist
         EXPECT_EQ(value, "") << name;
     EXPECT_EQ(harness.Overloads(), 0);
 }
+
+// RFC 3261 10.3: ";expires=0" on the Contact removes the registration even
+// though the Expires header asks for an hour.
+TEST_F(RegistrarSippTest, AStationUnregistersByItsContactsExpiresParameter)
+{
+    ASSERT_EQ(RunScenario("register.xml", "station.csv", 600), 0);
+    ASSERT_EQ(database.ContactColumns("1001").at("HostInfo"), "127.0.0.1");
+
+    ASSERT_EQ(RunScenario("unregister-by-contact.xml", "station.csv", 600), 0);
+    for (const auto& [name, value] : database.ContactColumns("1001"))
+        EXPECT_EQ(value, "") << name;
+}
