@@ -482,7 +482,7 @@ std::string RegisterClient::BuildRegister(const PBX_INFO& pbx, const std::string
     message += authorization;
     message += "Expires: " + std::to_string(RequestedExpires) + kCrLf;
     message += "Max-Forwards: " + std::to_string(PBX_MAX_FORWARDS) + kCrLf;
-    message += std::string("Allow: INVITE, OPTIONS, ACK, BYE, CANCEL, INFO, REFER, NOTIFY, UPDATE") + kCrLf;
+    message += std::string("Allow: INVITE, OPTIONS, ACK, BYE, CANCEL, INFO, UPDATE") + kCrLf;
     message += std::string("Content-Length: 0") + kCrLf + kCrLf;
     return message;
 }

@@ -431,7 +431,8 @@ private:
     void Send100ForCaller();
     void Send180ToCaller();
     void Send200ForInviteToCaller();
-    void Send200ForReInviteToCaller(const std::string& viaText);
+    // The answer to a re-INVITE, or to an UPDATE with an offer when `method` says so.
+    void Send200ForReInviteToCaller(const std::string& viaText, const char* method = "INVITE");
     void Send200ForByeToCaller(const std::string& viaText);
     void Send200ForInfoToCaller(const std::string& viaText);
     void Send200ForCancelToCaller(const std::string& viaText);
@@ -541,6 +542,9 @@ private:
     void RefuseUnknownCaller(int statusCode, const std::string& reason);
     void CloseCallerWithError(int statusCode, const std::string& reason);
     void ProcessCallerAck();
+    bool TakeCallerAnswerFromAck();
+    void EndCallWithoutCallerAnswer();
+    void EndAnsweredPeerCall();
     void StartCallerMediaIfOff();
     void TakeCallerAsAcknowledged();
     void StartVoiceMenu();
@@ -562,6 +566,13 @@ private:
     void SendSipText(int leg, const char* method, const SipTextPart& startLine, const SipTextPart& rest);
     std::string EchoVia(const std::string& viaText, int leg) const;
     std::string MakeOfferForCalled(int leg);
+    std::string MakeOwnOffer(uint16_t mediaPort, const std::string& address);
+    std::string MakeAnswerToCaller(uint16_t mediaPort, const std::string& address);
+    // In-dialog requests besides those of the call itself (CallSessionInDialog.cpp).
+    void SendAnswerInDialog(int leg, const std::string& status, const std::string& extraLines,
+                            const std::string& body = "");
+    void AnswerStationRequest(int leg);
+    void AnswerOtherCallerRequest();
     void ProcessCalledProvisional(int leg, CALL_STATE newState);
     void RelayRingingToCaller();
     void ProcessCalledBye(int leg);
@@ -618,6 +629,8 @@ private:
     std::atomic<int> Flow{FLOW_IDLE};
     std::string CallerDTMF;
     std::string CalledDTMF;
+    // The caller's INVITE made no offer: its 200 carries the server's offer and its ACK the answer.
+    bool m_callerOfferDelayed = false;
     std::unique_ptr<SDPPacket> CallerSdp;
     std::unique_ptr<SDPPacket> OfferSdp;
 

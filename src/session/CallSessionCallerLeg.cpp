@@ -44,7 +44,9 @@ int64_t CallSession::SessionSeconds() const
     return m_wiring.ZoneTime->GetSeconds();
 }
 
-// Requests by method, responses by status code; only messages of the caller's dialog count.
+// Requests by method, responses by status code; only messages of the
+// caller's dialog count. Once the caller is answered its dialog exists
+// (RFC 3261 12.1.1), whether or not its ACK has come.
 void CallSession::HandleCallerMessage(const std::string& remoteIP, int remotePort)
 {
     if (RecvStartLine.Kind == SIP_START_RESPONSE) {
@@ -75,13 +77,17 @@ void CallSession::HandleCallerMessage(const std::string& remoteIP, int remotePor
             ProcessCallerInfo();
         break;
     case SIP_METHOD_BYE:
-        if (state == CONNECTED)
+        if (state == CONNECTING)
+            StopCallerTimerA();
+        if (state == CONNECTING || state == CONNECTED)
             ProcessCallerBye();
         break;
     case SIP_METHOD_CANCEL:
         ProcessCallerCancel();
         break;
     default:
+        if (state == CONNECTING || state == CONNECTED)
+            AnswerOtherCallerRequest();
         break;
     }
 }
@@ -133,11 +139,10 @@ void CallSession::RecordCallerInvite(const std::string& remoteIP, int remotePort
 void CallSession::ProcessCallerInvite(const std::string& remoteIP, int remotePort)
 {
     RecordCallerInvite(remoteIP, remotePort);
-    if (RecvBody.empty()) {
-        RefuseUnknownCaller(415, "No Message Body for INVITE");
-        return;
-    }
-    if (!CompareCodecRecv183ForCaller(session_text::JoinLines(RecvBody))) {
+    // An INVITE without an offer (RFC 3261 13.2.1) gets the server's offer in
+    // the 200 and brings its answer in the ACK.
+    m_callerOfferDelayed = RecvBody.empty();
+    if (!m_callerOfferDelayed && !CompareCodecRecv183ForCaller(session_text::JoinLines(RecvBody))) {
         RefuseUnknownCaller(415, "Codec unsupported.");
         return;
     }
@@ -274,6 +279,10 @@ void CallSession::ProcessCallerAck()
     if (state != CONNECTING)
         return;
     StopCallerTimerA();
+    if (m_callerOfferDelayed && !TakeCallerAnswerFromAck()) {
+        EndCallWithoutCallerAnswer();
+        return;
+    }
     StartCallerMediaIfOff();
     if (Flow == FLOW_IDLE)
         StartVoiceMenu();
@@ -281,6 +290,37 @@ void CallSession::ProcessCallerAck()
         StartPeerPromptMusic();
     CallerDTMF.clear();
     UaState[CALLER_INDEX] = CONNECTED;
+}
+
+// The answer to the server's offer, from the ACK of a caller that made no
+// offer: a codec that was offered, and an address and port to send to.
+bool CallSession::TakeCallerAnswerFromAck()
+{
+    if (RecvBody.empty() || !CompareCodecRecv183ForCaller(session_text::JoinLines(RecvBody)))
+        return false;
+    const SipUaDialogState& caller = *UaDialog[CALLER_INDEX];
+    const std::string address = caller.GetRemoteRtpAddress();
+    if (address.empty() || address == "0.0.0.0" || caller.GetRemoteRtpPort() == 0)
+        return false;
+    m_callerOfferDelayed = false;
+    return true;
+}
+
+// The caller took the call but gave no answer the server can send audio
+// to: the call is ended with a BYE, and a peer host's or account's stations
+// are released.
+void CallSession::EndCallWithoutCallerAnswer()
+{
+    SendEvent("Caller gave no usable SDP answer.");
+    if (Flow != FLOW_IDLE) {
+        EndAnsweredPeerCall();
+        return;
+    }
+    StopCallerVoicePlayer(true);
+    StopCallerRtpPort();
+    CustomerInfo.Caller.LeaveTime = SessionSeconds();
+    ClearCustomerInfo();
+    HangUpCaller();
 }
 
 // The caller's audio starts afresh when the answer is taken, unless it already flows.

@@ -185,29 +185,41 @@ void CallSession::Send487ForInviteToCaller()
     SendErrorForInviteToCaller(487, "Request Terminated");
 }
 
+// The answer to the caller's offer: the codec chosen from it.
+std::string CallSession::MakeAnswerToCaller(uint16_t mediaPort, const std::string& address)
+{
+    const SipUaDialogState& caller = *UaDialog[CALLER_INDEX];
+    SDPPacket& answer = *CallerSdp;
+    answer.Clear();
+    answer.MediaPort = mediaPort;
+    answer.OriginAddress = address;
+    answer.ConnAddress = address;
+    SetAnswerCodec(answer, caller);
+    answer.Encode();
+    return answer.Text;
+}
+
+// With the answer to the caller's offer, or with the server's offer when the caller made none.
 void CallSession::Send200ForInviteToCaller()
 {
     SendSipText(
         CALLER_INDEX, "CallSession::Send200ForInviteToCaller", [](const SipUaDialogState&) { return StatusLine("200 OK"); },
         [&](const SipUaDialogState& caller) {
-            SDPPacket& answer = *CallerSdp;
-            answer.Clear();
-            answer.MediaPort =
+            const auto port =
                 static_cast<uint16_t>(CallerRtpPort(m_wiring.MiscInfo->GetCallerRtpPortBase(), m_wiring.Seat));
-            answer.OriginAddress = GetHostFromUri(caller.GetLocalContact());
-            answer.ConnAddress = answer.OriginAddress;
-            SetAnswerCodec(answer, caller);
-            answer.Encode();
+            const std::string address = GetHostFromUri(caller.GetLocalContact());
+            const std::string body =
+                m_callerOfferDelayed ? MakeOwnOffer(port, address) : MakeAnswerToCaller(port, address);
             return EchoVia(caller.GetViaSet(), CALLER_INDEX) + RecordRouteLines(caller) + FromCallerLine(caller) +
                    ToWithTagLine(caller) + CallIdLine(caller) + CSeqLine(caller.GetRemoteCSeq(), "INVITE") +
                    Line("Contact: <" + caller.GetLocalContact() + ">") + Line(kAllowLine) +
                    Line("Supported: replaces") + Line("Content-Type: application/sdp") +
-                   Line("Content-Length: " + std::to_string(answer.Text.size())) + kCrLf + answer.Text;
+                   Line("Content-Length: " + std::to_string(body.size())) + kCrLf + body;
         });
 }
 
 // A hold offer is answered with a held, receive-only answer; any other with the server's own address.
-void CallSession::Send200ForReInviteToCaller(const std::string& viaText)
+void CallSession::Send200ForReInviteToCaller(const std::string& viaText, const char* method)
 {
     SendSipText(
         CALLER_INDEX, "CallSession::Send200ForReInviteToCaller",
@@ -225,7 +237,7 @@ void CallSession::Send200ForReInviteToCaller(const std::string& viaText)
             SetAnswerCodec(answer, caller);
             answer.Encode();
             return EchoVia(viaText, CALLER_INDEX) + FromCallerLine(caller) + ToWithTagLine(caller) +
-                   CSeqLine(caller.GetRemoteCSeq(), "INVITE") + CallIdLine(caller) +
+                   CSeqLine(caller.GetRemoteCSeq(), method) + CallIdLine(caller) +
                    Line("Contact: <" + caller.GetLocalContact() + ">") + Line(kAllowLine) +
                    Line("Supported: replaces") + Line("Content-Type: application/sdp") +
                    Line("Content-Length: " + std::to_string(answer.Text.size())) + kCrLf + answer.Text;

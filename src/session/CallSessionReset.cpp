@@ -75,6 +75,7 @@ void CallSession::ClearRuntimeDataForCaller()
         UaDialog[CALLER_INDEX]->Clear();
         ClearUaInboundInfo();
         CallerDTMF.clear();
+        m_callerOfferDelayed = false;
         RetransCount[CALLER_INDEX] = 0;
         ForeignRtpCount[CALLER_INDEX] = 0;
         CallerTimerAKey.clear();

@@ -35,21 +35,25 @@ void AppendRemoteTag(SipUaDialogState& dialog)
 
 } // namespace
 
-// A station may send only a BYE, and only on a connected leg; its answers
-// count only when they belong to the leg's current request.
+// A station's requests count only in its dialog: a BYE on a connected or
+// hanging-up leg, any other request on a connected one. Its answers count
+// only when they belong to the leg's current request.
 void CallSession::HandleCalledMessage(int leg)
 {
     const auto index = static_cast<size_t>(leg);
     const SipUaDialogState& dialog = *UaDialog.at(index);
     const int state = UaState[index];
     if (RecvStartLine.Kind == SIP_START_REQUEST) {
-        if (RecvStartLine.Method != SIP_METHOD_BYE || RecvFrom.GetTag() != dialog.GetRemoteTag() ||
-            RecvCallID != dialog.GetCallID())
+        if (RecvFrom.GetTag() != dialog.GetRemoteTag() || RecvCallID != dialog.GetCallID())
             return;
-        if (state == CONNECTED)
+        if (RecvStartLine.Method != SIP_METHOD_BYE) {
+            if (state == CONNECTED)
+                AnswerStationRequest(leg);
+        } else if (state == CONNECTED) {
             ProcessCalledBye(leg);
-        else if (state == DISCONNECTING)
+        } else if (state == DISCONNECTING) {
             AnswerCrossingBye(leg);
+        }
         return;
     }
     if (RecvFrom.GetTag() != dialog.GetLocalTag() || RecvCallID != dialog.GetCallID() ||

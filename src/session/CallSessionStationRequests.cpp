@@ -115,13 +115,20 @@ std::string CallSession::EchoVia(const std::string& viaText, int leg) const
 std::string CallSession::MakeOfferForCalled(int leg)
 {
     const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
+    return MakeOwnOffer(
+        static_cast<uint16_t>(CalledRtpPort(m_wiring.MiscInfo->GetCalledRtpPortBase(), m_wiring.Seat, leg)),
+        dialog.GetLocalAddress());
+}
+
+// The server's offer: every codec switched on, received at this port and address.
+std::string CallSession::MakeOwnOffer(uint16_t mediaPort, const std::string& address)
+{
     const AudioInformation& audio = m_wiring.AudioInfo != nullptr ? *m_wiring.AudioInfo : DefaultAudioInformation();
     SDPPacket& offer = *OfferSdp;
     offer.Clear();
-    offer.MediaPort =
-        static_cast<uint16_t>(CalledRtpPort(m_wiring.MiscInfo->GetCalledRtpPortBase(), m_wiring.Seat, leg));
-    offer.OriginAddress = dialog.GetLocalAddress();
-    offer.ConnAddress = dialog.GetLocalAddress();
+    offer.MediaPort = mediaPort;
+    offer.OriginAddress = address;
+    offer.ConnAddress = address;
     offer.PCMU = audio.GetPCMU();
     offer.PCMA = audio.GetPCMA();
     offer.G729 = audio.GetG729();

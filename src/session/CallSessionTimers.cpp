@@ -107,9 +107,14 @@ void CallSession::ProcessCallerSipTimerADone()
 
 // The caller never acknowledged the 200. A PBX caller goes on into the voice
 // menu; a peer host or account caller whose stations are still being invited
-// is ended, with a BYE, since its side holds an answered call.
+// is ended, with a BYE, since its side holds an answered call. A caller that
+// made no offer never gave its answer: its call is ended too.
 void CallSession::TakeCallerAsAcknowledged()
 {
+    if (m_callerOfferDelayed) {
+        EndCallWithoutCallerAnswer();
+        return;
+    }
     StartCallerMediaIfOff();
     if (Flow == FLOW_IDLE) {
         StartVoiceMenu();
@@ -117,8 +122,14 @@ void CallSession::TakeCallerAsAcknowledged()
         UaState[CALLER_INDEX] = CONNECTED;
         return;
     }
-    if (Flow != FLOW_P2P_INVITING)
-        return;
+    if (Flow == FLOW_P2P_INVITING)
+        EndAnsweredPeerCall();
+}
+
+// A peer host's or account's call that was answered but cannot go on: the
+// caller gets a BYE, the stations are released and the broadcast is logged.
+void CallSession::EndAnsweredPeerCall()
+{
     DeleteConvertedFiles();
     StopCallerVoicePlayer(true);
     StopCallerRtpPort();

@@ -12,8 +12,9 @@
 namespace zelmora::session_text {
 
 inline constexpr const char* kCrLf = "\r\n";
-// The methods the server takes, in its INVITEs, its answers to them and its answer to OPTIONS.
-inline constexpr const char* kAllowLine = "Allow: INVITE, OPTIONS, ACK, BYE, CANCEL, INFO, REFER, NOTIFY, UPDATE";
+// The methods the server answers, in its INVITEs, its answers to them and its answer to OPTIONS; a
+// method not listed gets 501.
+inline constexpr const char* kAllowLine = "Allow: INVITE, OPTIONS, ACK, BYE, CANCEL, INFO, UPDATE";
 
 inline std::string Line(const std::string& text)
 {

@@ -20,13 +20,15 @@ namespace zelmora::test {
 // 2999, volume 30, reached from the engine's SIP port. SIPp ends after
 // `calls` calls (a broadcast costs two: the volume MESSAGE and the INVITE);
 // with a `messageFile` it writes there every message it sends or receives.
+// It plays `scenario` of the SIPp fixtures, station.xml unless told.
 // Throws when SIPp never listens; its output goes to `log`. The engine's
 // database and SIP port are given, or a test console engine.
 inline std::unique_ptr<SippProcess> StartSippStation(ConfigDatabase& db, int enginePort, const std::string& number,
                                                      const std::string& groupID, int rtpPort, const std::string& log,
-                                                     int calls = 2, const std::string& messageFile = "")
+                                                     int calls = 2, const std::string& messageFile = "",
+                                                     const std::string& scenario = "station.xml")
 {
-    std::vector<std::string> arguments{"-sf", std::string(ZELMORA_FIXTURES) + "/sipp/station.xml", "-key",
+    std::vector<std::string> arguments{"-sf", std::string(ZELMORA_FIXTURES) + "/sipp/" + scenario, "-key",
                                        "answer_rtp_port", std::to_string(rtpPort), "-m", std::to_string(calls),
                                        "-timeout", "60s", "-timeout_error", "-nostdin"};
     if (!messageFile.empty())
@@ -46,10 +48,11 @@ inline std::unique_ptr<SippProcess> StartSippStation(ConfigDatabase& db, int eng
 
 inline std::unique_ptr<SippProcess> StartSippStation(ConsoleEngine& engine, const std::string& number,
                                                      const std::string& groupID, int rtpPort, const std::string& log,
-                                                     int calls = 2, const std::string& messageFile = "")
+                                                     int calls = 2, const std::string& messageFile = "",
+                                                     const std::string& scenario = "station.xml")
 {
     return StartSippStation(engine.core.GetConfigDatabase(), engine.Port(), number, groupID, rtpPort, log, calls,
-                            messageFile);
+                            messageFile, scenario);
 }
 
 } // namespace zelmora::test

@@ -175,7 +175,7 @@ TEST_F(RegisterClientTest, FirstRegisterCarriesTheSettingsANewDialogAndCSeq1)
                                 "Call-ID: " + callID + "\r\n"
                                 "Expires: 120\r\n"
                                 "Max-Forwards: 32\r\n"
-                                "Allow: INVITE, OPTIONS, ACK, BYE, CANCEL, INFO, REFER, NOTIFY, UPDATE\r\n"
+                                "Allow: INVITE, OPTIONS, ACK, BYE, CANCEL, INFO, UPDATE\r\n"
                                 "Content-Length: 0\r\n\r\n");
     EXPECT_EQ(client->GetState(), REGISTING);
     EXPECT_EQ(client->GetDialogState().GetCallID(), callID);

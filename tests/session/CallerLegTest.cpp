@@ -45,7 +45,7 @@ TEST(CallerInviteTest, OfferAndAlarmAreCheckedBeforeAnyLookUp)
         const char* answer;
     };
     const Case cases[] = {
-        {"no body", "", false, kPeer, "SIP/2.0 415 No Message Body for INVITE"},
+        {"alarm, no offer", "", true, kPeer, "SIP/2.0 404 Not Found"},
         {"PCMU only", Offer("0"), false, kPeer, "SIP/2.0 415 Codec unsupported."},
         {"alarm, peer host", Offer("8"), true, kPeer, "SIP/2.0 404 Not Found"},
         {"alarm, PBX", Offer("8"), true, kPbx, "SIP/2.0 404 Not Found"},

@@ -23,7 +23,8 @@ constexpr const char* kSippStranger = "127.0.0.5";
 // loopback address; the caller is one of them.
 class KnownCaller : public DialInCall {
 public:
-    explicit KnownCaller(const char* address) : DialInCall(address)
+    explicit KnownCaller(const char* address, const std::string& stationScenario = "station.xml")
+        : DialInCall(address, stationScenario)
     {
         ConfigDatabase& database = engine.core.GetConfigDatabase();
         database.Execute("INSERT INTO DMZ (HostAddr,HostName,UseState) VALUES (?,?,?)",
@@ -48,11 +49,44 @@ public:
     }
 };
 
+// The PBX (SIPp from its own loopback address) calls the console engine.
+struct PbxCall {
+    PbxCall()
+    {
+        PBX_INFO pbx = engine.core.GetPbxInfo();
+        pbx.ServerIP = kSippPbx;
+        engine.core.SetPbxInfo(pbx);
+    }
+
+    // One call of the scenario to number 9000; SIPp's exit status.
+    int Run(const std::string& scenario)
+    {
+        return RunSipp({"127.0.0.1:" + std::to_string(engine.Port()), "-sf",
+                        std::string(ZELMORA_FIXTURES) + "/sipp/" + scenario, "-i", kSippPbx, "-p", "0", "-s", "9000",
+                        "-m", "1", "-timeout", "20s", "-timeout_error", "-nostdin"},
+                       log);
+    }
+
+    std::string Log() const { return ReadFile(log); }
+
+    ConsoleEngine engine{true};
+    TempFolder logs;
+    const std::string log = logs.File("pbx.log");
+};
+
 } // namespace
 
 TEST(CallerSippTest, APeerHostIsHeardByTheDialledGroupsStations)
 {
     KnownCaller(kPeerHost).ExpectHeardByTheGroup("dial-in-peer.xml");
+}
+
+// The stations refresh their calls with a re-INVITE and an UPDATE and probe
+// them with INFO right after their ACK; each gets its answer (SIPp checks),
+// and the page goes on to the end.
+TEST(CallerSippTest, StationsThatRefreshTheirCallsAreAnsweredAndStayInThePage)
+{
+    KnownCaller(kPeerHost, "station-refreshes.xml").ExpectHeardByTheGroup("dial-in-peer.xml");
 }
 
 TEST(CallerSippTest, AnAccountLogsInAfterItsChallengeAndIsHeardByTheDialledGroupsStations)
@@ -63,20 +97,40 @@ TEST(CallerSippTest, AnAccountLogsInAfterItsChallengeAndIsHeardByTheDialledGroup
 
 TEST(CallerSippTest, ThePbxIsAnsweredAndItsHangUpFreesTheSeat)
 {
-    ConsoleEngine engine(true);
-    PBX_INFO pbx = engine.core.GetPbxInfo();
-    pbx.ServerIP = kSippPbx;
-    engine.core.SetPbxInfo(pbx);
-    TempFolder logs;
-    const std::string log = logs.File("pbx.log");
+    PbxCall call;
+    EXPECT_EQ(0, call.Run("dial-in-pbx.xml")) << call.Log();
+    EXPECT_TRUE(WaitFor([&] { return call.engine.EverySessionIdle(); }));
+}
 
-    const int status = RunSipp({"127.0.0.1:" + std::to_string(engine.Port()), "-sf",
-                                std::string(ZELMORA_FIXTURES) + "/sipp/dial-in-pbx.xml", "-i", kSippPbx, "-p", "0", "-s",
-                                "9000", "-m", "1", "-timeout", "20s", "-timeout_error", "-nostdin"},
-                               log);
+// The PBX's INVITE runs past 2048 bytes; in the call it refreshes its
+// session with UPDATE (with and without an offer) and probes it with
+// OPTIONS, each answered 200, and NOTIFY and REFER are refused with 501.
+TEST(CallerSippTest, ThePbxsLargeInviteAndItsRequestsInTheCallAreAnswered)
+{
+    PbxCall call;
+    EXPECT_EQ(0, call.Run("pbx-in-dialog.xml")) << call.Log();
+    EXPECT_TRUE(WaitFor([&] { return call.engine.EverySessionIdle(); }));
+}
 
-    EXPECT_EQ(0, status) << ReadFile(log);
-    EXPECT_TRUE(WaitFor([&] { return engine.EverySessionIdle(); }));
+// The PBX hangs up before its ACK: the BYE is answered and the seat is free
+// at once, without the 200 being resent or the voice menu being entered.
+TEST(CallerSippTest, ThePbxsByeBeforeItsAckIsAnsweredAndFreesTheSeat)
+{
+    PbxCall call;
+    EXPECT_EQ(0, call.Run("pbx-bye-before-ack.xml")) << call.Log();
+    EXPECT_TRUE(WaitFor([&] { return call.engine.EverySessionIdle(); }, std::chrono::milliseconds(500)));
+}
+
+// A PBX trunk with a delayed offer gets the server's offer in the 200 and
+// gives its answer in the ACK; without an answer its call ends with a BYE.
+TEST(CallerSippTest, APbxTrunkWithADelayedOfferIsAnsweredAndHungUpWithoutAnAnswer)
+{
+    for (const char* scenario : {"pbx-delayed-offer.xml", "pbx-delayed-offer-no-answer.xml"}) {
+        SCOPED_TRACE(scenario);
+        PbxCall call;
+        EXPECT_EQ(0, call.Run(scenario)) << call.Log();
+        EXPECT_TRUE(WaitFor([&] { return call.engine.EverySessionIdle(); }));
+    }
 }
 
 // While a stranger sends 20 INVITEs a second, each challenged, the peer

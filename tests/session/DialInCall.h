@@ -30,13 +30,16 @@ public:
         std::string log;
     };
 
-    explicit DialInCall(const char* callerAddress) : caller(callerAddress, engine.folder.File("caller.log"))
+    // Each station plays `stationScenario` (station.xml answers and waits for the BYE).
+    explicit DialInCall(const char* callerAddress, const std::string& stationScenario = "station.xml")
+        : caller(callerAddress, engine.folder.File("caller.log"))
     {
         ConfigDatabase& db = engine.core.GetConfigDatabase();
         db.Execute("INSERT OR REPLACE INTO GroupInfo (GroupID,Name) VALUES ('10','Hall')");
         for (const std::string number : {"301", "302"}) {
             Station station{number, std::make_unique<LoopbackPeer>(), nullptr, engine.folder.File(number + ".log")};
-            station.sipp = StartSippStation(engine, number, "10", station.rtp->Port(), station.log);
+            station.sipp =
+                StartSippStation(engine, number, "10", station.rtp->Port(), station.log, 2, "", stationScenario);
             stations.push_back(std::move(station));
         }
         mediaTimer.Start();

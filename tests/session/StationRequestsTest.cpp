@@ -11,7 +11,7 @@ namespace {
 
 using Probe = CallSessionProbe;
 
-const std::string kAllow = "Allow: INVITE, OPTIONS, ACK, BYE, CANCEL, INFO, REFER, NOTIFY, UPDATE\r\n";
+const std::string kAllow = "Allow: INVITE, OPTIONS, ACK, BYE, CANCEL, INFO, UPDATE\r\n";
 
 // A harness with leg 0 prepared for station 301 at 10.2.0.5:5060.
 class StationRequestsTest : public ::testing::Test {
