@@ -229,6 +229,9 @@ public:
     // The stateless answers of the receive routine.
     static constexpr const char* kNoSeatStatus = "SIP/2.0 486 Busy Here";
     static constexpr const char* kNoDialogStatus = "SIP/2.0 481 Call/Transaction Does Not Exist";
+    static constexpr const char* kUnknownMethodStatus = "SIP/2.0 501 Not Implemented";
+    static constexpr const char* kNoHopsLeftStatus = "SIP/2.0 483 Too Many Hops";
+    static constexpr const char* kBadExtensionStatus = "SIP/2.0 420 Bad Extension";
 
     // Start-up stage one, the engine's part of the main window's creation
     // (ConsoleCoreStartup.cpp): settings, records, the checks of the sound
@@ -314,6 +317,7 @@ private:
     void ScanCallIDAndFromTag(ReceivedDatagram& datagram) const;
     void RouteRequest(const ReceivedDatagram& datagram);
     void RouteInvite(const ReceivedDatagram& datagram);
+    void AnswerOptions(const ReceivedDatagram& datagram);
     void RouteResponse(const ReceivedDatagram& datagram);
     void AnswerStatelessly(const ReceivedDatagram& datagram, const std::string& statusLine,
                            const std::string& extraLines = "");

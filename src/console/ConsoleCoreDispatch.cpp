@@ -18,12 +18,14 @@
 #include "sipstack/SipLineText.h"
 #include "sipstack/SipParseError.h"
 #include "sipstack/SipStatelessResponse.h"
+#include "sipstack/SipText.h"
 #include "sipstack/SipToHeader.h"
 #include "sipstack/Sipapi.h"
 
 #include <strings.h>
 
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -100,6 +102,47 @@ bool HasAuthorizationLine(const std::string& text)
             return true;
     }
     return false;
+}
+
+// Calls `visit` with the untrimmed value of every header line of this name.
+template <typename Visit>
+void ForEachHeaderValue(const std::vector<std::string>& lines, const char* lowerName, Visit&& visit)
+{
+    struct Rule {
+        const char* lowerName;
+    };
+    ScanHeaderLines(lines, std::vector<Rule>{{lowerName}},
+                    [&](const Rule&, const std::string&, const std::string& value) { visit(value); });
+}
+
+// Whether a Max-Forwards line says the request may go no further.
+bool HasNoHopsLeft(const std::vector<std::string>& lines)
+{
+    bool none = false;
+    ForEachHeaderValue(lines, "max-forwards", [&](const std::string& value) {
+        const std::string hops = TrimText(value);
+        none = !hops.empty() && hops.find_first_not_of('0') == std::string::npos;
+    });
+    return none;
+}
+
+// The option tags of the Require lines that the server does not support,
+// as the value of an Unsupported line; "" when there are none. The one
+// extension the server names in its Supported line is "replaces".
+std::string UnsupportedRequirements(const std::vector<std::string>& lines)
+{
+    std::string unsupported;
+    ForEachHeaderValue(lines, "require", [&](const std::string& value) {
+        size_t start = 0;
+        while (start <= value.size()) {
+            const size_t comma = std::min(value.find(',', start), value.size());
+            const std::string tag = TrimText(value.substr(start, comma - start));
+            if (!tag.empty() && LowerCase(tag) != "replaces")
+                unsupported += (unsupported.empty() ? "" : ", ") + tag;
+            start = comma + 1;
+        }
+    });
+    return unsupported;
 }
 
 } // namespace
@@ -195,6 +238,7 @@ void ConsoleCore::RouteRequest(const ReceivedDatagram& datagram)
     const auto route = RequestRoutes().find(datagram.method);
     if (route == RequestRoutes().end()) {
         ReportWarning(__LINE__, kUnsupportedMethodWarning + datagram.lines.front());
+        AnswerStatelessly(datagram, kUnknownMethodStatus, session_text::Line(session_text::kAllowLine));
         return;
     }
     switch (route->second) {
@@ -211,7 +255,7 @@ void ConsoleCore::RouteRequest(const ReceivedDatagram& datagram)
         DeocdeMESSAGE(datagram);
         return;
     case RequestRoute::Options:
-        AnswerStatelessly(datagram, "SIP/2.0 200 OK", session_text::Line(session_text::kAllowLine));
+        AnswerOptions(datagram);
         return;
     case RequestRoute::InDialog:
         if (const int index = FindIndexByCallID(datagram.callID, datagram.fromTag); index >= 0)
@@ -220,6 +264,22 @@ void ConsoleCore::RouteRequest(const ReceivedDatagram& datagram)
             AnswerStatelessly(datagram, kNoDialogStatus);
         return;
     }
+}
+
+// OPTIONS is answered here, in a dialog or outside one: a request that may
+// go no further or that requires an extension the server lacks is refused
+// as RFC 3261 says, any other learns what the server takes.
+void ConsoleCore::AnswerOptions(const ReceivedDatagram& datagram)
+{
+    if (HasNoHopsLeft(datagram.lines)) {
+        AnswerStatelessly(datagram, kNoHopsLeftStatus);
+        return;
+    }
+    if (const std::string unsupported = UnsupportedRequirements(datagram.lines); !unsupported.empty()) {
+        AnswerStatelessly(datagram, kBadExtensionStatus, session_text::Line("Unsupported: " + unsupported));
+        return;
+    }
+    AnswerStatelessly(datagram, "SIP/2.0 200 OK", session_text::Line(session_text::kAllowLine));
 }
 
 // An INVITE of a call in hand goes to its session, a new one to an idle

@@ -126,8 +126,8 @@ TEST_F(DispatchTest, FullSeatsAndNoRegistrarShowOverloadInTheStatusBar)
 }
 
 // What the receive routine answers by itself, without a session: OPTIONS
-// from anyone, requests in dialogs that do not exist (but never an ACK), and
-// a new call when every seat is taken. Each answer goes back to the sender
+// from anyone, requests in dialogs that do not exist (but never an ACK),
+// methods it does not know, and a new call when every seat is taken. Each answer goes back to the sender
 // and matches its request.
 TEST_F(DispatchTest, AnswersOptionsUnknownDialogsAndFullSeatsStatelessly)
 {
@@ -159,6 +159,19 @@ TEST_F(DispatchTest, AnswersOptionsUnknownDialogsAndFullSeatsStatelessly)
         {"a new call with every seat taken", Request("INVITE", kNewCall + to), true, "SIP/2.0 486 Busy Here"},
         {"OPTIONS without CSeq", "OPTIONS sip:9000@127.0.0.1 SIP/2.0\r\n" + rportVia + kNewCall + to + "\r\n",
          false, "SIP/2.0 400 Bad Request"},
+        // RFC 3261 8.2.1: a method the server does not know, in a dialog or outside one.
+        {"a method the server does not know", Request("SUBSCRIBE", kNewCall + to), false,
+         "SIP/2.0 501 Not Implemented"},
+        {"an unknown method in a caller's dialog",
+         Request("FROB", kCallerDialog + "To: <sip:9000@127.0.0.1>;tag=ours\r\n"), false,
+         "SIP/2.0 501 Not Implemented"},
+        {"OPTIONS that may go no further", Request("OPTIONS", kNewCall + to + "Max-Forwards: 0\r\n"), false,
+         "SIP/2.0 483 Too Many Hops"},
+        {"OPTIONS that requires extensions",
+         Request("OPTIONS", kNewCall + to + "Require: 100rel\r\nrequire: foo, replaces\r\n"), false,
+         "SIP/2.0 420 Bad Extension"},
+        {"OPTIONS that requires what the server supports",
+         Request("OPTIONS", kNewCall + to + "Max-Forwards: 70\r\nRequire: replaces\r\n"), false, "SIP/2.0 200 OK"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,8 +189,8 @@ TEST_F(DispatchTest, AnswersOptionsUnknownDialogsAndFullSeatsStatelessly)
         ASSERT_TRUE(answer.has_value());
         const std::vector<std::string> lines = SplitLines(*answer);
         EXPECT_EQ(c.statusLine, lines.front());
-        const bool options = c.statusLine.ends_with("200 OK");
-        EXPECT_EQ(options, answer->find("\r\nAllow: INVITE, OPTIONS, ACK, BYE, CANCEL, INFO, REFER, NOTIFY, UPDATE\r\n") !=
+        const bool allows = c.statusLine.ends_with("200 OK") || c.statusLine.ends_with("501 Not Implemented");
+        EXPECT_EQ(allows, answer->find("\r\nAllow: INVITE, OPTIONS, ACK, BYE, CANCEL, INFO, UPDATE\r\n") !=
                                std::string::npos);
         EXPECT_TRUE(answer->ends_with("\r\nContent-Length: 0\r\n\r\n")) << *answer;
         const std::string request = c.datagram;
@@ -188,6 +201,9 @@ TEST_F(DispatchTest, AnswersOptionsUnknownDialogsAndFullSeatsStatelessly)
         }
         if (request.find("rport") != std::string::npos)
             EXPECT_NE(std::string::npos, answer->find("received=127.0.0.1")) << *answer;
+        EXPECT_EQ(c.statusLine.ends_with("420 Bad Extension"),
+                  answer->find("\r\nUnsupported: 100rel, foo\r\n") != std::string::npos)
+            << *answer;
         if (!c.statusLine.ends_with("400 Bad Request"))
             EXPECT_NE(std::string::npos, answer->find(";tag=")) << *answer;
     }
