@@ -43,15 +43,15 @@ void CallSession::SendAnswerInDialog(int leg, const std::string& status, const s
 void CallSession::AnswerStationRequest(int leg)
 {
     const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-    const std::string contact = Line("Contact:" + dialog.GetLocalUri()) + Line(kAllowLine);
+    const std::string contactAndAllow = Line("Contact:" + dialog.GetLocalUri()) + Line(kAllowLine);
     switch (RecvStartLine.Method) {
     case SIP_METHOD_ACK:
         break;
     case SIP_METHOD_INVITE:
-        SendAnswerInDialog(leg, "200 OK", contact, MakeOfferForCalled(leg));
+        SendAnswerInDialog(leg, "200 OK", contactAndAllow, MakeOfferForCalled(leg));
         break;
     case SIP_METHOD_UPDATE:
-        SendAnswerInDialog(leg, "200 OK", contact, RecvBody.empty() ? "" : MakeOfferForCalled(leg));
+        SendAnswerInDialog(leg, "200 OK", contactAndAllow, RecvBody.empty() ? "" : MakeOfferForCalled(leg));
         break;
     case SIP_METHOD_INFO:
     case SIP_METHOD_OPTIONS:

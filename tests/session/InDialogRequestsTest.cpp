@@ -85,6 +85,8 @@ TEST(InDialogRequestsTest, EveryRequestOfAConnectedStationIsAnswered)
         {"OPTIONS", "", "SIP/2.0 200 OK", false},
         {"NOTIFY", "", "SIP/2.0 501 Not Implemented", false},
         {"REFER", "", "SIP/2.0 501 Not Implemented", false},
+        // The CANCEL of a request answered already (RFC 3261 9.2).
+        {"CANCEL", "", "SIP/2.0 200 OK", false},
         {"ACK", "", "", false},
     };
     for (const InDialogCase& c : cases) {
