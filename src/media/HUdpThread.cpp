@@ -53,7 +53,9 @@ void HUdpThread::ReceiveOne()
     if (m_terminated || length <= 0)
         return;
     if (length > SIP_DATAGRAM_MAX) {
-        // Only the first SIP_DATAGRAM_MAX bytes arrived; half a SIP message is worse than none.
+        // Only the first SIP_DATAGRAM_MAX bytes arrived; half a SIP message is
+        // worse than none. (UDP over IPv4 carries at most 65,507 bytes: this
+        // guards the buffer should the socket ever take larger ones.)
         const auto entry = m_oversizeLimiter.Admit("Dropped a datagram of " + std::to_string(length) + " bytes from " +
                                                    sender.address + ":" + std::to_string(sender.port) +
                                                    ": longer than " + std::to_string(SIP_DATAGRAM_MAX) + " bytes.");
