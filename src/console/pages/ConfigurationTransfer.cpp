@@ -2,6 +2,7 @@
 
 #include "config/DatabaseError.h"
 #include "console/ConsoleCore.h"
+#include "console/pages/ProgramFiles.h"
 
 #include <array>
 #include <cerrno>
@@ -18,6 +19,8 @@ namespace fs = std::filesystem;
 const PageText ConfigurationTransfer::kExportFolderTitle{"Please select export Folder", "請選擇匯出目錄"};
 const PageText ConfigurationTransfer::kImportFolderTitle{"Please select import Folder", "請選擇匯入目錄"};
 const PageText ConfigurationTransfer::kExportCompleted{"Export completed.", "系統資料匯出完成"};
+const PageText ConfigurationTransfer::kExportIntoProgramFolder{
+    "The program's own folder cannot hold an export.Failed to export Data.", "不可匯出至系統程式目錄,匯出失敗"};
 const PageText ConfigurationTransfer::kExportConfigFailed{
     "Could not write the config.backup file.Failed to export Data.", "無法寫入系統資料檔 config.backup,匯出失敗"};
 const PageText ConfigurationTransfer::kExportHistoryFailed{
@@ -86,11 +89,14 @@ ConfigurationTransfer::ConfigurationTransfer(ConsoleCore& core) : m_core(core)
 ConfigurationTransfer::Result ConfigurationTransfer::Failure(const PageText& text, int language,
                                                              const std::string& reason)
 {
-    return {false, reason.empty() ? text.In(language) : text.In(language) + "\n" + reason};
+    return {false, text.In(language, reason)};
 }
 
 ConfigurationTransfer::Result ConfigurationTransfer::Export(const std::string& folder, int language) const
 {
+    const ProgramFiles programFiles(m_core.GetProgramFolder());
+    if (programFiles.Owns(InFolder(folder, kConfigBackup)) || programFiles.Owns(InFolder(folder, kHistoryBackup)))
+        return Failure(kExportIntoProgramFolder, language, {});
     try {
         m_core.GetConfigDatabase().BackupTo(InFolder(folder, kConfigBackup));
     } catch (const DatabaseError& error) {
