@@ -56,11 +56,15 @@ public:
         return messages;
     }
 
+    // The editor starts from the current row as stored: values left over
+    // from a failed write belong to no row and would be written into this one.
     void Modify()
     {
         if (m_modes.Editing() || !HasCurrentRow())
             return;
-        m_modes.BeginModify(KeyOf(m_rows[static_cast<size_t>(m_currentRow)]));
+        const RowType& row = m_rows[static_cast<size_t>(m_currentRow)];
+        m_editor = EditorFrom(row);
+        m_modes.BeginModify(KeyOf(row));
     }
 
     PageMessages Save(int language)
@@ -73,7 +77,7 @@ public:
                 return {{PageMessage::Kind::Check, failed}};
         } catch (const DatabaseError& error) {
             // The input could not be checked: nothing is written and the editing goes on.
-            return {{PageMessage::Kind::Result, error.what()}};
+            return {{PageMessage::Kind::Result, kNotSaved.In(language, error.what())}};
         }
 
         const EditorMode mode = m_modes.Mode();
@@ -82,7 +86,7 @@ public:
         try {
             Write(mode, key, language);
         } catch (const DatabaseError& error) {
-            return {{PageMessage::Kind::Result, error.what()}};
+            return {{PageMessage::Kind::Result, kNotSaved.In(language, error.what())}};
         }
 
         PageMessages messages = Load();
@@ -99,7 +103,7 @@ public:
         try {
             Erase(KeyOf(m_rows[static_cast<size_t>(m_currentRow)]));
         } catch (const DatabaseError& error) {
-            return {{PageMessage::Kind::Result, error.what()}};
+            return {{PageMessage::Kind::Result, kNotDeleted.In(language, error.what())}};
         }
         PageMessages messages = Load();
         messages.push_back({PageMessage::Kind::Result, kDeleted.In(language)});

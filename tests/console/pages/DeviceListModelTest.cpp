@@ -251,7 +251,8 @@ TEST_F(DeviceListModelTest, FailedDeleteKeepsStationAndMemberships)
     fixture.database.Execute(
         "CREATE TRIGGER refuse BEFORE DELETE ON DeviceGroup BEGIN SELECT RAISE(ABORT, 'refused'); END");
     model.Load();
-    EXPECT_EQ(Texts(model.Delete(0)), "write data error: refused|");
+    EXPECT_EQ(Texts(model.Delete(0)), "The entry was not deleted.\nwrite data error: refused|");
+    EXPECT_EQ(Texts(model.Delete(1)), "資料未刪除.\nwrite data error: refused|");
     EXPECT_EQ(fixture.database.Query("select * from DeviceLists").size(), 1u);
     EXPECT_EQ(fixture.Members("01"), std::vector<std::string>{"20001"});
 }
@@ -274,11 +275,21 @@ TEST_F(DeviceListModelTest, FailedWriteEndsTheEditingWithTheTypedValuesKept)
     model.Editor().UserName = "typed";
     const PageMessages messages = model.Save(0);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "write data error: refused");
+    EXPECT_EQ(messages[0].text, "The entry was not saved.\nwrite data error: refused");
     EXPECT_EQ(messages[0].kind, PageMessage::Kind::Result);
     EXPECT_EQ(model.Modes().Mode(), EditorMode::Browse);
     EXPECT_EQ(model.Editor().UserName, "typed");
     EXPECT_EQ(model.Rows().size(), 1u);
+
+    // The typed values belong to no station: Modify starts from the current row as stored,
+    // so a Save then never writes them into that station.
+    model.Editor().Password = "typed-password";
+    model.Modify();
+    EXPECT_EQ(model.Editor().CustomerNO, "20001");
+    EXPECT_EQ(model.Editor().UserName, "");
+    EXPECT_EQ(model.Editor().Password, "pw");
+    EXPECT_EQ(Texts(model.Save(1)), "修改成功|");
+    EXPECT_EQ(fixture.database.Query("SELECT UserName FROM DeviceLists").at(0).Text(0), "");
 }
 
 TEST_F(DeviceListModelTest, ModifyOfAnAccountDeletedMeanwhileIsAFailure)
@@ -287,7 +298,7 @@ TEST_F(DeviceListModelTest, ModifyOfAnAccountDeletedMeanwhileIsAFailure)
     model.Load();
     model.Modify();
     fixture.database.Execute("DELETE FROM DeviceLists");
-    EXPECT_EQ(Texts(model.Save(0)), "write data error: the account no longer exists.|");
+    EXPECT_EQ(Texts(model.Save(0)), "The entry was not saved.\nwrite data error: the account no longer exists.|");
     EXPECT_TRUE(fixture.database.Query("select * from DeviceLists").empty());
 }
 
