@@ -345,6 +345,37 @@ bool IniFile::WriteStrings(const std::string& section,
     return ReplaceFile(lines);
 }
 
+bool IniFile::ReplaceSection(const std::string& section,
+                             const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    if (!ValidSection(section))
+        return false;
+    for (const auto& [key, value] : entries) {
+        if (key.empty() || !ValidValue(value))
+            return false;
+    }
+    std::lock_guard guard(WriterLock());
+    auto lines = LoadLines(m_filePath);
+    size_t header = FindSection(lines, section);
+    if (header == kNone) {
+        if (!lines.empty() && !TrimText(lines.back()).empty())
+            lines.emplace_back();
+        lines.push_back("[" + section + "]");
+        header = lines.size() - 1;
+    }
+    // The old entries go; blank lines below them stay as the separator before the next section.
+    size_t end = SectionEnd(lines, header);
+    while (end > header + 1 && TrimText(lines[end - 1]).empty())
+        --end;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header + 1), lines.begin() + static_cast<std::ptrdiff_t>(end));
+    std::vector<std::string> replacement;
+    replacement.reserve(entries.size());
+    for (const auto& [key, value] : entries)
+        replacement.push_back(EncodeKey(key) + "=" + value);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(header + 1), replacement.begin(), replacement.end());
+    return ReplaceFile(lines);
+}
+
 bool IniFile::WriteInteger(const std::string& section, const std::string& key, int value)
 {
     return WriteString(section, key, std::to_string(value));
