@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zelmora {
@@ -148,9 +147,10 @@ bool ConfigurationTransfer::CopyPrivately(const std::string& source, const std::
         return false;
     }
     const std::string part = target + ".part";
-    const int to = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    // A part file left by an earlier failure may have been made with another mode.
-    bool copied = to >= 0 && fchmod(to, 0600) == 0 && CopyBytes(from, to) && fsync(to) == 0;
+    // A leftover of that name goes first: a link there would lead the bytes elsewhere.
+    unlink(part.c_str());
+    const int to = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool copied = to >= 0 && CopyBytes(from, to) && fsync(to) == 0;
     int failure = errno;
     close(from);
     if (to >= 0 && close(to) != 0 && copied) {

@@ -112,6 +112,9 @@ PageMessages SoundConversion::Convert(const Request& request, int language, std:
     sox.SetStopToken(std::move(stop));
     const std::string destination = SoxRunner::AbsolutePath(request.Destination);
     const std::string part = destination + ".part";
+    // sox follows a link left under that name; without it sox makes a file of its own.
+    std::error_code leftover;
+    fs::remove(part, leftover);
     // "-t wav" because the temporary name does not say the format.
     const SoxRunner::Result result =
         sox.Run({"--norm=" + std::to_string(request.Level)}, {request.Source}, {"-t", "wav", "-b", "16"}, part,

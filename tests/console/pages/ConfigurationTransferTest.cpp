@@ -209,8 +209,14 @@ TEST_F(ConfigurationTransferTest, AnExportIntoTheProgramsOwnFoldersIsRefused)
     }
     PendingImport(Folder(program)).Apply();
     EXPECT_EQ(Stations(program.File("Config.a")), (std::vector<std::string>{"2001"}));
-    // Beside it, an ordinary folder still takes the export.
+    // An ordinary folder still takes the export; a link left under a part
+    // file's name there is replaced, never written through.
+    std::ofstream(exported.File("victim")) << "kept";
+    fs::create_symlink(exported.File("victim"), exported.File("history.backup.part"));
+    fs::create_symlink(exported.File("victim"), exported.File("config.backup.part"));
     EXPECT_TRUE(transfer.Export(exported.Path(), 0).Succeeded);
+    EXPECT_EQ(test::ReadFile(exported.File("victim")), "kept");
+    EXPECT_EQ(test::ReadFile(exported.File("history.backup")), test::ReadFile(program.File("history.ini")));
 }
 
 } // namespace

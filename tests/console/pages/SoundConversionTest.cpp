@@ -161,14 +161,17 @@ TEST_F(SoundConversionTest, RefusesEveryDestinationButAWaveFileOfTheOperators)
     EXPECT_FALSE(fs::exists(folder.File("Config.a-wal")));
     EXPECT_FALSE(fs::exists(folder.File("Logs/tone.wav")));
 
-    // An earlier wave file of the operator's is replaced, in any letter case of the extension.
+    // An earlier wave file of the operator's is replaced, in any letter case
+    // of the extension; a link left under the part file's name is not followed.
     const std::string earlier = folder.File("sub/Earlier.WAV");
     test::MakeSoxWave(earlier, {"synth", "0.5", "sine", "300"}, folder.File("sox.log"));
+    fs::create_symlink(folder.File("notes.txt"), earlier + ".part");
     EXPECT_EQ(OnlyText(Convert(conversion, {source, earlier, 0})), "Finish.");
     RiffWaveFile wave;
     ASSERT_TRUE(wave.Load(earlier)) << wave.Error();
     EXPECT_EQ(wave.Format().SamplesPerSec, 8000u);
     EXPECT_LT(wave.Data().size(), 8000u * 2 * 3 / 10); // 0.1 s now, no longer 0.5 s
+    EXPECT_EQ(test::ReadFile(folder.File("notes.txt")), "precious");
 }
 
 // A second start while one runs is refused; the stop kills sox and joins.
