@@ -26,7 +26,7 @@ public:
     virtual ~EditorPageModel() = default;
 
     // Page shown, Refresh, Cancel: back to browse and reload.
-    PageMessages Load()
+    PageMessages Load(int language)
     {
         m_modes.BackToBrowse();
         ClearEditor(false);
@@ -36,14 +36,14 @@ public:
         try {
             m_rows = ReadRows();
         } catch (const DatabaseError& error) {
-            messages.push_back({PageMessage::Kind::Result, error.what()});
+            messages.push_back({PageMessage::Kind::Result, kRowsNotRead.In(language, error.what())});
         }
         if (!m_rows.empty())
             SelectRow(0);
         return messages;
     }
 
-    PageMessages Cancel() { return Load(); }
+    PageMessages Cancel(int language) { return Load(language); }
 
     PageMessages Add()
     {
@@ -89,7 +89,7 @@ public:
             return {{PageMessage::Kind::Result, kNotSaved.In(language, error.what())}};
         }
 
-        PageMessages messages = Load();
+        PageMessages messages = Load(language);
         if (mode == EditorMode::New || m_savedRowCurrent == SavedRowCurrent::AfterAddOrModify)
             SelectLastRowWithKey(key);
         messages.push_back({PageMessage::Kind::Result, (mode == EditorMode::New ? kCreated : kModified).In(language)});
@@ -105,7 +105,7 @@ public:
         } catch (const DatabaseError& error) {
             return {{PageMessage::Kind::Result, kNotDeleted.In(language, error.what())}};
         }
-        PageMessages messages = Load();
+        PageMessages messages = Load(language);
         messages.push_back({PageMessage::Kind::Result, kDeleted.In(language)});
         return messages;
     }

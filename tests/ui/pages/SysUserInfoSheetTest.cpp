@@ -147,6 +147,20 @@ TEST_F(SysUserInfoSheetTest, AnAccountIDInUseNeverOverwritesAnotherAccount)
     EXPECT_EQ(Buttons(), kEditing);
 }
 
+// New mode as the operator meets it: the lowest role and enabled.
+TEST_F(SysUserInfoSheetTest, NewModeScreenshotsInBothLanguages)
+{
+    for (const int language : {0, 1}) {
+        host.SetLanguage(language);
+        sheet.SetLanguageTexts(language);
+        sheet.spSkinButton8->click();
+        sheet.spSkinButton6->click();
+        EXPECT_EQ(sheet.spSkinComboBox2->currentText(), language == 1 ? "使用者" : "Users");
+        sheet.spSkinEdit2->setText("op2");
+        test::SavePageScreenshot(sheet, "SysUserInfoSheet-new", language);
+    }
+}
+
 TEST_F(SysUserInfoSheetTest, TheLastAdministratorStaysAndTheModeWithIt)
 {
     sheet.spSkinButton11->click();
