@@ -39,6 +39,16 @@ std::string GroupIDFromPosition(const std::string& stored)
     return text;
 }
 
+// [EARTHQUAKE_LIST] entries: every name seen, as a bool true.
+std::vector<std::pair<std::string, std::string>> SeenEntries(const std::vector<std::string>& fileNames)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.reserve(fileNames.size());
+    for (const std::string& name : fileNames)
+        entries.emplace_back(name, "1");
+    return entries;
+}
+
 int PositionFromGroupID(const std::string& groupID)
 {
     int number = 0;
@@ -249,11 +259,7 @@ bool SettingsFile::WriteEarthquakeFileSeen(const std::string& fileName)
 
 bool SettingsFile::WriteEarthquakeFilesSeen(const std::vector<std::string>& fileNames)
 {
-    std::vector<std::pair<std::string, std::string>> entries;
-    entries.reserve(fileNames.size());
-    for (const std::string& name : fileNames)
-        entries.emplace_back(name, "1");
-    return m_ini.WriteStrings(kEarthquakeList, entries);
+    return m_ini.WriteStrings(kEarthquakeList, SeenEntries(fileNames));
 }
 
 std::set<std::string> SettingsFile::ReadEarthquakeFilesSeen() const
@@ -263,11 +269,7 @@ std::set<std::string> SettingsFile::ReadEarthquakeFilesSeen() const
 
 bool SettingsFile::ReplaceEarthquakeFilesSeen(const std::vector<std::string>& fileNames)
 {
-    std::vector<std::pair<std::string, std::string>> entries;
-    entries.reserve(fileNames.size());
-    for (const std::string& name : fileNames)
-        entries.emplace_back(name, "1");
-    return m_ini.ReplaceSection(kEarthquakeList, entries);
+    return m_ini.ReplaceSection(kEarthquakeList, SeenEntries(fileNames));
 }
 
 SNTP_SETTINGS SettingsFile::ReadSntp() const

@@ -53,20 +53,23 @@ EarthquakeAlarmFiles::Recorded EarthquakeAlarmFiles::RecordNewFiles(const std::s
     const std::lock_guard guard(m_lock);
     Recorded recorded;
     std::vector<std::string> listed;
+    // Only a folder read to its end tells which files are gone; a folder that
+    // could not be read forgets nothing, or its old files would alarm again.
     const bool whole = ReadAlarmFolder(folder, listed);
     std::vector<std::string> unknown;
     for (const std::string& name : listed) {
         if (m_seen.insert(name).second)
             unknown.push_back(name);
     }
-    // Only a folder read to its end tells which files are gone; a folder that
-    // could not be read forgets nothing, or its old files would alarm again.
     const std::set<std::string> present(listed.begin(), listed.end());
-    const bool gone = whole && std::erase_if(m_seen, [&](const std::string& name) { return present.count(name) == 0; }) > 0;
+    const auto isGone = [&](const std::string& name) { return present.count(name) == 0; };
+    const bool gone = whole && std::erase_if(m_seen, isGone) > 0;
     if (unknown.empty() && !gone)
         return recorded;
 
-    const std::set<std::string> stored = m_settings.Exists() ? m_settings.ReadEarthquakeFilesSeen() : std::set<std::string>();
+    std::set<std::string> stored;
+    if (m_settings.Exists())
+        stored = m_settings.ReadEarthquakeFilesSeen();
     for (const std::string& name : unknown) {
         if (stored.count(IniFile::NameKey(name)) == 0)
             recorded.NewNames.push_back(name);
@@ -74,10 +77,11 @@ EarthquakeAlarmFiles::Recorded EarthquakeAlarmFiles::RecordNewFiles(const std::s
     std::set<std::string> presentKeys;
     for (const std::string& name : listed)
         presentKeys.insert(IniFile::NameKey(name));
-    const bool storedStale =
-        whole && std::any_of(stored.begin(), stored.end(), [&](const std::string& key) { return presentKeys.count(key) == 0; });
+    const auto isGoneKey = [&](const std::string& key) { return presentKeys.count(key) == 0; };
+    const bool storedGone = whole && std::any_of(stored.begin(), stored.end(), isGoneKey);
+
     bool written = true;
-    if (storedStale || (whole && !recorded.NewNames.empty()))
+    if (storedGone || (whole && !recorded.NewNames.empty()))
         written = m_settings.ReplaceEarthquakeFilesSeen(listed);
     else if (!recorded.NewNames.empty())
         written = m_settings.WriteEarthquakeFilesSeen(recorded.NewNames);

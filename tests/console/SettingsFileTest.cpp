@@ -164,7 +164,8 @@ TEST_F(SettingsFileTest, TheMicrophonePagesWriteOnlyWhatChanged)
     ASSERT_EQ(stat(settings.FilePath().c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the file was rewritten without a change";
 
-    WriteText("[DircetBroadcast]\nPromptMusic=p.wav\nEndMusic=elsewhere.wav\nDefaultVolume=0\nVolume=20\nPromptBeepTone=1\n");
+    WriteText("[DircetBroadcast]\nPromptMusic=p.wav\nEndMusic=elsewhere.wav\nDefaultVolume=0\nVolume=20\n"
+              "PromptBeepTone=1\n");
     DirectBroadcastSettings wanted = stored;
     wanted.Volume = 44;
     EXPECT_TRUE(settings.WriteDirectBroadcast(MicrophonePage::Group, stored, wanted));

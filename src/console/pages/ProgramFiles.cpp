@@ -39,11 +39,6 @@ fs::path Absolute(const std::string& path)
 
 ProgramFiles::ProgramFiles(std::string programFolder) : m_programFolder(std::move(programFolder)) {}
 
-bool ProgramFiles::IsProgramFolder(const std::string& folder) const
-{
-    return SameFile(folder, m_programFolder);
-}
-
 bool ProgramFiles::Owns(const std::string& path) const
 {
     const fs::path target = Absolute(path);
@@ -56,7 +51,7 @@ bool ProgramFiles::Owns(const std::string& path) const
             return true;
     }
     // A name of the program's, whether the file exists yet or not.
-    if (IsProgramFolder(target.parent_path())) {
+    if (SameFile(target.parent_path(), folder)) {
         for (const char* name : kOwnedNames) {
             if (target.filename() == name)
                 return true;

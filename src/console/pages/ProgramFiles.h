@@ -27,8 +27,6 @@ public:
     // True when writing `path` would replace one of the program's files or
     // put a file into one of its folders.
     bool Owns(const std::string& path) const;
-    // True when `folder` is the program's folder itself.
-    bool IsProgramFolder(const std::string& folder) const;
 
 private:
     const std::string m_programFolder;

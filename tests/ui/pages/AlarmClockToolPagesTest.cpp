@@ -5,6 +5,7 @@
 #include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
 #include "support/ChildProcess.h"
+#include "support/SoxWave.h"
 #include "ui/pages/FakePageHost.h"
 #include "ui/pages/PageScreenshot.h"
 
@@ -204,10 +205,7 @@ TEST_F(AlarmClockToolPagesTest, ToolPageLeavesFilesOtherThanWaveFilesAlone)
     ToolsSheet page(host, nullptr);
     host.AddPage(page, "ToolsSheet");
     const std::string source = host.Folder().File("tone.wav");
-    test::ChildProcess sox({"sox", "-n", "-r", "16000", "-c", "1", source, "synth", "0.2", "sine", "300"},
-                           host.Folder().File("sox.log"));
-    ASSERT_TRUE(sox.Started());
-    ASSERT_EQ(sox.Wait(std::chrono::seconds(30)), 0);
+    test::MakeSoxWave(source, {"synth", "0.2", "sine", "300"}, host.Folder().File("sox.log"));
     const std::pair<const char*, const char*> cases[] = {
         {"notes.txt", "The destination must be a wave file ending in .wav."},
         {"zelmora", "The file belongs to the program and may not be written over."},

@@ -132,8 +132,10 @@ TEST_F(SysUserInfoSheetTest, AnAccountIDInUseNeverOverwritesAnotherAccount)
     EXPECT_EQ(sheet.spSkinEdit2->text(), "admin");
     EXPECT_EQ(sheet.spSkinEdit3->text(), "Administrator");
     sheet.spSkinButton7->click();
-    const DatabaseRow admin =
-        host.Core().GetConfigDatabase().Query("SELECT UserName,UserPassword FROM SysUserInfo WHERE UserID='admin'").at(0);
+    const DatabaseRow admin = host.Core()
+                                  .GetConfigDatabase()
+                                  .Query("SELECT UserName,UserPassword FROM SysUserInfo WHERE UserID='admin'")
+                                  .at(0);
     EXPECT_EQ(admin.Text(0), "Administrator");
     EXPECT_EQ(admin.Text(1), adminPassword);
 
