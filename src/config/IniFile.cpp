@@ -157,6 +157,16 @@ size_t SectionEnd(const std::vector<std::string>& lines, size_t header)
     return end;
 }
 
+// The line just past the section's last non-blank line: blank lines below it
+// are the separator before the next section.
+size_t EntriesEnd(const std::vector<std::string>& lines, size_t header)
+{
+    size_t end = SectionEnd(lines, header);
+    while (end > header + 1 && TrimText(lines[end - 1]).empty())
+        --end;
+    return end;
+}
+
 // A section name and entries that a write may put into the file.
 bool ValidEntries(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries)
 {
@@ -351,10 +361,7 @@ bool IniFile::WriteStrings(const std::string& section,
             added.push_back(entry);
         }
     }
-    // After the section's last non-blank line, so blank separators stay below it.
-    size_t insertAt = end;
-    while (insertAt > header + 1 && TrimText(lines[insertAt - 1]).empty())
-        --insertAt;
+    const size_t insertAt = EntriesEnd(lines, header);
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), added.begin(), added.end());
     return ReplaceFile(lines);
 }
@@ -367,12 +374,8 @@ bool IniFile::ReplaceSection(const std::string& section,
     std::lock_guard guard(WriterLock());
     auto lines = LoadLines(m_filePath);
     const size_t header = FindOrAddSection(lines, section);
-    // The old entries go; blank lines below them stay as the separator before the next section.
-    size_t end = SectionEnd(lines, header);
-    while (end > header + 1 && TrimText(lines[end - 1]).empty())
-        --end;
     const auto first = lines.begin() + static_cast<std::ptrdiff_t>(header + 1);
-    lines.erase(first, lines.begin() + static_cast<std::ptrdiff_t>(end));
+    lines.erase(first, lines.begin() + static_cast<std::ptrdiff_t>(EntriesEnd(lines, header)));
     std::vector<std::string> replacement;
     replacement.reserve(entries.size());
     for (const auto& [key, value] : entries)
