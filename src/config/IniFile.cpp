@@ -157,6 +157,40 @@ size_t SectionEnd(const std::vector<std::string>& lines, size_t header)
     return end;
 }
 
+// The line just past the section's last non-blank line: blank lines below it
+// are the separator before the next section.
+size_t EntriesEnd(const std::vector<std::string>& lines, size_t header)
+{
+    size_t end = SectionEnd(lines, header);
+    while (end > header + 1 && TrimText(lines[end - 1]).empty())
+        --end;
+    return end;
+}
+
+// A section name and entries that a write may put into the file.
+bool ValidEntries(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    if (!ValidSection(section))
+        return false;
+    for (const auto& [key, value] : entries) {
+        if (key.empty() || !ValidValue(value))
+            return false;
+    }
+    return true;
+}
+
+// The section's header line, added at the end of the file (after a blank line) when missing.
+size_t FindOrAddSection(std::vector<std::string>& lines, const std::string& section)
+{
+    const size_t header = FindSection(lines, section);
+    if (header != kNone)
+        return header;
+    if (!lines.empty() && !TrimText(lines.back()).empty())
+        lines.emplace_back();
+    lines.push_back("[" + section + "]");
+    return lines.size() - 1;
+}
+
 size_t FindKey(const std::vector<std::string>& lines, size_t header, const std::string& encodedKey)
 {
     std::string key;
@@ -298,22 +332,12 @@ bool IniFile::WriteString(const std::string& section, const std::string& key, co
 bool IniFile::WriteStrings(const std::string& section,
                            const std::vector<std::pair<std::string, std::string>>& entries)
 {
-    if (!ValidSection(section))
+    if (!ValidEntries(section, entries))
         return false;
-    for (const auto& [key, value] : entries) {
-        if (key.empty() || !ValidValue(value))
-            return false;
-    }
 
     std::lock_guard guard(WriterLock());
     auto lines = LoadLines(m_filePath);
-    size_t header = FindSection(lines, section);
-    if (header == kNone) {
-        if (!lines.empty() && !TrimText(lines.back()).empty())
-            lines.emplace_back();
-        lines.push_back("[" + section + "]");
-        header = lines.size() - 1;
-    }
+    const size_t header = FindOrAddSection(lines, section);
     const size_t end = SectionEnd(lines, header);
     std::map<std::string, size_t> keyLines; // the first line of each key, as a read finds it
     std::string rawKey;
@@ -337,11 +361,26 @@ bool IniFile::WriteStrings(const std::string& section,
             added.push_back(entry);
         }
     }
-    // After the section's last non-blank line, so blank separators stay below it.
-    size_t insertAt = end;
-    while (insertAt > header + 1 && TrimText(lines[insertAt - 1]).empty())
-        --insertAt;
+    const size_t insertAt = EntriesEnd(lines, header);
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), added.begin(), added.end());
+    return ReplaceFile(lines);
+}
+
+bool IniFile::ReplaceSection(const std::string& section,
+                             const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    if (!ValidEntries(section, entries))
+        return false;
+    std::lock_guard guard(WriterLock());
+    auto lines = LoadLines(m_filePath);
+    const size_t header = FindOrAddSection(lines, section);
+    const auto first = lines.begin() + static_cast<std::ptrdiff_t>(header + 1);
+    lines.erase(first, lines.begin() + static_cast<std::ptrdiff_t>(EntriesEnd(lines, header)));
+    std::vector<std::string> replacement;
+    replacement.reserve(entries.size());
+    for (const auto& [key, value] : entries)
+        replacement.push_back(EncodeKey(key) + "=" + value);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(header + 1), replacement.begin(), replacement.end());
     return ReplaceFile(lines);
 }
 

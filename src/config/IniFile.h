@@ -53,6 +53,9 @@ public:
     // Many entries of one section in one replacement of the file; nothing
     // is written when any of them is refused.
     bool WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries);
+    // The section's entries become exactly `entries`, in one replacement of
+    // the file; nothing is written when any of them is refused.
+    bool ReplaceSection(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries);
     bool WriteInteger(const std::string& section, const std::string& key, int value);
     // Written as "1" or "0".
     bool WriteBool(const std::string& section, const std::string& key, bool value);

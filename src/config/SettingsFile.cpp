@@ -39,6 +39,16 @@ std::string GroupIDFromPosition(const std::string& stored)
     return text;
 }
 
+// [EARTHQUAKE_LIST] entries: every name seen, as a bool true.
+std::vector<std::pair<std::string, std::string>> SeenEntries(const std::vector<std::string>& fileNames)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.reserve(fileNames.size());
+    for (const std::string& name : fileNames)
+        entries.emplace_back(name, "1");
+    return entries;
+}
+
 int PositionFromGroupID(const std::string& groupID)
 {
     int number = 0;
@@ -192,14 +202,21 @@ DirectBroadcastSettings SettingsFile::ReadDirectBroadcast(MicrophonePage page) c
     return settings;
 }
 
-bool SettingsFile::WriteDirectBroadcast(MicrophonePage page, const DirectBroadcastSettings& settings)
+bool SettingsFile::WriteDirectBroadcast(MicrophonePage page, const DirectBroadcastSettings& stored,
+                                        const DirectBroadcastSettings& wanted)
 {
-    const char* section = DirectSection(page);
-    bool written = m_ini.WriteString(section, "PromptMusic", settings.PromptMusic);
-    written = m_ini.WriteString(section, "EndMusic", settings.EndMusic) && written;
-    written = m_ini.WriteBool(section, "DefaultVolume", settings.DefaultVolume) && written;
-    written = m_ini.WriteInteger(section, "Volume", settings.Volume) && written;
-    return m_ini.WriteBool(section, "PromptBeepTone", settings.PromptBeepTone) && written;
+    std::vector<std::pair<std::string, std::string>> changed;
+    if (wanted.PromptMusic != stored.PromptMusic)
+        changed.emplace_back("PromptMusic", wanted.PromptMusic);
+    if (wanted.EndMusic != stored.EndMusic)
+        changed.emplace_back("EndMusic", wanted.EndMusic);
+    if (wanted.DefaultVolume != stored.DefaultVolume)
+        changed.emplace_back("DefaultVolume", wanted.DefaultVolume ? "1" : "0");
+    if (wanted.Volume != stored.Volume)
+        changed.emplace_back("Volume", std::to_string(wanted.Volume));
+    if (wanted.PromptBeepTone != stored.PromptBeepTone)
+        changed.emplace_back("PromptBeepTone", wanted.PromptBeepTone ? "1" : "0");
+    return changed.empty() || m_ini.WriteStrings(DirectSection(page), changed);
 }
 
 EARTHQUAKE_WARNING SettingsFile::ReadEarthquake() const
@@ -240,24 +257,19 @@ bool SettingsFile::WriteEarthquakeFileSeen(const std::string& fileName)
     return m_ini.WriteBool(kEarthquakeList, fileName, true);
 }
 
-std::vector<std::string> SettingsFile::ReadEarthquakeFilesNotSeen(const std::vector<std::string>& fileNames) const
-{
-    const std::set<std::string> seen = m_ini.ReadTrueKeys(kEarthquakeList);
-    std::vector<std::string> notSeen;
-    for (const std::string& name : fileNames) {
-        if (seen.count(IniFile::NameKey(name)) == 0)
-            notSeen.push_back(name);
-    }
-    return notSeen;
-}
-
 bool SettingsFile::WriteEarthquakeFilesSeen(const std::vector<std::string>& fileNames)
 {
-    std::vector<std::pair<std::string, std::string>> entries;
-    entries.reserve(fileNames.size());
-    for (const std::string& name : fileNames)
-        entries.emplace_back(name, "1");
-    return m_ini.WriteStrings(kEarthquakeList, entries);
+    return m_ini.WriteStrings(kEarthquakeList, SeenEntries(fileNames));
+}
+
+std::set<std::string> SettingsFile::ReadEarthquakeFilesSeen() const
+{
+    return m_ini.ReadTrueKeys(kEarthquakeList);
+}
+
+bool SettingsFile::ReplaceEarthquakeFilesSeen(const std::vector<std::string>& fileNames)
+{
+    return m_ini.ReplaceSection(kEarthquakeList, SeenEntries(fileNames));
 }
 
 SNTP_SETTINGS SettingsFile::ReadSntp() const

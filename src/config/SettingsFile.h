@@ -4,6 +4,7 @@
 #include "config/SettingsRecords.h"
 #include "runtime/MiscellaneousInfo.h"
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,7 +74,11 @@ public:
 
     // [DircetBroadcast], [DircetBroadcastDevice]
     DirectBroadcastSettings ReadDirectBroadcast(MicrophonePage page) const;
-    bool WriteDirectBroadcast(MicrophonePage page, const DirectBroadcastSettings& settings);
+    // Writes only the keys in which `wanted` differs from `stored` (what the
+    // page last read or wrote), in one replacement of the file, and nothing
+    // when none differs: the file may hold thousands of alarm names.
+    bool WriteDirectBroadcast(MicrophonePage page, const DirectBroadcastSettings& stored,
+                              const DirectBroadcastSettings& wanted);
 
     // [EARTHQUAKE]. Without the file every text is "" and every flag false.
     // The stored GroupID is a list position (0 .. 15, -1 none) and reads as the
@@ -84,10 +89,13 @@ public:
     // [EARTHQUAKE_LIST]: alarm files already seen, by file name.
     bool ReadEarthquakeFileSeen(const std::string& fileName) const;
     bool WriteEarthquakeFileSeen(const std::string& fileName);
-    // The names, in their order, that are not recorded as seen; the file is read once for all of them.
-    std::vector<std::string> ReadEarthquakeFilesNotSeen(const std::vector<std::string>& fileNames) const;
     // Records every name as seen in one replacement of the file.
     bool WriteEarthquakeFilesSeen(const std::vector<std::string>& fileNames);
+    // The recorded names in IniFile::NameKey form, in one read of the file.
+    std::set<std::string> ReadEarthquakeFilesSeen() const;
+    // The section becomes exactly these names, all seen: names of files gone
+    // from the folder are dropped, so the file does not grow without end.
+    bool ReplaceEarthquakeFilesSeen(const std::vector<std::string>& fileNames);
 
     // [SNTP]; LastSyncTime is not stored.
     SNTP_SETTINGS ReadSntp() const;

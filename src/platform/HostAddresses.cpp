@@ -27,7 +27,8 @@ std::vector<std::string> GetHostIPv4Addresses()
             target.emplace_back(text);
     }
     freeifaddrs(list);
-    return others.empty() ? loopback : others;
+    others.insert(others.end(), loopback.begin(), loopback.end());
+    return others;
 }
 
 } // namespace zelmora

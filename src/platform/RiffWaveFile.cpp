@@ -1,6 +1,7 @@
 #include "platform/RiffWaveFile.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace zelmora {
@@ -36,6 +37,17 @@ bool RiffWaveFile::Fail(const std::string& reason)
     m_data.clear();
     m_error = reason;
     return false;
+}
+
+bool RiffWaveFile::HasWaveHeader(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    std::ifstream file(path, std::ios::binary);
+    char header[12] = {};
+    return file.read(header, sizeof header) && std::memcmp(header, "RIFF", 4) == 0
+           && std::memcmp(header + 8, "WAVE", 4) == 0;
 }
 
 bool RiffWaveFile::Load(const std::string& path)

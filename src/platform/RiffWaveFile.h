@@ -25,6 +25,9 @@ public:
     // False, with Error() saying why, when the file cannot be read, is not a
     // RIFF file, lacks either chunk, or a size runs past its parent chunk.
     bool Load(const std::string& path);
+    // True when `path` is a regular file that starts as a wave file does:
+    // "RIFF", the chunk size, "WAVE". Reads those 12 bytes only.
+    static bool HasWaveHeader(const std::string& path);
 
     const WaveFormat& Format() const { return m_format; }
     const std::vector<uint8_t>& Data() const { return m_data; }

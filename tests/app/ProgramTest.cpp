@@ -253,7 +253,7 @@ TEST_F(ProgramTest, StationCreatedOnThePageRegistersWithTheShownPassword)
     std::string number;
     std::string password;
     for (int attempt = 0; attempt < 20 && number.empty(); ++attempt) {
-        page.Load();
+        page.Load(0);
         page.Add();
         page.Editor().UserName = "Created on the page";
         const PageMessages messages = page.Save(0);
@@ -282,7 +282,7 @@ TEST_F(ProgramTest, StationCreatedOnThePageRegistersWithTheShownPassword)
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     const DeviceListRow* station = nullptr;
     while (std::chrono::steady_clock::now() < deadline) {
-        page.Load();
+        page.Load(0);
         station = nullptr;
         for (const DeviceListRow& row : page.Rows())
             if (row.CustomerNO == number && !row.HostInfo.empty())

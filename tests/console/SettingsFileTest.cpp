@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 using namespace zelmora;
 using zelmora::test::TempFolder;
 
@@ -120,7 +122,7 @@ TEST_F(SettingsFileTest, RoundTrips)
     EXPECT_TRUE(settings.WriteMicrophoneVolume("USB Mic = left [1]", 14));
     EXPECT_TRUE(settings.WriteMicrophoneVolume("Line In", 8));
     EXPECT_TRUE(settings.WriteSntp(SNTP_SETTINGS{"time.example", "", 6, false, "ignored"}));
-    EXPECT_TRUE(settings.WriteDirectBroadcast(MicrophonePage::Group, {"in.wav", "out.wav", false, 20, false}));
+    EXPECT_TRUE(settings.WriteDirectBroadcast(MicrophonePage::Group, {}, {"in.wav", "out.wav", false, 20, false}));
     EXPECT_TRUE(settings.WriteEarthquakeFileSeen("alarm 1.xml"));
 
     EXPECT_TRUE(settings.ReadLog());
@@ -146,4 +148,30 @@ TEST_F(SettingsFileTest, RoundTrips)
     EXPECT_TRUE(settings.ReadDirectBroadcast(MicrophonePage::Device).PromptBeepTone);
     EXPECT_TRUE(settings.ReadEarthquakeFileSeen("alarm 1.xml"));
     EXPECT_FALSE(settings.ReadEarthquakeFileSeen("alarm 2.xml"));
+}
+
+// A microphone page writes only the key that changed, and nothing when none
+// did: every write rewrites the whole file, which may hold thousands of alarm
+// names, and a key edited meanwhile elsewhere is not put back.
+TEST_F(SettingsFileTest, TheMicrophonePagesWriteOnlyWhatChanged)
+{
+    WriteText("[DircetBroadcast]\nPromptMusic=p.wav\nEndMusic=e.wav\nDefaultVolume=0\nVolume=20\nPromptBeepTone=1\n");
+    const DirectBroadcastSettings stored = settings.ReadDirectBroadcast(MicrophonePage::Group);
+    struct stat before {};
+    ASSERT_EQ(stat(settings.FilePath().c_str(), &before), 0);
+    EXPECT_TRUE(settings.WriteDirectBroadcast(MicrophonePage::Group, stored, stored));
+    struct stat after {};
+    ASSERT_EQ(stat(settings.FilePath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was rewritten without a change";
+
+    WriteText("[DircetBroadcast]\nPromptMusic=p.wav\nEndMusic=elsewhere.wav\nDefaultVolume=0\nVolume=20\n"
+              "PromptBeepTone=1\n");
+    DirectBroadcastSettings wanted = stored;
+    wanted.Volume = 44;
+    EXPECT_TRUE(settings.WriteDirectBroadcast(MicrophonePage::Group, stored, wanted));
+    const DirectBroadcastSettings read = settings.ReadDirectBroadcast(MicrophonePage::Group);
+    EXPECT_EQ(read.Volume, 44);
+    EXPECT_EQ(read.EndMusic, "elsewhere.wav");
+    EXPECT_EQ(read.PromptMusic, "p.wav");
+    EXPECT_FALSE(read.DefaultVolume);
 }

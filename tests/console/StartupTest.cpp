@@ -218,6 +218,7 @@ TEST_F(StageOneTest, AForeignStoredAddressKeepsThePortAndIsReported)
         {"192.0.2.77", addresses.front(), true},
         {addresses.back(), addresses.back(), false},
         {"", addresses.front(), false},
+        {"127.0.0.1", "127.0.0.1", false}, // a system used on this machine alone
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.storedIP);

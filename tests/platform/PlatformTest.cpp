@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -240,15 +242,18 @@ TEST(ProgramFolder, HonoursZelmoraHomeAndEndsInSlash)
     EXPECT_NE(folder, "/tmp/zelmora-home/");
 }
 
-TEST(HostAddresses, HasNoLoopbackWhenAnotherAddressExists)
+// Loopback is one of the host's addresses (a stored 127.0.0.1 must stay
+// valid), listed after every other so it is never the first choice.
+TEST(HostAddresses, KeepsLoopbackAfterEveryOtherAddress)
 {
     const auto addresses = GetHostIPv4Addresses();
-    ASSERT_FALSE(addresses.empty());
-    bool hasOther = false;
-    bool hasLoopback = false;
-    for (const auto& address : addresses)
-        (address.rfind("127.", 0) == 0 ? hasLoopback : hasOther) = true;
-    EXPECT_FALSE(hasOther && hasLoopback);
+    EXPECT_NE(std::find(addresses.begin(), addresses.end(), "127.0.0.1"), addresses.end());
+    bool loopbackSeen = false;
+    for (const auto& address : addresses) {
+        const bool loopback = address.rfind("127.", 0) == 0;
+        EXPECT_FALSE(loopbackSeen && !loopback) << address << " comes after a loopback address";
+        loopbackSeen = loopbackSeen || loopback;
+    }
 }
 
 TEST(DebugTrace, SinkCapturesTexts)

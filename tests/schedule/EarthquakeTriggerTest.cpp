@@ -1,5 +1,8 @@
 #include "PollerHarness.h"
 
+#include "config/IniFile.h"
+#include "config/SettingsFile.h"
+#include "schedule/EarthquakeAlarmFiles.h"
 #include "session/BroadcastKind.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +192,42 @@ TEST_F(EarthquakeTriggerTest, NameTheSettingsFileCannotStoreStartsOneAlarmOnly)
         Tick(second);
     EXPECT_EQ(Alarms(), 1);
     EXPECT_EQ(harness.errors.Count("could not be recorded"), 1);
+}
+
+// [EARTHQUAKE_LIST] holds the names of the folder's files only: names of
+// files gone are dropped whenever the folder is read whole, the rest of the
+// file stays, and a folder that cannot be read forgets nothing (its old
+// files would otherwise start an alarm when it comes back).
+TEST_F(EarthquakeTriggerTest, NamesOfFilesGoneFromTheFolderAreDroppedFromTheList)
+{
+    const std::string ini = harness.console.GetSettingsFile().FilePath();
+    std::ofstream(ini) << "[EARTHQUAKE_LIST]\nold-1.xml=1\nold-2.xml=1\nkept.xml=1\n\n[SNTP]\nActive=0\n";
+    Drop("kept.xml");
+    Drop("new.xml");
+    EarthquakeAlarmFiles files(harness.console.GetSettingsFile());
+    const auto listed = [&] {
+        std::vector<std::string> names;
+        for (const auto& [key, value] : IniFile(ini).ReadSection("EARTHQUAKE_LIST"))
+            names.push_back(key + "=" + value);
+        return names;
+    };
+    EXPECT_EQ(files.RecordNewFiles(alarmFolder).NewNames, std::vector<std::string>{"new.xml"});
+    EXPECT_EQ(listed(), (std::vector<std::string>{"kept.xml=1", "new.xml=1"}));
+    EXPECT_FALSE(IniFile(ini).ReadBool("SNTP", "Active", true));
+
+    std::filesystem::remove(alarmFolder + "/kept.xml");
+    EXPECT_TRUE(files.RecordNewFiles(alarmFolder).NewNames.empty());
+    EXPECT_EQ(listed(), std::vector<std::string>{"new.xml=1"});
+
+    std::filesystem::rename(alarmFolder, alarmFolder + "-away");
+    EXPECT_TRUE(files.RecordNewFiles(alarmFolder).NewNames.empty());
+    EXPECT_EQ(listed(), std::vector<std::string>{"new.xml=1"});
+    std::filesystem::rename(alarmFolder + "-away", alarmFolder);
+    EXPECT_TRUE(files.RecordNewFiles(alarmFolder).NewNames.empty());
+    // A name whose file was gone is new when a file of that name comes again.
+    Drop("kept.xml");
+    EXPECT_EQ(files.RecordNewFiles(alarmFolder).NewNames, std::vector<std::string>{"kept.xml"});
+    EXPECT_EQ(IniFile(ini).ReadSection("SNTP").size(), 1u);
 }
 
 } // namespace

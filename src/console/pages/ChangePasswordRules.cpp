@@ -27,7 +27,7 @@ ChangePasswordAnswer ChangePasswordRules::Confirm(const std::string& newPassword
         if (connection.Execute("UPDATE SysUserInfo SET UserPassword=? WHERE UserID=?", {hash, userID}) == 0)
             return {Outcome::Attempted, kNoAccount.In(language), false};
     } catch (const DatabaseError& error) {
-        return {Outcome::Attempted, error.what(), false};
+        return {Outcome::Attempted, kNotChanged.In(language, error.what()), false};
     }
     UpdateRememberedLogin(hash);
     return {Outcome::Attempted, kChanged.In(language), true};

@@ -27,6 +27,8 @@ public:
     static constexpr PageText kMismatch{"Passwords do not match.", "密碼不相符，無法修改."};
     static constexpr PageText kEmpty{"The new password is empty.", "密碼不能是空白."};
     static constexpr PageText kChanged{"Your password was changed.", "密碼變更成功"};
+    // Followed by the database's own words on a second line.
+    static constexpr PageText kNotChanged{"Your password was not changed.", "密碼未變更."};
     static constexpr PageText kNoAccount{"Your password was not changed: the account no longer exists.",
                                          "密碼未變更：帳號已不存在."};
 

@@ -2,13 +2,13 @@
 
 #include "config/DatabaseError.h"
 #include "console/ConsoleCore.h"
+#include "console/pages/ProgramFiles.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zelmora {
@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 const PageText ConfigurationTransfer::kExportFolderTitle{"Please select export Folder", "請選擇匯出目錄"};
 const PageText ConfigurationTransfer::kImportFolderTitle{"Please select import Folder", "請選擇匯入目錄"};
 const PageText ConfigurationTransfer::kExportCompleted{"Export completed.", "系統資料匯出完成"};
+const PageText ConfigurationTransfer::kExportIntoProgramFolder{
+    "The program's own folder cannot hold an export.Failed to export Data.", "不可匯出至系統程式目錄,匯出失敗"};
 const PageText ConfigurationTransfer::kExportConfigFailed{
     "Could not write the config.backup file.Failed to export Data.", "無法寫入系統資料檔 config.backup,匯出失敗"};
 const PageText ConfigurationTransfer::kExportHistoryFailed{
@@ -86,11 +88,14 @@ ConfigurationTransfer::ConfigurationTransfer(ConsoleCore& core) : m_core(core)
 ConfigurationTransfer::Result ConfigurationTransfer::Failure(const PageText& text, int language,
                                                              const std::string& reason)
 {
-    return {false, reason.empty() ? text.In(language) : text.In(language) + "\n" + reason};
+    return {false, text.In(language, reason)};
 }
 
 ConfigurationTransfer::Result ConfigurationTransfer::Export(const std::string& folder, int language) const
 {
+    const ProgramFiles programFiles(m_core.GetProgramFolder());
+    if (programFiles.Owns(InFolder(folder, kConfigBackup)) || programFiles.Owns(InFolder(folder, kHistoryBackup)))
+        return Failure(kExportIntoProgramFolder, language, {});
     try {
         m_core.GetConfigDatabase().BackupTo(InFolder(folder, kConfigBackup));
     } catch (const DatabaseError& error) {
@@ -142,9 +147,10 @@ bool ConfigurationTransfer::CopyPrivately(const std::string& source, const std::
         return false;
     }
     const std::string part = target + ".part";
-    const int to = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    // A part file left by an earlier failure may have been made with another mode.
-    bool copied = to >= 0 && fchmod(to, 0600) == 0 && CopyBytes(from, to) && fsync(to) == 0;
+    // A leftover of that name goes first: a link there would lead the bytes elsewhere.
+    unlink(part.c_str());
+    const int to = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool copied = to >= 0 && CopyBytes(from, to) && fsync(to) == 0;
     int failure = errno;
     close(from);
     if (to >= 0 && close(to) != 0 && copied) {

@@ -27,6 +27,7 @@ public:
     static const PageText kExportFolderTitle;
     static const PageText kImportFolderTitle;
     static const PageText kExportCompleted;
+    static const PageText kExportIntoProgramFolder;
     static const PageText kExportConfigFailed;
     static const PageText kExportHistoryFailed;
     static const PageText kConfigMissing;
@@ -44,7 +45,9 @@ public:
     explicit ConfigurationTransfer(ConsoleCore& core);
 
     // Writes both backups into `folder`, overwriting earlier ones. Stops at
-    // the first failure, which names the file and the reason.
+    // the first failure, which names the file and the reason. The program's
+    // own folders are refused: backups there would be swapped in at the next
+    // start, undoing every change made after the export.
     Result Export(const std::string& folder, int language) const;
     // Checks and places the backups of `folder` beside the program for the
     // next start. A missing or failed "history.backup" leaves the database

@@ -1,6 +1,9 @@
 #include "console/pages/CsvFile.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zelmora {
 
@@ -24,17 +27,37 @@ std::string CsvFile::Line(const std::vector<std::string>& fields)
 
 bool CsvFile::Write(const std::string& path, const std::vector<std::vector<std::string>>& lines)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
+    // Written under a temporary name and renamed over `path` once whole, so
+    // a failed export leaves an earlier file as it was. A leftover of that
+    // name is removed first; O_EXCL and O_NOFOLLOW keep a link planted there
+    // from leading the bytes elsewhere.
+    struct stat existing {};
+    if (lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return false; // a folder, a device or a link is no export file
+    const std::string part = path + ".part";
+    unlink(part.c_str());
+    const int created = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (created < 0)
         return false;
+    std::FILE* file = fdopen(created, "wb");
+    if (file == nullptr) {
+        close(created);
+        unlink(part.c_str());
+        return false;
+    }
     bool written = true;
     for (const std::vector<std::string>& fields : lines) {
         const std::string line = Line(fields);
         written = written && std::fwrite(line.data(), 1, line.size(), file) == line.size();
     }
     // A full disk often shows only when the buffer is flushed at the close.
+    written = std::fflush(file) == 0 && written && fsync(fileno(file)) == 0;
     const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    if (!written || !closed || rename(part.c_str(), path.c_str()) != 0) {
+        unlink(part.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace zelmora

@@ -13,9 +13,10 @@ class CsvFile {
 public:
     // One line of the file.
     static std::string Line(const std::vector<std::string>& fields);
-    // Creates the file anew (an existing one is emptied) and writes the
-    // lines. False when the file cannot be created, or a write or the close
-    // fails: then nothing may be taken as exported.
+    // Writes the lines to "<path>.part" and renames it over `path` once
+    // whole. False when the file cannot be created, or a write, the close or
+    // the rename fails: then nothing may be taken as exported, and an
+    // earlier file at `path` is as it was.
     static bool Write(const std::string& path, const std::vector<std::vector<std::string>>& lines);
 };
 

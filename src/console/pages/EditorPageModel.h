@@ -26,7 +26,7 @@ public:
     virtual ~EditorPageModel() = default;
 
     // Page shown, Refresh, Cancel: back to browse and reload.
-    PageMessages Load()
+    PageMessages Load(int language)
     {
         m_modes.BackToBrowse();
         ClearEditor(false);
@@ -36,14 +36,14 @@ public:
         try {
             m_rows = ReadRows();
         } catch (const DatabaseError& error) {
-            messages.push_back({PageMessage::Kind::Result, error.what()});
+            messages.push_back({PageMessage::Kind::Result, kRowsNotRead.In(language, error.what())});
         }
         if (!m_rows.empty())
             SelectRow(0);
         return messages;
     }
 
-    PageMessages Cancel() { return Load(); }
+    PageMessages Cancel(int language) { return Load(language); }
 
     PageMessages Add()
     {
@@ -56,11 +56,15 @@ public:
         return messages;
     }
 
+    // The editor starts from the current row as stored: values left over
+    // from a failed write belong to no row and would be written into this one.
     void Modify()
     {
         if (m_modes.Editing() || !HasCurrentRow())
             return;
-        m_modes.BeginModify(KeyOf(m_rows[static_cast<size_t>(m_currentRow)]));
+        const RowType& row = m_rows[static_cast<size_t>(m_currentRow)];
+        m_editor = EditorFrom(row);
+        m_modes.BeginModify(KeyOf(row));
     }
 
     PageMessages Save(int language)
@@ -73,7 +77,7 @@ public:
                 return {{PageMessage::Kind::Check, failed}};
         } catch (const DatabaseError& error) {
             // The input could not be checked: nothing is written and the editing goes on.
-            return {{PageMessage::Kind::Result, error.what()}};
+            return {{PageMessage::Kind::Result, kNotSaved.In(language, error.what())}};
         }
 
         const EditorMode mode = m_modes.Mode();
@@ -82,10 +86,10 @@ public:
         try {
             Write(mode, key, language);
         } catch (const DatabaseError& error) {
-            return {{PageMessage::Kind::Result, error.what()}};
+            return {{PageMessage::Kind::Result, kNotSaved.In(language, error.what())}};
         }
 
-        PageMessages messages = Load();
+        PageMessages messages = Load(language);
         if (mode == EditorMode::New || m_savedRowCurrent == SavedRowCurrent::AfterAddOrModify)
             SelectLastRowWithKey(key);
         messages.push_back({PageMessage::Kind::Result, (mode == EditorMode::New ? kCreated : kModified).In(language)});
@@ -99,9 +103,9 @@ public:
         try {
             Erase(KeyOf(m_rows[static_cast<size_t>(m_currentRow)]));
         } catch (const DatabaseError& error) {
-            return {{PageMessage::Kind::Result, error.what()}};
+            return {{PageMessage::Kind::Result, kNotDeleted.In(language, error.what())}};
         }
-        PageMessages messages = Load();
+        PageMessages messages = Load(language);
         messages.push_back({PageMessage::Kind::Result, kDeleted.In(language)});
         return messages;
     }

@@ -14,6 +14,10 @@ inline constexpr PageText kPasswordEmpty{"Password is empty.", "密碼不能空�
 inline constexpr PageText kCreated{"Successfully created.", "新增成功"};
 inline constexpr PageText kModified{"Successfully modified.", "修改成功"};
 inline constexpr PageText kDeleted{"Successfully deleted.", "刪除成功"};
+// What failed, each followed by the database's own words on a second line.
+inline constexpr PageText kRowsNotRead{"The list could not be read.", "無法讀取資料."};
+inline constexpr PageText kNotSaved{"The entry was not saved.", "資料未儲存."};
+inline constexpr PageText kNotDeleted{"The entry was not deleted.", "資料未刪除."};
 // A row modified on the page that another writer removed meanwhile.
 inline constexpr PageText kRowGone{"write data error: the row no longer exists.", "write data error: 資料已不存在"};
 

@@ -3,9 +3,11 @@
 #include "config/ConfigDatabase.h"
 #include "config/DatabaseError.h"
 #include "console/pages/CsvFile.h"
+#include "console/pages/ProgramFiles.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 namespace zelmora {
 
@@ -93,13 +95,18 @@ LogPageModel::DeleteResult LogPageModel::DeleteRows(int topRow, int bottomRow, i
     return {true, kDeleted.In(language)};
 }
 
-bool LogPageModel::ExportCsv(const std::string& path, int language) const
+LogPageModel::ExportResult LogPageModel::ExportCsv(const std::string& path, int language) const
 {
+    const ProgramFiles programFiles(std::filesystem::path(m_database.FilePath()).parent_path());
+    if (programFiles.Owns(path))
+        return {false, ProgramFiles::kOwnedFile.In(language)};
     std::vector<std::vector<std::string>> lines;
     lines.push_back(Titles(language));
     for (const LogRow& row : m_rows)
         lines.emplace_back(row.Cells.begin(), row.Cells.end());
-    return CsvFile::Write(path, lines);
+    if (!CsvFile::Write(path, lines))
+        return {false, kFailedToCreateFile.In(language)};
+    return {true, kExportCompleted.In(language)};
 }
 
 } // namespace zelmora

@@ -62,9 +62,15 @@ public:
     DeleteResult DeleteRows(int topRow, int bottomRow, int language);
 
     bool HasRecords() const { return !m_rows.empty(); }
-    // Writes the title line and the rows as shown into `path`; false when
-    // the file could not be created or written whole.
-    bool ExportCsv(const std::string& path, int language) const;
+    struct ExportResult {
+        bool Exported = false;
+        std::string Text; // information box when exported, error box otherwise
+    };
+    // Writes the title line and the rows as shown into `path`, replacing it
+    // only once the whole file is written. Refuses the program's own files
+    // (those beside the database), and fails when the file could not be
+    // created or written whole.
+    ExportResult ExportCsv(const std::string& path, int language) const;
 
 private:
     ConfigDatabase& m_database;

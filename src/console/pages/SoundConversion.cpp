@@ -1,8 +1,10 @@
 #include "console/pages/SoundConversion.h"
 
 #include "console/pages/PageText.h"
+#include "platform/RiffWaveFile.h"
 #include "platform/SoxRunner.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -15,11 +17,19 @@ constexpr PageText kConversionFailed{"The conversion failed: ", "轉檔失敗: "
 constexpr PageText kRunning{"A conversion is already running.", "轉檔進行中。"};
 constexpr PageText kNoDestination{"Choose the file to save as.", "請選擇目的檔。"};
 constexpr PageText kDestinationIsSource{"The destination may not be the source file.", "目的檔不可與來源音檔相同。"};
-constexpr PageText kDestinationIsSettings{"The destination may not be a settings file of the system.",
-                                          "目的檔不可為系統設定檔。"};
+constexpr PageText kDestinationNotWave{"The destination must be a wave file ending in .wav.",
+                                       "目的檔必須是副檔名為 .wav 的音檔。"};
+constexpr PageText kDestinationOtherKind{"The destination exists and is no wave file; it is left as it is.",
+                                         "目的檔已存在且不是 wave 音檔，不可覆寫。"};
 
-// The files beside the program that a conversion must never replace.
-constexpr const char* kProtectedNames[] = {"Config.a", "history.ini", "config.backup", "history.backup"};
+bool EndsInWav(const std::string& path)
+{
+    static const std::string kExtension = ".wav";
+    const std::string name = fs::path(path).filename().string();
+    return name.size() > kExtension.size()
+           && std::equal(kExtension.rbegin(), kExtension.rend(), name.rbegin(),
+                         [](char wanted, char found) { return wanted == (found | 0x20); });
+}
 
 // One form for two names of one file: links and "..", resolved as far as the file exists.
 fs::path SameFileForm(const std::string& path)
@@ -32,7 +42,7 @@ fs::path SameFileForm(const std::string& path)
 } // namespace
 
 SoundConversion::SoundConversion(std::string programFolder, std::string soxProgram, std::chrono::milliseconds timeOut)
-    : m_programFolder(std::move(programFolder)), m_soxProgram(std::move(soxProgram)), m_timeOut(timeOut)
+    : m_programFiles(std::move(programFolder)), m_soxProgram(std::move(soxProgram)), m_timeOut(timeOut)
 {
 }
 
@@ -85,10 +95,14 @@ PageMessages SoundConversion::Check(const Request& request, int language) const
     const fs::path destination = SameFileForm(request.Destination);
     if (!request.Source.empty() && destination == SameFileForm(request.Source))
         return {{PageMessage::Kind::Check, kDestinationIsSource.In(language)}};
-    for (const char* name : kProtectedNames) {
-        if (destination == SameFileForm(m_programFolder + name))
-            return {{PageMessage::Kind::Check, kDestinationIsSettings.In(language)}};
-    }
+    if (m_programFiles.Owns(request.Destination))
+        return {{PageMessage::Kind::Check, ProgramFiles::kOwnedFile.In(language)}};
+    if (!EndsInWav(request.Destination))
+        return {{PageMessage::Kind::Check, kDestinationNotWave.In(language)}};
+    // The save dialog asked before an existing file is replaced; a typed name was not asked about.
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(request.Destination, error)) && !RiffWaveFile::HasWaveHeader(request.Destination))
+        return {{PageMessage::Kind::Check, kDestinationOtherKind.In(language)}};
     return {};
 }
 
@@ -98,6 +112,9 @@ PageMessages SoundConversion::Convert(const Request& request, int language, std:
     sox.SetStopToken(std::move(stop));
     const std::string destination = SoxRunner::AbsolutePath(request.Destination);
     const std::string part = destination + ".part";
+    // sox follows a link left under that name; without it sox makes a file of its own.
+    std::error_code leftover;
+    fs::remove(part, leftover);
     // "-t wav" because the temporary name does not say the format.
     const SoxRunner::Result result =
         sox.Run({"--norm=" + std::to_string(request.Level)}, {request.Source}, {"-t", "wav", "-b", "16"}, part,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/pages/PageMessage.h"
+#include "console/pages/ProgramFiles.h"
 
 #include <chrono>
 #include <functional>
@@ -29,7 +30,7 @@ public:
     // Called once on the conversion's thread with the texts to show.
     using Done = std::function<void(PageMessages)>;
 
-    // `programFolder` ends in '/' and holds the files a conversion may not write.
+    // `programFolder` holds the files a conversion may not write (ProgramFiles).
     explicit SoundConversion(std::string programFolder, std::string soxProgram = "sox",
                              std::chrono::milliseconds timeOut = kTimeOut);
     // Stops a running conversion (sox is killed) and joins its thread.
@@ -45,8 +46,8 @@ public:
 
     // Checks the request and starts the conversion. The refusal's texts when
     // it does not start (a conversion already runs, no destination, the
-    // destination is the source or one of the system's settings files or
-    // their backups); then `done` is not called.
+    // destination is the source or one of the program's own files, does not
+    // end in ".wav", or exists and is no wave file); then `done` is not called.
     PageMessages Start(const Request& request, int language, Done done);
     // Whether a started conversion has not been taken back by Finished.
     bool Running() const { return m_running; }
@@ -59,7 +60,7 @@ private:
     PageMessages Check(const Request& request, int language) const;
     PageMessages Convert(const Request& request, int language, std::stop_token stop) const;
 
-    const std::string m_programFolder;
+    const ProgramFiles m_programFiles;
     const std::string m_soxProgram;
     const std::chrono::milliseconds m_timeOut;
     bool m_running = false; // the starting thread's own state

@@ -16,7 +16,7 @@ std::string SysUserInfoRules::Load()
     try {
         rows = m_core.GetConfigDatabase().Query("select * from SysUserInfo");
     } catch (const DatabaseError& error) {
-        return error.what();
+        return kReadFailed.In(m_core.GetLanguage(), error.what());
     }
     for (const DatabaseRow& row : rows) {
         const int group = row.Integer(3, -1);
@@ -45,6 +45,15 @@ UserAccountEdit SysUserInfoRules::EditorOf(const UserAccount& account)
             account.UseState, account.NoteText};
 }
 
+UserAccountEdit SysUserInfoRules::BeginNew()
+{
+    m_modes.BeginNew();
+    UserAccountEdit edit;
+    edit.GroupEntry = kUsersGroup;
+    edit.Enabled = true;
+    return edit;
+}
+
 UserAccountAnswer SysUserInfoRules::Save(const UserAccountEdit& edit)
 {
     const int language = m_core.GetLanguage();
@@ -65,15 +74,19 @@ UserAccountAnswer SysUserInfoRules::SaveNew(const UserAccountEdit& edit, int lan
         return {false, true, kEmptyAccount};
     if (edit.Password.empty())
         return {false, true, kEmptyPassword};
-    m_modes.BackToBrowse();
     const std::string hash = MakePasswordHash(edit.Password);
     try {
-        m_core.GetConfigDatabase().Execute(
+        DatabaseConnection connection = m_core.GetConfigDatabase().Open();
+        // Looked up and inserted under one hold of the database lock.
+        if (connection.Query("SELECT COUNT(*) FROM SysUserInfo WHERE UserID=?", {edit.UserID}).at(0).Integer(0) > 0)
+            return {false, true, kAccountExists.In(language)};
+        connection.Execute(
             "INSERT INTO SysUserInfo (UserID,UserName,UserPassword,UserGroup,UseState,NoteText) VALUES(?,?,?,?,?,?)",
             {edit.UserID, edit.UserName, hash, edit.GroupEntry, SqlBool(edit.Enabled), edit.NoteText});
     } catch (const DatabaseError& error) {
-        return {false, false, error.what()};
+        return {false, false, kSaveFailed.In(language, error.what())};
     }
+    m_modes.BackToBrowse();
     return Stored(kCreated, language);
 }
 
@@ -100,7 +113,7 @@ UserAccountAnswer SysUserInfoRules::SaveModify(const UserAccountEdit& edit, int 
             return {false, false, kNoAccount.In(language)};
     } catch (const DatabaseError& error) {
         m_modes.BackToBrowse();
-        return {false, false, error.what()};
+        return {false, false, kSaveFailed.In(language, error.what())};
     }
     return Stored(kModified, language);
 }
@@ -115,7 +128,7 @@ UserAccountAnswer SysUserInfoRules::Delete(const std::string& userID)
         if (connection.Execute("DELETE FROM SysUserInfo WHERE UserID=?", {userID}) == 0)
             return {false, false, kNoAccount.In(language)};
     } catch (const DatabaseError& error) {
-        return {false, false, error.what()};
+        return {false, false, kDeleteFailed.In(language, error.what())};
     }
     return Stored(kDeleted, language);
 }

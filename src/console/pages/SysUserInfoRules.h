@@ -58,6 +58,11 @@ public:
     static constexpr PageText kCreated{"Successfully created.", "新增成功"};
     static constexpr PageText kModified{"Successfully modified.", "修改成功"};
     static constexpr PageText kDeleted{"Successfully deleted.", "刪除成功"};
+    static constexpr PageText kAccountExists{"The account already exists.", "帳號已存在."};
+    // Followed by the database's own words on a second line.
+    static constexpr PageText kReadFailed{"The accounts could not be read.", "無法讀取帳號資料."};
+    static constexpr PageText kSaveFailed{"The account was not saved.", "帳號未儲存."};
+    static constexpr PageText kDeleteFailed{"The account was not deleted.", "帳號未刪除."};
     static constexpr PageText kNoAccount{"write data error: the account no longer exists.",
                                          "write data error: 帳號已不存在."};
     static constexpr PageText kDeleteAdministrator{"Please confirm you are deleting a Administrator.",
@@ -77,12 +82,16 @@ public:
     // The editor's content for a row: the password stays hidden, so the field starts empty.
     static UserAccountEdit EditorOf(const UserAccount& account);
 
+    // New mode; the editor's content for a new account: enabled, of the lowest role.
+    UserAccountEdit BeginNew();
+
     EditorModeMachine& Modes() { return m_modes; }
     const EditorModeMachine& Modes() const { return m_modes; }
 
-    // Save in the mode in force (nothing in browse mode). Past the checks it
-    // returns to browse mode before writing, whatever the write comes to; a
-    // stored change reloads the table.
+    // Save in the mode in force (nothing in browse mode). A stored change
+    // returns to browse mode and reloads the table; an insert that was
+    // refused or failed stays in new mode with the typed values, so they can
+    // never be taken for another account's.
     UserAccountAnswer Save(const UserAccountEdit& edit);
     // Deletes the account and reloads the table.
     UserAccountAnswer Delete(const std::string& userID);

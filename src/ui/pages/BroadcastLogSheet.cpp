@@ -32,8 +32,6 @@ QString BroadcastLogSheet::ChooseExportFile()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter("CSV files (*.csv)");
     dialog.setDefaultSuffix("csv");
-    // The file is replaced without a question, as the page always did.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().front();
@@ -49,10 +47,11 @@ void BroadcastLogSheet::ExportRecords()
     const QString path = ChooseExportFile();
     if (path.isEmpty())
         return;
-    if (Model().ExportCsv(path.toStdString(), language))
-        Host().ShowInformationBox(QString::fromStdString(LogPageModel::kExportCompleted.In(language)));
+    const LogPageModel::ExportResult result = Model().ExportCsv(path.toStdString(), language);
+    if (result.Exported)
+        Host().ShowInformationBox(QString::fromStdString(result.Text));
     else
-        Host().ShowErrorBox(QString::fromStdString(LogPageModel::kFailedToCreateFile.In(language)));
+        Host().ShowErrorBox(QString::fromStdString(result.Text));
 }
 
 } // namespace zelmora

@@ -25,7 +25,7 @@ template <typename ModelType>
 class EditorPageSheet : public ConsolePage {
 public:
     // Showing the page returns it to browse mode and reloads it.
-    void PageShow() override { Run(m_model.Load()); }
+    void PageShow() override { Run(m_model.Load(Host().Language())); }
 
     const ModelType& Model() const { return m_model; }
 
@@ -72,9 +72,9 @@ protected:
             TakeEditor();
             Run(m_model.Save(Host().Language()));
         });
-        connect(m_cancel, &QPushButton::clicked, this, [this] { Run(m_model.Cancel()); });
+        connect(m_cancel, &QPushButton::clicked, this, [this] { Run(m_model.Cancel(Host().Language())); });
         connect(m_remove, &QPushButton::clicked, this, [this] { Run(m_model.Delete(Host().Language())); });
-        connect(m_refresh, &QPushButton::clicked, this, [this] { Run(m_model.Load()); });
+        connect(m_refresh, &QPushButton::clicked, this, [this] { Run(m_model.Load(Host().Language())); });
         connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row) {
             m_model.SelectRow(row);
             if (!m_model.Modes().Editing())

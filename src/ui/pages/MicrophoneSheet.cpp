@@ -228,8 +228,9 @@ void MicrophoneSheet::BuildControls()
     layout->addWidget(m_quickButtons);
 
     connect(m_microphone, &QToolButton::clicked, this, [this] { PressMicrophone(); });
-    connect(m_promptMusic, &QLineEdit::textChanged, this, [this] { StoreSettings(); });
-    connect(m_endMusic, &QLineEdit::textChanged, this, [this] { StoreSettings(); });
+    // Typed names are stored when the typing ends, not at every keystroke.
+    connect(m_promptMusic, &QLineEdit::editingFinished, this, [this] { StoreSettings(); });
+    connect(m_endMusic, &QLineEdit::editingFinished, this, [this] { StoreSettings(); });
     connect(m_defaultVolume, &QRadioButton::clicked, this, [this] {
         m_volume->setEnabled(false);
         StoreSettings();
@@ -238,10 +239,13 @@ void MicrophoneSheet::BuildControls()
         m_volume->setEnabled(true);
         StoreSettings();
     });
+    // A drag is stored once, when the slider is let go; keys and clicks on the groove store each step.
     connect(m_volume, &QSlider::valueChanged, this, [this] {
         VolumeCaption();
-        StoreSettings();
+        if (!m_volume->isSliderDown())
+            StoreSettings();
     });
+    connect(m_volume, &QSlider::sliderReleased, this, [this] { StoreSettings(); });
     connect(m_promptBeep, &QCheckBox::clicked, this, [this] { StoreSettings(); });
     connect(m_singleButton, &QPushButton::clicked, this, [this] { SetSingle(true); });
     connect(m_multipleButton, &QPushButton::clicked, this, [this] { SetSingle(false); });
@@ -278,6 +282,7 @@ static MicrophonePage SettingsPage(MicrophoneBroadcast::Kind kind)
 void MicrophoneSheet::LoadSettings()
 {
     const DirectBroadcastSettings settings = Host().Core().GetSettingsFile().ReadDirectBroadcast(SettingsPage(m_kind));
+    m_storedSettings = settings;
     {
         const QSignalBlocker blockPrompt(m_promptMusic);
         const QSignalBlocker blockEnd(m_endMusic);
@@ -302,7 +307,8 @@ void MicrophoneSheet::StoreSettings()
     settings.DefaultVolume = m_defaultVolume->isChecked();
     settings.Volume = m_volume->value();
     settings.PromptBeepTone = m_promptBeep->isChecked();
-    Host().Core().GetSettingsFile().WriteDirectBroadcast(SettingsPage(m_kind), settings);
+    if (Host().Core().GetSettingsFile().WriteDirectBroadcast(SettingsPage(m_kind), m_storedSettings, settings))
+        m_storedSettings = settings;
 }
 
 void MicrophoneSheet::PageShow()
@@ -518,8 +524,10 @@ bool MicrophoneSheet::eventFilter(QObject* watched, QEvent* event)
         auto* edit = static_cast<QLineEdit*>(watched);
         const QString path =
             QFileDialog::getOpenFileName(this, QString(), edit->text(), "wave files (*.wav);;MP3 files (*.mp3)");
-        if (!path.isEmpty())
+        if (!path.isEmpty()) {
             edit->setText(path);
+            StoreSettings();
+        }
         return true;
     }
     return ConsolePage::eventFilter(watched, event);

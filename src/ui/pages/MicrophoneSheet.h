@@ -52,6 +52,7 @@ private:
     bool IsGroupPage() const { return m_kind == MicrophoneBroadcast::Kind::Groups; }
     void BuildControls();
     void LoadSettings();
+    // Writes what changed since the last read or write, if anything.
     void StoreSettings();
     void ReadGroupCaptions();
     void FillStationView();
@@ -73,6 +74,7 @@ private:
     TargetLists m_targets;
     bool m_single = false;
     bool m_settingsLoaded = false;
+    DirectBroadcastSettings m_storedSettings; // as the settings file holds them
 
     QToolButton* m_microphone;
     QLabel* m_status;

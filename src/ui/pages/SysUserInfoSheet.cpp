@@ -223,11 +223,11 @@ UserAccountEdit SysUserInfoSheet::EditorContent() const
 
 void SysUserInfoSheet::spSkinButton6Click()
 {
-    m_rules.Modes().BeginNew();
+    const UserAccountEdit edit = m_rules.BeginNew();
     ApplyModes();
     ClearEditor();
-    spSkinComboBox2->setCurrentIndex(0);
-    spSkinCheckBox1->setChecked(true);
+    spSkinComboBox2->setCurrentIndex(edit.GroupEntry);
+    spSkinCheckBox1->setChecked(edit.Enabled);
 }
 
 void SysUserInfoSheet::spSkinButton11Click()
@@ -235,6 +235,8 @@ void SysUserInfoSheet::spSkinButton11Click()
     const int row = SelectedAccountRow();
     if (row < 0 || !m_rules.Modes().BeginModify(m_rules.Accounts()[static_cast<size_t>(row)].UserID))
         return;
+    // The editor starts from the stored row: whatever it held before belongs to no account.
+    ShowAccount(row);
     ApplyModes();
 }
 

@@ -99,14 +99,19 @@ TEST_F(ChangePasswordRulesTest, AnAccountDeletedMeanwhileIsAFailureNotASuccess)
     EXPECT_EQ(StoredPassword("admin"), adminHash);
 }
 
-TEST_F(ChangePasswordRulesTest, AFileThatDoesNotOpenIsReportedWithTheDatabasesMessage)
+// The database's own words come only as the second line under the dialog's text.
+TEST_F(ChangePasswordRulesTest, AFileThatDoesNotOpenIsSaidInTheDialogsWords)
 {
     ASSERT_EQ(login.Login("admin", kAdminPassword).role, LoginRole::Administrators);
     std::filesystem::remove(folder.File("Config.a"));
-    const ChangePasswordAnswer answer = rules.Confirm("x", "x");
+    ChangePasswordAnswer answer = rules.Confirm("x", "x");
     EXPECT_EQ(answer.outcome, Outcome::Attempted);
     EXPECT_FALSE(answer.changed);
-    EXPECT_TRUE(answer.message.starts_with("Cannot open file error: ")) << answer.message;
+    EXPECT_TRUE(answer.message.starts_with("Your password was not changed.\nCannot open file error: "))
+        << answer.message;
+    core.SetLanguage(1);
+    answer = rules.Confirm("x", "x");
+    EXPECT_TRUE(answer.message.starts_with("密碼未變更.\nCannot open file error: ")) << answer.message;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "config/NewConfigFile.h"
 #include "console/ConsoleCore.h"
+#include "console/PendingImport.h"
 #include "support/FakeAudioBackend.h"
 #include "support/TempFolder.h"
 #include "support/TextFile.h"
@@ -178,6 +179,44 @@ TEST_F(ConfigurationTransferTest, AnImportReplacesTheConfigurationAtTheNextStart
     EXPECT_EQ(nextStart.GetDefaultMicrophoneSource(), "Microphone");
     EXPECT_FALSE(fs::exists(second.File("config.backup")));
     EXPECT_FALSE(fs::exists(second.File("history.backup")));
+}
+
+// Backups left in the program's folder are what the next start swaps in:
+// every change made after the export would be rolled back. The folder is
+// refused under any name that reaches it, and so are the program's own
+// sub-folders; nothing is written there.
+TEST_F(ConfigurationTransferTest, AnExportIntoTheProgramsOwnFoldersIsRefused)
+{
+    fs::create_directory(program.File("Logs"));
+    fs::create_directory(program.File("sub"));
+    TempFolder links;
+    fs::create_directory_symlink(program.Path(), links.File("program"));
+    for (const std::string& folder : {program.Path(), Folder(program), program.File("sub/.."), links.File("program"),
+                                      program.File("Logs")}) {
+        SCOPED_TRACE(folder);
+        ConfigurationTransfer::Result result = transfer.Export(folder, 0);
+        EXPECT_FALSE(result.Succeeded);
+        EXPECT_EQ(result.Text, "The program's own folder cannot hold an export.Failed to export Data.");
+        EXPECT_EQ(transfer.Export(folder, 1).Text, "不可匯出至系統程式目錄,匯出失敗");
+    }
+    EXPECT_FALSE(fs::exists(program.File("config.backup")));
+    EXPECT_FALSE(fs::exists(program.File("Logs/config.backup")));
+
+    // A station added after a refused export is still there after the next start's import step.
+    {
+        WalWriter running(program.File("Config.a"));
+        running.AddStation("2001");
+    }
+    PendingImport(Folder(program)).Apply();
+    EXPECT_EQ(Stations(program.File("Config.a")), (std::vector<std::string>{"2001"}));
+    // An ordinary folder still takes the export; a link left under a part
+    // file's name there is replaced, never written through.
+    std::ofstream(exported.File("victim")) << "kept";
+    fs::create_symlink(exported.File("victim"), exported.File("history.backup.part"));
+    fs::create_symlink(exported.File("victim"), exported.File("config.backup.part"));
+    EXPECT_TRUE(transfer.Export(exported.Path(), 0).Succeeded);
+    EXPECT_EQ(test::ReadFile(exported.File("victim")), "kept");
+    EXPECT_EQ(test::ReadFile(exported.File("history.backup")), test::ReadFile(program.File("history.ini")));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace zelmora;
 using zelmora::test::PageTestDatabase;
 
@@ -42,7 +44,7 @@ protected:
 
 TEST_F(DeviceListModelTest, EmptyTablesGiveAnEmptyGridAndProposeTheFirstNumber)
 {
-    EXPECT_TRUE(model.Load().empty());
+    EXPECT_TRUE(model.Load(0).empty());
     EXPECT_TRUE(model.Rows().empty());
     EXPECT_EQ(model.CurrentRow(), -1);
     EXPECT_EQ(model.Editor().CustomerNO, "");
@@ -56,7 +58,7 @@ TEST_F(DeviceListModelTest, EmptyTablesGiveAnEmptyGridAndProposeTheFirstNumber)
     EXPECT_TRUE(model.Editor().Enabled);
     EXPECT_EQ(model.Editor().Volume, 35);
     const std::string first = model.Editor().Password;
-    model.Cancel();
+    model.Cancel(0);
     model.Add();
     EXPECT_NE(model.Editor().Password, first) << "every Add draws a fresh password";
 }
@@ -65,7 +67,7 @@ TEST_F(DeviceListModelTest, SaveInAddModeChecksInOrder)
 {
     fixture.AddStation("20001");
     fixture.AddAtaAccount("30001");
-    model.Load();
+    model.Load(0);
     struct Case {
         const char* number;
         const char* password;
@@ -93,7 +95,7 @@ TEST_F(DeviceListModelTest, SaveInAddModeChecksInOrder)
             EXPECT_EQ(messages[0].text, language == 1 ? c.chinese : c.english) << c.number;
             EXPECT_EQ(model.Modes().Mode(), EditorMode::New) << "a failed check keeps the mode";
             EXPECT_EQ(model.Editor().CustomerNO, c.number);
-            model.Cancel();
+            model.Cancel(0);
         }
     }
     EXPECT_EQ(fixture.database.Query("select * from DeviceLists").size(), 1u);
@@ -103,7 +105,7 @@ TEST_F(DeviceListModelTest, AddedAccountIsStoredAndBecomesTheCurrentRow)
 {
     fixture.AddStation("20001", "first");
     fixture.AddStation("20002", "second");
-    model.Load();
+    model.Load(0);
     model.Add();
     EXPECT_EQ(model.Editor().CustomerNO, "20003");
     model.Editor().UserName = "Hall";
@@ -133,7 +135,7 @@ TEST_F(DeviceListModelTest, ModifyChecksOnlyThePasswordAndKeepsTheNumber)
 {
     fixture.AddStation("20001", "first");
     fixture.AddStation("20002", "second");
-    model.Load();
+    model.Load(0);
     model.SelectRow(1);
     model.Modify();
     EXPECT_EQ(model.Modes().Mode(), EditorMode::Modify);
@@ -155,13 +157,13 @@ TEST_F(DeviceListModelTest, ModifyChecksOnlyThePasswordAndKeepsTheNumber)
 TEST_F(DeviceListModelTest, QuotesInEveryFieldRoundTrip)
 {
     fixture.AddStation("20001", "other");
-    model.Load();
+    model.Load(0);
     model.Add();
     model.Editor().UserName = "O'Brien's \"hall\"";
     model.Editor().NoteText = "50% off'); DELETE FROM DeviceLists; --";
     model.Editor().Password = "p'w%";
     EXPECT_EQ(Texts(model.Save(0)), "Successfully created.|");
-    model.Load();
+    model.Load(0);
     ASSERT_EQ(model.Rows().size(), 2u);
     model.SelectRow(1);
     EXPECT_EQ(model.Editor().UserName, "O'Brien's \"hall\"");
@@ -175,7 +177,7 @@ TEST_F(DeviceListModelTest, GridMasksPasswordsAndCorruptPasswordsReadEmpty)
     fixture.AddStation("20001", "a", "secret");
     fixture.database.Execute(
         "INSERT INTO DeviceLists (CustomerNO,CustomerPwd,UseState) VALUES ('20002','@@not base64','true')");
-    model.Load();
+    model.Load(0);
     ASSERT_EQ(model.Rows().size(), 2u);
     EXPECT_EQ(model.CellText(model.Rows()[0], DeviceListModel::kPasswordColumn, 0), "********");
     EXPECT_EQ(model.Editor().Password, "secret") << "the editor has it, shown on request";
@@ -194,7 +196,7 @@ TEST_F(DeviceListModelTest, GridShowsStoredContactColumnsAndEnableTexts)
         "'2026/12/14 09:00:00','2026/12/14 10:00:00','127.0.0.2',5060,'')",
         {Base64Encode("pw")});
     fixture.database.Execute("INSERT INTO DeviceLists (CustomerNO,UseState,Volume) VALUES ('20002','false',99)");
-    model.Load();
+    model.Load(0);
     const auto& rows = model.Rows();
     const std::vector<std::string> english{"20001",   "********", "Yes", "Hall",       "r", "127.0.0.1", "5062",
                                            "2026/12/14 10:00:00", "127.0.0.2", "5060", "0"};
@@ -221,7 +223,7 @@ TEST_F(DeviceListModelTest, DeleteTakesTheGroupMembershipsAlong)
     fixture.AddMember("01", "20001");
     fixture.AddMember("01", "20002");
     fixture.AddMember("02", "20002");
-    model.Load();
+    model.Load(0);
     model.SelectRow(1);
     EXPECT_EQ(Texts(model.Delete(0)), "Successfully deleted.|");
     ASSERT_EQ(model.Rows().size(), 1u);
@@ -250,15 +252,30 @@ TEST_F(DeviceListModelTest, FailedDeleteKeepsStationAndMemberships)
     fixture.AddMember("01", "20001");
     fixture.database.Execute(
         "CREATE TRIGGER refuse BEFORE DELETE ON DeviceGroup BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    model.Load();
-    EXPECT_EQ(Texts(model.Delete(0)), "write data error: refused|");
+    model.Load(0);
+    EXPECT_EQ(Texts(model.Delete(0)), "The entry was not deleted.\nwrite data error: refused|");
+    EXPECT_EQ(Texts(model.Delete(1)), "資料未刪除.\nwrite data error: refused|");
     EXPECT_EQ(fixture.database.Query("select * from DeviceLists").size(), 1u);
     EXPECT_EQ(fixture.Members("01"), std::vector<std::string>{"20001"});
 }
 
+// The database's own words come only as the second line under the page's text.
+TEST_F(DeviceListModelTest, AListThatCannotBeReadIsSaidInThePagesWords)
+{
+    std::filesystem::remove(fixture.folder.File("Config.a"));
+    for (int language : {0, 1}) {
+        const PageMessages messages = model.Load(language);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].text.starts_with(language == 0 ? "The list could not be read.\nCannot open file error: "
+                                                               : "無法讀取資料.\nCannot open file error: "))
+            << messages[0].text;
+    }
+    EXPECT_TRUE(model.Rows().empty());
+}
+
 TEST_F(DeviceListModelTest, ModifyAndDeleteOnAnEmptyGridDoNothing)
 {
-    model.Load();
+    model.Load(0);
     model.Modify();
     EXPECT_EQ(model.Modes().Mode(), EditorMode::Browse);
     EXPECT_TRUE(model.Delete(0).empty());
@@ -269,35 +286,45 @@ TEST_F(DeviceListModelTest, FailedWriteEndsTheEditingWithTheTypedValuesKept)
 {
     fixture.AddStation("20001");
     fixture.RefuseInsert("DeviceLists", "1");
-    model.Load();
+    model.Load(0);
     model.Add();
     model.Editor().UserName = "typed";
     const PageMessages messages = model.Save(0);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "write data error: refused");
+    EXPECT_EQ(messages[0].text, "The entry was not saved.\nwrite data error: refused");
     EXPECT_EQ(messages[0].kind, PageMessage::Kind::Result);
     EXPECT_EQ(model.Modes().Mode(), EditorMode::Browse);
     EXPECT_EQ(model.Editor().UserName, "typed");
     EXPECT_EQ(model.Rows().size(), 1u);
+
+    // The typed values belong to no station: Modify starts from the current row as stored,
+    // so a Save then never writes them into that station.
+    model.Editor().Password = "typed-password";
+    model.Modify();
+    EXPECT_EQ(model.Editor().CustomerNO, "20001");
+    EXPECT_EQ(model.Editor().UserName, "");
+    EXPECT_EQ(model.Editor().Password, "pw");
+    EXPECT_EQ(Texts(model.Save(1)), "修改成功|");
+    EXPECT_EQ(fixture.database.Query("SELECT UserName FROM DeviceLists").at(0).Text(0), "");
 }
 
 TEST_F(DeviceListModelTest, ModifyOfAnAccountDeletedMeanwhileIsAFailure)
 {
     fixture.AddStation("20001");
-    model.Load();
+    model.Load(0);
     model.Modify();
     fixture.database.Execute("DELETE FROM DeviceLists");
-    EXPECT_EQ(Texts(model.Save(0)), "write data error: the account no longer exists.|");
+    EXPECT_EQ(Texts(model.Save(0)), "The entry was not saved.\nwrite data error: the account no longer exists.|");
     EXPECT_TRUE(fixture.database.Query("select * from DeviceLists").empty());
 }
 
 TEST_F(DeviceListModelTest, ShowingThePageWhileEditingReturnsToBrowse)
 {
     fixture.AddStation("20001", "first");
-    model.Load();
+    model.Load(0);
     model.Add();
     model.Editor().UserName = "typed";
-    model.Load();
+    model.Load(0);
     EXPECT_EQ(model.Modes().Mode(), EditorMode::Browse);
     EXPECT_EQ(model.Modes().Buttons(), EditorModeMachine::ButtonsFor(EditorMode::Browse));
     EXPECT_EQ(model.Editor().UserName, "first");
@@ -307,13 +334,13 @@ TEST_F(DeviceListModelTest, RowSelectionFillsTheEditorOnlyInBrowseMode)
 {
     fixture.AddStation("20001", "first");
     fixture.AddStation("20002", "second");
-    model.Load();
+    model.Load(0);
     model.Add();
     model.Editor().UserName = "typed";
     model.SelectRow(1);
     EXPECT_EQ(model.Editor().UserName, "typed");
     EXPECT_EQ(model.CurrentRow(), 1);
-    model.Cancel();
+    model.Cancel(0);
     model.SelectRow(1);
     EXPECT_EQ(model.Editor().UserName, "second");
 }

@@ -30,7 +30,7 @@ class AtaListModelTest : public ::testing::Test {
 protected:
     PageMessages Create(const std::string& number, int language = 0)
     {
-        model.Load();
+        model.Load(0);
         model.Add();
         model.Editor().CustomerNO = number;
         return model.Save(language);
@@ -50,7 +50,7 @@ TEST_F(AtaListModelTest, AddProposesTheNextNumberOfBothTablesAndAGeneratedPasswo
 {
     fixture.AddStation("20010");
     fixture.AddAtaAccount("20002");
-    model.Load();
+    model.Load(0);
     EXPECT_TRUE(model.Add().empty());
     EXPECT_EQ(model.Editor().CustomerNO, "20011");
     EXPECT_EQ(model.Editor().Password.size(), 8u);
@@ -61,7 +61,7 @@ TEST_F(AtaListModelTest, AddProposesTheNextNumberOfBothTablesAndAGeneratedPasswo
 
 TEST_F(AtaListModelTest, StoresEveryFieldWithQuotesAndMasksThePassword)
 {
-    model.Load();
+    model.Load(0);
     model.Add();
     AtaListRow& e = model.Editor();
     e.CustomerNO = "20005";
@@ -133,7 +133,7 @@ TEST_F(AtaListModelTest, ListsInTextOrderAndDeletesOnlyTheCurrentRow)
     for (const char* number : {"3", "20002", "20001"})
         fixture.AddAtaAccount(number);
     fixture.database.Execute("UPDATE AtaList SET Volume=99 WHERE CustomerNO='3'");
-    model.Load();
+    model.Load(0);
     ASSERT_EQ(model.Rows().size(), 3u);
     EXPECT_EQ(model.Rows()[0].CustomerNO, "20001");
     EXPECT_EQ(model.Rows()[1].CustomerNO, "20002");
@@ -152,7 +152,7 @@ class PeerHostModelTest : public ::testing::Test {
 protected:
     PageMessages Create(const std::string& address)
     {
-        model.Load();
+        model.Load(0);
         model.Add();
         model.Editor().HostAddr = address;
         return model.Save(0);
@@ -180,7 +180,7 @@ TEST_F(PeerHostModelTest, CanonicalIPv4AcceptsOnlyDottedQuads)
 
 TEST_F(PeerHostModelTest, StoresEveryFieldWithQuotes)
 {
-    model.Load();
+    model.Load(0);
     model.Add();
     PeerHostRow& e = model.Editor();
     EXPECT_TRUE(e.UseState);
@@ -238,7 +238,7 @@ TEST_F(PeerHostModelTest, DeleteRemovesOnlyTheCurrentHostWhateverItsStoredText)
     // Rows stored before the address check, one of them crafted to widen a spliced statement.
     fixture.database.Execute("INSERT INTO DMZ (HostAddr, HostName, UseState) VALUES "
                              "('10.0.0.1','a','true'), ('10.0.0.2','b','true'), ('x'' OR ''1''=''1','c','true')");
-    model.Load();
+    model.Load(0);
     ASSERT_EQ(model.Rows().size(), 3u);
     EXPECT_EQ(model.Rows()[2].HostAddr, "x' OR '1'='1");
     EXPECT_EQ(model.Rows()[2].Volume, 35); // the upgrade's default

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 namespace zelmora {
 namespace {
@@ -154,7 +156,7 @@ TEST_F(LogPageModelTest, TheExportIsCsvThatPythonReadsBack)
     LogPageModel model(database, LogPageModel::kBroadcastLog);
     ASSERT_EQ(model.Fill(), "");
     const std::string path = folder.File("log.csv");
-    ASSERT_TRUE(model.ExportCsv(path, 0));
+    ASSERT_TRUE(model.ExportCsv(path, 0).Exported);
 
     const std::string bytes = test::ReadFile(path);
     EXPECT_TRUE(bytes.starts_with("\"Execution time\",\"Broadcast Mode\",\"Broadcast Object\",\"Failure Station\"\r\n"));
@@ -172,7 +174,7 @@ TEST_F(LogPageModelTest, TheExportIsCsvThatPythonReadsBack)
                     "[\"2026/12/14 09:30:00\", \"廣播\", \"Hall \\\"A\\\", east\", \"門口\\\"B\\\"\"]]");
     EXPECT_EQ(python.Wait(std::chrono::seconds(20)), 0);
 
-    ASSERT_TRUE(model.ExportCsv(path, 1));
+    ASSERT_TRUE(model.ExportCsv(path, 1).Exported);
     EXPECT_TRUE(test::ReadFile(path).starts_with("\"廣播時間\",\"廣播模式\",\"廣播對象\",\"失敗廣播點\"\r\n"));
 }
 
@@ -181,12 +183,52 @@ TEST_F(LogPageModelTest, AnExportThatCannotBeWrittenIsAFailure)
     AddBroadcastLog("2026/12/14 08:00:00", "Group", "01", "");
     LogPageModel model(database, LogPageModel::kBroadcastLog);
     ASSERT_EQ(model.Fill(), "");
-    EXPECT_FALSE(model.ExportCsv(folder.File("no-such-folder/log.csv"), 0));
-    // The device takes the open but refuses the bytes when the buffer is written out at the close.
-    EXPECT_FALSE(model.ExportCsv("/dev/full", 0));
-    EXPECT_EQ(LogPageModel::kFailedToCreateFile.In(0), "Failed to create file.");
-    EXPECT_EQ(LogPageModel::kFailedToCreateFile.In(1), "檔案建立失敗.");
+    LogPageModel::ExportResult result = model.ExportCsv(folder.File("no-such-folder/log.csv"), 0);
+    EXPECT_FALSE(result.Exported);
+    EXPECT_EQ(result.Text, "Failed to create file.");
+    EXPECT_EQ(model.ExportCsv(folder.File("no-such-folder/log.csv"), 1).Text, "檔案建立失敗.");
+    // A folder, a device or a link in the way is not replaced, and no part file stays.
+    std::filesystem::create_directory(folder.File("taken.csv"));
+    std::filesystem::create_symlink(folder.File("elsewhere.csv"), folder.File("link.csv"));
+    for (const std::string& path : {folder.File("taken.csv"), std::string("/dev/null"), folder.File("link.csv")}) {
+        EXPECT_FALSE(model.ExportCsv(path, 0).Exported) << path;
+        EXPECT_FALSE(std::filesystem::exists(path + ".part")) << path;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder.File("taken.csv")));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("elsewhere.csv")));
     EXPECT_EQ(LogPageModel::kExportCompleted.In(1), "系統資料匯出完成");
+}
+
+// The save dialog lets the operator name any file: the program's own files
+// beside the database (and below its folders) are refused and keep their
+// bytes, under whatever name reaches them.
+TEST_F(LogPageModelTest, TheExportNeverWritesOverTheProgramsOwnFiles)
+{
+    AddBroadcastLog("2026/12/14 09:15:00", "Group Broadcast", "01 Hall", "");
+    LogPageModel model(database, LogPageModel::kBroadcastLog);
+    ASSERT_EQ(model.Fill(), "");
+    std::ofstream(folder.File("history.ini")) << "[SYSTEM]\nLanguage=1\n";
+    std::filesystem::create_directory(folder.File("Logs"));
+    std::filesystem::create_directory(folder.File("sub"));
+    std::filesystem::create_hard_link(folder.File("history.ini"), folder.File("sub/linked.csv"));
+    const std::string refused[] = {folder.File("Config.a"),     folder.File("sub/../Config.a"),
+                                   folder.File("Config.a-wal"), folder.File("history.ini"),
+                                   folder.File("sub/linked.csv"), folder.File("config.backup"),
+                                   folder.File("zelmora"),      folder.File("Logs/broadcast.csv")};
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        const LogPageModel::ExportResult result = model.ExportCsv(path, 0);
+        EXPECT_FALSE(result.Exported);
+        EXPECT_EQ(result.Text, "The file belongs to the program and may not be written over.");
+        EXPECT_EQ(model.ExportCsv(path, 1).Text, "此檔案屬於系統程式,不可覆寫.");
+    }
+    EXPECT_EQ(test::ReadFile(folder.File("history.ini")), "[SYSTEM]\nLanguage=1\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("Config.a-wal")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("Logs/broadcast.csv")));
+    EXPECT_EQ(database.Query("SELECT COUNT(*) FROM BroadcastLog").at(0).Integer(0), 1);
+    // A file of the operator's beside them is still written.
+    EXPECT_TRUE(model.ExportCsv(folder.File("sub/broadcast.csv"), 0).Exported);
 }
 
 } // namespace

@@ -95,13 +95,14 @@ TEST_F(SoundConversionTest, ConvertsWithRealSoxToNarrowbandMonoAtTheLevel)
 TEST_F(SoundConversionTest, FailuresAreShownAndAnExistingDestinationStays)
 {
     const std::string destination = folder.File("kept.wav");
-    std::ofstream(destination) << "earlier";
+    test::MakeSoxWave(destination, {"synth", "0.1", "sine", "300"}, folder.File("sox.log"));
+    const std::string earlier = test::ReadFile(destination);
     const std::string missing = folder.File("missing.wav");
     const std::string pipe = "|touch " + folder.File("x");
     for (const std::string& source : {missing, pipe, std::string()}) {
         const std::string text = OnlyText(Convert(conversion, {source, destination, 0}));
         EXPECT_EQ(text.rfind("The conversion failed: ", 0), 0u) << text;
-        EXPECT_EQ(test::ReadFile(destination), "earlier");
+        EXPECT_EQ(test::ReadFile(destination), earlier);
     }
     EXPECT_FALSE(fs::exists(folder.File("x")));
 
@@ -110,25 +111,67 @@ TEST_F(SoundConversionTest, FailuresAreShownAndAnExistingDestinationStays)
     SoundConversion noSox(folder.Path() + "/", folder.File("no-such-sox"));
     EXPECT_EQ(OnlyText(Convert(noSox, {folder.File("in.wav"), destination, 0})).rfind("The conversion failed: ", 0), 0u);
     EXPECT_EQ(OnlyText(Convert(conversion, {folder.File("in.wav"), destination, 0}, 1)).rfind("轉檔失敗: ", 0), 0u);
-    EXPECT_EQ(test::ReadFile(destination), "earlier");
+    EXPECT_EQ(test::ReadFile(destination), earlier);
+    EXPECT_FALSE(fs::exists(destination + ".part"));
 }
 
-TEST_F(SoundConversionTest, RefusesTheSourceAndTheSystemFilesAsDestination)
+// The tool is open without a login and writes where the operator types: it
+// writes only wave files, never one of the program's own files (under any
+// name that reaches it), and never over a file of another kind. Each refused
+// file keeps its bytes.
+TEST_F(SoundConversionTest, RefusesEveryDestinationButAWaveFileOfTheOperators)
 {
-    std::ofstream(folder.File("in.wav")) << "x";
+    const std::string source = folder.File("in.wav");
+    test::MakeSoxWave(source, {"synth", "0.1", "sine", "300"}, folder.File("sox.log"));
+    fs::create_directory(folder.File("Logs"));
+    fs::create_directory(folder.File("sub"));
+    for (const char* name : {"Config.a", "history.ini", "notes.txt", "zelmora", "notes.wav"})
+        std::ofstream(folder.File(name)) << "precious";
+    fs::create_hard_link(folder.File("history.ini"), folder.File("sub/settings.wav"));
+    fs::create_symlink(folder.File("Config.a"), folder.File("sub/database.wav"));
+    const char* const owned = "The file belongs to the program and may not be written over.";
+    const char* const notWave = "The destination must be a wave file ending in .wav.";
+    const char* const otherKind = "The destination exists and is no wave file; it is left as it is.";
     const std::pair<std::string, const char*> refused[] = {
-        {folder.File("in.wav"), "The destination may not be the source file."},
+        {source, "The destination may not be the source file."},
         {folder.File("sub/../in.wav"), "The destination may not be the source file."},
-        {folder.File("Config.a"), "The destination may not be a settings file of the system."},
-        {folder.File("history.ini"), "The destination may not be a settings file of the system."},
-        {folder.File("config.backup"), "The destination may not be a settings file of the system."},
-        {folder.File("history.backup"), "The destination may not be a settings file of the system."},
+        {folder.File("Config.a"), owned},
+        {folder.File("Config.a-wal"), owned},
+        {folder.File("history.ini"), owned},
+        {folder.File("config.backup"), owned},
+        {folder.File("zelmora"), owned},
+        {folder.File("sub/settings.wav"), owned},
+        {folder.File("sub/database.wav"), owned},
+        {folder.File("Logs/tone.wav"), owned},
+        {folder.File("notes.txt"), notWave},
+        {folder.File("out.mp3"), notWave},
+        {folder.File("sub/.wav"), notWave},
+        {folder.File("notes.wav"), otherKind},
         {"", "Choose the file to save as."},
     };
     for (const auto& [destination, text] : refused) {
-        EXPECT_EQ(OnlyText(Convert(conversion, {folder.File("in.wav"), destination, 0})), text) << destination;
+        EXPECT_EQ(OnlyText(Convert(conversion, {source, destination, 0})), text) << destination;
         EXPECT_FALSE(conversion.Running());
     }
+    EXPECT_EQ(OnlyText(Convert(conversion, {source, folder.File("notes.wav"), 0}, 1)), "目的檔已存在且不是 wave 音檔，不可覆寫。");
+    EXPECT_EQ(OnlyText(Convert(conversion, {source, folder.File("notes.txt"), 0}, 1)), "目的檔必須是副檔名為 .wav 的音檔。");
+    EXPECT_EQ(OnlyText(Convert(conversion, {source, folder.File("Config.a"), 0}, 1)), "此檔案屬於系統程式,不可覆寫.");
+    for (const char* name : {"Config.a", "history.ini", "notes.txt", "zelmora", "notes.wav"})
+        EXPECT_EQ(test::ReadFile(folder.File(name)), "precious") << name;
+    EXPECT_FALSE(fs::exists(folder.File("Config.a-wal")));
+    EXPECT_FALSE(fs::exists(folder.File("Logs/tone.wav")));
+
+    // An earlier wave file of the operator's is replaced, in any letter case
+    // of the extension; a link left under the part file's name is not followed.
+    const std::string earlier = folder.File("sub/Earlier.WAV");
+    test::MakeSoxWave(earlier, {"synth", "0.5", "sine", "300"}, folder.File("sox.log"));
+    fs::create_symlink(folder.File("notes.txt"), earlier + ".part");
+    EXPECT_EQ(OnlyText(Convert(conversion, {source, earlier, 0})), "Finish.");
+    RiffWaveFile wave;
+    ASSERT_TRUE(wave.Load(earlier)) << wave.Error();
+    EXPECT_EQ(wave.Format().SamplesPerSec, 8000u);
+    EXPECT_LT(wave.Data().size(), 8000u * 2 * 3 / 10); // 0.1 s now, no longer 0.5 s
+    EXPECT_EQ(test::ReadFile(folder.File("notes.txt")), "precious");
 }
 
 // A second start while one runs is refused; the stop kills sox and joins.

@@ -109,13 +109,44 @@ TEST_F(SysUserInfoRulesTest, ModifyWithAnEmptyPasswordKeepsTheStoredOne)
     EXPECT_EQ(CheckPassword("Fresh", StoredPassword("user")), PasswordCheck::Match);
 }
 
-TEST_F(SysUserInfoRulesTest, ASecondRowOfOneAccountIsRefusedByTheDatabase)
+// A taken account ID is refused in new mode, which keeps the typed values:
+// they are never left in the editor over another account's row, where a
+// Modify would write them into that account.
+TEST_F(SysUserInfoRulesTest, AnAccountIDInUseIsRefusedAndTheEditorStaysInNewMode)
 {
-    rules.Modes().BeginNew();
-    const UserAccountAnswer answer = rules.Save({"admin", "again", "pw", 1, true, ""});
+    ASSERT_EQ(rules.Load(), "");
+    const std::string adminPassword = StoredPassword("admin");
+    for (int language : {0, 1}) {
+        core.SetLanguage(language);
+        rules.BeginNew();
+        const UserAccountAnswer answer = rules.Save({"admin", "Mallory", "pw", 1, true, ""});
+        EXPECT_FALSE(answer.stored);
+        EXPECT_TRUE(answer.refusedByCheck);
+        EXPECT_EQ(answer.message, language == 0 ? "The account already exists." : "帳號已存在.");
+        EXPECT_EQ(rules.Modes().Mode(), EditorMode::New);
+    }
+    // A write the database refuses also keeps new mode, and says what failed before the database's words.
+    core.GetConfigDatabase().Execute("CREATE TRIGGER refuse BEFORE INSERT ON SysUserInfo BEGIN SELECT RAISE(ABORT, "
+                                     "'refused'); END");
+    core.SetLanguage(0);
+    const UserAccountAnswer answer = rules.Save({"fresh", "n", "pw", 1, true, ""});
     EXPECT_FALSE(answer.stored);
-    EXPECT_TRUE(answer.message.starts_with("write data error: ")) << answer.message;
-    EXPECT_EQ(rules.Modes().Mode(), EditorMode::Browse);
+    EXPECT_EQ(answer.message, "The account was not saved.\nwrite data error: refused");
+    EXPECT_EQ(rules.Modes().Mode(), EditorMode::New);
+    ASSERT_EQ(rules.Load(), "");
+    EXPECT_EQ(Account("admin").UserName, "Administrator");
+    EXPECT_EQ(StoredPassword("admin"), adminPassword);
+}
+
+// The lowest role is the safe default: an account made in a hurry gets no administrator rights.
+TEST_F(SysUserInfoRulesTest, ANewAccountStartsAsAnEnabledUser)
+{
+    const UserAccountEdit edit = rules.BeginNew();
+    EXPECT_EQ(rules.Modes().Mode(), EditorMode::New);
+    EXPECT_EQ(edit.GroupEntry, kUsersGroup);
+    EXPECT_TRUE(edit.Enabled);
+    EXPECT_EQ(edit.UserID, "");
+    EXPECT_EQ(edit.Password, "");
 }
 
 TEST_F(SysUserInfoRulesTest, TheLastEnabledAdministratorCannotBeDeletedDemotedOrDisabled)
@@ -167,12 +198,18 @@ TEST_F(SysUserInfoRulesTest, AnAccountGoneMeanwhileIsAFailureNotASuccess)
     EXPECT_EQ(answer.message, SysUserInfoRules::kNoAccount.English);
 }
 
-TEST_F(SysUserInfoRulesTest, AFileThatDoesNotOpenGivesTheDatabasesMessage)
+// The database's own words come only as the second line under the page's text.
+TEST_F(SysUserInfoRulesTest, AFileThatDoesNotOpenIsSaidInThePagesWords)
 {
     std::filesystem::remove(folder.File("Config.a"));
-    EXPECT_TRUE(rules.Load().starts_with("Cannot open file error: "));
+    EXPECT_TRUE(rules.Load().starts_with("The accounts could not be read.\nCannot open file error: ")) << rules.Load();
     EXPECT_TRUE(rules.Accounts().empty());
-    EXPECT_TRUE(rules.Delete("admin").message.starts_with("Cannot open file error: "));
+    EXPECT_TRUE(rules.Delete("admin").message.starts_with("The account was not deleted.\nCannot open file error: "));
+    core.SetLanguage(1);
+    EXPECT_TRUE(rules.Load().starts_with("無法讀取帳號資料.\nCannot open file error: "));
+    EXPECT_TRUE(rules.Delete("admin").message.starts_with("帳號未刪除.\nCannot open file error: "));
+    rules.BeginNew();
+    EXPECT_TRUE(rules.Save({"fresh", "n", "pw", 1, true, ""}).message.starts_with("帳號未儲存.\nCannot open file error: "));
 }
 
 } // namespace

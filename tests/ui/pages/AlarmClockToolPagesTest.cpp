@@ -5,6 +5,7 @@
 #include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
 #include "support/ChildProcess.h"
+#include "support/SoxWave.h"
 #include "ui/pages/FakePageHost.h"
 #include "ui/pages/PageScreenshot.h"
 
@@ -195,6 +196,39 @@ TEST_F(AlarmClockToolPagesTest, ToolPageConvertsWithSoxAndShowsTheResult)
     ASSERT_TRUE(WaitForConversion(page));
     ASSERT_EQ(host.informationBoxes.size(), 2u);
     EXPECT_TRUE(host.informationBoxes[1].startsWith("The conversion failed: ")) << host.informationBoxes[1].toStdString();
+}
+
+// Typed destinations that are no wave file of the operator's are refused on
+// the page, before sox runs; the files keep their bytes and the button stays usable.
+TEST_F(AlarmClockToolPagesTest, ToolPageLeavesFilesOtherThanWaveFilesAlone)
+{
+    ToolsSheet page(host, nullptr);
+    host.AddPage(page, "ToolsSheet");
+    const std::string source = host.Folder().File("tone.wav");
+    test::MakeSoxWave(source, {"synth", "0.2", "sine", "300"}, host.Folder().File("sox.log"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"notes.txt", "The destination must be a wave file ending in .wav."},
+        {"zelmora", "The file belongs to the program and may not be written over."},
+        {"Config.a-wal", "The file belongs to the program and may not be written over."},
+        {"notes.wav", "The destination exists and is no wave file; it is left as it is."},
+    };
+    auto* convert = Find<QPushButton>(page, "spSkinXFormButton1");
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        const std::string victim = host.Folder().File(name);
+        std::ofstream(victim) << "precious";
+        host.informationBoxes.clear();
+        Find<QLineEdit>(page, "spSkinEdit22")->setText(QString::fromStdString(source));
+        Find<QLineEdit>(page, "spSkinEdit23")->setText(QString::fromStdString(victim));
+        convert->click();
+        EXPECT_TRUE(convert->isEnabled());
+        ASSERT_EQ(host.informationBoxes.size(), 1u);
+        EXPECT_EQ(host.informationBoxes[0].toStdString(), text);
+        std::ifstream in(victim);
+        std::string content;
+        std::getline(in, content);
+        EXPECT_EQ(content, "precious");
+    }
 }
 
 } // namespace

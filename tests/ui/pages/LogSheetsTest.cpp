@@ -139,6 +139,20 @@ TEST_F(LogSheetsTest, TheExportWritesWhatThePageShowsAndReportsAFailedFile)
     EXPECT_EQ(host.informationBoxes.size(), 1u);
 }
 
+// A file chosen in the save dialog that belongs to the program is refused in an error box.
+TEST_F(LogSheetsTest, TheExportRefusesTheProgramsOwnFiles)
+{
+    AddBroadcastLog("Group Broadcast", "01", "");
+    AnsweredBroadcastLogSheet page(host, nullptr);
+    host.AddPage(page, "BroadcastLogSheet");
+    host.ShowPage("BroadcastLogSheet");
+    page.exportFile = QString::fromStdString(host.Folder().File("Config.a"));
+    Click(page, "spSkinButton66");
+    EXPECT_EQ(host.errorBoxes, (std::vector<QString>{"The file belongs to the program and may not be written over."}));
+    EXPECT_TRUE(host.informationBoxes.empty());
+    EXPECT_EQ(host.Core().GetConfigDatabase().Query("SELECT COUNT(*) FROM BroadcastLog").at(0).Integer(0), 1);
+}
+
 TEST_F(LogSheetsTest, ScreenshotsInBothLanguages)
 {
     AddSystemLog("admin", "Startup program.");

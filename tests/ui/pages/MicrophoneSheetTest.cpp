@@ -13,6 +13,9 @@
 #include "runtime/SessionEventCodes.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
 #include <QListWidget>
 #include <QElapsedTimer>
 #include <QToolButton>
@@ -155,6 +158,38 @@ TEST_F(MicrophoneSheetTest, StationViewsDropAStationGoneOffLineAtTheNextRefresh)
         EXPECT_FALSE(stations.item(0)->isSelected());
         EXPECT_EQ(c.chosen, Text(c.page, c.names));
     }
+}
+
+// Each settings write rewrites the whole settings file: a slider drag is
+// stored once, when it is let go, and a typed name when the typing ends.
+TEST_F(MicrophoneSheetTest, SettingsAreStoredOncePerChangeNotAtEveryStep)
+{
+    DirectBroadcastDeviceSheet page(host, nullptr);
+    Show(page, "DirectBroadcastDeviceSheet");
+    SettingsFile& settings = host.Core().GetSettingsFile();
+    const auto stored = [&] { return settings.ReadDirectBroadcast(MicrophonePage::Device); };
+    page.findChild<QRadioButton*>("spSkinRadioButton8")->click();
+    EXPECT_FALSE(stored().DefaultVolume);
+    const int volumeBefore = stored().Volume;
+
+    auto* slider = page.findChild<QSlider*>("spSkinTrackBar4");
+    slider->setSliderDown(true);
+    for (int value = 0; value <= 64; ++value) {
+        slider->setValue(value);
+        ASSERT_EQ(stored().Volume, volumeBefore) << "written during the drag at " << value;
+    }
+    slider->setSliderDown(false);
+    EXPECT_EQ(stored().Volume, 64);
+
+    auto* prompt = page.findChild<QLineEdit*>("spSkinEdit21");
+    const QString typed = "bell.wav";
+    for (int length = 1; length <= typed.size(); ++length) {
+        prompt->setText(typed.left(length));
+        ASSERT_EQ(stored().PromptMusic, "") << "written at keystroke " << length;
+    }
+    emit prompt->editingFinished();
+    EXPECT_EQ(stored().PromptMusic, "bell.wav");
+    EXPECT_EQ(stored().Volume, 64);
 }
 
 } // namespace

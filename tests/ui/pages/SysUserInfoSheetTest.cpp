@@ -80,7 +80,7 @@ TEST_F(SysUserInfoSheetTest, ANewAccountIsCheckedSavedAndShownSelected)
     sheet.spSkinButton6->click();
     EXPECT_EQ(Buttons(), kEditing);
     EXPECT_TRUE(sheet.spSkinGroupBox2->isEnabled());
-    EXPECT_EQ(sheet.spSkinComboBox2->currentIndex(), 0);
+    EXPECT_EQ(sheet.spSkinComboBox2->currentIndex(), 1); // Users, the lowest role
     EXPECT_TRUE(sheet.spSkinCheckBox1->isChecked());
     // Selecting a row while editing leaves the editor alone.
     SelectRow(1);
@@ -104,6 +104,63 @@ TEST_F(SysUserInfoSheetTest, ANewAccountIsCheckedSavedAndShownSelected)
     EXPECT_EQ(sheet.spSkinEdit2->text(), "d'arcy");
     EXPECT_EQ(sheet.spSkinEdit4->text(), "50% o'clock");
     EXPECT_TRUE(sheet.spSkinPasswordEdit2->text().isEmpty());
+}
+
+// Typed values over a taken account ID stay in new mode, where no Save can
+// take them for the selected account; Modify starts from the stored row.
+TEST_F(SysUserInfoSheetTest, AnAccountIDInUseNeverOverwritesAnotherAccount)
+{
+    const std::string adminPassword = host.Core()
+                                          .GetConfigDatabase()
+                                          .Query("SELECT UserPassword FROM SysUserInfo WHERE UserID='admin'")
+                                          .at(0)
+                                          .Text(0);
+    SelectRow(0);
+    sheet.spSkinButton6->click();
+    sheet.spSkinEdit2->setText("op");
+    sheet.spSkinEdit3->setText("Mallory");
+    sheet.spSkinPasswordEdit2->setText("taken-over");
+    sheet.spSkinButton7->click();
+    EXPECT_EQ(host.informationBoxes.back(), "The account already exists.");
+    EXPECT_EQ(Buttons(), kEditing);
+    EXPECT_EQ(sheet.spSkinEdit3->text(), "Mallory");
+
+    // Left over in browse mode, the typed name is replaced by the stored row when Modify starts.
+    sheet.spSkinButton8->click();
+    sheet.spSkinEdit3->setText("Mallory");
+    sheet.spSkinButton11->click();
+    EXPECT_EQ(sheet.spSkinEdit2->text(), "admin");
+    EXPECT_EQ(sheet.spSkinEdit3->text(), "Administrator");
+    sheet.spSkinButton7->click();
+    const DatabaseRow admin = host.Core()
+                                  .GetConfigDatabase()
+                                  .Query("SELECT UserName,UserPassword FROM SysUserInfo WHERE UserID='admin'")
+                                  .at(0);
+    EXPECT_EQ(admin.Text(0), "Administrator");
+    EXPECT_EQ(admin.Text(1), adminPassword);
+
+    host.SetLanguage(1);
+    sheet.SetLanguageTexts(1);
+    sheet.spSkinButton6->click();
+    sheet.spSkinEdit2->setText("admin");
+    sheet.spSkinPasswordEdit2->setText("pw");
+    sheet.spSkinButton7->click();
+    EXPECT_EQ(host.informationBoxes.back(), "帳號已存在.");
+    EXPECT_EQ(Buttons(), kEditing);
+}
+
+// New mode as the operator meets it: the lowest role and enabled.
+TEST_F(SysUserInfoSheetTest, NewModeScreenshotsInBothLanguages)
+{
+    for (const int language : {0, 1}) {
+        host.SetLanguage(language);
+        sheet.SetLanguageTexts(language);
+        sheet.spSkinButton8->click();
+        sheet.spSkinButton6->click();
+        EXPECT_EQ(sheet.spSkinComboBox2->currentText(), language == 1 ? "使用者" : "Users");
+        sheet.spSkinEdit2->setText("op2");
+        test::SavePageScreenshot(sheet, "SysUserInfoSheet-new", language);
+    }
 }
 
 TEST_F(SysUserInfoSheetTest, TheLastAdministratorStaysAndTheModeWithIt)
