@@ -141,6 +141,12 @@ void CallSession::ProcessCallerInvite(const std::string& remoteIP, int remotePor
         RefuseUnknownCaller(415, "Codec unsupported.");
         return;
     }
+    // Without its socket the caller would be answered with a port nobody
+    // reads (the failure was reported when the socket was opened).
+    if (LacksRtpSocket(CallerRtpSource.get())) {
+        RefuseUnknownCaller(503, "Service Unavailable");
+        return;
+    }
     if (m_wiring.Console != nullptr && m_wiring.Console->GetEarthquakeInProgress()) {
         RefuseUnknownCaller(404, "Not Found");
         return;

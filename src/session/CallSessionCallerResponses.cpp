@@ -192,8 +192,7 @@ void CallSession::Send200ForInviteToCaller()
         [&](const SipUaDialogState& caller) {
             SDPPacket& answer = *CallerSdp;
             answer.Clear();
-            answer.MediaPort =
-                static_cast<uint16_t>(CallerRtpPort(m_wiring.MiscInfo->GetCallerRtpPortBase(), m_wiring.Seat));
+            answer.MediaPort = CallerRtpPortOf();
             answer.OriginAddress = GetHostFromUri(caller.GetLocalContact());
             answer.ConnAddress = answer.OriginAddress;
             SetAnswerCodec(answer, caller);
@@ -216,8 +215,7 @@ void CallSession::Send200ForReInviteToCaller(const std::string& viaText)
             const std::string localIP = m_wiring.MiscInfo->GetLocalIP();
             SDPPacket& answer = *CallerSdp;
             answer.Clear();
-            answer.MediaPort =
-                static_cast<uint16_t>(CallerRtpPort(m_wiring.MiscInfo->GetCallerRtpPortBase(), m_wiring.Seat));
+            answer.MediaPort = CallerRtpPortOf();
             answer.OriginAddress = localIP;
             const bool hold = IsHoldOffer(RecvBody);
             answer.ConnAddress = hold ? "0.0.0.0" : localIP;

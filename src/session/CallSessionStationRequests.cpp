@@ -118,8 +118,7 @@ std::string CallSession::MakeOfferForCalled(int leg)
     const AudioInformation& audio = m_wiring.AudioInfo != nullptr ? *m_wiring.AudioInfo : DefaultAudioInformation();
     SDPPacket& offer = *OfferSdp;
     offer.Clear();
-    offer.MediaPort =
-        static_cast<uint16_t>(CalledRtpPort(m_wiring.MiscInfo->GetCalledRtpPortBase(), m_wiring.Seat, leg));
+    offer.MediaPort = CalledRtpPortOf(leg);
     offer.OriginAddress = dialog.GetLocalAddress();
     offer.ConnAddress = dialog.GetLocalAddress();
     offer.PCMU = audio.GetPCMU();
