@@ -142,7 +142,7 @@ void CallSession::ProcessCallerInvite(const std::string& remoteIP, int remotePor
         return;
     }
     // Without its socket the caller would be answered with a port nobody
-    // reads (the failure was reported when the socket was opened).
+    // reads (each failure to open it is reported).
     if (LacksRtpSocket(CallerRtpSource.get())) {
         RefuseUnknownCaller(503, "Service Unavailable");
         return;

@@ -261,10 +261,10 @@ void CallSession::ReadGroupNames(DatabaseConnection& connection, const std::vect
 
 // One leg per usable station, up to the session's leg count. A row that
 // cannot be read (a port or volume that is no number) is reported and
-// passed over; the next row takes its leg. A leg that has no RTP socket (its
-// failure was reported when it was opened) is never invited: its station is
-// listed among the failed ones with the reason, and the next row takes the
-// next leg. Returns the legs invited.
+// passed over; the next row takes its leg. A leg that still has no RTP
+// socket when tried once more (each failure is reported) is never invited:
+// its station is listed among the failed ones with the reason, and the next
+// row takes the next leg. Returns the legs invited.
 int CallSession::SetUpStationLegs(const DatabaseRows& rows, const StationLegRule& rule)
 {
     int leg = 0;
