@@ -164,13 +164,19 @@ public:
                PollUntil([&] { return !test::CanBind(sipPort); });
     }
 
-    // The peer dials group 10; true once the program has answered it.
+    // The peer dials group 10; true once the program has answered it. SIPp
+    // takes its media ports from ones that were free a moment ago and ends at
+    // once when one has been taken since: the peer then dials again.
     bool Dial()
     {
-        caller = std::make_unique<test::DialInCaller>("127.0.0.1", folder.File("caller.log"));
-        caller->Call("127.0.0.1", sipPort, "dial-in-peer.xml", "10",
-                     {"-trace_msg", "-message_file", CallerMessages()});
-        return PollUntil([&] { return CallerRtpPort() != 0 || caller->sipp->HasEnded(); }) && CallerRtpPort() != 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            caller = std::make_unique<test::DialInCaller>("127.0.0.1", folder.File("caller.log"));
+            caller->Call("127.0.0.1", sipPort, "dial-in-peer.xml", "10",
+                         {"-trace_msg", "-message_file", CallerMessages()});
+            if (PollUntil([&] { return CallerRtpPort() != 0 || caller->sipp->HasEnded(); }) && CallerRtpPort() != 0)
+                return true;
+        }
+        return false;
     }
 
     // The caller's RTP port as the program's answer names it.
