@@ -2,8 +2,11 @@
 
 #include "platform/DateTimeText.h"
 #include "platform/DebugTrace.h"
+#include "platform/EventLog.h"
 #include "platform/UdpSocket.h"
 #include "runtime/ReportErrorThread.h"
+#include "runtime/Reporter.h"
+#include "runtime/TextHelpers.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,9 +17,39 @@
 namespace zelmora {
 namespace {
 
+// Attempts at an even port from the system. RTP takes the even port of a
+// pair: a station may take an odd one for the RTCP port of the pair below.
+constexpr int kFreePortAttempts = 16;
+
 void WriteSocketFailure(const char* operation, int error)
 {
     WriteDebugOutput(std::string(operation) + std::strerror(error));
+}
+
+std::string PortText(uint16_t port)
+{
+    return "RTP port " + std::to_string(port);
+}
+
+// A socket bound to a free even port that the system hands out; -1, with
+// `error` set, when no socket or no such port can be had.
+int BindFreeEvenPort(uint32_t address, int& error)
+{
+    for (int attempt = 0; attempt < kFreePortAttempts; ++attempt) {
+        const int socket = CreateUdpSocket();
+        if (socket == -1) {
+            error = errno;
+            return -1;
+        }
+        error = BindUdpSocket(socket, address, 0);
+        if (error == 0 && GetBoundPort(socket) % 2 == 0)
+            return socket;
+        CloseSocket(socket);
+        if (error != 0)
+            return -1;
+    }
+    error = EADDRINUSE;
+    return -1;
 }
 
 } // namespace
@@ -46,22 +79,14 @@ void UDPSource::Start()
 
 bool UDPSource::SetUp()
 {
-    const int socket = CreateUdpSocket();
-    if (socket == -1) {
-        WriteSocketFailure("socket err:", errno);
-        return false;
-    }
     uint32_t address = 0;
     if (!ParseIPv4Address(LocalIP, address)) {
-        WriteSocketFailure("bind err:", EINVAL);
-        CloseSocket(socket);
+        ReportSetUpFailure(__LINE__, PortText(LocalPort) + ": no address '" + LocalIP + "' to bind to");
         return false;
     }
-    if (const int error = BindUdpSocket(socket, address, LocalPort); error != 0) {
-        WriteSocketFailure("bind err:", error);
-        CloseSocket(socket);
+    const int socket = BindLocalPort(address);
+    if (socket == -1)
         return false;
-    }
     if (const int error = SetSocketOption(socket, SOL_SOCKET, SO_RCVBUF, RTP_SOCKET_BUFFER_SIZE); error != 0)
         WriteSocketFailure("setsockopt SO_RCVBUF err:", error);
     if (const int error = SetSocketOption(socket, SOL_SOCKET, SO_SNDBUF, RTP_SOCKET_BUFFER_SIZE); error != 0)
@@ -71,8 +96,33 @@ bool UDPSource::SetUp()
         if (const int error = SetSocketOption(socket, IPPROTO_IP, IP_TOS, typeOfService); error != 0)
             WriteSocketFailure("setsockopt IP_TOS err:", error);
     }
+    BoundPort = GetBoundPort(socket);
     Socket = socket;
     return true;
+}
+
+// A socket on LocalPort or, when another socket holds it, on a free port of
+// the system's choosing; -1 when neither can be had.
+int UDPSource::BindLocalPort(uint32_t address)
+{
+    const int socket = CreateUdpSocket();
+    if (socket == -1) {
+        ReportSetUpFailure(__LINE__, PortText(LocalPort) + ": no socket: " + std::strerror(errno));
+        return -1;
+    }
+    const int error = BindUdpSocket(socket, address, LocalPort);
+    if (error == 0)
+        return socket;
+    CloseSocket(socket);
+    const std::string failure = PortText(LocalPort) + " could not be bound: " + std::strerror(error);
+    int otherError = 0;
+    const int other = BindFreeEvenPort(address, otherError);
+    if (other == -1) {
+        ReportSetUpFailure(__LINE__, failure + "; no other port either: " + std::strerror(otherError));
+        return -1;
+    }
+    ReportSetUpFailure(__LINE__, failure + "; port " + std::to_string(GetBoundPort(other)) + " is used instead.");
+    return other;
 }
 
 void UDPSource::Execute(const std::atomic<bool>& terminated)
@@ -157,6 +207,18 @@ void UDPSource::Close(bool wait)
     // Closed only after the reader has gone, so its descriptor cannot be reused under it.
     if (Socket.exchange(-1) != -1)
         CloseSocket(socket);
+    BoundPort = 0;
+}
+
+// To the system log as well, whatever the reporter's own channels: a leg
+// that lost its port is a station that may hear nothing.
+void UDPSource::ReportSetUpFailure(int line, const std::string& message) const
+{
+    static const char* const method = "UDPSource::Execute";
+    const std::string time = ReportTimeText();
+    if (ErrorReporter != nullptr)
+        ErrorReporter->ReportErrorThreadSafe(time, method, line, message);
+    WriteEventLog(EventLogType::Error, CATEGORY_REPORT, FunctionLineText(time, method, line, message));
 }
 
 void UDPSource::ReportException(const char* method, int line, const char* message) const

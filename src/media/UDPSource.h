@@ -34,8 +34,13 @@ int RtpTypeOfService(uint8_t precedence, uint8_t typeOfService);
 //
 // Usage: construct, write the plain fields, then Start(); the fields are not
 // read again after that. Start opens the socket on the caller's thread, so
-// Socket is settled (open, or -1 after a failed set-up) when it returns;
-// set-up failures go to the debugger output. The receive thread then reads
+// Socket is settled (open, or -1 after a failed set-up) when it returns.
+// When LocalPort is taken (another program holds it), the socket binds a
+// free even port that the system hands out instead, and BoundPort says
+// which: that is the port to offer in SDP. Each failure to bind LocalPort,
+// and each set-up that ends without a socket, goes once to the error
+// reporter and the system log, naming the port. A source left without a
+// socket may be started again. The receive thread then reads
 // every datagram and, while RecvEnabled, hands it to OnReadData and
 // OnReadIndexedData on that thread; the callbacks must return quickly.
 // Datagrams arriving while delivery is off are read and discarded.
@@ -73,6 +78,9 @@ public:
     TUdpRecvEvent OnReadData;
     TUdpRecvIndexEvent OnReadIndexedData;
     std::atomic<int> Socket{-1};
+    // The port Socket is bound to: LocalPort, or the system's choice when
+    // LocalPort was taken; 0 while there is no socket.
+    std::atomic<uint16_t> BoundPort{0};
     uint16_t LocalPort = 0;
     std::string LocalIP;
     uint8_t Precedence = 0;
@@ -87,6 +95,8 @@ private:
     static constexpr int kReceiveBatch = 8;
 
     bool SetUp();
+    int BindLocalPort(uint32_t address);
+    void ReportSetUpFailure(int line, const std::string& message) const;
     void Execute(const std::atomic<bool>& terminated);
     void Deliver(const DatagramSlot& slot, const std::atomic<bool>& terminated);
     void ReportException(const char* method, int line, const char* message) const;

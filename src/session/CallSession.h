@@ -378,6 +378,9 @@ private:
     void StopCallerVoicePlayer(bool free);
     void StopCalledRtpPort(int leg);
     void StopCallerRtpPort();
+    bool LacksRtpSocket(UDPSource* source);
+    uint16_t CalledRtpPortOf(int leg) const;
+    uint16_t CallerRtpPortOf() const;
     void SwitchCallerReceiveRtp(bool on);
     void SwitchCallerSendRtp(bool on);
     void StopSpeaker();
@@ -589,6 +592,7 @@ private:
     void RenewCalledProgressTimer(int leg);
     void StartCalledTimerA(int leg, int milliseconds);
     void AddFailedStation(int leg);
+    void AddFailedStationName(const std::string& name);
     void OnLastStationGone(int statusCode, const std::string& reason);
     void HangUpCaller();
     void EndConsoleOrPlanBroadcast();

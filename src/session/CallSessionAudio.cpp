@@ -57,21 +57,21 @@ UdpDestination StationDestination(const UDPSource& source, const SipUaDialogStat
 
 } // namespace
 
-// RTP is taken only from the address that the leg's signalling named; the
-// port may change on the way (NAT). Anything else is dropped and counted, so
-// a stranger can neither play on the console nor redirect the leg.
+// RTP is taken only from the address that the leg's SDP named or from the
+// address its SIP came from (a station or caller behind NAT names its private
+// address in SDP but sends from its public one); the port may change on the
+// way. The first packet accepted fixes where the leg's audio goes. Anything
+// else is dropped and counted, so a stranger can neither play on the console
+// nor redirect the leg.
 bool CallSession::AcceptRtpSource(int leg, const std::string& remoteAddress, int remotePort)
 {
     SipUaDialogState& dialog = *UaDialog[static_cast<size_t>(leg)];
     SipUaDialogState::RtpPeer peer = dialog.GetRemoteRtpPeer();
     uint32_t source = 0;
     bool accepted = SourceAddress(remoteAddress, source) && remotePort > 0 && remotePort <= 65535;
-    if (accepted && !peer.hasAddress && leg == CALLER_INDEX) {
-        // A caller whose answer named no media address: its SIP peer's address.
+    if (accepted && !(peer.hasAddress && peer.address == source)) {
         uint32_t signalled = 0;
         accepted = SourceAddress(dialog.GetRemoteAddress(), signalled) && signalled == source;
-    } else if (accepted) {
-        accepted = peer.hasAddress && peer.address == source;
     }
     if (!accepted) {
         ForeignRtpCount[static_cast<size_t>(leg)].fetch_add(1, std::memory_order_relaxed);

@@ -146,6 +146,12 @@ void CallSession::ProcessCallerInvite(const std::string& remoteIP, int remotePor
         RefuseUnknownCaller(415, "Codec unsupported.");
         return;
     }
+    // Without its socket the caller would be answered with a port nobody
+    // reads (each failure to open it is reported).
+    if (LacksRtpSocket(CallerRtpSource.get())) {
+        RefuseUnknownCaller(503, "Service Unavailable");
+        return;
+    }
     if (m_wiring.Console != nullptr && m_wiring.Console->GetEarthquakeInProgress()) {
         RefuseUnknownCaller(404, "Not Found");
         return;

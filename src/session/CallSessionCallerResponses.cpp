@@ -205,8 +205,7 @@ void CallSession::Send200ForInviteToCaller()
     SendSipText(
         CALLER_INDEX, "CallSession::Send200ForInviteToCaller", [](const SipUaDialogState&) { return StatusLine("200 OK"); },
         [&](const SipUaDialogState& caller) {
-            const auto port =
-                static_cast<uint16_t>(CallerRtpPort(m_wiring.MiscInfo->GetCallerRtpPortBase(), m_wiring.Seat));
+            const uint16_t port = CallerRtpPortOf();
             const std::string address = GetHostFromUri(caller.GetLocalContact());
             const std::string body =
                 m_callerOfferDelayed ? MakeOwnOffer(port, address) : MakeAnswerToCaller(port, address);
@@ -228,8 +227,7 @@ void CallSession::Send200ForReInviteToCaller(const std::string& viaText, const c
             const std::string localIP = m_wiring.MiscInfo->GetLocalIP();
             SDPPacket& answer = *CallerSdp;
             answer.Clear();
-            answer.MediaPort =
-                static_cast<uint16_t>(CallerRtpPort(m_wiring.MiscInfo->GetCallerRtpPortBase(), m_wiring.Seat));
+            answer.MediaPort = CallerRtpPortOf();
             answer.OriginAddress = localIP;
             const bool hold = IsHoldOffer(RecvBody);
             answer.ConnAddress = hold ? "0.0.0.0" : localIP;

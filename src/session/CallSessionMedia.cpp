@@ -5,6 +5,7 @@
 #include "media/WaveDeviceWriter.h"
 #include "media/WaveFileReader.h"
 #include "runtime/CommonTimerA.h"
+#include "runtime/MiscellaneousInfo.h"
 #include "runtime/SipTimer.h"
 #include "sipstack/SipUaDialogState.h"
 
@@ -125,6 +126,36 @@ void CallSession::StopCallerRtpPort()
         CallerRtpSource->SetSendEnabled(false);
     }
     SendEvent("Stop Caller RTP Port.");
+}
+
+// A leg whose socket could not be opened (its port and every other taken, or
+// no descriptor left) tries once more; true when it still has none. A
+// session whose media is not open has no sockets to lack.
+bool CallSession::LacksRtpSocket(UDPSource* source)
+{
+    if (source == nullptr || source->Socket != -1)
+        return false;
+    source->Start();
+    return source->Socket == -1;
+}
+
+// The port a station leg's SDP names: the one its socket is bound to, which
+// is the planned port unless another program holds that. Without sockets
+// (media not open) the planned port.
+uint16_t CallSession::CalledRtpPortOf(int leg) const
+{
+    const UDPSource* source = RtpSource[static_cast<size_t>(leg)].get();
+    if (source != nullptr && source->Socket != -1)
+        return source->BoundPort;
+    return static_cast<uint16_t>(CalledRtpPort(m_wiring.MiscInfo->GetCalledRtpPortBase(), m_wiring.Seat, leg));
+}
+
+// The same for the caller leg.
+uint16_t CallSession::CallerRtpPortOf() const
+{
+    if (CallerRtpSource != nullptr && CallerRtpSource->Socket != -1)
+        return CallerRtpSource->BoundPort;
+    return static_cast<uint16_t>(CallerRtpPort(m_wiring.MiscInfo->GetCallerRtpPortBase(), m_wiring.Seat));
 }
 
 void CallSession::SwitchCallerReceiveRtp(bool on)

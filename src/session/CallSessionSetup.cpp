@@ -78,6 +78,18 @@ void AppendListItem(std::string& list, const std::string& item, bool first)
     list = first ? item : list + "," + item;
 }
 
+std::string StationDisplayName(const DatabaseRow& row)
+{
+    const std::string name = row.Text(ColumnUserName);
+    return name.empty() ? row.Text(ColumnCustomerNO) : name;
+}
+
+// Why a station is among the failed ones though it was never invited: its leg has no RTP socket.
+std::string NoRtpPortText(int language)
+{
+    return language == 1 ? "(無可用RTP Port)" : "(no RTP port)";
+}
+
 } // namespace
 
 std::string CallSession::NewGuidDigits()
@@ -249,10 +261,14 @@ void CallSession::ReadGroupNames(DatabaseConnection& connection, const std::vect
 
 // One leg per usable station, up to the session's leg count. A row that
 // cannot be read (a port or volume that is no number) is reported and
-// passed over; the next row takes its leg. Returns the legs invited.
+// passed over; the next row takes its leg. A leg that still has no RTP
+// socket when tried once more (each failure is reported) is never invited:
+// its station is listed among the failed ones with the reason, and the next
+// row takes the next leg. Returns the legs invited.
 int CallSession::SetUpStationLegs(const DatabaseRows& rows, const StationLegRule& rule)
 {
     int leg = 0;
+    int invited = 0;
     for (size_t index = 0; index < rows.size() && leg < CalledLegCount(); ++index) {
         const DatabaseRow& row = rows[index];
         std::optional<StationNumbers> numbers;
@@ -263,12 +279,19 @@ int CallSession::SetUpStationLegs(const DatabaseRows& rows, const StationLegRule
                         "station " + row.Text(ColumnCustomerNO) + " left out: " + error.what());
             continue;
         }
+        if (LacksRtpSocket(RtpSource[static_cast<size_t>(leg)].get())) {
+            const int language = m_wiring.Console != nullptr ? m_wiring.Console->GetLanguage() : 0;
+            AddFailedStationName(StationDisplayName(row) + NoRtpPortText(language));
+            ++leg;
+            continue;
+        }
         SetUpStationLeg(leg, row, rule.CallerUser, *numbers, rule.ConfiguredPort);
-        AppendListItem(*rule.Numbers, row.Text(ColumnCustomerNO), leg == 0);
-        AppendListItem(*rule.Names, UaInfo[static_cast<size_t>(leg)].DisplayName, leg == 0);
+        AppendListItem(*rule.Numbers, row.Text(ColumnCustomerNO), invited == 0);
+        AppendListItem(*rule.Names, UaInfo[static_cast<size_t>(leg)].DisplayName, invited == 0);
         ++leg;
+        ++invited;
     }
-    return leg;
+    return invited;
 }
 
 // Every number of a station row, read before the leg is touched. A station
@@ -298,7 +321,7 @@ void CallSession::SetUpStationLeg(int leg, const DatabaseRow& row, const std::st
     const bool behindNat = numbers.BehindNat;
     info.UserInfo = row.Text(ColumnUserInfo);
     info.CustomerNO = customerNO;
-    info.DisplayName = row.Text(ColumnUserName).empty() ? customerNO : row.Text(ColumnUserName);
+    info.DisplayName = StationDisplayName(row);
     info.MediaAddr = behindNat ? row.Text(ColumnRecvAddr) : row.Text(ColumnHostInfo);
     info.MediaPort = numbers.MediaPort;
     info.HostAddr = behindNat ? row.Text(ColumnHostInfo) : "";

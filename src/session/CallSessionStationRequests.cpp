@@ -115,9 +115,7 @@ std::string CallSession::EchoVia(const std::string& viaText, int leg) const
 std::string CallSession::MakeOfferForCalled(int leg)
 {
     const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-    return MakeOwnOffer(
-        static_cast<uint16_t>(CalledRtpPort(m_wiring.MiscInfo->GetCalledRtpPortBase(), m_wiring.Seat, leg)),
-        dialog.GetLocalAddress());
+    return MakeOwnOffer(CalledRtpPortOf(leg), dialog.GetLocalAddress());
 }
 
 // The server's offer: every codec switched on, received at this port and address.

@@ -21,25 +21,32 @@ namespace zelmora::test {
 // `calls` calls (a broadcast costs two: the volume MESSAGE and the INVITE);
 // with a `messageFile` it writes there every message it sends or receives.
 // It plays `scenario` of the SIPp fixtures, station.xml unless told.
-// Throws when SIPp never listens; its output goes to `log`. The engine's
-// database and SIP port are given, or a test console engine.
+// `address` is where the station signals from, 127.0.0.1 unless another
+// loopback address is given; its answer names that address too, or
+// `answerAddress` when one is given (a station behind NAT). Throws when
+// SIPp never listens; its output goes to `log`. The engine's database and
+// SIP port are given, or a test console engine.
 inline std::unique_ptr<SippProcess> StartSippStation(ConfigDatabase& db, int enginePort, const std::string& number,
                                                      const std::string& groupID, int rtpPort, const std::string& log,
                                                      int calls = 2, const std::string& messageFile = "",
-                                                     const std::string& scenario = "station.xml")
+                                                     const std::string& scenario = "station.xml",
+                                                     const std::string& address = "127.0.0.1",
+                                                     const std::string& answerAddress = "")
 {
     std::vector<std::string> arguments{"-sf", std::string(ZELMORA_FIXTURES) + "/sipp/" + scenario, "-key",
                                        "answer_rtp_port", std::to_string(rtpPort), "-m", std::to_string(calls),
                                        "-timeout", "60s", "-timeout_error", "-nostdin"};
     if (!messageFile.empty())
         arguments.insert(arguments.end(), {"-trace_msg", "-message_file", messageFile});
+    if (!answerAddress.empty())
+        arguments.insert(arguments.end(), {"-mi", answerAddress});
     int port = 0;
-    auto sipp = StartSippServer(arguments, log, port);
+    auto sipp = StartSippServer(arguments, log, port, address);
     if (!sipp)
         throw std::runtime_error("SIPp did not start listening:\n" + ReadFile(log));
     db.Execute("INSERT INTO DeviceLists (CustomerNO,UserInfo,HostInfo,HostPort,RecvAddr,RecvPort,LocalIP,"
                "LocalPort,Volume,UserName,UseState,ETime) VALUES (?,?,?,?,'','',?,?,'30',?,?,?)",
-               {number, number, "127.0.0.1", std::to_string(port), "127.0.0.1", std::to_string(enginePort),
+               {number, number, address, std::to_string(port), "127.0.0.1", std::to_string(enginePort),
                 "Station " + number, SqlBool(true), "2999/01/01 00:00:00"});
     db.Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO,UseState) VALUES (?,?,?)",
                {groupID, number, SqlBool(true)});

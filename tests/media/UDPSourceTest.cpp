@@ -4,6 +4,7 @@
 #include "runtime/ReportCapture.h"
 #include "runtime/ReportErrorInfo.h"
 #include "runtime/ReportErrorThread.h"
+#include "support/NoDescriptorsLeft.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace zelmora;
 
@@ -63,20 +66,84 @@ TEST(UDPSource, SendToResultCodes)
     EXPECT_EQ(peer.Receive(5000), "rtp");
 }
 
-TEST(UDPSource, PortInUseLeavesNoSocket)
+namespace {
+
+// What the error reporter and the system log said, one line each.
+struct SetUpReports {
+    std::vector<std::string> errors;
+    std::vector<std::string> systemLog;
+};
+
+// Starts the source on 127.0.0.1 at `port` with an error reporter that writes to the debugger output.
+SetUpReports StartAt(UDPSource& source, uint16_t port)
 {
     ReportCapture capture;
-    LoopbackPeer holder;
-    UDPSource source;
+    ReportErrorInfo errorInfo;
+    errorInfo.SetSendToDebugOutput(true);
+    ReportErrorThread reporter;
+    reporter.SetInfo(&errorInfo);
+    source.ErrorReporter = &reporter;
     source.LocalIP = "127.0.0.1";
-    source.LocalPort = holder.Port();
+    source.LocalPort = port;
     source.SetSendEnabled(true);
     source.Start();
+    source.ErrorReporter = nullptr;
+    SetUpReports reports{capture.Debug(), {}};
+    for (const ReportCapture::Entry& entry : capture.Events())
+        reports.systemLog.push_back(entry.text);
+    return reports;
+}
+
+} // namespace
+
+// Another program holds the leg's port: the leg binds a free even port
+// instead, names it, and says so once to the error reporter and the system log.
+TEST(UDPSource, APortInUseGivesWayToAnotherEvenPortAndIsReportedOnce)
+{
+    LoopbackPeer holder;
+    UDPSource source;
+    const SetUpReports reports = StartAt(source, holder.Port());
+
+    ASSERT_NE(source.Socket, -1);
+    const uint16_t bound = source.BoundPort;
+    EXPECT_EQ(bound, BoundPort(source.Socket));
+    EXPECT_NE(bound, holder.Port());
+    EXPECT_EQ(bound % 2, 0);
+    const std::string said = "RTP port " + std::to_string(holder.Port()) + " could not be bound: " +
+                             std::strerror(EADDRINUSE) + "; port " + std::to_string(bound) + " is used instead.";
+    for (const auto& lines : {reports.errors, reports.systemLog}) {
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(" fn:UDPSource::Execute LN:"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(said), std::string::npos) << lines[0];
+    }
+    LoopbackPeer station;
+    EXPECT_EQ(source.SendTo("127.0.0.1", station.Port(), "rtp", 3), 3);
+    EXPECT_EQ(station.Receive(5000), "rtp");
+}
+
+// No socket at all: the failure names the port, the source stays without a
+// socket, and a later start, once descriptors are free again, opens it.
+TEST(UDPSource, WithoutADescriptorLeftThereIsNoSocketAndTheFailureNamesThePort)
+{
+    LoopbackPeer holder;
+    UDPSource source;
+    SetUpReports reports;
+    {
+        test::NoDescriptorsLeft exhausted;
+        reports = StartAt(source, holder.Port());
+    }
     EXPECT_EQ(source.Socket, -1);
+    EXPECT_EQ(source.BoundPort, 0);
     EXPECT_EQ(source.SendTo("127.0.0.1", holder.Port(), "rtp", 3), -1);
-    const auto debug = capture.Debug();
-    ASSERT_EQ(debug.size(), 1u);
-    EXPECT_EQ(debug[0], std::string("bind err:") + std::strerror(EADDRINUSE));
+    const std::string said = "RTP port " + std::to_string(holder.Port()) + ": no socket: " + std::strerror(EMFILE);
+    for (const auto& lines : {reports.errors, reports.systemLog}) {
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(said), std::string::npos) << lines[0];
+    }
+
+    source.Start();
+    EXPECT_NE(source.Socket, -1);
+    EXPECT_NE(source.BoundPort, 0);
 }
 
 TEST(UDPSource, TypeOfServiceIsTheOrWithoutTheEcnBits)

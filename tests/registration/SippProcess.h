@@ -27,16 +27,18 @@ inline int FreeLoopbackPort(const std::string& loopbackAddress = "127.0.0.1")
     return port;
 }
 
-// SIPp as a server on 127.0.0.1 at a port that was free, with the arguments
+// SIPp as a server on `address` (127.0.0.1 unless another loopback address
+// is given) at a port that was free, with the arguments
 // given besides its address and port, started again when another program
 // took the port first. Returns once SIPp listens, with `port` set; null (and
 // port 0) when it never came up. `logFile` holds the last attempt's output.
 inline std::unique_ptr<SippProcess> StartSippServer(const std::vector<std::string>& arguments,
-                                                    const std::string& logFile, int& port)
+                                                    const std::string& logFile, int& port,
+                                                    const std::string& address = "127.0.0.1")
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        port = FreeLoopbackPort();
-        std::vector<std::string> all = {"sipp", "-i", "127.0.0.1", "-p", std::to_string(port)};
+        port = FreeLoopbackPort(address);
+        std::vector<std::string> all = {"sipp", "-i", address, "-p", std::to_string(port)};
         all.insert(all.end(), arguments.begin(), arguments.end());
         auto sipp = std::make_unique<SippProcess>(all, logFile);
         if (!sipp->Started())

@@ -255,3 +255,63 @@ TEST(CallerAudio, ACallerWithoutACommonCodecGetsNothing)
     EXPECT_FALSE(caller.Receive(50));
     EXPECT_EQ(dialog.GetSentPackets(), 0);
 }
+
+// A station or caller behind NAT names its private address in SDP but
+// signals, and sends its RTP, from its public one: RTP from that address is
+// taken and latched as well; a stranger's stays dropped.
+TEST(LegRtpSource, RtpFromTheSignalledAddressIsTakenAndLatched)
+{
+    for (const int leg : {0, CALLER_INDEX}) {
+        SCOPED_TRACE(leg);
+        SessionHarness h;
+        CallSession& session = *h.session;
+        SipUaDialogState& dialog = session.GetDialog(leg);
+        dialog.SetRemoteAddress("203.0.113.5");
+        dialog.SetRemoteRtpAddress("192.168.1.50");
+        dialog.SetRemoteRtpPort(4000);
+        Probe::SetLegState(session, leg, CONNECTED);
+        const std::string packet = RtpBytes(8, 1, 160, std::string(160, 'x'));
+        const auto receive = [&](const std::string& address, int port) {
+            if (leg == CALLER_INDEX)
+                Probe::UdpReadDataFromCaller(session, address, port, packet);
+            else
+                Probe::UdpReadDataFromCalled(session, leg, address, port, packet);
+        };
+
+        receive("203.0.113.6", 61000);
+        EXPECT_EQ(dialog.GetReceivedPackets(), 0);
+        EXPECT_EQ(session.GetForeignRtpCount(leg), 1);
+        EXPECT_EQ(dialog.GetRemoteRtpAddress(), "192.168.1.50");
+
+        receive("203.0.113.5", 61000);
+        EXPECT_EQ(dialog.GetReceivedPackets(), 1);
+        EXPECT_EQ(session.GetForeignRtpCount(leg), 1);
+        EXPECT_EQ(dialog.GetRemoteRtpAddress(), "203.0.113.5");
+        EXPECT_EQ(dialog.GetRemoteRtpPort(), 61000);
+    }
+}
+
+// The station's answer names 127.0.0.250, where nothing listens; it signals
+// and speaks from 127.0.0.3. Its first RTP packet brings it the page.
+TEST(StationAudio, AStationBehindNatHearsThePageOnceItsFirstPacketArrives)
+{
+    LiveSession live;
+    LoopbackPeer station("127.0.0.3");
+    SipUaDialogState& dialog = live.h.session->GetDialog(0);
+    dialog.SetRemoteAddress("127.0.0.3");
+    dialog.SetRemoteRtpAddress("127.0.0.250");
+    dialog.SetRemoteRtpPort(station.Port());
+    Probe::SetLegState(*live.h.session, 0, CONNECTED);
+    Probe::SwitchLegSocket(*live.h.session, 0, true);
+    live.Frame('a');
+    EXPECT_FALSE(station.Receive(100));
+
+    station.Send(static_cast<uint16_t>(live.LegPort(0)), RtpBytes(8, 1, 160, std::string(160, 'x')));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (dialog.GetReceivedPackets() < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    live.Frame('b');
+    const auto heard = station.Receive(2000);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->substr(12), std::string(160, 'b'));
+}

@@ -94,6 +94,13 @@ struct CallSessionProbe {
         s.StartCalledTimerA(leg);
     }
     static void WriteBroadcastLog(CallSession& s) { s.WriteBroadcastLog(); }
+    // The station rows of a console broadcast to its legs, as its set-up hands them over; the legs invited.
+    static int SetUpDirectStationLegs(CallSession& s, const DatabaseRows& rows)
+    {
+        CallSessionCustomerInfo& info = s.CustomerInfo;
+        return s.SetUpStationLegs(rows, {"DirectBroadcast", std::nullopt, false, &info.DirectStationAccounts,
+                                         &info.DirectStationNames});
+    }
     // What the session thread does on its next pass: every queued record handled in order.
     static void HandleQueued(CallSession& s)
     {
