@@ -184,7 +184,7 @@ TEST_F(PageTextsWalkTest, EachControlTakesTheTextOfItsOwnRow)
         {"EqWarningSheet", "spSkinCheckBox36", "Sunday", "星期日"},
         {"PBXInfoSheet", "spSkinButton36", "Confirm", "儲存"},
         {"P2PSheet", "spSkinButton53", "Save", "儲存"},
-        {"DeviceListSheet", "spSkinEdit7Label", "Station Name:", "廣播點名稱:"},
+        {"DeviceListSheet", "spSkinLabel10", "Station Name:", "廣播點名稱:"},
         {"P2PSheet", "spSkinLabel68", "Peer Name:", "廣播點名稱:"},
         {"ATASheet", "spSkinEdit54Label", "ATA Name:", "廣播點名稱:"},
         {"PlanDaySheet", "spSkinRadioButton17", "Identity Contents", "播放音檔選擇1"},
