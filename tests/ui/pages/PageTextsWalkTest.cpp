@@ -186,7 +186,7 @@ TEST_F(PageTextsWalkTest, EachControlTakesTheTextOfItsOwnRow)
         {"P2PSheet", "spSkinButton53", "Save", "儲存"},
         {"DeviceListSheet", "spSkinLabel10", "Station Name:", "廣播點名稱:"},
         {"P2PSheet", "spSkinLabel68", "Peer Name:", "廣播點名稱:"},
-        {"ATASheet", "spSkinEdit54Label", "ATA Name:", "廣播點名稱:"},
+        {"ATASheet", "spSkinLabel74", "ATA Name:", "廣播點名稱:"},
         {"PlanDaySheet", "spSkinRadioButton17", "Identity Contents", "播放音檔選擇1"},
         {"PlanDaySheet", "spSkinStdLabel41", "Identity Contents2:", "音檔選擇2"},
         {"PlanTodaySheet", "spSkinStdLabel43", "Identity Contents2", "音檔選擇2"},
