@@ -20,7 +20,7 @@
 // lateness of each leg's arrivals against its own schedule, beyond its least
 // delayed packet (median, 99th percentile, maximum), the peak resident memory,
 // and the foreign datagrams dropped. Run under `taskset -c 0,1` for the
-// figures of the README.
+// figures of docs/performance.md.
 
 #include "media/RTPPacket.h"
 #include "platform/MediaTimer.h"

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libsqlite3-dev sqlite3 libssl-dev libasound2-dev libasound2-plugins alsa-utils
-  liburing-dev sox sip-tester sipsak fonts-noto-cjk adwaita-icon-theme
+  liburing-dev sox espeak-ng sip-tester sipsak fonts-noto-cjk adwaita-icon-theme
 )
 
 missing=()

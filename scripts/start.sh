@@ -12,9 +12,8 @@ home="${ZELMORA_HOME:-build/src/app}"
 mkdir -p "$home"
 home="$(cd "$home" && pwd)/"
 export ZELMORA_HOME="$home"
-if [ ! -e "${home}Config.a" ]; then
-  build/src/app/zelmora-make-config "$home"
-fi
+# Makes "Config.a" and the voice-menu prompts and alarm sound when they are missing; keeps what is there.
+build/src/app/zelmora-make-config "$home"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   export QT_QPA_PLATFORM=offscreen

@@ -1,14 +1,21 @@
-// zelmora-make-config [folder]: makes a new configuration database "Config.a"
-// in the folder (default: the program's folder) with one administrator
-// account. The password comes from ZELMORA_ADMIN_PASSWORD, or is made up and
-// shown once; the file keeps only its salted hash.
+// zelmora-make-config [folder]: makes what a new installation lacks in the
+// folder (default: the program's folder), never replacing a file that is there:
+// - the configuration database "Config.a" with one administrator account. The
+//   password comes from ZELMORA_ADMIN_PASSWORD, or is made up and shown once;
+//   the file keeps only its salted hash.
+// - the voice-menu prompts and the default alarm sound in "Music".
+// The exit status is 1 when "Config.a" is missing and cannot be made; a sound
+// that cannot be made is reported on standard error (the menu is then silent
+// at that point) and does not change the status.
 #include "config/NewConfigFile.h"
+#include "config/StarterSounds.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RandomBytes.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -30,15 +37,14 @@ std::string MakeUpPassword()
     return password;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Makes "Config.a" unless it is there; false when it is missing and cannot be made.
+bool MakeConfigFileIfMissing(const std::string& filePath)
 {
-    std::string folder = argc > 1 ? argv[1] : zelmora::GetProgramFolder();
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    const std::string filePath = folder + "Config.a";
-
+    std::error_code ignored;
+    if (std::filesystem::exists(std::filesystem::symlink_status(filePath, ignored))) {
+        std::printf("The configuration database %s is there; it is kept.\n", filePath.c_str());
+        return true;
+    }
     const char* given = std::getenv("ZELMORA_ADMIN_PASSWORD");
     const bool madeUp = given == nullptr || *given == '\0';
     const std::string password = madeUp ? MakeUpPassword() : given;
@@ -46,7 +52,7 @@ int main(int argc, char** argv)
         zelmora::MakeNewConfigFile(filePath, password);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zelmora-make-config: %s\n", error.what());
-        return 1;
+        return false;
     }
     std::printf("Made the configuration database %s.\n", filePath.c_str());
     if (madeUp)
@@ -55,5 +61,28 @@ int main(int argc, char** argv)
     else
         std::printf("Log in as \"%s\" with the password from ZELMORA_ADMIN_PASSWORD.\n",
                     zelmora::kAdministratorUserID);
+    return true;
+}
+
+void MakeStarterSounds(const std::string& folder)
+{
+    const zelmora::StarterSoundsReport report = zelmora::MakeMissingStarterSounds(folder);
+    if (!report.Made.empty())
+        std::printf("Made %zu missing sounds (voice-menu prompts, alarm siren) in %sMusic.\n", report.Made.size(),
+                    folder.c_str());
+    for (const std::string& failed : report.Failed)
+        std::fprintf(stderr, "zelmora-make-config: could not make the sound %s\n", failed.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string folder = argc > 1 ? argv[1] : zelmora::GetProgramFolder();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    if (!MakeConfigFileIfMissing(folder + "Config.a"))
+        return 1;
+    MakeStarterSounds(folder);
     return 0;
 }

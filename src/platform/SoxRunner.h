@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProgramRun.h"
+
 #include <chrono>
 #include <stop_token>
 #include <string>
@@ -18,10 +20,7 @@ namespace zelmora {
 // The caller's thread waits for the run; hold no shared lock while calling.
 class SoxRunner {
 public:
-    struct Result {
-        bool Succeeded = false; // sox ran and exited with status 0
-        std::string Error;      // why not, for the caller's report; "" on success
-    };
+    using Result = ProgramRunResult; // Succeeded: sox ran and exited with status 0
 
     explicit SoxRunner(std::string program = "sox",
                        std::chrono::milliseconds timeout = std::chrono::seconds(120));
@@ -37,6 +36,11 @@ public:
                const std::vector<std::string>& outputOptions, const std::string& output,
                const std::vector<std::string>& effects) const;
 
+    // Makes a sound from nothing, with sox's generating effects ("synth ..."):
+    // sox --no-glob -n <outputOptions...> <output> <effects...>.
+    Result Synthesize(const std::vector<std::string>& outputOptions, const std::string& output,
+                      const std::vector<std::string>& effects) const;
+
     // A run still going when a stop is requested is killed and counts as
     // failed, so a thread that waits for sox can be stopped and joined.
     void SetStopToken(std::stop_token stop) { m_stop = std::move(stop); }
@@ -45,7 +49,8 @@ public:
     static std::string AbsolutePath(const std::string& path);
 
 private:
-    Result Spawn(const std::vector<std::string>& arguments) const;
+    Result Write(std::vector<std::string> arguments, const std::string& output,
+                 const std::vector<std::string>& effects) const;
 
     std::string m_program;
     std::chrono::milliseconds m_timeout;

@@ -209,6 +209,27 @@ TEST_F(ProgramTest, RunsOnceRegistersAStationAndStopsOnSigterm)
     EXPECT_EQ(TryBindUdp(port), 0);
 }
 
+// The start command runs the maker at every start: it keeps the database and
+// the sounds that are there and makes only a sound that went missing.
+TEST_F(ProgramTest, TheConfigurationMakerKeepsWhatIsThereAndMakesWhatIsMissing)
+{
+    const std::string prompt = folder.File("Music/PleaseWait-1.wav");
+    ASSERT_TRUE(std::filesystem::exists(prompt)) << "the first run made no prompt";
+    ASSERT_TRUE(std::filesystem::exists(folder.File("Music/Earthquake warning.wav")));
+    std::ofstream(prompt, std::ios::trunc) << "recorded on site";
+    std::filesystem::remove(folder.File("Music/Password-0.wav"));
+
+    ProgramProcess maker;
+    ASSERT_TRUE(maker.Start(ZELMORA_MAKE_CONFIG, {folder.Path()}, {}, folder.File("make-again.log")));
+    ASSERT_EQ(maker.Wait(std::chrono::seconds(30)), 0) << maker.Output();
+
+    EXPECT_NE(maker.Output().find("Config.a is there; it is kept."), std::string::npos) << maker.Output();
+    EXPECT_NE(maker.Output().find("Made 1 missing sounds"), std::string::npos) << maker.Output();
+    EXPECT_EQ(ConfigDatabase(folder.File("Config.a")).Query("SELECT * FROM DeviceLists").size(), 1u);
+    EXPECT_EQ(ReadFile(prompt), "recorded on site");
+    EXPECT_TRUE(std::filesystem::exists(folder.File("Music/Password-0.wav")));
+}
+
 TEST_F(ProgramTest, APortConfirmedOnTheParameterPageIsTheSipPortOfTheNextStart)
 {
     int newPort = 0;

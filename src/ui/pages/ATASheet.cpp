@@ -22,14 +22,14 @@ const std::vector<ControlText>& AtaSheetTexts()
     static const std::vector<ControlText> texts{
         {"spSkinGroupBox42", {"Reports of ATA", "廣播點資訊列表"}},
         {"spSkinGroupBox40", {"ATA Set.", "ATA廣播設定"}},
-        {"spSkinEdit50Label", {"Login ID:", "登入帳號:"}},
-        {"spSkinEdit58Label", {"Password:", "登入密碼:"}},
+        {"spSkinLabel69", {"Login ID:", "登入帳號:"}},
+        {"spSkinLabel79", {"Password:", "登入密碼:"}},
         {"ShowAtaPasswordBox", {"Show", "顯示"}},
-        {"spSkinEdit54Label", {"ATA Name:", "廣播點名稱:"}},
+        {"spSkinLabel74", {"ATA Name:", "廣播點名稱:"}},
         {"spSkinCheckBox17", {"Enable:", "啟用:"}},
-        {"spSkinEdit55Label", {"Remark:", "備註:"}},
-        {"spSkinEdit56Label", {"Presage Tone:", "廣播前奏音:"}},
-        {"spSkinEdit57Label", {"Terminate Tone:", "廣播結束音:"}},
+        {"spSkinLabel76", {"Remark:", "備註:"}},
+        {"spSkinLabel77", {"Presage Tone:", "廣播前奏音:"}},
+        {"spSkinLabel78", {"Terminate Tone:", "廣播結束音:"}},
         {"spSkinGroupBox41", {"Broadcast. Vol.", "廣播點音量"}},
         {"spSkinRadioButton39", {"Default Vol.", "預設音量"}},
         {"spSkinButton58", {"Add", "新增"}},
@@ -72,13 +72,13 @@ ATASheet::ATASheet(PageHost& host, QWidget* parent)
 
     auto* editorBox = Named(new QGroupBox, "spSkinGroupBox40");
     auto* form = new QFormLayout(editorBox);
-    form->addRow(Named(new QLabel, "spSkinEdit50Label"), m_loginId);
-    form->addRow(Named(new QLabel, "spSkinEdit58Label"), passwordRow);
-    form->addRow(Named(new QLabel, "spSkinEdit54Label"), m_name);
+    form->addRow(Named(new QLabel, "spSkinLabel69"), m_loginId);
+    form->addRow(Named(new QLabel, "spSkinLabel79"), passwordRow);
+    form->addRow(Named(new QLabel, "spSkinLabel74"), m_name);
     form->addRow(enabledRow);
-    form->addRow(Named(new QLabel, "spSkinEdit55Label"), m_remark);
-    form->addRow(Named(new QLabel, "spSkinEdit56Label"), m_tones->PromptEdit());
-    form->addRow(Named(new QLabel, "spSkinEdit57Label"), m_tones->EndEdit());
+    form->addRow(Named(new QLabel, "spSkinLabel76"), m_remark);
+    form->addRow(Named(new QLabel, "spSkinLabel77"), m_tones->PromptEdit());
+    form->addRow(Named(new QLabel, "spSkinLabel78"), m_tones->EndEdit());
     form->addRow(m_tones->VolumeBox());
 
     auto* buttonRow = new QHBoxLayout;

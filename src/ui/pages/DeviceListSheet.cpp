@@ -23,12 +23,12 @@ const std::vector<ControlText>& DeviceListSheetTexts()
     static const std::vector<ControlText> texts{
         {"spSkinGroupBox3", {"Reports of Station", "廣播點資訊列表"}},
         {"spSkinGroupBox4", {"Station Settle", "廣播點建立"}},
-        {"spSkinEdit5Label", {"Login ID:", "登入帳號:"}},
-        {"spSkinEdit6Label", {"Password:", "登入密碼:"}},
+        {"spSkinLabel9", {"Login ID:", "登入帳號:"}},
+        {"spSkinLabel11", {"Password:", "登入密碼:"}},
         {"ShowPasswordBox", {"Show", "顯示"}},
-        {"spSkinEdit7Label", {"Station Name:", "廣播點名稱:"}},
+        {"spSkinLabel10", {"Station Name:", "廣播點名稱:"}},
         {"spSkinCheckBox2", {"Enable:", "啟用:"}},
-        {"spSkinEdit8Label", {"Remark:", "備註:"}},
+        {"spSkinLabel14", {"Remark:", "備註:"}},
         {"spSkinButton12", {"Add", "新增"}},
         {"spSkinButton17", {"Modify", "修改"}},
         {"spSkinButton13", {"Save", "儲存"}},
@@ -71,11 +71,11 @@ DeviceListSheet::DeviceListSheet(PageHost& host, QWidget* parent)
 
     auto* editorBox = Named(new QGroupBox, "spSkinGroupBox4");
     auto* form = new QFormLayout(editorBox);
-    form->addRow(Named(new QLabel, "spSkinEdit5Label"), m_loginId);
-    form->addRow(Named(new QLabel, "spSkinEdit6Label"), passwordRow);
-    form->addRow(Named(new QLabel, "spSkinEdit7Label"), m_stationName);
+    form->addRow(Named(new QLabel, "spSkinLabel9"), m_loginId);
+    form->addRow(Named(new QLabel, "spSkinLabel11"), passwordRow);
+    form->addRow(Named(new QLabel, "spSkinLabel10"), m_stationName);
     form->addRow(enabledRow);
-    form->addRow(Named(new QLabel, "spSkinEdit8Label"), m_remark);
+    form->addRow(Named(new QLabel, "spSkinLabel14"), m_remark);
     form->addRow(m_volumeCaption, m_volume);
 
     auto* buttonRow = new QHBoxLayout;

@@ -22,8 +22,8 @@ namespace {
 constexpr int kUserIDLength = 30;
 
 const std::vector<ControlText> kLoginSheetTexts = {
-    {"UserIDLabel", {"User ID:", "帳號:"}},
-    {"PasswordLabel", {"Password:", "密碼:"}},
+    {"spSkinStdLabel5", {"User ID:", "帳號:"}},
+    {"spSkinStdLabel6", {"Password:", "密碼:"}},
     {"spSkinButton4", {"LOGIN", "登入"}},
 };
 
@@ -33,11 +33,11 @@ LoginSheet::LoginSheet(PageHost& host, QWidget* parent) : ConsolePage(host, pare
 {
     auto* box = NewNamed<QWidget>("LoginBox", this);
     auto* grid = new QGridLayout(box);
-    UserIDLabel = NewNamed<QLabel>("UserIDLabel", box);
+    UserIDLabel = NewNamed<QLabel>("spSkinStdLabel5", box);
     spSkinEdit1 = NewNamed<QLineEdit>("spSkinEdit1", box);
     spSkinEdit1->setText(OperatorLogin::kDefaultUserID);
     spSkinEdit1->setMaxLength(kUserIDLength);
-    PasswordLabel = NewNamed<QLabel>("PasswordLabel", box);
+    PasswordLabel = NewNamed<QLabel>("spSkinStdLabel6", box);
     spSkinPasswordEdit1 = NewNamed<QLineEdit>("spSkinPasswordEdit1", box);
     spSkinPasswordEdit1->setEchoMode(QLineEdit::Password);
     spSkinButton4 = NewNamed<QPushButton>("spSkinButton4", box);

@@ -27,16 +27,16 @@ const std::vector<ControlText>& PbxInfoSheetTexts()
     static const std::vector<ControlText> texts{
         {"spSkinGroupBox19", {"Regist.PBX Information", "登入PBX資料"}},
         {"spSkinCheckBox9", {"Regist. PBX:", "登入PBX:"}},
-        {"spSkinEdit27Label", {"PBX IP:", "PBX主機IP:"}},
-        {"spSkinSpinEdit1Label", {"PBX Port:", "PBX主機Port:"}},
-        {"spSkinEdit28Label", {"Ext. User ID:", "分機帳號:"}},
-        {"spSkinEdit29Label", {"Ext. Password:", "分機密碼:"}},
-        {"spSkinSpinEdit2Label", {"Regist. Expire (sec.):", "登入週期時間:"}},
+        {"spSkinLabel44", {"PBX IP:", "PBX主機IP:"}},
+        {"spSkinLabel46", {"PBX Port:", "PBX主機Port:"}},
+        {"spSkinLabel45", {"Ext. User ID:", "分機帳號:"}},
+        {"spSkinLabel47", {"Ext. Password:", "分機密碼:"}},
+        {"spSkinLabel49", {"Regist. Expire (sec.):", "登入週期時間:"}},
         {"spSkinGroupBox18", {"IVR Information", "接入IVR資料"}},
         {"spSkinCheckBox8", {"Password Req.:", "是否驗證密碼:"}},
-        {"spSkinEdit26Label", {"Password:", "密碼:"}},
-        {"spSkinEdit24Label", {"Presage Tone:", "廣播前奏音:"}},
-        {"spSkinEdit25Label", {"Terminate Tone:", "廣播結束音:"}},
+        {"spSkinLabel40", {"Password:", "密碼:"}},
+        {"spSkinLabel38", {"Presage Tone:", "廣播前奏音:"}},
+        {"spSkinLabel39", {"Terminate Tone:", "廣播結束音:"}},
         {"spSkinRadioGroup1", {"Broadcast. Vol.", "廣播點音量"}},
         {"spSkinRadioButton5", {"Default Vol.", "預設音量"}},
         {"spSkinButton40", {"Modify", "修改"}},
@@ -100,17 +100,17 @@ PBXInfoSheet::PBXInfoSheet(PageHost& host, QWidget* parent)
 
     auto* pbxForm = new QFormLayout(m_pbxBox);
     pbxForm->addRow(leftAligned(m_register));
-    pbxForm->addRow(Named(new QLabel, "spSkinEdit27Label"), m_serverIP);
-    pbxForm->addRow(Named(new QLabel, "spSkinSpinEdit1Label"), m_serverPort);
-    pbxForm->addRow(Named(new QLabel, "spSkinEdit28Label"), m_userName);
-    pbxForm->addRow(Named(new QLabel, "spSkinEdit29Label"), m_userPassword);
-    pbxForm->addRow(Named(new QLabel, "spSkinSpinEdit2Label"), m_interval);
+    pbxForm->addRow(Named(new QLabel, "spSkinLabel44"), m_serverIP);
+    pbxForm->addRow(Named(new QLabel, "spSkinLabel46"), m_serverPort);
+    pbxForm->addRow(Named(new QLabel, "spSkinLabel45"), m_userName);
+    pbxForm->addRow(Named(new QLabel, "spSkinLabel47"), m_userPassword);
+    pbxForm->addRow(Named(new QLabel, "spSkinLabel49"), m_interval);
 
     auto* ivrForm = new QFormLayout(m_ivrBox);
     ivrForm->addRow(leftAligned(m_ivrInspect));
-    ivrForm->addRow(Named(new QLabel, "spSkinEdit26Label"), m_ivrPassword);
-    ivrForm->addRow(Named(new QLabel, "spSkinEdit24Label"), m_tones->PromptEdit());
-    ivrForm->addRow(Named(new QLabel, "spSkinEdit25Label"), m_tones->EndEdit());
+    ivrForm->addRow(Named(new QLabel, "spSkinLabel40"), m_ivrPassword);
+    ivrForm->addRow(Named(new QLabel, "spSkinLabel38"), m_tones->PromptEdit());
+    ivrForm->addRow(Named(new QLabel, "spSkinLabel39"), m_tones->EndEdit());
     ivrForm->addRow(m_tones->VolumeBox());
 
     auto* buttonRow = new QHBoxLayout;

@@ -11,6 +11,7 @@ namespace {
 
 const ScheduleControlNames kPlanOneNames{
     .editorBox = "PlanOneEditorBox",
+    .nameLabel = "spSkinLabel15",
     .name = "spSkinEdit10",
     .targetBox = "spSkinGroupBox12",
     .groupRadio = "spSkinRadioButton1",
@@ -19,9 +20,12 @@ const ScheduleControlNames kPlanOneNames{
     .stationRadio = "spSkinRadioButton2",
     .stationEdit = "spSkinEdit78",
     .stationButton = "RzButton14",
+    .promptLabel = "spSkinLabel19",
     .prompt = "spSkinEdit11",
+    .endLabel = "spSkinLabel24",
     .end = "spSkinEdit14",
     .enable = "spSkinCheckBox4",
+    .remarkLabel = "spSkinLabel22",
     .remark = "spSkinEdit15",
     .sourceBox = "RzRadioGroup1",
     .fileRadio = "spSkinRadioButton15",
@@ -32,8 +36,14 @@ const ScheduleControlNames kPlanOneNames{
     .music3 = "spSkinEdit60",
     .microphoneRadio = "spSkinRadioButton16",
     .microphone = "spSkinComboBox9",
+    .delayLabel = "spSkinStdLabel7",
+    .delayUnit = "spSkinStdLabel8",
     .delay = "spSkinSpinEdit3",
+    .repeatLabel = "spSkinStdLabel11",
+    .repeatUnit = "spSkinStdLabel12",
     .repeat = "spSkinSpinEdit5",
+    .playTimeLabel = "spSkinStdLabel9",
+    .playTimeUnit = "spSkinStdLabel10",
     .playTime = "spSkinSpinEdit4",
     .volumeBox = "spSkinGroupBox22",
     .defaultVolumeRadio = "spSkinRadioButton11",
@@ -46,7 +56,7 @@ const ScheduleControlNames kPlanOneNames{
     .remove = "spSkinButton27",
     .refresh = "spSkinButton25",
     .stop = "spSkinButton69",
-    .gridBox = "PlanOneListBox",
+    .gridBox = "spSkinGroupBox11",
     .grid = "spSkinStringGrid4",
 };
 
@@ -65,7 +75,7 @@ PlanOneSheet::PlanOneSheet(PageHost& host, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->addWidget(m_date);
     row->addWidget(m_time);
-    AddTimeRow(Named(new QLabel, "spSkinDateEdit1Label"), row);
+    AddTimeRow(Named(new QLabel, "spSkinLabel20"), row);
     FinishSetUp();
 }
 
@@ -84,8 +94,8 @@ const std::vector<ControlText>& PlanOneSheet::PageTexts() const
 {
     static const std::vector<ControlText> texts{
         {"PlanOneEditorBox", {"Fixed Date Schedule", "特定日排程"}},
-        {"spSkinDateEdit1Label", {"Enable Time:", "預定時間:"}},
-        {"PlanOneListBox", {"Reports of Fixed Date Schedule Broad.", "特定日排程列表"}},
+        {"spSkinLabel20", {"Enable Time:", "預定時間:"}},
+        {"spSkinGroupBox11", {"Reports of Fixed Date Schedule Broad.", "特定日排程列表"}},
     };
     return texts;
 }

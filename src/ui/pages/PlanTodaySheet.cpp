@@ -11,6 +11,7 @@ namespace {
 
 const ScheduleControlNames kPlanTodayNames{
     .editorBox = "spSkinGroupBox6",
+    .nameLabel = "spSkinLabel23",
     .name = "spSkinEdit31",
     .targetBox = "spSkinGroupBox25",
     .groupRadio = "spSkinRadioButton19",
@@ -19,9 +20,12 @@ const ScheduleControlNames kPlanTodayNames{
     .stationRadio = "spSkinRadioButton20",
     .stationEdit = "spSkinEdit76",
     .stationButton = "RzButton12",
+    .promptLabel = "spSkinLabel31",
     .prompt = "spSkinEdit33",
+    .endLabel = "spSkinLabel52",
     .end = "spSkinEdit32",
     .enable = "spSkinCheckBox14",
+    .remarkLabel = "spSkinLabel51",
     .remark = "spSkinEdit34",
     .sourceBox = "RzRadioGroup3",
     .fileRadio = "spSkinRadioButton23",
@@ -32,8 +36,14 @@ const ScheduleControlNames kPlanTodayNames{
     .music3 = "spSkinEdit64",
     .microphoneRadio = "spSkinRadioButton24",
     .microphone = "spSkinComboBox13",
+    .delayLabel = "spSkinStdLabel19",
+    .delayUnit = "spSkinStdLabel20",
     .delay = "spSkinSpinEdit9",
+    .repeatLabel = "spSkinStdLabel23",
+    .repeatUnit = "spSkinStdLabel24",
     .repeat = "spSkinSpinEdit11",
+    .playTimeLabel = "spSkinStdLabel21",
+    .playTimeUnit = "spSkinStdLabel22",
     .playTime = "spSkinSpinEdit10",
     .volumeBox = "spSkinGroupBox26",
     .defaultVolumeRadio = "spSkinRadioButton21",
@@ -62,7 +72,7 @@ PlanTodaySheet::PlanTodaySheet(PageHost& host, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->addWidget(m_time);
     row->addStretch();
-    AddTimeRow(Named(new QLabel, "spSkinTimeEdit3Label"), row);
+    AddTimeRow(Named(new QLabel, "spSkinLabel36"), row);
     FinishSetUp();
 }
 
@@ -80,7 +90,7 @@ const std::vector<ControlText>& PlanTodaySheet::PageTexts() const
 {
     static const std::vector<ControlText> texts{
         {"spSkinGroupBox6", {"Today Schedule", "當日排程"}},
-        {"spSkinTimeEdit3Label", {"Enable Time:", "預定時間:"}},
+        {"spSkinLabel36", {"Enable Time:", "預定時間:"}},
         {"spSkinGroupBox27", {"Reports of Today Schedule Broad.", "當日排程列表"}},
     };
     return texts;

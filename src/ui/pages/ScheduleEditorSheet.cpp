@@ -100,20 +100,20 @@ ScheduleEditorSheet::ScheduleEditorSheet(PageHost& host, QWidget* parent, const 
     enableRow->addWidget(m_enable);
     enableRow->addStretch();
     QFormLayout* leftForm = m_leftForm;
-    leftForm->addRow(LabelFor(names.name), m_name);
+    leftForm->addRow(Named(new QLabel, names.nameLabel), m_name);
     leftForm->addRow(targetBox);
-    leftForm->addRow(LabelFor(names.prompt), m_prompt);
-    leftForm->addRow(LabelFor(names.end), m_end);
+    leftForm->addRow(Named(new QLabel, names.promptLabel), m_prompt);
+    leftForm->addRow(Named(new QLabel, names.endLabel), m_end);
     leftForm->addRow(enableRow);
-    leftForm->addRow(LabelFor(names.remark), m_remark);
+    leftForm->addRow(Named(new QLabel, names.remarkLabel), m_remark);
 
     auto* sourceBox = Named(new QGroupBox, names.sourceBox);
     auto* sourceGrid = new QGridLayout(sourceBox);
-    const auto addSpin = [&](int row, const char* name, QSpinBox* spin) {
-        sourceGrid->addWidget(LabelFor(name), row, 0);
+    const auto addSpin = [&](int row, const char* label, QSpinBox* spin, const char* unit) {
+        sourceGrid->addWidget(Named(new QLabel, label), row, 0);
         auto* spinRow = new QHBoxLayout;
         spinRow->addWidget(spin);
-        spinRow->addWidget(LabelFor(name, "Unit"));
+        spinRow->addWidget(Named(new QLabel, unit));
         spinRow->addStretch();
         sourceGrid->addLayout(spinRow, row, 1);
     };
@@ -123,11 +123,11 @@ ScheduleEditorSheet::ScheduleEditorSheet(PageHost& host, QWidget* parent, const 
     sourceGrid->addWidget(m_music2, 1, 1);
     sourceGrid->addWidget(Named(new QLabel, names.music3Label), 2, 0);
     sourceGrid->addWidget(m_music3, 2, 1);
-    addSpin(3, names.delay, m_delay);
-    addSpin(4, names.repeat, m_repeat);
+    addSpin(3, names.delayLabel, m_delay, names.delayUnit);
+    addSpin(4, names.repeatLabel, m_repeat, names.repeatUnit);
     sourceGrid->addWidget(m_microphoneRadio, 5, 0);
     sourceGrid->addWidget(m_microphone, 5, 1);
-    addSpin(6, names.playTime, m_playTime);
+    addSpin(6, names.playTimeLabel, m_playTime, names.playTimeUnit);
     sourceGrid->setColumnStretch(1, 1);
 
     auto* volumeBox = Named(new QGroupBox, names.volumeBox);
@@ -403,29 +403,26 @@ void ScheduleEditorSheet::SelectGridRow(int row)
 void ScheduleEditorSheet::BuildTexts()
 {
     const ScheduleControlNames& n = m_names;
-    const auto label = [this](const char* name, const char* suffix) {
-        return m_labelNames.emplace_back(std::string(name) + suffix).c_str();
-    };
     m_texts = {
-        {label(n.name, "Label"), {"S.B. Name:", "排程名稱:"}},
+        {n.nameLabel, {"S.B. Name:", "排程名稱:"}},
         {n.targetBox, {"Broadcast. Object", "廣播對象"}},
         {n.groupRadio, {"Group:", "群組:"}},
         {n.stationRadio, {"Station:", "單點:"}},
-        {label(n.prompt, "Label"), {"Presage Tone:", "排程前奏音:"}},
-        {label(n.end, "Label"), {"Terminate Tone:", "排程結束音:"}},
+        {n.promptLabel, {"Presage Tone:", "排程前奏音:"}},
+        {n.endLabel, {"Terminate Tone:", "排程結束音:"}},
         {n.enable, {"Enable:", "啟用:"}},
-        {label(n.remark, "Label"), {"Remark:", "備註:"}},
+        {n.remarkLabel, {"Remark:", "備註:"}},
         {n.sourceBox, {"Broadcast. Source", "播放來源"}},
         {n.fileRadio, {"Identity Contents1", "播放音檔選擇1"}},
         {n.music2Label, {"Identity Contents2", "音檔選擇2"}},
         {n.music3Label, {"Identity Contents3", "音檔選擇3"}},
         {n.microphoneRadio, {"Microphone", "音效裝置音源"}},
-        {label(n.delay, "Label"), {"Pre-silence:", "前置靜音:"}},
-        {label(n.delay, "Unit"), {"seconds(0~999)", "秒(0~999)"}},
-        {label(n.repeat, "Label"), {"Repeat:", "重複次數:"}},
-        {label(n.repeat, "Unit"), {"times(0~999)", "次(0~999)"}},
-        {label(n.playTime, "Label"), {"Play Time:", "播放時間:"}},
-        {label(n.playTime, "Unit"), {"seconds(1~43200)", "秒(1~43200)"}},
+        {n.delayLabel, {"Pre-silence:", "前置靜音:"}},
+        {n.delayUnit, {"seconds(0~999)", "秒(0~999)"}},
+        {n.repeatLabel, {"Repeat:", "重複次數:"}},
+        {n.repeatUnit, {"times(0~999)", "次(0~999)"}},
+        {n.playTimeLabel, {"Play Time:", "播放時間:"}},
+        {n.playTimeUnit, {"seconds(1~43200)", "秒(1~43200)"}},
         {n.volumeBox, {"Broadcast. Vol.", "廣播點音量"}},
         {n.defaultVolumeRadio, {"Default Vol.", "預設音量"}},
         {n.add, {"Add", "新增"}},
@@ -444,11 +441,6 @@ QLineEdit* ScheduleEditorSheet::FileEdit(const char* objectName)
     auto* edit = Named(new QLineEdit, objectName);
     edit->installEventFilter(this);
     return edit;
-}
-
-QLabel* ScheduleEditorSheet::LabelFor(const char* objectName, const char* suffix)
-{
-    return Named(new QLabel, (std::string(objectName) + suffix).c_str());
 }
 
 } // namespace zelmora

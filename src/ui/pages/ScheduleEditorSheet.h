@@ -7,9 +7,9 @@
 #include "ui/pages/EditorButtonSet.h"
 #include "ui/pages/TargetChooserClient.h"
 
-#include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -28,10 +28,10 @@ class QTableWidget;
 namespace zelmora {
 
 // The objectNames of the controls that every schedule page has; each page
-// names them its own way. Labels beside edits are named after the edit with
-// "Label" (and spin units with "Unit") appended.
+// names them its own way.
 struct ScheduleControlNames {
     const char* editorBox;
+    const char* nameLabel;
     const char* name;
     const char* targetBox;
     const char* groupRadio;
@@ -40,9 +40,12 @@ struct ScheduleControlNames {
     const char* stationRadio;
     const char* stationEdit;
     const char* stationButton;
+    const char* promptLabel;
     const char* prompt;
+    const char* endLabel;
     const char* end;
     const char* enable;
+    const char* remarkLabel;
     const char* remark;
     const char* sourceBox;
     const char* fileRadio;
@@ -53,8 +56,14 @@ struct ScheduleControlNames {
     const char* music3;
     const char* microphoneRadio;
     const char* microphone;
+    const char* delayLabel;
+    const char* delayUnit;
     const char* delay;
+    const char* repeatLabel;
+    const char* repeatUnit;
     const char* repeat;
+    const char* playTimeLabel;
+    const char* playTimeUnit;
     const char* playTime;
     const char* volumeBox;
     const char* defaultVolumeRadio;
@@ -124,12 +133,10 @@ private:
     void SelectGridRow(int row);
     void BuildTexts();
     QLineEdit* FileEdit(const char* objectName);
-    QLabel* LabelFor(const char* objectName, const char* suffix = "Label");
 
     const ScheduleControlNames m_names;
     ConsoleScheduleServices m_services;
     std::unique_ptr<ScheduleEditorModel> m_model;
-    std::deque<std::string> m_labelNames; // the storage of the label objectNames in m_texts
     std::vector<ControlText> m_texts;
 
     QLineEdit* m_name;

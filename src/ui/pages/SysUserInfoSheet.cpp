@@ -28,12 +28,12 @@ constexpr int kColumnWidths[SysUserInfoRules::kColumnCount] = {80, 80, 100, 50, 
 
 const std::vector<ControlText> kSysUserInfoTexts = {
     {"spSkinGroupBox1", {"Reports of Account", "使用者列表"}},
-    {"AccountLabel", {"Account:", "帳號:"}},
-    {"NameLabel", {"Name:", "名稱:"}},
-    {"PasswordLabel", {"Password:", "密碼:"}},
-    {"GroupLabel", {"Group:", "群組:"}},
+    {"spSkinLabel3", {"Account:", "帳號:"}},
+    {"spSkinLabel4", {"Name:", "名稱:"}},
+    {"spSkinLabel5", {"Password:", "密碼:"}},
+    {"spSkinLabel6", {"Group:", "群組:"}},
     {"spSkinCheckBox1", {"Enable:", "啟用:"}},
-    {"RemarkLabel", {"Remark:", "備註:"}},
+    {"spSkinLabel8", {"Remark:", "備註:"}},
     {"spSkinButton6", {"Add", "新增"}},
     {"spSkinButton7", {"Save", "儲存"}},
     {"spSkinButton9", {"Refresh", "更新資料"}},
@@ -102,12 +102,12 @@ void SysUserInfoSheet::BuildEditor()
     spSkinEdit4 = NewNamed<QLineEdit>("spSkinEdit4", spSkinGroupBox2);
 
     auto* form = new QFormLayout(spSkinGroupBox2);
-    form->addRow(NewNamed<QLabel>("AccountLabel", spSkinGroupBox2), spSkinEdit2);
-    form->addRow(NewNamed<QLabel>("NameLabel", spSkinGroupBox2), spSkinEdit3);
-    form->addRow(NewNamed<QLabel>("PasswordLabel", spSkinGroupBox2), spSkinPasswordEdit2);
-    form->addRow(NewNamed<QLabel>("GroupLabel", spSkinGroupBox2), spSkinComboBox2);
+    form->addRow(NewNamed<QLabel>("spSkinLabel3", spSkinGroupBox2), spSkinEdit2);
+    form->addRow(NewNamed<QLabel>("spSkinLabel4", spSkinGroupBox2), spSkinEdit3);
+    form->addRow(NewNamed<QLabel>("spSkinLabel5", spSkinGroupBox2), spSkinPasswordEdit2);
+    form->addRow(NewNamed<QLabel>("spSkinLabel6", spSkinGroupBox2), spSkinComboBox2);
     form->addRow(new QLabel(spSkinGroupBox2), spSkinCheckBox1);
-    form->addRow(NewNamed<QLabel>("RemarkLabel", spSkinGroupBox2), spSkinEdit4);
+    form->addRow(NewNamed<QLabel>("spSkinLabel8", spSkinGroupBox2), spSkinEdit4);
 }
 
 void SysUserInfoSheet::BuildButtons()

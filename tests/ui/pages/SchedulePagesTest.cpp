@@ -146,7 +146,7 @@ TEST_F(SchedulePagesTest, EveryFixedTextHasItsControl)
         chooser.SetLanguageTexts(language);
     }
     EXPECT_EQ(FindControl<QPushButton>(planOne, "spSkinButton69")->text(), "停止執行");
-    EXPECT_EQ(FindControl<QLabel>(planOne, "spSkinSpinEdit4Unit")->text(), "秒(1~43200)");
+    EXPECT_EQ(FindControl<QLabel>(planOne, "spSkinStdLabel10")->text(), "秒(1~43200)");
     EXPECT_EQ(FindControl<QPushButton>(chooser, "spSkinButton67")->text(), "確定");
     EXPECT_TRUE(test::InstalledFontCovers("特定日排程列表"));
 }
