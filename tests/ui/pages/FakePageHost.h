@@ -53,6 +53,16 @@ public:
         answers.pop_front();
         return answer;
     }
+    // Answers from the same list as AskYesNo.
+    bool AskOkCancel(const QString& text) override
+    {
+        okCancelQuestions.push_back(text);
+        if (answers.empty())
+            return true;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
     ConsolePage* Page(const QString& sheetName) override
     {
         const auto found = m_pages.find(sheetName);
@@ -74,6 +84,7 @@ public:
     std::vector<QString> errorBoxes;
     std::vector<QString> informationBoxes;
     std::vector<QString> questions;
+    std::vector<QString> okCancelQuestions;
     std::deque<bool> answers;
 
 private:
