@@ -119,7 +119,7 @@ void AtaListModel::Write(EditorMode mode, const std::string& key, int language)
         {password, SqlBool(e.UseState), e.UserName, e.NoteText, e.PromptMusic, e.EndMusic, e.Volume,
          SqlBool(e.DefaultVolume), key});
     if (changed == 0)
-        throw DatabaseError(kRowGone.In(language));
+        throw RowGoneError(kRowGone.In(language));
 }
 
 } // namespace zelmora

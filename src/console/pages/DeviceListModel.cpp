@@ -133,7 +133,7 @@ void DeviceListModel::Write(EditorMode mode, const std::string& key, int languag
         "UPDATE DeviceLists SET CustomerPwd=?,UseState=?,UserName=?,NoteText=?,Volume=? WHERE CustomerNO=?",
         {password, SqlBool(m_editor.Enabled), m_editor.UserName, m_editor.NoteText, m_editor.Volume, key});
     if (changed == 0)
-        throw DatabaseError(kAccountGone.In(language));
+        throw RowGoneError(kAccountGone.In(language));
 }
 
 } // namespace zelmora

@@ -121,7 +121,7 @@ void PeerHostModel::Write(EditorMode mode, const std::string& key, int language)
                                            {e.HostName, SqlBool(e.UseState), e.NoteText, e.PromptMusic, e.EndMusic,
                                             e.Volume, SqlBool(e.DefaultVolume), key});
     if (changed == 0)
-        throw DatabaseError(kRowGone.In(language));
+        throw RowGoneError(kRowGone.In(language));
 }
 
 } // namespace zelmora

@@ -194,8 +194,7 @@ PageMessages ScheduleEditorModel::Save(int language)
 
     const PlanConflicts conflicts(m_services.Database(), [this] { return m_services.Now(); });
     const bool groups = m_editor.TargetRadio == static_cast<int>(TargetType::Group);
-    const PlanConflicts::Targets targets{m_targetIDs, groups ? m_editor.GroupNames : m_editor.StationNames,
-                                         groups ? 0 : 1, -1};
+    const PlanConflicts::Targets targets{m_targetIDs, TargetNamesByID(groups), groups ? 0 : 1, -1};
     const auto answers = FindConflicts(conflicts, targets);
     // A page that asks the look-ups shows the blank before the tips also when there are none.
     const std::string tips = answers ? " " + PlanConflicts::Tips(*answers, language) : "";
@@ -203,10 +202,13 @@ PageMessages ScheduleEditorModel::Save(int language)
     const EditorMode mode = m_modes.Mode();
     const int logID = OwnExcludedLogID();
     m_modes.BackToBrowse();
+    PageMessages messages;
     std::string result;
     try {
-        if (Write(mode, logID)) {
-            Load();
+        const bool stored = Write(mode, logID);
+        // Also a row found gone: the grid then shows what is stored now. A failed reload is shown too.
+        messages = Load();
+        if (stored) {
             if (mode == EditorMode::New && !m_rows.empty())
                 SelectRow(static_cast<int>(m_rows.size()) - 1);
             result = (mode == EditorMode::New ? kCreated : kModified).In(language);
@@ -217,9 +219,11 @@ PageMessages ScheduleEditorModel::Save(int language)
             result = kScheduleGone.In(language);
         }
     } catch (const DatabaseError& error) {
+        // The editor keeps what was typed; the grid is not reloaded.
         result = error.what();
     }
-    return {{PageMessage::Kind::Result, result + tips}};
+    messages.push_back({PageMessage::Kind::Result, result + tips});
+    return messages;
 }
 
 PageMessages ScheduleEditorModel::Delete(int language)
@@ -230,14 +234,12 @@ PageMessages ScheduleEditorModel::Delete(int language)
     try {
         const int changed =
             m_services.Database().Execute(std::string("DELETE FROM ") + m_table + " WHERE LogID=?", {logID});
-        if (changed == 0)
-            return {{PageMessage::Kind::Result, kScheduleGone.In(language)}};
+        PageMessages messages = Load(); // also for a row found gone, which the grid then no longer shows
+        messages.push_back({PageMessage::Kind::Result, (changed == 0 ? kScheduleGone : kDeleted).In(language)});
+        return messages;
     } catch (const DatabaseError& error) {
         return {{PageMessage::Kind::Result, error.what()}};
     }
-    PageMessages messages = Load();
-    messages.push_back({PageMessage::Kind::Result, kDeleted.In(language)});
-    return messages;
 }
 
 void ScheduleEditorModel::Stop()
@@ -397,6 +399,16 @@ bool ScheduleEditorModel::Write(EditorMode mode, int logID)
     // RunDateTime is left as it is: a row that already ran stays run unless its time changed.
     values.push_back(logID);
     return database.Execute(std::string("UPDATE ") + m_table + " SET " + assignments + " WHERE LogID=?", values) > 0;
+}
+
+// Read afresh, so that a tip names a target as it is named now; without them the tip shows IDs.
+NamesByID ScheduleEditorModel::TargetNamesByID(bool groups) const
+{
+    try {
+        return groups ? ReadGroupNames(m_services.Database()) : ReadStationNames(m_services.Database());
+    } catch (const DatabaseError&) {
+        return {};
+    }
 }
 
 void ScheduleEditorModel::LoadNames()
