@@ -3,6 +3,7 @@
 #include "config/ConfigDatabase.h"
 #include "config/DatabaseError.h"
 #include "console/pages/EditorPageTexts.h"
+#include "console/pages/SaveChecks.h"
 #include "console/pages/ScheduleEditorServices.h"
 #include "console/pages/TargetNames.h"
 #include "schedule/TargetList.h"
@@ -17,6 +18,8 @@ constexpr PageText kStation{"Station", "帳號"};
 constexpr PageText kGroup{"Group", "群組"};
 constexpr PageText kMicrophone{"Microphone", "麥克風"};
 constexpr PageText kFile{"File", "音檔"};
+constexpr PageText kScheduleName{"S.B. Name", "排程名稱"};
+constexpr PageText kGroupWithoutStation{"The group has no station: ", "群組沒有廣播點: "};
 
 constexpr int kNewVolume = 35;
 constexpr int kResetVolume = 34;
@@ -188,7 +191,13 @@ PageMessages ScheduleEditorModel::Save(int language)
 {
     if (!m_modes.Editing())
         return {};
-    const std::string failed = FailedCheck(language);
+    std::string failed;
+    try {
+        failed = FailedCheck(language);
+    } catch (const DatabaseError& error) {
+        // The input could not be checked: nothing is written and the editing goes on.
+        return {{PageMessage::Kind::Result, error.what()}};
+    }
     if (!failed.empty())
         return {{PageMessage::Kind::Check, failed}};
 
@@ -336,7 +345,40 @@ std::string ScheduleEditorModel::FailedCheck(int language) const
         return kNoContents.In(language);
     if (m_editor.Source == PlaySource::Microphone && m_editor.MicrophoneSource.empty())
         return kNoMicrophone.In(language);
-    return FailedPageCheck(language);
+    const std::string page = FailedPageCheck(language);
+    if (!page.empty())
+        return page;
+    const std::string name = FailedNameLengthCheck(kScheduleName, m_editor.PlanName, language);
+    if (!name.empty())
+        return name;
+    // The files that will play: the tones always, the contents only when the source is files.
+    std::vector<std::string> files{m_editor.PromptMusic, m_editor.EndMusic};
+    if (m_editor.Source == PlaySource::File)
+        files.insert(files.end(), {m_editor.PlanMusic, m_editor.PlanMusic2, m_editor.PlanMusic3});
+    const std::string file = FailedSoundFileCheck(files, language);
+    if (!file.empty())
+        return file;
+    return FailedGroupMemberCheck(language);
+}
+
+// A group without a station would broadcast to nobody. Throws DatabaseError.
+std::string ScheduleEditorModel::FailedGroupMemberCheck(int language) const
+{
+    if (m_editor.TargetRadio != static_cast<int>(TargetType::Group))
+        return {};
+    const NamesByID names = TargetNamesByID(true);
+    for (const std::string& id : SplitTargetList(m_targetIDs)) {
+        const DatabaseRows members = m_services.Database().Query(
+            "SELECT 1 FROM DeviceGroup JOIN DeviceLists ON DeviceGroup.CustomerNO=DeviceLists.CustomerNO "
+            "WHERE DeviceGroup.GroupID=? AND DeviceGroup.UseState='true' LIMIT 1",
+            {id});
+        if (members.empty()) {
+            const auto name = names.find(id);
+            return kGroupWithoutStation.In(language) +
+                   (name != names.end() && !name->second.empty() ? name->second : id);
+        }
+    }
+    return {};
 }
 
 SqlValue ScheduleEditorModel::ColumnValue(const std::string& column) const

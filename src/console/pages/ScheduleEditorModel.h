@@ -218,7 +218,9 @@ protected:
     ScheduleEditorServices& Services() const { return m_services; }
 
 private:
+    // The first failed check's text, or ""; throws DatabaseError when it could not check.
     std::string FailedCheck(int language) const;
+    std::string FailedGroupMemberCheck(int language) const;
     SqlValue ColumnValue(const std::string& column) const;
     std::vector<std::string> WrittenColumns() const;
     // Throws DatabaseError; false when an UPDATE found no row.
