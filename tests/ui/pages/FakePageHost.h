@@ -43,25 +43,16 @@ public:
     QString ActivePage() const override { return m_activePage; }
     void ShowErrorBox(const QString& text) override { errorBoxes.push_back(text); }
     void ShowInformationBox(const QString& text) override { informationBoxes.push_back(text); }
-    // Answers from `answers` in order; Yes once they are used up.
+    // Both kinds of confirmation answer from `answers` in order; Yes (OK) once they are used up.
     bool AskYesNo(const QString& text) override
     {
         questions.push_back(text);
-        if (answers.empty())
-            return true;
-        const bool answer = answers.front();
-        answers.pop_front();
-        return answer;
+        return NextAnswer();
     }
-    // Answers from the same list as AskYesNo.
     bool AskOkCancel(const QString& text) override
     {
         okCancelQuestions.push_back(text);
-        if (answers.empty())
-            return true;
-        const bool answer = answers.front();
-        answers.pop_front();
-        return answer;
+        return NextAnswer();
     }
     ConsolePage* Page(const QString& sheetName) override
     {
@@ -88,6 +79,15 @@ public:
     std::deque<bool> answers;
 
 private:
+    bool NextAnswer()
+    {
+        if (answers.empty())
+            return true;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
     TempFolder m_folder;
     ConsoleCore m_core;
     LoginRole m_role = LoginRole::Nobody;
