@@ -84,7 +84,6 @@ std::string PlanConflicts::Find(const std::string& table, const std::function<Pl
                                 const Targets& targets) const
 {
     const std::vector<std::string> ids = SplitTargetList(targets.IDs);
-    const std::vector<std::string> names = SplitTargetList(targets.Names);
     std::vector<std::string> colliding;
     try {
         DatabaseConnection connection = m_database.Open();
@@ -106,8 +105,9 @@ std::string PlanConflicts::Find(const std::string& table, const std::function<Pl
             } catch (const DatabaseError&) {
                 continue; // this ID reports nothing; the others are still looked up
             }
-            // A name list edited short has no name for every ID: the ID stands in.
-            colliding.push_back(index < names.size() ? names[index] : ids[index]);
+            // A target without a name is shown by its ID.
+            const auto name = targets.Names.find(ids[index]);
+            colliding.push_back(name != targets.Names.end() && !name->second.empty() ? name->second : ids[index]);
         }
     } catch (const DatabaseError&) {
         return {}; // the file did not open: no conflict can be known

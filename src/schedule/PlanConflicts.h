@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace zelmora {
@@ -26,11 +27,12 @@ public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     // The arguments that every look-up takes: the target ID list, the names of
-    // those targets in the same order, the TargetType and the LogID of the
-    // row under modification in the looked-up table (-1 for none).
+    // the targets by ID, the TargetType and the LogID of the row under
+    // modification in the looked-up table (-1 for none). A name is found by its
+    // ID, never by its place in a comma list, since a name may hold a comma.
     struct Targets {
         std::string IDs;
-        std::string Names;
+        std::map<std::string, std::string> Names;
         int TargetType = 0;
         int ExcludedLogID = -1;
     };

@@ -11,4 +11,11 @@ namespace zelmora {
 bool IsPlanDate(const std::string& text);
 bool IsPlanTime(const std::string& text);
 
+// Whether a date or time that is being typed into its masked field, with
+// `blank` where no digit stands yet, can still become one of those forms:
+// "2_:__:__" can, "25:__:__" and "12:6_:__" cannot, so a field that asks this
+// at every key refuses the key that would make it wrong.
+bool CanBecomePlanDate(const std::string& text, char blank);
+bool CanBecomePlanTime(const std::string& text, char blank);
+
 } // namespace zelmora

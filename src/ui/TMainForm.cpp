@@ -6,7 +6,8 @@
 #include "console/pages/ShutdownCheck.h"
 #include "console/pages/ToolbarLayout.h"
 #include "platform/DebugTrace.h"
-#include "ui/EditMenuTranslator.h"
+#include "ui/BuiltInTextsTranslator.h"
+#include "ui/OkCancelBox.h"
 #include "ui/TCompanyInformation.h"
 #include "ui/ToolbarTable.h"
 #include "ui/WindowMessageEvent.h"
@@ -101,7 +102,7 @@ TMainForm::TMainForm(const std::string& programFolder, std::vector<PageRow> page
     setWindowTitle("Zelmora");
     resize(1024, 700);
     m_core = std::make_unique<ConsoleCore>(programFolder, this);
-    m_editMenuTexts = new EditMenuTranslator(this);
+    m_builtInTexts = new BuiltInTextsTranslator(this);
 
     BuildMenus(pageTable);
     auto* central = new QWidget(this);
@@ -298,11 +299,11 @@ void TMainForm::SetLanguageTexts()
         m_toolbarButtons[i]->setToolTip(ToolbarRows()[i].Hint.In(language));
     if (m_settingsBoxes != nullptr)
         m_settingsBoxes->SetLanguageTexts(language);
-    // The text fields' edit menus follow the language both ways.
+    // The text fields' edit menus and the message boxes' buttons follow the language both ways.
     if (language == 1)
-        QCoreApplication::installTranslator(m_editMenuTexts);
+        QCoreApplication::installTranslator(m_builtInTexts);
     else
-        QCoreApplication::removeTranslator(m_editMenuTexts);
+        QCoreApplication::removeTranslator(m_builtInTexts);
     ForEachPage("TMainForm::SetLanguageTexts", [language](ConsolePage& page) { page.SetLanguageTexts(language); });
 }
 
@@ -645,10 +646,7 @@ bool TMainForm::FormCloseQuery()
 
 bool TMainForm::AskShutdown(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, ShutdownCheck::kCaption, text, QMessageBox::Ok | QMessageBox::Cancel, this);
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.setWindowModality(Qt::ApplicationModal);
-    return box.exec() == QMessageBox::Ok;
+    return NewOkCancelBox(this, text)->exec() == QMessageBox::Ok;
 }
 
 void TMainForm::ShowErrorBox(const QString& text)
@@ -668,6 +666,11 @@ void TMainForm::ShowInformationBox(const QString& text)
 bool TMainForm::AskYesNo(const QString& text)
 {
     return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool TMainForm::AskOkCancel(const QString& text)
+{
+    return NewOkCancelBox(this, text)->exec() == QMessageBox::Ok;
 }
 
 } // namespace zelmora

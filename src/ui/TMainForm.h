@@ -28,7 +28,7 @@ class QToolButton;
 
 namespace zelmora {
 
-class EditMenuTranslator;
+class BuiltInTextsTranslator;
 class WindowSettingsBoxes;
 
 // The main window: the operator's window and the host of the engine, which
@@ -71,6 +71,7 @@ public:
     void ShowErrorBox(const QString& text) override;
     void ShowInformationBox(const QString& text) override;
     bool AskYesNo(const QString& text) override;
+    bool AskOkCancel(const QString& text) override;
     ConsolePage* Page(const QString& sheetName) override;
 
     // The close check: only a logged-in administrator who confirms may end
@@ -169,7 +170,7 @@ private:
     std::vector<ConsolePage*> m_pages;
     ConsolePage* m_activePage = nullptr;
     WindowSettingsBoxes* m_settingsBoxes = nullptr; // on the system parameter page; null without one
-    EditMenuTranslator* m_editMenuTexts;             // installed while the language is Chinese
+    BuiltInTextsTranslator* m_builtInTexts;          // installed while the language is Chinese
     LoginRole m_role = LoginRole::Nobody;
     bool m_shownOnce = false;
     bool m_exitChosen = false;

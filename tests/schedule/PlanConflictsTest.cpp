@@ -43,7 +43,7 @@ TEST_F(PlanConflictsTest, AnIdMatchesWholeElementsOfStoredListsOnly)
                           Case{"002", false}, Case{"12", false}, Case{"10,11", false}, Case{"", false}}) {
         db.database.Execute("DELETE FROM PlanToday");
         AddTimed("PlanToday", c.stored, "08:00:00");
-        EXPECT_EQ(conflicts.FindPlanTodayConflicts("08:00:00", {"02", "Hall", 0, -1}), c.matches ? "Hall" : "")
+        EXPECT_EQ(conflicts.FindPlanTodayConflicts("08:00:00", {"02", {{"02", "Hall"}}, 0, -1}), c.matches ? "Hall" : "")
             << c.stored;
     }
 }
@@ -53,32 +53,34 @@ TEST_F(PlanConflictsTest, TypeTimeStateAndTheLeftOutRowDecide)
     AddDay("01", "08:00:00", 1);                     // stations, not groups
     AddDay("01", "08:00:00", 0, "false");            // disabled
     AddDay("01", "08:00:01");                        // another time
-    EXPECT_EQ(conflicts.FindPlanDayConflicts("08:00:00", {"01", "Lobby", 0, -1}), "");
+    EXPECT_EQ(conflicts.FindPlanDayConflicts("08:00:00", {"01", {{"01", "Lobby"}}, 0, -1}), "");
 
     const int own = AddTimed("PlanMonthy", "01", "08:00:00");
-    EXPECT_EQ(conflicts.FindPlanMonthyConflicts("08:00:00", {"01", "Lobby", 0, -1}), "Lobby");
-    EXPECT_EQ(conflicts.FindPlanMonthyConflicts("08:00:00", {"01", "Lobby", 0, own}), "");
+    EXPECT_EQ(conflicts.FindPlanMonthyConflicts("08:00:00", {"01", {{"01", "Lobby"}}, 0, -1}), "Lobby");
+    EXPECT_EQ(conflicts.FindPlanMonthyConflicts("08:00:00", {"01", {{"01", "Lobby"}}, 0, own}), "");
 }
 
-TEST_F(PlanConflictsTest, NamesFollowTheIdOrderAndAShortNameListFallsBackToIds)
+// Each colliding ID is named by its own name, in the order of the ID list; a name may hold a comma.
+TEST_F(PlanConflictsTest, NamesFollowTheIdOrderAndAnIdWithoutNameStandsForItself)
 {
-    AddTimed("PlanToday", "03,01", "08:00:00");
-    EXPECT_EQ(conflicts.FindPlanTodayConflicts("08:00:00", {"01,02,03,01", "A,B,C,D", 0, -1}), "A,C,D");
-    EXPECT_EQ(conflicts.FindPlanTodayConflicts("08:00:00", {"01,02,03", "A", 0, -1}), "A,03");
-    EXPECT_EQ(conflicts.FindPlanTodayConflicts("08:00:00", {"", "", 0, -1}), "");
+    AddTimed("PlanToday", "03,01,02", "08:00:00");
+    const std::map<std::string, std::string> names{{"01", "Lobby, East"}, {"02", ""}, {"03", "Hall A"}};
+    EXPECT_EQ(conflicts.FindPlanTodayConflicts("08:00:00", {"02,03,04,01", names, 0, -1}), "02,Hall A,Lobby, East");
+    EXPECT_EQ(conflicts.FindPlanTodayConflicts("08:00:00", {"03", {}, 0, -1}), "03");
+    EXPECT_EQ(conflicts.FindPlanTodayConflicts("08:00:00", {"", names, 0, -1}), "");
 }
 
 TEST_F(PlanConflictsTest, SpecificDateRowsCountOnlyWhenNotPast)
 {
     AddTimed("PlanOne", "01", "2026/12/14 09:00:00"); // past
     AddTimed("PlanOne", "02", "2026/12/15 08:00:00");
-    EXPECT_EQ(conflicts.FindPlanOneConflicts("09:00:00", {"01", "A", 0, -1}), "");
+    EXPECT_EQ(conflicts.FindPlanOneConflicts("09:00:00", {"01", {{"01", "A"}}, 0, -1}), "");
     // A time alone matches any future date; a date and time only itself.
-    EXPECT_EQ(conflicts.FindPlanOneConflicts("08:00:00", {"02", "B", 0, -1}), "B");
-    EXPECT_EQ(conflicts.FindPlanOneConflicts("2026/12/15 08:00:00", {"02", "B", 0, -1}), "B");
-    EXPECT_EQ(conflicts.FindPlanOneConflicts("2026/12/16 08:00:00", {"02", "B", 0, -1}), "");
+    EXPECT_EQ(conflicts.FindPlanOneConflicts("08:00:00", {"02", {{"02", "B"}}, 0, -1}), "B");
+    EXPECT_EQ(conflicts.FindPlanOneConflicts("2026/12/15 08:00:00", {"02", {{"02", "B"}}, 0, -1}), "B");
+    EXPECT_EQ(conflicts.FindPlanOneConflicts("2026/12/16 08:00:00", {"02", {{"02", "B"}}, 0, -1}), "");
     // A pattern character in the time text is matched as itself.
-    EXPECT_EQ(conflicts.FindPlanOneConflicts("%", {"02", "B", 0, -1}), "");
+    EXPECT_EQ(conflicts.FindPlanOneConflicts("%", {"02", {{"02", "B"}}, 0, -1}), "");
 }
 
 TEST_F(PlanConflictsTest, WeekdayLookUpComparesTheTickedDaysOnly)
@@ -87,16 +89,16 @@ TEST_F(PlanConflictsTest, WeekdayLookUpComparesTheTickedDaysOnly)
     const std::array<bool, 7> monday{true, false, false, false, false, false, false};
     const std::array<bool, 7> tuesday{false, true, false, false, false, false, false};
     const std::array<bool, 7> none{};
-    EXPECT_EQ(conflicts.FindPlanDayWeekdayConflicts("08:00:00", monday, {"01", "A", 0, -1}), "");
-    EXPECT_EQ(conflicts.FindPlanDayWeekdayConflicts("08:00:00", tuesday, {"01", "A", 0, -1}), "A");
-    EXPECT_EQ(conflicts.FindPlanDayWeekdayConflicts("08:00:00", none, {"01", "A", 0, -1}), "A");
+    EXPECT_EQ(conflicts.FindPlanDayWeekdayConflicts("08:00:00", monday, {"01", {{"01", "A"}}, 0, -1}), "");
+    EXPECT_EQ(conflicts.FindPlanDayWeekdayConflicts("08:00:00", tuesday, {"01", {{"01", "A"}}, 0, -1}), "A");
+    EXPECT_EQ(conflicts.FindPlanDayWeekdayConflicts("08:00:00", none, {"01", {{"01", "A"}}, 0, -1}), "A");
 }
 
 TEST_F(PlanConflictsTest, AnInjectionShapedIdMatchesNothingAndChangesNothing)
 {
     AddTimed("PlanToday", "01", "08:00:00");
     for (const char* id : {"%", "_1", "01' OR '1'='1", "01'); DELETE FROM PlanToday; --"})
-        EXPECT_EQ(conflicts.FindPlanTodayConflicts("08:00:00", {id, "X", 0, -1}), "") << id;
+        EXPECT_EQ(conflicts.FindPlanTodayConflicts("08:00:00", {id, {{id, "X"}}, 0, -1}), "") << id;
     EXPECT_EQ(db.database.Query("SELECT count(*) FROM PlanToday")[0].Integer(0), 1);
 }
 
@@ -104,7 +106,7 @@ TEST_F(PlanConflictsTest, AFileThatDoesNotOpenReportsNoConflict)
 {
     ConfigDatabase missing(db.folder.File("missing.a"));
     const PlanConflicts lookUps(missing);
-    EXPECT_EQ(lookUps.FindPlanTodayConflicts("08:00:00", {"01", "A", 0, -1}), "");
+    EXPECT_EQ(lookUps.FindPlanTodayConflicts("08:00:00", {"01", {{"01", "A"}}, 0, -1}), "");
 }
 
 TEST(PlanConflictTips, JoinTheAnswersInTableOrderInBothLanguages)

@@ -2,6 +2,7 @@
 
 #include "config/SettingsRecords.h"
 #include "schedule/GetPlanThread.h"
+#include "schedule/PlanDateTimeText.h"
 #include "schedule/PlanTick.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,26 @@ TEST(EarthquakeWindowTest, DayFlagsAndDailyWindowIncludingTheOneThatWrapsMidnigh
         EXPECT_EQ(GetPlanThread::IsEarthquakeWarningTime(c.earthquake, Tick(c.weekDay, c.time)), c.active)
             << c.earthquake.OnTime << "-" << c.earthquake.OffTime << " weekday " << c.weekDay << " " << c.time;
     }
+}
+
+// What a masked field holds while the operator types: '_' where no digit stands yet.
+TEST(PlanDateTimeTextTest, APartlyTypedDateOrTimeIsRefusedOnlyWhenItCanNoLongerBecomeOne)
+{
+    struct Case {
+        const char* text;
+        bool canBecome;
+    };
+    for (const Case& c : {Case{"__:__:__", true}, Case{"2_:__:__", true}, Case{"23:59:59", true},
+                          Case{"3_:__:__", false}, Case{"25:__:__", false}, Case{"24:00:00", false},
+                          Case{"12:6_:__", false}, Case{"12:00:60", false}, Case{"_5:__:__", true},
+                          Case{"1a:00:00", false}, Case{"12-00-00", false}, Case{"12:00", false}})
+        EXPECT_EQ(CanBecomePlanTime(c.text, '_'), c.canBecome) << c.text;
+    for (const Case& c : {Case{"____/__/__", true}, Case{"2026/1_/__", true}, Case{"2024/02/29", true},
+                          Case{"2026/2_/__", false}, Case{"2026/13/__", false}, Case{"2026/00/__", false},
+                          Case{"2026/12/4_", false}, Case{"2026/12/32", false}, Case{"2026/02/29", false},
+                          Case{"2026/04/3_", true}, Case{"2026/04/31", false}, Case{"20x6/01/01", false},
+                          Case{"2026-01-01", false}})
+        EXPECT_EQ(CanBecomePlanDate(c.text, '_'), c.canBecome) << c.text;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "console/pages/FakeScheduleServices.h"
 #include "console/pages/PlanNowModel.h"
+#include "support/WaveBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,14 @@ TEST(RunNowDispatchTest, ASavedScheduleStartsAtTheNextTickAndAgainAfterRerun)
     harness.console.SetIdlePlanSeat(1);
     FakeScheduleServices services(harness.console.GetConfigDatabase());
     PlanNowModel model(services);
+    // The Save checks want a group with a station and a real wave file.
+    harness.console.GetConfigDatabase().Execute(
+        "INSERT INTO DeviceLists (CustomerNO,CustomerPwd,UseState) VALUES ('20001','cHc=','true')");
+    harness.console.GetConfigDatabase().Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO) VALUES ('01','20001')");
     model.Load();
     model.New();
     model.TakeChosenTargets(TargetType::Group, "01", "Lobby");
-    model.Editor().PlanMusic = "bell.wav";
+    model.Editor().PlanMusic = WriteTempFile("run-now-bell.wav", PcmWave({1, 2, 3}));
     ASSERT_EQ(model.Save(0).back().text, "Successfully created.");
     const int logID = model.Rows()[0].Stored.Integer(ScheduleEditorModel::LogIDColumn);
 

@@ -8,6 +8,7 @@
 #include "support/TempFolder.h"
 #include "ui/RecordingMainForm.h"
 #include "ui/MainMenuTable.h"
+#include "ui/OkCancelBox.h"
 #include "ui/ToolbarTable.h"
 #include "ui/pages/ConsolePage.h"
 #include "ui/pages/PageScreenshot.h"
@@ -20,6 +21,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -361,6 +364,28 @@ TEST_F(FrameTest, EditMenusFollowTheLanguage)
     form->Core().SetLanguage(0);
     form->SetLanguageTexts();
     EXPECT_TRUE(menuTexts().contains("&Copy")) << menuTexts().join('|').toStdString();
+}
+
+// The confirmation before a change to stored data: the error icon, OK and Cancel with Cancel the default,
+// the program's name; in Chinese every message box's buttons read Chinese.
+TEST_F(FrameTest, ConfirmationBoxesDefaultToCancelAndTheirButtonsFollowTheLanguage)
+{
+    auto form = NewForm();
+    for (int language : {1, 0}) {
+        form->Core().SetLanguage(language);
+        form->SetLanguageTexts();
+        const auto box = NewOkCancelBox(form.get(), "Existing data will be cleared,Are you sure?");
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->windowTitle(), "Zelmora");
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+        EXPECT_EQ(box->button(QMessageBox::Ok)->text(), language == 1 ? QString::fromUtf8("確定") : "OK");
+        EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), language == 1 ? QString::fromUtf8("取消") : "Cancel");
+        test::SavePageScreenshot(*box, "OkCancelBox", language);
+        const QMessageBox question(QMessageBox::Question, "", "", QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(question.button(QMessageBox::Yes)->text(), language == 1 ? QString::fromUtf8("是") : "&Yes");
+        EXPECT_EQ(question.button(QMessageBox::No)->text(), language == 1 ? QString::fromUtf8("否") : "&No");
+    }
 }
 
 TEST_F(FrameTest, LogBoxActsOnlyOnTheSystemPage)

@@ -5,11 +5,14 @@
 #include "console/pages/AccountPassword.h"
 #include "console/pages/CustomerNumbers.h"
 #include "console/pages/EditorPageTexts.h"
+#include "console/pages/SaveChecks.h"
 #include "console/pages/StationVolume.h"
 #include "runtime/TextHelpers.h"
 
 namespace zelmora {
 namespace {
+
+constexpr PageText kAtaName{"ATA Name", "廣播點名稱"};
 
 AtaListRow AtaListRowFrom(const DatabaseRow& stored)
 {
@@ -91,6 +94,9 @@ std::string AtaListModel::FailedCheck(int language)
             return kLoginIdEmpty.In(language);
         if (!IsDigitString(number))
             return kLoginIdDigits.In(language);
+        const std::string length = FailedAccountNumberLengthCheck(number, language);
+        if (!length.empty())
+            return length;
         if (GroupIDExists(m_database, number))
             return kLoginIdIsGroup.In(language);
         // A station of the same number would take this line's registrations and calls.
@@ -99,7 +105,10 @@ std::string AtaListModel::FailedCheck(int language)
     }
     if (m_editor.Password.empty())
         return kPasswordEmpty.In(language);
-    return {};
+    const std::string name = FailedNameLengthCheck(kAtaName, m_editor.UserName, language);
+    if (!name.empty())
+        return name;
+    return FailedSoundFileCheck({m_editor.PromptMusic, m_editor.EndMusic}, language);
 }
 
 void AtaListModel::Write(EditorMode mode, const std::string& key, int language)
@@ -119,7 +128,7 @@ void AtaListModel::Write(EditorMode mode, const std::string& key, int language)
         {password, SqlBool(e.UseState), e.UserName, e.NoteText, e.PromptMusic, e.EndMusic, e.Volume,
          SqlBool(e.DefaultVolume), key});
     if (changed == 0)
-        throw DatabaseError(kRowGone.In(language));
+        throw RowGoneError(kRowGone.In(language));
 }
 
 } // namespace zelmora

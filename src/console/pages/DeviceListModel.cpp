@@ -6,12 +6,14 @@
 #include "console/pages/AccountPassword.h"
 #include "console/pages/CustomerNumbers.h"
 #include "console/pages/EditorPageTexts.h"
+#include "console/pages/SaveChecks.h"
 #include "console/pages/StationVolume.h"
 #include "runtime/TextHelpers.h"
 
 namespace zelmora {
 namespace {
 
+constexpr PageText kStationName{"Station Name", "廣播點名稱"};
 constexpr PageText kAccountGone{"write data error: the account no longer exists.", "write data error: 帳號已不存在"};
 
 DeviceListRow DeviceListRowFrom(const DatabaseRow& stored)
@@ -108,6 +110,9 @@ std::string DeviceListModel::FailedCheck(int language)
             return kLoginIdEmpty.In(language);
         if (!IsDigitString(number))
             return kLoginIdDigits.In(language);
+        const std::string length = FailedAccountNumberLengthCheck(number, language);
+        if (!length.empty())
+            return length;
         if (GroupIDExists(m_database, number))
             return kLoginIdIsGroup.In(language);
         if (CustomerNoInUse(m_database, number))
@@ -115,7 +120,7 @@ std::string DeviceListModel::FailedCheck(int language)
     }
     if (m_editor.Password.empty())
         return kPasswordEmpty.In(language);
-    return {};
+    return FailedNameLengthCheck(kStationName, m_editor.UserName, language);
 }
 
 void DeviceListModel::Write(EditorMode mode, const std::string& key, int language)
@@ -133,7 +138,7 @@ void DeviceListModel::Write(EditorMode mode, const std::string& key, int languag
         "UPDATE DeviceLists SET CustomerPwd=?,UseState=?,UserName=?,NoteText=?,Volume=? WHERE CustomerNO=?",
         {password, SqlBool(m_editor.Enabled), m_editor.UserName, m_editor.NoteText, m_editor.Volume, key});
     if (changed == 0)
-        throw DatabaseError(kAccountGone.In(language));
+        throw RowGoneError(kAccountGone.In(language));
 }
 
 } // namespace zelmora

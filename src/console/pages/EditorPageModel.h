@@ -4,6 +4,7 @@
 #include "console/pages/EditorModeMachine.h"
 #include "console/pages/EditorPageTexts.h"
 #include "console/pages/PageMessage.h"
+#include "console/pages/RowGoneError.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +19,8 @@ enum class SavedRowCurrent { AfterAdd, AfterAddOrModify };
 // chosen in the grid, and an editor box in browse, add or modify mode over
 // them. Save runs the page's checks, returns to browse before it writes (so
 // a failed write also ends the editing) and reloads; Delete removes the
-// current row by its key. A page gives its rows, checks and statements.
+// current row by its key. A Save that finds its row gone reloads as Delete
+// does. A page gives its rows, checks and statements.
 // `RowType` is a stored row, `EditorType` what the editor box holds.
 template <typename RowType, typename EditorType = RowType>
 class EditorPageModel {
@@ -85,6 +87,10 @@ public:
         m_modes.BackToBrowse();
         try {
             Write(mode, key, language);
+        } catch (const RowGoneError& error) {
+            PageMessages messages = Load();
+            messages.push_back({PageMessage::Kind::Result, error.what()});
+            return messages;
         } catch (const DatabaseError& error) {
             return {{PageMessage::Kind::Result, kNotSaved.In(language, error.what())}};
         }
@@ -142,7 +148,8 @@ protected:
     virtual void ProposeNew(PageMessages& /*messages*/) {}
     // The first failed check's text, or ""; a DatabaseError when it could not check.
     virtual std::string FailedCheck(int language) = 0;
-    // Inserts (mode New) or updates the row of `key`; throws DatabaseError.
+    // Inserts (mode New) or updates the row of `key`; throws RowGoneError when
+    // the row to update is gone, DatabaseError on any other failure.
     virtual void Write(EditorMode mode, const std::string& key, int language) = 0;
     // Deletes the row of `key`; throws DatabaseError.
     virtual void Erase(const std::string& key) = 0;

@@ -2,6 +2,7 @@
 
 #include "config/DatabaseError.h"
 #include "console/ConsoleCore.h"
+#include "console/pages/SaveChecks.h"
 #include "console/pages/SettingsFileTexts.h"
 
 #include <filesystem>
@@ -82,6 +83,9 @@ PageMessages EqWarningModel::Save(int language)
         return {};
     if (m_fields.Active && (m_fields.GroupID.empty() || m_fields.AlarmFile.empty()))
         return {{PageMessage::Kind::Check, kNeedsGroupAndSound.In(language)}};
+    const std::string alarmFile = FailedSoundFileCheck({m_fields.AlarmFile}, language);
+    if (!alarmFile.empty())
+        return {{PageMessage::Kind::Check, alarmFile}};
     if (!m_core.SaveEarthquakeSettings(m_fields))
         return {{PageMessage::Kind::Result, kSettingsNotWritten.In(language)}};
     m_modes.BackToBrowse();

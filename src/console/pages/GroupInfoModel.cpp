@@ -2,12 +2,15 @@
 
 #include "config/ConfigDatabase.h"
 #include "config/DatabaseError.h"
-
+#include "console/pages/SaveChecks.h"
+#include "runtime/TextHelpers.h"
 
 namespace zelmora {
 namespace {
 
 constexpr PageText kGroupGone{"write data error: the group does not exist.", "write data error: 群組不存在"};
+constexpr PageText kGroupName{"Group Name", "群組名稱"};
+constexpr PageText kGroupNameEmpty{"The group name cannot be empty.", "群組名稱不能空白"};
 
 // The index of a stored GroupID, -1 when it is not one of "01" to "16".
 int GroupIndex(const std::string& groupID)
@@ -52,6 +55,12 @@ PageMessages GroupInfoModel::SetName(int index, const std::string& name, int lan
 {
     if (index < 0 || index >= kGroupCount || name == Name(index))
         return {};
+    // Lists and choosers show a group by its name.
+    if (TrimText(name).empty())
+        return {{PageMessage::Kind::Check, kGroupNameEmpty.In(language)}};
+    const std::string tooLong = FailedNameLengthCheck(kGroupName, name, language);
+    if (!tooLong.empty())
+        return {{PageMessage::Kind::Check, tooLong}};
     try {
         if (m_database.Execute("UPDATE GroupInfo SET Name=? WHERE GroupID=?", {name, GroupID(index)}) == 0)
             return {{PageMessage::Kind::Result, kGroupGone.In(language)}};

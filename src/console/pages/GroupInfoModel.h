@@ -29,8 +29,9 @@ public:
     PageMessages Load();
     // The stored name of the group at index 0 to 15.
     const std::string& Name(int index) const { return m_names.at(static_cast<size_t>(index)); }
-    // Stores a group's new name. When the write fails, Name(index) is still
-    // the stored name, which the page then shows again.
+    // Stores a group's new name; an empty one or one longer than
+    // kMaxNameLength is refused. When the name is refused or the write fails,
+    // Name(index) is still the stored name, which the page then shows again.
     PageMessages SetName(int index, const std::string& name, int language);
 
 private:

@@ -5,6 +5,7 @@
 #include "config/DatabaseTransaction.h"
 #include "console/pages/EditorPageTexts.h"
 #include "console/pages/PeerHostModel.h"
+#include "console/pages/SaveChecks.h"
 #include "console/pages/StationVolume.h"
 #include "runtime/TextHelpers.h"
 
@@ -89,7 +90,7 @@ std::string PbxInfoModel::FailedCheck(int language)
             return kServerIPInvalid.In(language);
         m_editor.ServerIP = *address;
     }
-    return {};
+    return FailedSoundFileCheck({m_editor.PromptMusic, m_editor.EndMusic}, language);
 }
 
 void PbxInfoModel::Write()

@@ -3,6 +3,7 @@
 #include "config/ConfigDatabase.h"
 #include "config/DatabaseError.h"
 #include "console/pages/EditorPageTexts.h"
+#include "console/pages/SaveChecks.h"
 #include "console/pages/StationVolume.h"
 
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 namespace zelmora {
 namespace {
 
+constexpr PageText kHostName{"Peer Name", "廣播點名稱"};
 constexpr PageText kAddressEmpty{"Peer IP is empty.", "廣播點IP不能空白"};
 constexpr PageText kAddressInvalid{"Peer IP must be an IPv4 address such as 192.168.1.20.",
                                    "廣播點IP必須是IPv4位址,例如192.168.1.20"};
@@ -92,6 +94,12 @@ void PeerHostModel::ClearEditor(bool enabled)
 
 std::string PeerHostModel::FailedCheck(int language)
 {
+    const std::string name = FailedNameLengthCheck(kHostName, m_editor.HostName, language);
+    if (!name.empty())
+        return name;
+    const std::string file = FailedSoundFileCheck({m_editor.PromptMusic, m_editor.EndMusic}, language);
+    if (!file.empty())
+        return file;
     // In modify mode the address is the row's key and cannot be typed.
     if (m_modes.Mode() != EditorMode::New)
         return {};
@@ -121,7 +129,7 @@ void PeerHostModel::Write(EditorMode mode, const std::string& key, int language)
                                            {e.HostName, SqlBool(e.UseState), e.NoteText, e.PromptMusic, e.EndMusic,
                                             e.Volume, SqlBool(e.DefaultVolume), key});
     if (changed == 0)
-        throw DatabaseError(kRowGone.In(language));
+        throw RowGoneError(kRowGone.In(language));
 }
 
 } // namespace zelmora

@@ -3,6 +3,7 @@
 #include "config/ConfigDatabase.h"
 #include "config/DatabaseError.h"
 #include "console/pages/EditorPageTexts.h"
+#include "console/pages/SaveChecks.h"
 #include "console/pages/ScheduleEditorServices.h"
 #include "console/pages/TargetNames.h"
 #include "schedule/TargetList.h"
@@ -17,6 +18,8 @@ constexpr PageText kStation{"Station", "帳號"};
 constexpr PageText kGroup{"Group", "群組"};
 constexpr PageText kMicrophone{"Microphone", "麥克風"};
 constexpr PageText kFile{"File", "音檔"};
+constexpr PageText kScheduleName{"S.B. Name", "排程名稱"};
+constexpr PageText kGroupWithoutStation{"The group has no station: ", "群組沒有廣播點: "};
 
 constexpr int kNewVolume = 35;
 constexpr int kResetVolume = 34;
@@ -188,14 +191,19 @@ PageMessages ScheduleEditorModel::Save(int language)
 {
     if (!m_modes.Editing())
         return {};
-    const std::string failed = FailedCheck(language);
+    std::string failed;
+    try {
+        failed = FailedCheck(language);
+    } catch (const DatabaseError& error) {
+        // The input could not be checked: nothing is written and the editing goes on.
+        return {{PageMessage::Kind::Result, error.what()}};
+    }
     if (!failed.empty())
         return {{PageMessage::Kind::Check, failed}};
 
     const PlanConflicts conflicts(m_services.Database(), [this] { return m_services.Now(); });
     const bool groups = m_editor.TargetRadio == static_cast<int>(TargetType::Group);
-    const PlanConflicts::Targets targets{m_targetIDs, groups ? m_editor.GroupNames : m_editor.StationNames,
-                                         groups ? 0 : 1, -1};
+    const PlanConflicts::Targets targets{m_targetIDs, TargetNamesByID(groups), groups ? 0 : 1, -1};
     const auto answers = FindConflicts(conflicts, targets);
     // A page that asks the look-ups shows the blank before the tips also when there are none.
     const std::string tips = answers ? " " + PlanConflicts::Tips(*answers, language) : "";
@@ -203,10 +211,13 @@ PageMessages ScheduleEditorModel::Save(int language)
     const EditorMode mode = m_modes.Mode();
     const int logID = OwnExcludedLogID();
     m_modes.BackToBrowse();
+    PageMessages messages;
     std::string result;
     try {
-        if (Write(mode, logID)) {
-            Load();
+        const bool stored = Write(mode, logID);
+        // Also a row found gone: the grid then shows what is stored now. A failed reload is shown too.
+        messages = Load();
+        if (stored) {
             if (mode == EditorMode::New && !m_rows.empty())
                 SelectRow(static_cast<int>(m_rows.size()) - 1);
             result = (mode == EditorMode::New ? kCreated : kModified).In(language);
@@ -217,9 +228,11 @@ PageMessages ScheduleEditorModel::Save(int language)
             result = kScheduleGone.In(language);
         }
     } catch (const DatabaseError& error) {
+        // The editor keeps what was typed; the grid is not reloaded.
         result = error.what();
     }
-    return {{PageMessage::Kind::Result, result + tips}};
+    messages.push_back({PageMessage::Kind::Result, result + tips});
+    return messages;
 }
 
 PageMessages ScheduleEditorModel::Delete(int language)
@@ -230,14 +243,12 @@ PageMessages ScheduleEditorModel::Delete(int language)
     try {
         const int changed =
             m_services.Database().Execute(std::string("DELETE FROM ") + m_table + " WHERE LogID=?", {logID});
-        if (changed == 0)
-            return {{PageMessage::Kind::Result, kScheduleGone.In(language)}};
+        PageMessages messages = Load(); // also for a row found gone, which the grid then no longer shows
+        messages.push_back({PageMessage::Kind::Result, (changed == 0 ? kScheduleGone : kDeleted).In(language)});
+        return messages;
     } catch (const DatabaseError& error) {
         return {{PageMessage::Kind::Result, error.what()}};
     }
-    PageMessages messages = Load();
-    messages.push_back({PageMessage::Kind::Result, kDeleted.In(language)});
-    return messages;
 }
 
 void ScheduleEditorModel::Stop()
@@ -334,7 +345,40 @@ std::string ScheduleEditorModel::FailedCheck(int language) const
         return kNoContents.In(language);
     if (m_editor.Source == PlaySource::Microphone && m_editor.MicrophoneSource.empty())
         return kNoMicrophone.In(language);
-    return FailedPageCheck(language);
+    const std::string page = FailedPageCheck(language);
+    if (!page.empty())
+        return page;
+    const std::string name = FailedNameLengthCheck(kScheduleName, m_editor.PlanName, language);
+    if (!name.empty())
+        return name;
+    // The files that will play: the tones always, the contents only when the source is files.
+    std::vector<std::string> files{m_editor.PromptMusic, m_editor.EndMusic};
+    if (m_editor.Source == PlaySource::File)
+        files.insert(files.end(), {m_editor.PlanMusic, m_editor.PlanMusic2, m_editor.PlanMusic3});
+    const std::string file = FailedSoundFileCheck(files, language);
+    if (!file.empty())
+        return file;
+    return FailedGroupMemberCheck(language);
+}
+
+// A group without a station would broadcast to nobody. Throws DatabaseError.
+std::string ScheduleEditorModel::FailedGroupMemberCheck(int language) const
+{
+    if (m_editor.TargetRadio != static_cast<int>(TargetType::Group))
+        return {};
+    const NamesByID names = TargetNamesByID(true);
+    for (const std::string& id : SplitTargetList(m_targetIDs)) {
+        const DatabaseRows members = m_services.Database().Query(
+            "SELECT 1 FROM DeviceGroup JOIN DeviceLists ON DeviceGroup.CustomerNO=DeviceLists.CustomerNO "
+            "WHERE DeviceGroup.GroupID=? AND DeviceGroup.UseState='true' LIMIT 1",
+            {id});
+        if (members.empty()) {
+            const auto name = names.find(id);
+            return kGroupWithoutStation.In(language) +
+                   (name != names.end() && !name->second.empty() ? name->second : id);
+        }
+    }
+    return {};
 }
 
 SqlValue ScheduleEditorModel::ColumnValue(const std::string& column) const
@@ -397,6 +441,16 @@ bool ScheduleEditorModel::Write(EditorMode mode, int logID)
     // RunDateTime is left as it is: a row that already ran stays run unless its time changed.
     values.push_back(logID);
     return database.Execute(std::string("UPDATE ") + m_table + " SET " + assignments + " WHERE LogID=?", values) > 0;
+}
+
+// Read afresh, so that a tip names a target as it is named now; without them the tip shows IDs.
+NamesByID ScheduleEditorModel::TargetNamesByID(bool groups) const
+{
+    try {
+        return groups ? ReadGroupNames(m_services.Database()) : ReadStationNames(m_services.Database());
+    } catch (const DatabaseError&) {
+        return {};
+    }
 }
 
 void ScheduleEditorModel::LoadNames()

@@ -6,6 +6,7 @@
 #include "console/pages/GridTexts.h"
 #include "console/pages/PageMessage.h"
 #include "console/pages/PageText.h"
+#include "console/pages/TargetNames.h"
 #include "schedule/PlanCodes.h"
 #include "schedule/PlanConflicts.h"
 
@@ -217,11 +218,14 @@ protected:
     ScheduleEditorServices& Services() const { return m_services; }
 
 private:
+    // The first failed check's text, or ""; throws DatabaseError when it could not check.
     std::string FailedCheck(int language) const;
+    std::string FailedGroupMemberCheck(int language) const;
     SqlValue ColumnValue(const std::string& column) const;
     std::vector<std::string> WrittenColumns() const;
     // Throws DatabaseError; false when an UPDATE found no row.
     bool Write(EditorMode mode, int logID);
+    NamesByID TargetNamesByID(bool groups) const;
     void LoadNames();
     void ResetEditor();
     void Fill(const ScheduleRow& row);
@@ -237,8 +241,8 @@ private:
     int m_currentRow = -1;
     ScheduleEditor m_editor;
     std::string m_targetIDs;
-    std::map<std::string, std::string> m_stationNames;
-    std::map<std::string, std::string> m_groupNames;
+    NamesByID m_stationNames;
+    NamesByID m_groupNames;
     std::vector<std::string> m_captureDevices;
 };
 

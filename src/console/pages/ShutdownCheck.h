@@ -23,7 +23,6 @@ public:
     static const PageText kOnlyAdministrators;
     static const PageText kConfirmation;
     static const PageText kShutdownLog;
-    static constexpr const char* kCaption = "Zelmora";
 
     // By the logged-in operator's user group (-1 nobody, 0 administrators).
     static Verdict Check(int userGroup);

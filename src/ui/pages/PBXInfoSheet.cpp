@@ -151,9 +151,12 @@ PBXInfoSheet::PBXInfoSheet(PageHost& host, QWidget* parent)
 
 void PBXInfoSheet::PageShow()
 {
+    ShowRegisterState();
+    // Modifying: the controls keep what the operator typed, which the model takes only at Save.
+    if (m_model.Editing())
+        return;
     m_model.Show();
     Run({});
-    ShowRegisterState();
 }
 
 void PBXInfoSheet::SetLanguageTexts(int language)

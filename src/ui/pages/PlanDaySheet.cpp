@@ -1,13 +1,13 @@
 #include "ui/pages/PlanDaySheet.h"
 
 #include "ui/pages/NamedWidget.h"
+#include "ui/pages/PlanDateTimeEdit.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 
 namespace zelmora {
 namespace {
@@ -72,15 +72,10 @@ constexpr const char* kWeekdayBoxes[] = {"spSkinCheckBox3",  "spSkinCheckBox10",
 PlanDaySheet::PlanDaySheet(PageHost& host, QWidget* parent)
     : ScheduleEditorSheet(host, parent, kPlanDayNames,
                           [](ScheduleEditorServices& services) { return std::make_unique<PlanDayModel>(services); }),
-      m_startDate(Named(new QLineEdit, "spSkinDateEdit2")),
-      m_endDate(Named(new QLineEdit, "spSkinDateEdit3")),
-      m_time(Named(new QLineEdit, "spSkinTimeEdit2"))
+      m_startDate(new PlanDateTimeEdit(PlanDateTimeEdit::Kind::Date, "spSkinDateEdit2")),
+      m_endDate(new PlanDateTimeEdit(PlanDateTimeEdit::Kind::Date, "spSkinDateEdit3")),
+      m_time(new PlanDateTimeEdit(PlanDateTimeEdit::Kind::Time, "spSkinTimeEdit2"))
 {
-    for (QLineEdit* edit : {m_startDate, m_endDate})
-        edit->setPlaceholderText("yyyy/mm/dd");
-    m_time->setPlaceholderText("hh:nn:ss");
-    for (QLineEdit* edit : {m_startDate, m_endDate, m_time})
-        edit->setMaxLength(10);
     auto* period = new QHBoxLayout;
     period->addWidget(m_startDate);
     period->addWidget(Named(new QLabel("~~"), "spSkinLabel35"));
@@ -117,9 +112,9 @@ void PlanDaySheet::ShowPageFields()
 void PlanDaySheet::TakePageFields()
 {
     PlanDayTimes& times = PageModel().Times();
-    times.StartDate = m_startDate->text().trimmed().toStdString();
-    times.EndDate = m_endDate->text().trimmed().toStdString();
-    times.Time = m_time->text().trimmed().toStdString();
+    times.StartDate = m_startDate->Value();
+    times.EndDate = m_endDate->Value();
+    times.Time = m_time->Value();
     for (size_t day = 0; day < m_weekdays.size(); ++day)
         times.Weekdays[day] = m_weekdays[day]->isChecked();
 }

@@ -7,6 +7,8 @@
 
 namespace zelmora {
 
+class PlanDateTimeEdit;
+
 // The weekly schedule page: the shared schedule editor with the period, the
 // time and the weekdays on which the schedule runs.
 class PlanDaySheet : public ScheduleEditorSheet {
@@ -25,9 +27,9 @@ protected:
 private:
     PlanDayModel& PageModel() { return static_cast<PlanDayModel&>(EditableModel()); }
 
-    QLineEdit* m_startDate;
-    QLineEdit* m_endDate;
-    QLineEdit* m_time;
+    PlanDateTimeEdit* m_startDate;
+    PlanDateTimeEdit* m_endDate;
+    PlanDateTimeEdit* m_time;
     std::array<QCheckBox*, 7> m_weekdays{}; // Monday first
 };
 

@@ -1,11 +1,11 @@
 #include "ui/pages/PlanMonthySheet.h"
 
 #include "ui/pages/NamedWidget.h"
+#include "ui/pages/PlanDateTimeEdit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 
 namespace zelmora {
 namespace {
@@ -66,16 +66,11 @@ const ScheduleControlNames kPlanMonthyNames{
 PlanMonthySheet::PlanMonthySheet(PageHost& host, QWidget* parent)
     : ScheduleEditorSheet(host, parent, kPlanMonthyNames,
                           [](ScheduleEditorServices& services) { return std::make_unique<PlanMonthyModel>(services); }),
-      m_startDate(Named(new QLineEdit, "spSkinDateEdit4")),
-      m_endDate(Named(new QLineEdit, "spSkinDateEdit5")),
+      m_startDate(new PlanDateTimeEdit(PlanDateTimeEdit::Kind::Date, "spSkinDateEdit4")),
+      m_endDate(new PlanDateTimeEdit(PlanDateTimeEdit::Kind::Date, "spSkinDateEdit5")),
       m_runDay(Named(new QComboBox, "spSkinComboBox20")),
-      m_time(Named(new QLineEdit, "spSkinTimeEdit4"))
+      m_time(new PlanDateTimeEdit(PlanDateTimeEdit::Kind::Time, "spSkinTimeEdit4"))
 {
-    for (QLineEdit* edit : {m_startDate, m_endDate})
-        edit->setPlaceholderText("yyyy/mm/dd");
-    m_time->setPlaceholderText("hh:nn:ss");
-    for (QLineEdit* edit : {m_startDate, m_endDate, m_time})
-        edit->setMaxLength(10);
     m_runDay->setEditable(true);
     for (int day = 1; day <= 31; ++day)
         m_runDay->addItem(QString("%1").arg(day, 2, 10, QChar('0')));
@@ -107,8 +102,8 @@ void PlanMonthySheet::ShowPageFields()
 
 void PlanMonthySheet::TakePageFields()
 {
-    PageModel().Times() = {m_startDate->text().trimmed().toStdString(), m_endDate->text().trimmed().toStdString(),
-                           m_runDay->currentText().trimmed().toStdString(), m_time->text().trimmed().toStdString()};
+    PageModel().Times() = {m_startDate->Value(), m_endDate->Value(), m_runDay->currentText().trimmed().toStdString(),
+                           m_time->Value()};
 }
 
 const std::vector<ControlText>& PlanMonthySheet::PageTexts() const

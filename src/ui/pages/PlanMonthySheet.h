@@ -5,6 +5,8 @@
 
 namespace zelmora {
 
+class PlanDateTimeEdit;
+
 // The monthly schedule page: the shared schedule editor with the period, the
 // day of month and the time at which the schedule runs.
 class PlanMonthySheet : public ScheduleEditorSheet {
@@ -26,10 +28,10 @@ protected:
 private:
     PlanMonthyModel& PageModel() { return static_cast<PlanMonthyModel&>(EditableModel()); }
 
-    QLineEdit* m_startDate;
-    QLineEdit* m_endDate;
+    PlanDateTimeEdit* m_startDate;
+    PlanDateTimeEdit* m_endDate;
     QComboBox* m_runDay;
-    QLineEdit* m_time;
+    PlanDateTimeEdit* m_time;
 };
 
 } // namespace zelmora

@@ -71,7 +71,11 @@ PlanNowSheet::PlanNowSheet(PageHost& host, QWidget* parent)
     // Re-run works in every editor mode, as Stop does.
     auto* rerun = Named(new QPushButton, "spSkinButton50");
     AddBarButton(rerun);
-    connect(rerun, &QPushButton::clicked, this, [this] { Run(PageModel().Rerun(Host().Language())); });
+    connect(rerun, &QPushButton::clicked, this, [this] {
+        // Re-run leaves the editor as it is: what was typed goes into the model before the model is shown.
+        TakeEditor();
+        Run(PageModel().Rerun(Host().Language()));
+    });
     FinishSetUp();
 }
 

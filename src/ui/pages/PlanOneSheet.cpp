@@ -1,10 +1,10 @@
 #include "ui/pages/PlanOneSheet.h"
 
 #include "ui/pages/NamedWidget.h"
+#include "ui/pages/PlanDateTimeEdit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 
 namespace zelmora {
 namespace {
@@ -65,13 +65,9 @@ const ScheduleControlNames kPlanOneNames{
 PlanOneSheet::PlanOneSheet(PageHost& host, QWidget* parent)
     : ScheduleEditorSheet(host, parent, kPlanOneNames,
                           [](ScheduleEditorServices& services) { return std::make_unique<PlanOneModel>(services); }),
-      m_date(Named(new QLineEdit, "spSkinDateEdit1")),
-      m_time(Named(new QLineEdit, "spSkinTimeEdit1"))
+      m_date(new PlanDateTimeEdit(PlanDateTimeEdit::Kind::Date, "spSkinDateEdit1")),
+      m_time(new PlanDateTimeEdit(PlanDateTimeEdit::Kind::Time, "spSkinTimeEdit1"))
 {
-    m_date->setPlaceholderText("yyyy/mm/dd");
-    m_time->setPlaceholderText("hh:nn:ss");
-    for (QLineEdit* edit : {m_date, m_time})
-        edit->setMaxLength(10);
     auto* row = new QHBoxLayout;
     row->addWidget(m_date);
     row->addWidget(m_time);
@@ -87,7 +83,7 @@ void PlanOneSheet::ShowPageFields()
 
 void PlanOneSheet::TakePageFields()
 {
-    PageModel().Times() = {m_date->text().trimmed().toStdString(), m_time->text().trimmed().toStdString()};
+    PageModel().Times() = {m_date->Value(), m_time->Value()};
 }
 
 const std::vector<ControlText>& PlanOneSheet::PageTexts() const

@@ -5,6 +5,8 @@
 
 namespace zelmora {
 
+class PlanDateTimeEdit;
+
 // The specific-date schedule page: the shared schedule editor with the date
 // and the time at which the schedule runs once.
 class PlanOneSheet : public ScheduleEditorSheet {
@@ -23,8 +25,8 @@ protected:
 private:
     PlanOneModel& PageModel() { return static_cast<PlanOneModel&>(EditableModel()); }
 
-    QLineEdit* m_date;
-    QLineEdit* m_time;
+    PlanDateTimeEdit* m_date;
+    PlanDateTimeEdit* m_time;
 };
 
 } // namespace zelmora

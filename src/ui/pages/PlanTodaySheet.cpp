@@ -1,10 +1,10 @@
 #include "ui/pages/PlanTodaySheet.h"
 
 #include "ui/pages/NamedWidget.h"
+#include "ui/pages/PlanDateTimeEdit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 
 namespace zelmora {
 namespace {
@@ -65,10 +65,8 @@ const ScheduleControlNames kPlanTodayNames{
 PlanTodaySheet::PlanTodaySheet(PageHost& host, QWidget* parent)
     : ScheduleEditorSheet(host, parent, kPlanTodayNames,
                           [](ScheduleEditorServices& services) { return std::make_unique<PlanTodayModel>(services); }),
-      m_time(Named(new QLineEdit, "spSkinTimeEdit3"))
+      m_time(new PlanDateTimeEdit(PlanDateTimeEdit::Kind::Time, "spSkinTimeEdit3"))
 {
-    m_time->setPlaceholderText("hh:nn:ss");
-    m_time->setMaxLength(10);
     auto* row = new QHBoxLayout;
     row->addWidget(m_time);
     row->addStretch();
@@ -83,7 +81,7 @@ void PlanTodaySheet::ShowPageFields()
 
 void PlanTodaySheet::TakePageFields()
 {
-    PageModel().Time() = m_time->text().trimmed().toStdString();
+    PageModel().Time() = m_time->Value();
 }
 
 const std::vector<ControlText>& PlanTodaySheet::PageTexts() const

@@ -5,6 +5,8 @@
 
 namespace zelmora {
 
+class PlanDateTimeEdit;
+
 // The today schedule page: the shared schedule editor with the time at which
 // the schedule runs on the day it is saved.
 class PlanTodaySheet : public ScheduleEditorSheet {
@@ -23,7 +25,7 @@ protected:
 private:
     PlanTodayModel& PageModel() { return static_cast<PlanTodayModel&>(EditableModel()); }
 
-    QLineEdit* m_time;
+    PlanDateTimeEdit* m_time;
 };
 
 } // namespace zelmora

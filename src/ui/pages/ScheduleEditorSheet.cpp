@@ -223,6 +223,9 @@ void ScheduleEditorSheet::FinishSetUp()
 
 void ScheduleEditorSheet::PageShow()
 {
+    // Adding or modifying: the controls keep what the operator typed, which the model has not taken yet.
+    if (m_model->Modes().Editing())
+        return;
     Run(m_model->Load());
 }
 

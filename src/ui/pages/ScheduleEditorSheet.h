@@ -95,7 +95,7 @@ public:
     ScheduleEditorSheet(PageHost& host, QWidget* parent, const ScheduleControlNames& names,
                         const ModelFactory& makeModel);
 
-    // Showing the page reloads it, unless it is adding or modifying.
+    // Showing the page reloads it, unless it is adding or modifying: then it changes nothing.
     void PageShow() override;
     void SetLanguageTexts(int language) override;
     void TakeChosenTargets(TargetType type, const std::string& ids, const std::string& names) override;
@@ -106,6 +106,8 @@ protected:
     ScheduleEditorModel& EditableModel() { return *m_model; }
     // A row of the page's own time fields, below the name and the rows added before.
     void AddTimeRow(QWidget* label, QLayout* fields);
+    // The editor's controls into the model, before an action that shows the model again.
+    void TakeEditor();
     // Shows the model's page fields in the page's controls, and takes them back.
     virtual void ShowPageFields() = 0;
     virtual void TakePageFields() = 0;
@@ -127,7 +129,6 @@ private:
     void ShowEditor();
     void ShowSourceRadios(const ScheduleEditor& e);
     void ShowEnables();
-    void TakeEditor();
     void ShowVolumeCaption();
     void OpenChooser(TargetType type);
     void SelectGridRow(int row);

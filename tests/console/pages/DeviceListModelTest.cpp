@@ -316,6 +316,7 @@ TEST_F(DeviceListModelTest, ModifyOfAnAccountDeletedMeanwhileIsAFailure)
     fixture.database.Execute("DELETE FROM DeviceLists");
     EXPECT_EQ(Texts(model.Save(0)), "The entry was not saved.\nwrite data error: the account no longer exists.|");
     EXPECT_TRUE(fixture.database.Query("select * from DeviceLists").empty());
+    EXPECT_TRUE(model.Rows().empty()); // the grid no longer shows the account
 }
 
 TEST_F(DeviceListModelTest, ShowingThePageWhileEditingReturnsToBrowse)
@@ -343,6 +344,24 @@ TEST_F(DeviceListModelTest, RowSelectionFillsTheEditorOnlyInBrowseMode)
     model.Cancel(0);
     model.SelectRow(1);
     EXPECT_EQ(model.Editor().UserName, "second");
+}
+
+// A station that could never log in or be shown is refused: a 300-digit number, a 300-character name.
+TEST_F(DeviceListModelTest, TooLongNumbersAndNamesAreRefused)
+{
+    model.Load();
+    EXPECT_EQ(Texts(Create(std::string(300, '9'))), "The Login ID may hold at most 20 digits.|");
+    EXPECT_EQ(Texts(Create(std::string(21, '9'), "secret1", 1)), "登入帳號最多只能有20位數字|");
+    model.Editor().UserName = std::string(300, 'n');
+    EXPECT_EQ(Texts(Create(std::string(20, '9'))), "Station Name may hold at most 64 characters.|");
+    EXPECT_TRUE(fixture.database.Query("select * from DeviceLists").empty());
+    // Characters, not bytes: 64 Chinese characters fit.
+    std::string name;
+    for (int count = 0; count < 64; ++count)
+        name += "廣";
+    model.Editor().UserName = name;
+    EXPECT_EQ(Texts(Create(std::string(20, '9'))), "Successfully created.|");
+    EXPECT_EQ(Stored(std::string(20, '9')).Text(3), name);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "console/pages/AccountPassword.h"
 #include "console/pages/CustomerNumbers.h"
 #include "console/pages/PageTestDatabase.h"
+#include "support/WaveBytes.h"
 #include "platform/Base64.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,9 @@ std::string Texts(const PageMessages& messages)
 }
 
 const std::string kQuoted = "O'Brien's \"line\"; DROP TABLE x; --";
+// Real wave files, as the Save checks want them, with quotes in their paths.
+const std::string kQuotedWave = test::WriteTempFile(kQuoted + ".wav", test::PcmWave({1, 2, 3}));
+const std::string kTonesWave = test::WriteTempFile("it's.wav", test::PcmWave({1, 2, 3}));
 
 // ---- ATA accounts ----
 
@@ -68,8 +72,8 @@ TEST_F(AtaListModelTest, StoresEveryFieldWithQuotesAndMasksThePassword)
     e.Password = "pa'ss";
     e.UserName = kQuoted;
     e.NoteText = kQuoted;
-    e.PromptMusic = "/tones/it's.wav";
-    e.EndMusic = kQuoted;
+    e.PromptMusic = kTonesWave;
+    e.EndMusic = kQuotedWave;
     e.DefaultVolume = true;
     e.Volume = 12;
     e.UseState = false;
@@ -80,8 +84,8 @@ TEST_F(AtaListModelTest, StoresEveryFieldWithQuotesAndMasksThePassword)
     EXPECT_EQ(row.Text(2), "false");
     EXPECT_EQ(row.Text(3), kQuoted);
     EXPECT_EQ(row.Text(4), kQuoted);
-    EXPECT_EQ(row.Text(14), "/tones/it's.wav");
-    EXPECT_EQ(row.Text(15), kQuoted);
+    EXPECT_EQ(row.Text(14), kTonesWave);
+    EXPECT_EQ(row.Text(15), kQuotedWave);
     EXPECT_EQ(row.Text(16), "12"); // written also with "Default Vol." chosen
     EXPECT_EQ(row.Text(17), "true");
 
@@ -189,8 +193,8 @@ TEST_F(PeerHostModelTest, StoresEveryFieldWithQuotes)
     e.HostAddr = "10.0.0.7";
     e.HostName = kQuoted;
     e.NoteText = kQuoted;
-    e.PromptMusic = kQuoted;
-    e.EndMusic = "/tones/end's.wav";
+    e.PromptMusic = kQuotedWave;
+    e.EndMusic = kTonesWave;
     e.DefaultVolume = false;
     e.Volume = 40;
     EXPECT_EQ(Texts(model.Save(0)), "Successfully created.|");
@@ -201,8 +205,8 @@ TEST_F(PeerHostModelTest, StoresEveryFieldWithQuotes)
     EXPECT_EQ(rows[0].Text(1), kQuoted);
     EXPECT_EQ(rows[0].Text(2), "true");
     EXPECT_EQ(rows[0].Text(3), kQuoted);
-    EXPECT_EQ(rows[0].Text(4), kQuoted);
-    EXPECT_EQ(rows[0].Text(5), "/tones/end's.wav");
+    EXPECT_EQ(rows[0].Text(4), kQuotedWave);
+    EXPECT_EQ(rows[0].Text(5), kTonesWave);
     EXPECT_EQ(rows[0].Text(6), "40");
     EXPECT_EQ(rows[0].Text(7), "false");
 
@@ -356,8 +360,8 @@ TEST_F(PbxInfoModelTest, SaveIntoAnEmptyTableInsertsTheRowAndAppliesOnce)
     e.IntervalTime = 60;
     e.IvrInspect = true;
     e.IvrPassword = "0123";
-    e.PromptMusic = kQuoted;
-    e.EndMusic = "/e'nd.wav";
+    e.PromptMusic = kQuotedWave;
+    e.EndMusic = kTonesWave;
     e.DefaultVolume = false;
     e.Volume = 20;
     EXPECT_EQ(Texts(model.Save(1)), "修改成功|");
@@ -365,7 +369,7 @@ TEST_F(PbxInfoModelTest, SaveIntoAnEmptyTableInsertsTheRowAndAppliesOnce)
     const DatabaseRows rows = StoredRows();
     ASSERT_EQ(rows.size(), 1u);
     const std::vector<std::string> expected{"10.1.1.1", "5070", "o'user", "p'w", "true", "60", "", "true",
-                                            "0123", kQuoted, "/e'nd.wav", "20", "false"};
+                                            "0123", kQuotedWave, kTonesWave, "20", "false"};
     for (size_t column = 0; column < expected.size(); ++column)
         EXPECT_EQ(rows[0].Text(column), expected[column]) << column;
 
@@ -398,6 +402,45 @@ TEST_F(PbxInfoModelTest, FailedWriteKeepsTheRunningRecord)
     EXPECT_FALSE(model.Editing());
     EXPECT_EQ(model.Editor().ServerIP, "10.9.9.9");
     EXPECT_EQ(StoredRows()[0].Text(0), "1.1.1.1");
+}
+
+// A tone that could never play, an account number or a name too long: refused, nothing stored.
+TEST_F(AtaListModelTest, RefusesMissingTonesAndTooLongNumbersAndNames)
+{
+    EXPECT_EQ(Texts(Create(std::string(21, '7'))), "The Login ID may hold at most 20 digits.|");
+    AtaListRow& e = model.Editor();
+    e.CustomerNO = "20005";
+    e.UserName = std::string(65, 'n');
+    EXPECT_EQ(Texts(model.Save(0)), "ATA Name may hold at most 64 characters.|");
+    e.UserName = "Front desk";
+    e.EndMusic = "/nowhere/end.wav";
+    EXPECT_EQ(Texts(model.Save(1)), "音檔不存在: /nowhere/end.wav|");
+    EXPECT_TRUE(fixture.database.Query("select * from AtaList").empty());
+    EXPECT_TRUE(model.Modes().Editing());
+}
+
+TEST_F(PeerHostModelTest, RefusesAMissingToneAndATooLongName)
+{
+    model.Load();
+    model.Add();
+    model.Editor().HostAddr = "10.0.0.7";
+    model.Editor().PromptMusic = "/nowhere/prompt.wav";
+    EXPECT_EQ(Texts(model.Save(0)), "The sound file does not exist: /nowhere/prompt.wav|");
+    model.Editor().PromptMusic = "";
+    model.Editor().HostName = std::string(65, 'n');
+    EXPECT_EQ(Texts(model.Save(1)), "廣播點名稱最多只能有64個字|");
+    EXPECT_TRUE(fixture.database.Query("select * from DMZ").empty());
+}
+
+TEST_F(PbxInfoModelTest, RefusesATonesFileThatIsNoWave)
+{
+    const std::string notWave = test::WriteTempFile("ivr-notes.wav", {'h', 'i'});
+    model.Show();
+    model.Modify();
+    model.Editor().PromptMusic = notWave;
+    EXPECT_EQ(Texts(model.Save(0)), "The sound file is not a wave file with sound: " + notWave + "|");
+    EXPECT_TRUE(model.Editing());
+    EXPECT_TRUE(applied.empty());
 }
 
 } // namespace

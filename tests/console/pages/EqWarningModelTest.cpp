@@ -4,6 +4,7 @@
 #include "config/SchemaUpgrades.h"
 #include "console/ConsoleCore.h"
 #include "support/TempFolder.h"
+#include "support/WaveBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -111,10 +112,11 @@ TEST_F(EqWarningModelTest, SaveRoundTripsTheSettingsAndKeepsTheStateFlags)
     start.FolderPresent = true;
     core.SetEarthquake(start);
     core.SetEarthquakeInProgress(true);
+    const std::string alarm = test::WriteTempFile("alarm.wav", test::PcmWave({1, 2, 3}));
 
     Edit([&](EARTHQUAKE_WARNING& fields) {
         fields.Path = alarmFolder;
-        fields.AlarmFile = "/sounds/alarm.wav";
+        fields.AlarmFile = alarm;
         fields.GroupID = "05";
         fields.Active = true;
         fields.Day = {true, false, true, false, true, false, false};
@@ -126,7 +128,7 @@ TEST_F(EqWarningModelTest, SaveRoundTripsTheSettingsAndKeepsTheStateFlags)
 
     for (const EARTHQUAKE_WARNING& saved : {core.GetEarthquake(), Settings().ReadEarthquake()}) {
         EXPECT_EQ(saved.Path, alarmFolder);
-        EXPECT_EQ(saved.AlarmFile, "/sounds/alarm.wav");
+        EXPECT_EQ(saved.AlarmFile, alarm);
         EXPECT_EQ(saved.GroupID, "05");
         EXPECT_TRUE(saved.Active);
         EXPECT_EQ(saved.Day, (std::array<bool, 7>{true, false, true, false, true, false, false}));
@@ -155,6 +157,20 @@ TEST_F(EqWarningModelTest, AnEnabledAlarmWithoutGroupOrSoundIsRefusedAndTheEditS
     // Switched off, the same settings are kept as they are.
     Edit([](EARTHQUAKE_WARNING& fields) { fields.Active = false; });
     EXPECT_TRUE(model.Save(0).empty());
+}
+
+TEST_F(EqWarningModelTest, AnAlarmFileThatCouldNeverPlayIsRefused)
+{
+    Edit([](EARTHQUAKE_WARNING& fields) {
+        fields.Active = true;
+        fields.GroupID = "03";
+        fields.AlarmFile = "/nowhere/alarm.wav";
+    });
+    const PageMessages messages = model.Save(1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "音檔不存在: /nowhere/alarm.wav");
+    EXPECT_TRUE(model.Modes().Editing());
+    EXPECT_FALSE(std::filesystem::exists(folder.File("history.ini")));
 }
 
 TEST_F(EqWarningModelTest, AnUnwritableSettingsFileIsSaidAndLeavesTheRecord)

@@ -60,6 +60,33 @@ TEST(GroupInfoModel, NameWithQuotesIsStoredForItsGroupOnly)
     EXPECT_EQ(reread.Name(5), "Group 06");
 }
 
+// Lists and choosers show a group by its name: an empty one or one too long is refused.
+TEST(GroupInfoModel, AnEmptyOrTooLongNameIsRefusedAndTheStoredNameStays)
+{
+    PageTestDatabase fixture;
+    GroupInfoModel model(fixture.database);
+    model.Load();
+    struct Case {
+        std::string name;
+        int language;
+        const char* refusal;
+    };
+    for (const Case& c : {Case{"", 0, "The group name cannot be empty."}, Case{"  ", 1, "群組名稱不能空白"},
+                          Case{std::string(65, 'x'), 0, "Group Name may hold at most 64 characters."}}) {
+        const PageMessages messages = model.SetName(2, c.name, c.language);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, c.refusal);
+        EXPECT_EQ(model.Name(2), "Group 03");
+    }
+    std::string chinese;
+    for (int count = 0; count < 64; ++count)
+        chinese += "廳";
+    EXPECT_TRUE(model.SetName(2, chinese, 1).empty());
+    GroupInfoModel reread(fixture.database);
+    reread.Load();
+    EXPECT_EQ(reread.Name(2), chinese);
+}
+
 TEST(GroupInfoModel, FailedWriteKeepsTheStoredName)
 {
     PageTestDatabase fixture;

@@ -69,10 +69,11 @@ TEST_F(PlanDayModelTest, TheInsertStoresEachFieldInItsNamedColumnAndTheGridShows
     model.Editor().NoteText = "note";
     model.Editor().Volume = 40;
     model.Editor().DefaultVolume = false;
-    model.Editor().PlanMusic2 = "/sounds/two.wav";
-    model.Editor().PlanMusic3 = "/sounds/three.wav";
-    model.Editor().EndMusic = "/sounds/end.wav";
-    model.Editor().PromptMusic = "/sounds/prompt.wav";
+    const auto wave = [](const char* name) { return test::WriteTempFile(name, test::PcmWave({1, 2, 3})); };
+    model.Editor().PlanMusic2 = wave("two.wav");
+    model.Editor().PlanMusic3 = wave("three.wav");
+    model.Editor().EndMusic = wave("end.wav");
+    model.Editor().PromptMusic = wave("prompt.wav");
     EXPECT_EQ(LastResult(model.Save(0)), "Successfully created. ");
     EXPECT_TRUE(services.logLines.empty());
 
@@ -83,9 +84,9 @@ TEST_F(PlanDayModelTest, TheInsertStoresEachFieldInItsNamedColumnAndTheGridShows
         "FROM PlanDay");
     ASSERT_EQ(rows.size(), 1u);
     const std::vector<std::string> expected{
-        "Morning", "2026/12/01", "2027/01/31", "07:45:00", "0",     "01",    "true",  "/sounds/prompt.wav",
-        "/sounds/bell.wav", "/sounds/end.wav", "false", "true", "note", "40", "false", "0", "0", "0", "",
-        "30", "true", "false", "true", "false", "false", "/sounds/two.wav", "/sounds/three.wav"};
+        "Morning", "2026/12/01", "2027/01/31", "07:45:00", "0",     "01",    "true",  wave("prompt.wav"),
+        bell, wave("end.wav"), "false", "true", "note", "40", "false", "0", "0", "0", "",
+        "30", "true", "false", "true", "false", "false", wave("two.wav"), wave("three.wav")};
     for (size_t column = 0; column < expected.size(); ++column)
         EXPECT_EQ(rows[0].Text(column), expected[column]) << "column " << column;
     EXPECT_TRUE(rows[0].IsNull(27));

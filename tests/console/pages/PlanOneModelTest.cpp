@@ -2,14 +2,17 @@
 
 #include "console/pages/FakeScheduleServices.h"
 #include "console/pages/PageTestDatabase.h"
+#include "support/WaveBytes.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace zelmora {
 namespace {
 
 // The specific-date page's rules over a real "Config.a"; groups 01 "Lobby"
-// and 02 "Hall A", station 20001 "Gate" without a name for 20002.
+// and 02 "Hall A" with stations 20001 "Gate" and 20002 (without a name) as their members.
 class PlanOneModelTest : public ::testing::Test {
 protected:
     PlanOneModelTest()
@@ -18,6 +21,8 @@ protected:
         db.database.Execute("UPDATE GroupInfo SET Name='Hall A' WHERE GroupID='02'");
         db.AddStation("20001", "Gate");
         db.AddStation("20002", "");
+        db.AddMember("01", "20001");
+        db.AddMember("02", "20002");
         model.Load();
     }
 
@@ -26,7 +31,7 @@ protected:
     {
         model.New();
         model.TakeChosenTargets(TargetType::Group, "01,02", "Lobby,Hall A");
-        model.Editor().PlanMusic = "/sounds/bell.wav";
+        model.Editor().PlanMusic = bell;
     }
     DatabaseRows PlanOneRows()
     {
@@ -39,6 +44,8 @@ protected:
         return messages.empty() ? "" : messages.back().text;
     }
 
+    // A real wave file, as the Save checks want one.
+    const std::string bell = test::WriteTempFile("bell.wav", test::PcmWave(std::vector<int16_t>(800)));
     test::PageTestDatabase db;
     test::FakeScheduleServices services{db.database};
     PlanOneModel model{services};
@@ -78,7 +85,7 @@ TEST_F(PlanOneModelTest, SaveChecksRunInOrderAndAFailedCheckKeepsTheMode)
          "不能沒有選擇音效裝置音源"},
         {[&] {
              model.Editor().Source = PlaySource::File;
-             model.Editor().PlanMusic3 = "/sounds/only-three.wav";
+             model.Editor().PlanMusic3 = test::WriteTempFile("only-three.wav", test::PcmWave({1, 2}));
              model.Times().Date = "";
          },
          "Please enter the Enable Time's date as yyyy/mm/dd.", "預定時間的日期請以 yyyy/mm/dd 輸入"},
@@ -136,7 +143,7 @@ TEST_F(PlanOneModelTest, NewStoresEveryFieldAndSelectsTheNewRow)
     EXPECT_EQ(row.Text(7), "true");
     EXPECT_EQ(row.Text(8), "1");
     EXPECT_EQ(row.Text(9), "hw:CARD=PCH,DEV=0");
-    EXPECT_EQ(row.Text(10), "/sounds/bell.wav"); // the file edits are stored with the device radio on
+    EXPECT_EQ(row.Text(10), bell); // the file edits are stored with the device radio on
     EXPECT_EQ(row.Text(11), "43200");
 
     ASSERT_EQ(model.CurrentRow(), 0);
@@ -164,12 +171,72 @@ TEST_F(PlanOneModelTest, ModifyUpdatesTheRowKeepsRunDateTimeAndLogsOnlyWhatWasSt
     EXPECT_EQ(PlanOneRows()[0].Text(5), "2026/12/24 18:00:00");
     EXPECT_EQ(services.logLines, std::vector<std::string>{"修改特定日排程."});
 
-    // The row deleted meanwhile: the update changes nothing and says so.
+    // The row deleted meanwhile: the update changes nothing, says so and the grid no longer shows the row.
     model.Modify();
     db.database.Execute("DELETE FROM PlanOne");
     EXPECT_EQ(LastResult(model.Save(0)), "write data error: the schedule no longer exists. ");
     EXPECT_FALSE(model.Modes().Editing());
+    EXPECT_TRUE(model.Rows().empty());
     EXPECT_EQ(services.logLines.size(), 1u);
+}
+
+TEST_F(PlanOneModelTest, DeletingARowThatIsGoneSaysSoAndReloads)
+{
+    NewWithTargets();
+    model.Times() = {"2026/12/24", "18:00:00"};
+    model.Save(0);
+    ASSERT_EQ(model.Rows().size(), 1u);
+    db.database.Execute("DELETE FROM PlanOne");
+    EXPECT_EQ(LastResult(model.Delete(0)), "write data error: the schedule no longer exists.");
+    EXPECT_TRUE(model.Rows().empty());
+}
+
+// Hands out the page's database until its table holds a row, then one that does not open.
+class DatabaseGoneOnceWritten : public test::FakeScheduleServices {
+public:
+    DatabaseGoneOnceWritten(ConfigDatabase& database, const std::string& missingFile)
+        : FakeScheduleServices(database), m_missing(missingFile)
+    {
+    }
+    ConfigDatabase& Database() override
+    {
+        ConfigDatabase& real = FakeScheduleServices::Database();
+        return real.Query("SELECT count(*) FROM PlanOne")[0].Integer(0) == 0 ? real : m_missing;
+    }
+
+private:
+    ConfigDatabase m_missing;
+};
+
+// The row is stored but cannot be read back: the operator learns both.
+TEST_F(PlanOneModelTest, AReloadThatFailsAfterASaveIsShown)
+{
+    DatabaseGoneOnceWritten failing(db.database, db.folder.File("missing/Config.a"));
+    PlanOneModel page(failing);
+    page.Load();
+    page.New();
+    page.TakeChosenTargets(TargetType::Group, "01", "Lobby");
+    page.Editor().PlanMusic = bell;
+    page.Times() = {"2026/12/24", "18:00:00"};
+    const PageMessages messages = page.Save(0);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].text.find("Cannot open file error: "), std::string::npos) << messages[0].text;
+    EXPECT_EQ(messages[1].text, "Successfully created. ");
+    EXPECT_EQ(PlanOneRows().size(), 1u);
+}
+
+// A tip names the colliding group by its ID, also when another chosen name holds a comma.
+TEST_F(PlanOneModelTest, TipNamesTheCollidingGroupWhenAnotherNameHoldsAComma)
+{
+    db.database.Execute("UPDATE GroupInfo SET Name='Lobby, East' WHERE GroupID='01'");
+    db.database.Execute("INSERT INTO PlanDay (PlanName,PlanTime,TargetType,TargetID,UseState) "
+                        "VALUES ('w','08:00:00',0,'02','true')");
+    model.New();
+    // What the chooser hands back for groups 01 and 02.
+    model.TakeChosenTargets(TargetType::Group, "01,02", "Lobby, East,Hall A");
+    model.Editor().PlanMusic = bell;
+    model.Times() = {"2030/01/02", "08:00:00"};
+    EXPECT_EQ(LastResult(model.Save(0)), "Successfully created. Tips: Hall A Scheduling Conflict In Weeky Schedule");
 }
 
 TEST_F(PlanOneModelTest, ConflictTipsFollowTheResultAndNeverStopTheSave)
@@ -245,7 +312,7 @@ TEST_F(PlanOneModelTest, StopCutsOnlySessionsOfThisKindAndRow)
 TEST_F(PlanOneModelTest, DeleteRemovesTheRowAndAnInjectionShapedTargetChangesNothingElse)
 {
     NewWithTargets();
-    model.TakeChosenTargets(TargetType::Group, "01'); DELETE FROM PlanOne; --", "x");
+    model.TakeChosenTargets(TargetType::Station, "01'); DELETE FROM PlanOne; --", "x");
     model.Times() = {"2026/12/24", "18:00:00"};
     model.Save(0);
     NewWithTargets();
@@ -272,6 +339,58 @@ TEST_F(PlanOneModelTest, ShowingThePageWhileEditingKeepsTheEditor)
     model.Cancel();
     EXPECT_EQ(model.Modes().Mode(), EditorMode::Browse);
     EXPECT_EQ(model.Editor().PlanName, "");
+}
+
+// A schedule that could never play is refused with one line: a named sound file that
+// is missing or holds no wave, a group without a station, a name longer than the grid shows.
+TEST_F(PlanOneModelTest, SaveRefusesWhatCouldNeverPlay)
+{
+    const std::string notWave = test::WriteTempFile("notes.wav", {'h', 'i'});
+    const std::string silent = test::WriteTempFile("silent.wav", test::PcmWave({}));
+    struct Step {
+        std::function<void()> change;
+        std::string english;
+        std::string chinese;
+    };
+    const std::vector<Step> steps{
+        {[&] { model.Editor().PromptMusic = "/nowhere/prompt.wav"; },
+         "The sound file does not exist: /nowhere/prompt.wav", "音檔不存在: /nowhere/prompt.wav"},
+        {[&] { model.Editor().PlanMusic2 = notWave; }, "The sound file is not a wave file with sound: " + notWave,
+         "音檔不是有聲音的wave檔: " + notWave},
+        {[&] { model.Editor().EndMusic = silent; }, "The sound file is not a wave file with sound: " + silent,
+         "音檔不是有聲音的wave檔: " + silent},
+        {[&] { model.TakeChosenTargets(TargetType::Group, "01,03", "Lobby,Group 03"); },
+         "The group has no station: Group 03", "群組沒有廣播點: Group 03"},
+        {[&] { model.Editor().PlanName = std::string(65, 'n'); }, "S.B. Name may hold at most 64 characters.",
+         "排程名稱最多只能有64個字"},
+    };
+    for (const Step& step : steps) {
+        NewWithTargets();
+        model.Times() = {"2026/12/24", "18:00:00"};
+        step.change();
+        for (const auto& [language, text] : {std::pair{0, step.english}, std::pair{1, step.chinese}}) {
+            const PageMessages messages = model.Save(language);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].kind, PageMessage::Kind::Check);
+            EXPECT_EQ(messages[0].text, text);
+            EXPECT_EQ(model.Modes().Mode(), EditorMode::New);
+        }
+        model.Cancel();
+    }
+    EXPECT_TRUE(PlanOneRows().empty());
+
+    // An MP3 file only has to be there (sox converts it); the contents of a microphone schedule do not play.
+    NewWithTargets();
+    model.Times() = {"2026/12/24", "18:00:00"};
+    model.Editor().PlanMusic = test::WriteTempFile("tune.mp3", {0xFF, 0xFB, 0x90, 0x00});
+    EXPECT_EQ(LastResult(model.Save(0)), "Successfully created. ");
+    NewWithTargets();
+    model.Times() = {"2026/12/25", "18:00:00"};
+    model.Editor().Source = PlaySource::Microphone;
+    model.Editor().MicrophoneSource = "default";
+    model.Editor().PlanMusic = "/nowhere/bell.wav";
+    model.Editor().PlanName = std::string(64, 'n');
+    EXPECT_EQ(LastResult(model.Save(0)), "Successfully created. ");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "console/pages/FakeScheduleServices.h"
 #include "console/pages/PageTestDatabase.h"
 #include "console/pages/ScheduleEditorModel.h"
+#include "support/WaveBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,16 @@
 
 namespace zelmora::test {
 
-// A schedule page's model over a real "Config.a" in which group 01 is "Lobby", loaded.
+// A schedule page's model over a real "Config.a" in which group 01 is "Lobby"
+// with station 20001 as its member, loaded.
 template <typename Model>
 class ScheduleModelFixture : public ::testing::Test {
 protected:
     ScheduleModelFixture()
     {
         db.database.Execute("UPDATE GroupInfo SET Name='Lobby' WHERE GroupID='01'");
+        db.AddStation("20001", "Gate");
+        db.AddMember("01", "20001");
         model.Load();
     }
 
@@ -25,7 +29,7 @@ protected:
     {
         model.New();
         model.TakeChosenTargets(TargetType::Group, "01", "Lobby");
-        model.Editor().PlanMusic = "/sounds/bell.wav";
+        model.Editor().PlanMusic = bell;
     }
     static std::string LastResult(const PageMessages& messages) { return messages.empty() ? "" : messages.back().text; }
     // Save refused with `text` in `language`, the page still adding or modifying.
@@ -40,6 +44,8 @@ protected:
     }
     int FirstLogID() const { return model.Rows()[0].Stored.Integer(ScheduleEditorModel::LogIDColumn); }
 
+    // A real wave file, as the Save checks want one.
+    const std::string bell = WriteTempFile("bell.wav", PcmWave(std::vector<int16_t>(800)));
     PageTestDatabase db;
     FakeScheduleServices services{db.database};
     Model model{services};

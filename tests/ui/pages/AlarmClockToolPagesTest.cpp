@@ -6,6 +6,7 @@
 #include "config/SchemaUpgrades.h"
 #include "support/ChildProcess.h"
 #include "support/SoxWave.h"
+#include "support/WaveBytes.h"
 #include "ui/pages/FakePageHost.h"
 #include "ui/pages/PageScreenshot.h"
 
@@ -83,7 +84,7 @@ TEST_F(AlarmClockToolPagesTest, AlarmPageEditsTheRecordThroughModifySaveAndCance
     host.AddPage(page, "EqWarningSheet");
     EARTHQUAKE_WARNING start;
     start.Path = host.Folder().File("alarms");
-    start.AlarmFile = "/sounds/alarm.wav";
+    start.AlarmFile = test::WriteTempFile("page-alarm.wav", test::PcmWave({1, 2, 3}));
     start.GroupID = "03";
     start.Day = {false, true, false, true, true, true, false};
     start.OnTime = "07:30:00";

@@ -183,5 +183,24 @@ TEST_F(DialInPagesTest, PbxPageSavesTheRecordAndShowsTheRegistrationState)
     EXPECT_EQ(Find<QLabel>(page, "spSkinLabel25")->text(), "Unregister");
 }
 
+// Modifying, a visit to another page keeps the typed values and the mode, and Save stores them.
+TEST_F(DialInPagesTest, PbxPageKeepsTypedValuesOverAVisitToAnotherPage)
+{
+    PBXInfoSheet page(host, nullptr);
+    host.AddPage(page, "PBXInfoSheet");
+    page.SetLanguageTexts(0);
+    host.ShowPage("PBXInfoSheet");
+    Click(page, "spSkinButton40");
+    Find<QLineEdit>(page, "spSkinEdit28")->setText("8002");
+    host.ShowPage("EmptySheet");
+    host.ShowPage("PBXInfoSheet");
+    EXPECT_TRUE(Find<QPushButton>(page, "spSkinButton36")->isEnabled());
+    EXPECT_EQ(Find<QLineEdit>(page, "spSkinEdit28")->text(), "8002");
+    Click(page, "spSkinButton36");
+    ASSERT_EQ(host.informationBoxes.size(), 1u);
+    EXPECT_EQ(host.informationBoxes[0], "Successfully modified.");
+    EXPECT_EQ(host.Core().GetPbxInfo().UserName, "8002");
+}
+
 } // namespace
 } // namespace zelmora

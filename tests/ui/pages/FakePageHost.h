@@ -43,15 +43,16 @@ public:
     QString ActivePage() const override { return m_activePage; }
     void ShowErrorBox(const QString& text) override { errorBoxes.push_back(text); }
     void ShowInformationBox(const QString& text) override { informationBoxes.push_back(text); }
-    // Answers from `answers` in order; Yes once they are used up.
+    // Both kinds of confirmation answer from `answers` in order; Yes (OK) once they are used up.
     bool AskYesNo(const QString& text) override
     {
         questions.push_back(text);
-        if (answers.empty())
-            return true;
-        const bool answer = answers.front();
-        answers.pop_front();
-        return answer;
+        return NextAnswer();
+    }
+    bool AskOkCancel(const QString& text) override
+    {
+        okCancelQuestions.push_back(text);
+        return NextAnswer();
     }
     ConsolePage* Page(const QString& sheetName) override
     {
@@ -74,9 +75,19 @@ public:
     std::vector<QString> errorBoxes;
     std::vector<QString> informationBoxes;
     std::vector<QString> questions;
+    std::vector<QString> okCancelQuestions;
     std::deque<bool> answers;
 
 private:
+    bool NextAnswer()
+    {
+        if (answers.empty())
+            return true;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
     TempFolder m_folder;
     ConsoleCore m_core;
     LoginRole m_role = LoginRole::Nobody;

@@ -79,7 +79,9 @@ TEST_F(QuickBroadcastButtonsTest, AGroupSlotStartsFromTheStationPageAndItsSecond
 {
     groups.ChooseTargets({"01", "Group 01"});
     Choose(groups, 3, "N52");
-    EXPECT_EQ(host.questions, std::vector<QString>{"Data will be Saved,Are you sure?"});
+    // Asked with OK and Cancel, as the slot's confirmations are.
+    EXPECT_EQ(host.okCancelQuestions, std::vector<QString>{"Data will be Saved,Are you sure?"});
+    EXPECT_TRUE(host.questions.empty());
     EXPECT_EQ(host.Core().GetShortData(2).Target, "01");
 
     stations.findChild<QPushButton*>("ShortCut23")->click();
@@ -186,7 +188,7 @@ TEST_F(QuickBroadcastButtonsTest, RenameDefaultAndEmptyThroughTheMenu)
     EXPECT_EQ(host.Core().GetShortData(4).TargetType, 0);
     Choose(stations, 5, "N55");
     EXPECT_FALSE(host.Core().GetShortData(4).IsUsed());
-    EXPECT_EQ(host.questions.back(), "Existing data will be cleared,Are you sure?");
+    EXPECT_EQ(host.okCancelQuestions.back(), "Existing data will be cleared,Are you sure?");
     EXPECT_EQ(IniFile(host.Folder().File("history.ini")).ReadString("ShortBroadcasting5", "NAME", ""),
               QString::fromUtf8("快播5").toStdString());
 

@@ -6,6 +6,7 @@
 #include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
 #include "console/ConsoleCore.h"
+#include "support/WaveBytes.h"
 #include "ui/pages/FakePageHost.h"
 #include "ui/pages/PageScreenshot.h"
 #include "ui/pages/PageTestControls.h"
@@ -38,9 +39,12 @@ protected:
         MakeNewConfigFile(Database().FilePath(), "admin-test");
         EXPECT_TRUE(RunSchemaUpgrades(Database(), std::chrono::system_clock::now()));
         Database().Execute("UPDATE GroupInfo SET Name='Lobby' WHERE GroupID='01'");
+        Database().Execute("INSERT INTO DeviceLists (CustomerNO,CustomerPwd,UseState,UserName) "
+                           "VALUES ('20001','cHc=','true','Gate')");
+        Database().Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO) VALUES ('01','20001')");
         const std::string shared = "PlanName,TargetType,TargetID,PlanMusic,Volume,DefaultVolume,DelayPlayTime,"
                                    "RepeatTime,PlaySource,PlayMicrophoneTime";
-        const std::string values = "'Bell',0,'01','/sounds/bell.wav',35,'true',0,1,0,30";
+        const std::string values = "'Bell',0,'01','" + bell + "',35,'true',0,1,0,30";
         Database().Execute("INSERT INTO PlanDay (" + shared + ",UseState,StartDate,EndDate,PlanTime,OnMonday,"
                            "OnTuesday,OnWednesday,OnThursday,OnFriday,OnSaturday,OnSunday) VALUES (" + values +
                            ",'true','2026/12/01','2027/01/31','08:00:00','true','false','true','false','true',"
@@ -61,6 +65,9 @@ protected:
 
     ConfigDatabase& Database() { return host.Core().GetConfigDatabase(); }
     std::vector<ConsolePage*> Pages() { return {&day, &monthy, &today, &now}; }
+
+    // A real wave file, which every row plays.
+    const std::string bell = test::WriteTempFile("kinds-bell.wav", test::PcmWave(std::vector<int16_t>(800)));
 
     FakePageHost host;
     PlanDaySheet day{host, nullptr};
@@ -98,7 +105,7 @@ TEST_F(SchedulePageKindsTest, WeeklySaveWithoutWeekdayIsRefused)
     host.ShowPage("PlanDaySheet");
     FindControl<QPushButton>(day, "spSkinButton29")->click();
     day.TakeChosenTargets(TargetType::Group, "01", "Lobby");
-    FindControl<QLineEdit>(day, "spSkinEdit18")->setText("/sounds/bell.wav");
+    FindControl<QLineEdit>(day, "spSkinEdit18")->setText(QString::fromStdString(bell));
     for (const char* box : {"spSkinCheckBox3", "spSkinCheckBox10", "spSkinCheckBox11", "spSkinCheckBox12",
                             "spSkinCheckBox13", "spSkinCheckBox6", "spSkinCheckBox7"})
         FindControl<QCheckBox>(day, box)->setChecked(false);
@@ -138,6 +145,77 @@ TEST_F(SchedulePageKindsTest, TheResetClearsThePlaySourceOnlyOnTheTodayAndRunNow
         EXPECT_FALSE(FindControl<QRadioButton>(c.page, c.fileRadio)->isChecked());
         EXPECT_EQ(FindControl<QRadioButton>(c.page, c.microphoneRadio)->isChecked(), c.microphoneKept);
     }
+}
+
+// Leaving a page while adding or modifying and coming back shows the editor as
+// the operator left it, and a Modify then stores what was typed.
+TEST_F(SchedulePageKindsTest, AVisitToAnotherPageKeepsWhatWasTyped)
+{
+    struct Case {
+        ConsolePage& page;
+        const char* table;
+        const char* add;
+        const char* modify;
+        const char* save;
+        const char* cancel;
+        const char* name;
+        const char* remark;
+    };
+    const std::vector<Case> cases{
+        {day, "PlanDay", "spSkinButton29", "spSkinButton34", "spSkinButton30", "spSkinButton32", "spSkinEdit16",
+         "spSkinEdit20"},
+        {monthy, "PlanMonthy", "spSkinButton44", "spSkinButton49", "spSkinButton45", "spSkinButton47",
+         "spSkinEdit41", "spSkinEdit44"},
+        {today, "PlanToday", "spSkinButton5", "spSkinButton22", "spSkinButton18", "spSkinButton20", "spSkinEdit31",
+         "spSkinEdit34"},
+        {now, "PlanNow", "spSkinButton35", "spSkinButton43", "spSkinButton37", "spSkinButton41", "spSkinEdit36",
+         "spSkinEdit39"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString sheet = c.page.objectName();
+        const QString elsewhere = sheet == "PlanDaySheet" ? "PlanNowSheet" : "PlanDaySheet";
+        const auto visitElsewhere = [&] {
+            host.ShowPage(elsewhere);
+            host.ShowPage(sheet);
+        };
+        host.ShowPage(sheet);
+        FindControl<QPushButton>(c.page, c.add)->click();
+        FindControl<QLineEdit>(c.page, c.name)->setText("Morning bell");
+        visitElsewhere();
+        EXPECT_EQ(FindControl<QLineEdit>(c.page, c.name)->text(), "Morning bell");
+        FindControl<QPushButton>(c.page, c.cancel)->click();
+
+        FindControl<QPushButton>(c.page, c.modify)->click();
+        FindControl<QLineEdit>(c.page, c.name)->setText("Evening bell");
+        FindControl<QLineEdit>(c.page, c.remark)->setText("typed, not yet saved");
+        visitElsewhere();
+        EXPECT_EQ(FindControl<QLineEdit>(c.page, c.remark)->text(), "typed, not yet saved");
+        host.informationBoxes.clear();
+        FindControl<QPushButton>(c.page, c.save)->click();
+        ASSERT_EQ(host.informationBoxes.size(), 1u);
+        EXPECT_TRUE(host.informationBoxes[0].startsWith("Successfully modified.")) << host.informationBoxes[0].toStdString();
+        const auto rows = Database().Query(std::string("SELECT PlanName,NoteText FROM ") + c.table);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].Text(0), "Evening bell");
+        EXPECT_EQ(rows[0].Text(1), "typed, not yet saved");
+    }
+}
+
+// Re-run works in every mode and leaves the editor as the operator left it.
+TEST_F(SchedulePageKindsTest, RerunWhileAddingKeepsWhatWasTyped)
+{
+    host.ShowPage("PlanNowSheet");
+    FindControl<QPushButton>(now, "spSkinButton35")->click();
+    FindControl<QLineEdit>(now, "spSkinEdit36")->setText("Fire drill");
+    FindControl<QLineEdit>(now, "spSkinEdit40")->setText("/sounds/drill.wav");
+    FindControl<QPushButton>(now, "spSkinButton50")->click();
+    ASSERT_EQ(host.informationBoxes.size(), 1u);
+    EXPECT_EQ(host.informationBoxes[0], "Successfully modified.");
+    EXPECT_EQ(Database().Query("SELECT RunDateTime FROM PlanNow")[0].Text(0), "");
+    EXPECT_EQ(FindControl<QLineEdit>(now, "spSkinEdit36")->text(), "Fire drill");
+    EXPECT_EQ(FindControl<QLineEdit>(now, "spSkinEdit40")->text(), "/sounds/drill.wav");
+    EXPECT_EQ(now.Model().Modes().Mode(), EditorMode::New);
 }
 
 TEST_F(SchedulePageKindsTest, RerunEmptiesTheStampInTheChineseText)

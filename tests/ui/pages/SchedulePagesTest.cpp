@@ -6,11 +6,14 @@
 #include "config/SchemaUpgrades.h"
 #include "console/ConsoleCore.h"
 #include "platform/Base64.h"
+#include "support/WaveBytes.h"
 #include "ui/pages/FakePageHost.h"
 #include "ui/pages/PageScreenshot.h"
 #include "ui/pages/PageTestControls.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +42,7 @@ protected:
         EXPECT_TRUE(RunSchemaUpgrades(Database(), std::chrono::system_clock::now()));
         Database().Execute("UPDATE GroupInfo SET Name='Lobby' WHERE GroupID='01'");
         Database().Execute("UPDATE GroupInfo SET Name='Hall A' WHERE GroupID='02'");
+        Database().Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO) VALUES ('01','20001'),('02','20002')");
         for (const char* number : {"20003", "20001", "20002"})
             Database().Execute("INSERT INTO DeviceLists (CustomerNO,CustomerPwd,UseState,UserName,Volume) "
                                "VALUES (?,?,'true',?,35)",
@@ -51,6 +55,9 @@ protected:
 
     ConfigDatabase& Database() { return host.Core().GetConfigDatabase(); }
 
+    // A real wave file, as the Save checks want one.
+    const QString bell =
+        QString::fromStdString(test::WriteTempFile("page-bell.wav", test::PcmWave(std::vector<int16_t>(800))));
     FakePageHost host;
     PlanOneSheet planOne{host, nullptr};
     StationSelectorheet chooser{host, nullptr};
@@ -69,14 +76,14 @@ TEST_F(SchedulePagesTest, SaveWithoutTargetShowsTheMessageAndStaysInNewMode)
     EXPECT_TRUE(editor->isEnabled());
     EXPECT_TRUE(FindControl<QRadioButton>(planOne, "spSkinRadioButton1")->isChecked());
     EXPECT_EQ(FindControl<QLineEdit>(planOne, "spSkinDateEdit1")->text().size(), 10);
-    FindControl<QLineEdit>(planOne, "spSkinEdit13")->setText("/sounds/bell.wav");
+    FindControl<QLineEdit>(planOne, "spSkinEdit13")->setText(bell);
     save->click();
     ASSERT_EQ(host.informationBoxes.size(), 1u);
     EXPECT_EQ(host.informationBoxes[0], "Please choose a Broadcast. Object.");
     EXPECT_EQ(planOne.Model().Modes().Mode(), EditorMode::New);
     EXPECT_TRUE(save->isEnabled());
     EXPECT_TRUE(editor->isEnabled());
-    EXPECT_EQ(FindControl<QLineEdit>(planOne, "spSkinEdit13")->text(), "/sounds/bell.wav");
+    EXPECT_EQ(FindControl<QLineEdit>(planOne, "spSkinEdit13")->text(), bell);
 }
 
 TEST_F(SchedulePagesTest, ChooserRoundTripFillsTheTargetsAndTheSaveStoresThem)
@@ -84,7 +91,7 @@ TEST_F(SchedulePagesTest, ChooserRoundTripFillsTheTargetsAndTheSaveStoresThem)
     host.ShowPage("PlanOneSheet");
     FindControl<QPushButton>(planOne, "spSkinButton23")->click();
     FindControl<QLineEdit>(planOne, "spSkinEdit10")->setText("Opening");
-    FindControl<QLineEdit>(planOne, "spSkinEdit13")->setText("/sounds/bell.wav");
+    FindControl<QLineEdit>(planOne, "spSkinEdit13")->setText(bell);
     FindControl<QLineEdit>(planOne, "spSkinDateEdit1")->setText("2030/01/02");
     FindControl<QLineEdit>(planOne, "spSkinTimeEdit1")->setText("08:00:00");
 
@@ -135,6 +142,36 @@ TEST_F(SchedulePagesTest, ChooserRoundTripFillsTheTargetsAndTheSaveStoresThem)
     FindControl<QPushButton>(chooser, "spSkinButton68")->click();
     EXPECT_EQ(host.ActivePage(), "PlanOneSheet");
     EXPECT_EQ(planOne.Model().TargetIDs(), "20001,20003");
+}
+
+// Digits typed into a field one key at a time, as the keyboard gives them.
+void TypeDigits(QLineEdit& edit, const QString& digits)
+{
+    for (const QChar digit : digits) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + digit.digitValue(), Qt::NoModifier, QString(digit));
+        QCoreApplication::sendEvent(&edit, &press);
+    }
+}
+
+// The date and time fields take their form from a mask, and a key that would
+// make them no date or no time is refused: 25:61 cannot be typed.
+TEST_F(SchedulePagesTest, DateAndTimeFieldsRefuseKeysThatMakeThemWrong)
+{
+    host.ShowPage("PlanOneSheet");
+    FindControl<QPushButton>(planOne, "spSkinButton23")->click();
+    auto* time = FindControl<QLineEdit>(planOne, "spSkinTimeEdit1");
+    time->clear();
+    EXPECT_EQ(time->displayText(), "__:__:__");
+    time->setCursorPosition(0);
+    TypeDigits(*time, "25611500"); // the 5 of 25 and the 6 of 61 are refused
+    EXPECT_EQ(time->text(), "21:15:00");
+
+    auto* date = FindControl<QLineEdit>(planOne, "spSkinDateEdit1");
+    date->clear();
+    SaveScreenshotsInBothLanguages(host, planOne, "PlanOneSheet-masks", 1100, 640);
+    date->setCursorPosition(0);
+    TypeDigits(*date, "202613243321"); // month 13, day 4x and day 32 are refused
+    EXPECT_EQ(date->text(), "2026/12/31");
 }
 
 TEST_F(SchedulePagesTest, EveryFixedTextHasItsControl)

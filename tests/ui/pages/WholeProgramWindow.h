@@ -44,6 +44,11 @@ public:
         questions.push_back(text);
         return answer;
     }
+    bool AskOkCancel(const QString& text) override
+    {
+        questions.push_back(text);
+        return answer;
+    }
 };
 
 class WholeProgramWindow {
