@@ -423,6 +423,11 @@ void CallSession::RenewCalledProgressTimer(int leg)
 // The station's display name joins the failure list of the running broadcast.
 void CallSession::AddFailedStation(int leg)
 {
+    AddFailedName(UaInfo.at(static_cast<size_t>(leg)).DisplayName);
+}
+
+void CallSession::AddFailedName(const std::string& name)
+{
     std::string* list = nullptr;
     const int flow = Flow;
     if (flow >= FLOW_IVR_INVITING && flow <= FLOW_IVR_LIVE)
@@ -435,7 +440,6 @@ void CallSession::AddFailedStation(int leg)
         list = &CustomerInfo.PlanFailedStations;
     if (list == nullptr)
         return;
-    const std::string& name = UaInfo.at(static_cast<size_t>(leg)).DisplayName;
     *list = list->empty() ? name : *list + "," + name;
 }
 
