@@ -215,9 +215,10 @@ void ConsoleCore::StopSystem()
 // its stations and caller get their BYE and its log row is written while
 // the SIP socket and the timers still run. The sessions get a short while
 // for it; a station that does not answer its BYE does not hold the stop up.
+// Once the socket is closed (a second stop) nothing could go out any more.
 void ConsoleCore::EndBroadcastsBeforeStop()
 {
-    if (AllSessionsIdle())
+    if (GetSipSocketPort() < 0 || AllSessionsIdle())
         return;
     DisconnectAllSessions();
     const auto deadline = std::chrono::steady_clock::now() + kBroadcastEndWait;

@@ -138,9 +138,9 @@ void CallSession::ProcessDirectBroadcast(const std::string& targetList, const st
         CustomerInfo.DirectDateTime = FormatDateTime("yyyy/mm/dd hh:nn:ss", Now());
         CustomerInfo.InviteStartTime = m_wiring.ZoneTime->GetSeconds();
         StartSpeakerConnTimer();
-        SetUpStationLegs(stations.Registered, {"DirectBroadcast", volume >= 0 ? std::optional<int>(volume) : std::nullopt,
-                                               false, &CustomerInfo.DirectStationAccounts,
-                                               &CustomerInfo.DirectStationNames});
+        const StationLegRule rule{"DirectBroadcast", volume >= 0 ? std::optional<int>(volume) : std::nullopt, false,
+                                  &CustomerInfo.DirectStationAccounts, &CustomerInfo.DirectStationNames};
+        SetUpStationLegs(stations.Registered, rule);
         AddUnregisteredStations(stations.Unregistered);
     } catch (const std::exception& error) {
         ReportError(method, __LINE__, error.what());
@@ -204,9 +204,9 @@ void CallSession::ProcessPlanBroadcast()
         CustomerInfo.InviteStartTime = m_wiring.ZoneTime->GetSeconds();
         StartSpeakerConnTimer();
         const int volume = CustomerInfo.Volume;
-        SetUpStationLegs(stations.Registered, {"PlanBroadcast", volume >= 0 ? std::optional<int>(volume) : std::nullopt,
-                                               true, &CustomerInfo.PlanStationAccounts,
-                                               &CustomerInfo.PlanStationNames});
+        const StationLegRule rule{"PlanBroadcast", volume >= 0 ? std::optional<int>(volume) : std::nullopt, true,
+                                  &CustomerInfo.PlanStationAccounts, &CustomerInfo.PlanStationNames};
+        SetUpStationLegs(stations.Registered, rule);
         AddUnregisteredStations(stations.Unregistered);
     } catch (const std::exception& error) {
         ReportError(method, __LINE__, error.what());
@@ -281,10 +281,9 @@ bool CallSession::ReadBroadcastStations(const std::string& targetList, const cha
         values.insert(values.end(), targets.begin(), targets.end());
         return std::string("select ") + kStationColumns + " FROM DeviceLists WHERE UseState='true' and " +
                RegistrationCondition("ETime", registered) + " AND " +
-               (kind == DIRECT_GROUPS_BROADCAST
-                    ? "CustomerNO IN (SELECT DISTINCT CustomerNO FROM DeviceGroup WHERE UseState='true' AND GroupID IN " +
-                          list + ")"
-                    : "CustomerNO IN " + list);
+               (kind == DIRECT_GROUPS_BROADCAST ? "CustomerNO IN (SELECT DISTINCT CustomerNO FROM DeviceGroup WHERE "
+                                                  "UseState='true' AND GroupID IN " + list + ")"
+                                                : "CustomerNO IN " + list);
     };
     try {
         DatabaseConnection connection = m_wiring.Console->GetConfigDatabase().Open();
@@ -322,7 +321,8 @@ bool CallSession::ReadDialledStations(const char* method, const std::string& tar
         return std::string("select ") + kStationColumns + " FROM DeviceLists WHERE UseState='true' and " +
                RegistrationCondition("ETime", registered) + " and CustomerNO=?";
     };
-    const std::vector<SqlValue> values = groups ? std::vector<SqlValue>{target, now} : std::vector<SqlValue>{now, target};
+    const std::vector<SqlValue> values =
+        groups ? std::vector<SqlValue>{target, now} : std::vector<SqlValue>{now, target};
     try {
         DatabaseConnection connection = m_wiring.Console->GetConfigDatabase().Open();
         if (groups)
