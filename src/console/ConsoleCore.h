@@ -84,6 +84,7 @@ public:
     int FindIdleHandleForPlanBroadcast(const std::string& targetID) override;
     void CutOffAllBroadcasts() override;
     void PostWindowMessage(int message, int seat) override;
+    void ShowInformation(const std::string& text) override;
     int GetLanguage() const override { return m_language; }
     PBX_INFO GetPbxInfo() const override;
     void SetPbxRegisterState(int registerState, const std::string& registerText) override;
@@ -330,7 +331,6 @@ private:
     void DeocdeMESSAGE(const ReceivedDatagram& datagram);
     bool IsStationAddress(const std::string& userInfo, const std::string& remoteIP);
     static std::unique_ptr<CallSessionEventData> MakeSipRecord(const ReceivedDatagram& datagram);
-    void ShowInformation(const std::string& text);
     void ShowRegisterOverload();
     void ReportWarning(int line, const std::string& message) const;
     void ReportError(const char* method, int line, const std::string& message) const;

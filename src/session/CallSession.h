@@ -520,7 +520,6 @@ private:
     void FailPlanBroadcastForSound(const TargetStations& stations, const std::string& failure);
     // The sound failure in the operator's language, as the log row and the reports give it.
     std::string SoundFailureText(const std::string& failure) const;
-    // Said to the error log and the system log.
     void ReportSoundFailure(const char* method, int line, const std::string& text);
     bool SetUpCallerBroadcast(const char* method, int groupKind, int stationKind, std::string promptMusic,
                               std::string endMusic, bool stationsOwnVolume, int volume);

@@ -236,10 +236,13 @@ std::string CallSession::SoundFailureText(const std::string& failure) const
     return (chinese ? "音效檔無法播放: " : "Sound file not played: ") + failure;
 }
 
+// Said to the error log, the system log and the operator's window.
 void CallSession::ReportSoundFailure(const char* method, int line, const std::string& text)
 {
     ReportError(method, line, text);
     WriteEventLog(EventLogType::Error, CATEGORY_REPORT, FunctionLineText(ReportTimeText(Now()), method, line, text));
+    if (m_wiring.Console != nullptr)
+        m_wiring.Console->ShowInformation(text);
 }
 
 // Enabled stations of the target whose registration has run out heard

@@ -310,6 +310,8 @@ TEST(BroadcastSetup, ASoundFileThatCannotBeReadFailsAScheduleButNotALiveBroadcas
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].Text(0), "Hall,Yard; Sound file not played: " + gone + ": no such file");
         EXPECT_EQ(f.h.reports.Count("Sound file not played: " + gone + ": no such file"), 1);
+        EXPECT_EQ(f.h.console.Information(),
+                  std::vector<std::string>{"Sound file not played: " + gone + ": no such file"});
     }
     {
         SetupFixture f;
