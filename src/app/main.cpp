@@ -1,8 +1,8 @@
 // The program's entry: one copy at a time, the main window with the engine
 // behind it, the message loop until the window closes or SIGINT/SIGTERM.
 // The exit status is 0 for a run that started and ended as asked, 1 for a
-// second copy, a failed start check or an exception, so a supervisor sees
-// which starts did not serve.
+// second copy, a failed start check (a SIP port that cannot be bound among
+// them) or an exception, so a supervisor sees which starts did not serve.
 #include "platform/ProgramFolder.h"
 #include "platform/SingleInstanceLock.h"
 #include "ui/TMainForm.h"
@@ -73,16 +73,17 @@ int Run(int argc, char** argv)
 
     zelmora::TMainForm mainForm(folder);
     const bool goOn = mainForm.FormCreate(environment);
-    const int status = mainForm.StartCheckFailed() ? EXIT_FAILURE : EXIT_SUCCESS;
+    const auto status = [&mainForm] { return mainForm.StartCheckFailed() ? EXIT_FAILURE : EXIT_SUCCESS; };
     // Without a display nobody sees the window of a failed start: the error went to standard error.
     if (!goOn || zelmora::TerminationSignals::Requested() ||
         (mainForm.StartCheckFailed() && zelmora::ZelmoraApplication::IsHeadless()))
-        return status;
+        return status();
     mainForm.show();
     if (!zelmora::TerminationSignals::Requested())
         application.exec();
     std::printf("Zelmora stopped.\n");
-    return status;
+    // Stage two runs inside the loop: a SIP socket that could not be bound fails the start there.
+    return status();
 }
 
 } // namespace

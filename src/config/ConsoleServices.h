@@ -41,6 +41,9 @@ public:
     // the session that posts it (kNoSeat where none does); it is handled
     // later on the window thread.
     virtual void PostWindowMessage(int message, int seat) = 0;
+    // A notice in the window's information pane, which the window stamps
+    // with the time; shown later on the window thread.
+    virtual void ShowInformation(const std::string& text) = 0;
     // 0 English, 1 Traditional Chinese.
     virtual int GetLanguage() const = 0;
 

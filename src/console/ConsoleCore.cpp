@@ -31,6 +31,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace zelmora {
 
@@ -90,8 +91,23 @@ bool ConsoleCore::OpenSipSocket(const std::string& localIP, int localPort)
     };
     const bool opened = udpStack->Open();
     std::lock_guard guard(m_udpSendLock);
+    m_failedSipAddress = opened ? "" : localIP;
+    m_failedSipPort = opened ? 0 : localPort;
+    m_failedSipError = opened ? 0 : std::max(udpStack->GetOpenError(), 1);
     m_udpStack = std::move(udpStack);
     return opened;
+}
+
+std::string ConsoleCore::GetSipSocketFailure(int language) const
+{
+    const std::shared_lock guard(m_udpSendLock);
+    if (m_failedSipError == 0)
+        return "";
+    const std::string where = m_failedSipAddress + ":" + std::to_string(m_failedSipPort);
+    const std::string why = std::strerror(m_failedSipError);
+    if (language == 1)
+        return "SIP 連接埠 " + where + " 無法綁定 (" + why + ")，系統無法服務，程式結束。";
+    return "The SIP socket cannot be bound to " + where + " (" + why + ").The system cannot serve and ends.";
 }
 
 int ConsoleCore::GetSipSocketPort() const

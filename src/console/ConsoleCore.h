@@ -84,6 +84,7 @@ public:
     int FindIdleHandleForPlanBroadcast(const std::string& targetID) override;
     void CutOffAllBroadcasts() override;
     void PostWindowMessage(int message, int seat) override;
+    void ShowInformation(const std::string& text) override;
     int GetLanguage() const override { return m_language; }
     PBX_INFO GetPbxInfo() const override;
     void SetPbxRegisterState(int registerState, const std::string& registerText) override;
@@ -167,8 +168,12 @@ public:
     void SetRegisterClient(std::unique_ptr<RegisterClient> client);
     RegisterSessionPool* GetRegisterSessionPool() { return m_registerPool.get(); }
     RegisterClient* GetRegisterClient() { return m_registerClient.get(); }
-    // Opens the SIP socket with UdpRecv as its receiver; false when it does not open.
+    // Opens the SIP socket with UdpRecv as its receiver; false when it does not
+    // open, and the failure is kept for GetSipSocketFailure.
     bool OpenSipSocket(const std::string& localIP, int localPort);
+    // Why stage two stopped at the SIP socket, naming its address and port, in
+    // the language (0 English, 1 Chinese); "" while no open has failed.
+    std::string GetSipSocketFailure(int language) const;
     // The SIP socket's bound port; -1 while it is closed.
     int GetSipSocketPort() const;
     // Closes the SIP socket first, so that no datagram reaches an engine
@@ -246,7 +251,9 @@ public:
     const StartupCommandLine& GetCommandLine() const { return m_commandLine; }
     // Start-up stage two (ConsoleCoreStageTwo.cpp): creates and starts every
     // engine thread in order. Runs at most once, and only after stage one
-    // passed; false otherwise. When the command line names a program, the
+    // passed; false otherwise, and false when the SIP socket cannot be bound
+    // (a failed start check: GetSipSocketFailure says why, and the threads
+    // after the socket are not started). When the command line names a program, the
     // first call starts it and returns false without waiting: the window
     // gets WM_SYSTEM_START again once the program has ended or its limit has
     // passed, and the call after that starts the engine.
@@ -256,8 +263,11 @@ public:
     std::vector<std::string> GetStartupSteps() const;
     // Stops every thread that start-up started, in order (the media timer,
     // then the engine with the SIP socket first, then the timers and the
-    // clock), and joins them; safe to call more than once.
+    // clock), and joins them; safe to call more than once. Broadcasts still
+    // running are cut first and given up to kBroadcastEndWait to end; a
+    // pre-start program still running is ended with its process group.
     void StopSystem();
+    static constexpr std::chrono::milliseconds kBroadcastEndWait{2000};
 
     // Appends one row to the system log with the logged-in operator's name; a failure is reported, never thrown.
     void WriteSystemLog(const std::string& text);
@@ -291,6 +301,7 @@ private:
     std::chrono::system_clock::time_point Now() const;
     // Stage two's parts.
     bool WaitsForExternalProgram();
+    void EndBroadcastsBeforeStop();
     void CreateTimers();
     void CreateRegistrars();
     void CreateCallSessions();
@@ -324,7 +335,6 @@ private:
     void DeocdeMESSAGE(const ReceivedDatagram& datagram);
     bool IsStationAddress(const std::string& userInfo, const std::string& remoteIP);
     static std::unique_ptr<CallSessionEventData> MakeSipRecord(const ReceivedDatagram& datagram);
-    void ShowInformation(const std::string& text);
     void ShowRegisterOverload();
     void ReportWarning(int line, const std::string& message) const;
     void ReportError(const char* method, int line, const std::string& message) const;
@@ -333,6 +343,9 @@ private:
     // call-session reservations share.
     template <typename Reserve>
     int FindIdleSession(const char* method, const Reserve& reserve);
+    // The engine's half of the cut-off: every session is told to disconnect.
+    void DisconnectAllSessions();
+    bool AllSessionsIdle();
     // How many seats are in use: the configured session count, at most kCallSessionSlots.
     int SessionsInUse() const;
     // The seat's session as the engine threads see it; null outside the sessions in use.
@@ -358,6 +371,10 @@ private:
     // socket is replaced and taken out under it alone.
     mutable std::shared_mutex m_udpSendLock;
     std::unique_ptr<UdpStack> m_udpStack;
+    // The last SIP socket that did not open: its address, port and errno (0: none failed).
+    std::string m_failedSipAddress;
+    int m_failedSipPort = 0;
+    int m_failedSipError = 0;
     RepeatLimiter m_refusedSends;
     // In a registration storm thousands of REGISTERs a second are turned
     // away; a notice for each would cost the receive thread more than turning

@@ -22,6 +22,8 @@
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/NonceKeyTimerThread.h"
 
+#include <thread>
+
 namespace zelmora {
 
 namespace {
@@ -42,9 +44,13 @@ bool ConsoleCore::SystemStart()
     CreateRegistrars();
     CreateCallSessions();
     CreateRegisterClient();
-    // A socket that does not open is reported by the socket itself; the start goes on.
+    // A server that nobody can reach must not look as if it ran: a socket
+    // that does not open (the port taken by another program) ends the start.
     StartupStep("UdpStack");
-    OpenSipSocket("0.0.0.0", m_miscInfo.GetLocalPort());
+    if (!OpenSipSocket("0.0.0.0", m_miscInfo.GetLocalPort())) {
+        ReportError("TMainForm::SystemStart", __LINE__, GetSipSocketFailure(0));
+        return false;
+    }
     StartPeriodicThreads();
     return true;
 }
@@ -179,19 +185,22 @@ void ConsoleCore::StartPeriodicThreads()
     m_sntpThread->Start();
 }
 
-// The media timer first, as at shutdown; then the engine with the SIP socket
-// first, so that no datagram reaches a thread that is stopping; the timers
-// and the clock after the sessions that use them.
+// The pre-start program and the media timer first, as at shutdown; the
+// schedule poller before the broadcasts are cut, so that it starts none
+// meanwhile; then the engine with the SIP socket first, so that no datagram
+// reaches a thread that is stopping; the timers and the clock after the
+// sessions that use them.
 void ConsoleCore::StopSystem()
 {
     if (m_externalProgram)
-        m_externalProgram->Stop();
+        m_externalProgram->End();
     if (m_mediaTimer)
         m_mediaTimer->Stop();
     for (LoopThread* thread : std::initializer_list<LoopThread*>{m_callDetector.get(), m_planThread.get(), m_sntpThread.get()}) {
         if (thread != nullptr)
             thread->Stop();
     }
+    EndBroadcastsBeforeStop();
     StopEngine();
     for (LoopThread* thread : std::initializer_list<LoopThread*>{
              m_billingTimer.get(), m_timerA.get(), m_registerTimerA.get(), m_callRetryTimer.get(),
@@ -200,6 +209,21 @@ void ConsoleCore::StopSystem()
         if (thread != nullptr)
             thread->Stop();
     }
+}
+
+// A broadcast running at shutdown is cut as the Cut All button cuts it:
+// its stations and caller get their BYE and its log row is written while
+// the SIP socket and the timers still run. The sessions get a short while
+// for it; a station that does not answer its BYE does not hold the stop up.
+// Once the socket is closed (a second stop) nothing could go out any more.
+void ConsoleCore::EndBroadcastsBeforeStop()
+{
+    if (GetSipSocketPort() < 0 || AllSessionsIdle())
+        return;
+    DisconnectAllSessions();
+    const auto deadline = std::chrono::steady_clock::now() + kBroadcastEndWait;
+    while (!AllSessionsIdle() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 StatusSnapshot ConsoleCore::GetStatusSnapshot()

@@ -140,24 +140,39 @@ int ConsoleCore::FindDirectBroadcast(int kind)
 // poller's); the pages are reset later on the window thread.
 void ConsoleCore::CutOffAllBroadcasts()
 {
-    {
-        std::lock_guard guard(m_sessionLock);
-        try {
-            const int count = SessionsInUse();
-            for (int index = 0; index < count; ++index) {
-                CallSession* session = m_callSessions[static_cast<size_t>(index)].get();
-                if (session == nullptr)
-                    continue;
-                auto record = std::make_unique<CallSessionEventData>();
-                record->SetEventType(CALL_DISCONNECT_EVENT);
-                session->DispatchNewMem(std::move(record));
-            }
-        } catch (const std::exception& error) {
-            ReportError("TMainForm::spSkinSpeedButton9Click", __LINE__, error.what());
-        }
-    }
+    DisconnectAllSessions();
     if (m_windowSink != nullptr)
         m_windowSink->ResetBroadcastPages();
+}
+
+void ConsoleCore::DisconnectAllSessions()
+{
+    std::lock_guard guard(m_sessionLock);
+    try {
+        const int count = SessionsInUse();
+        for (int index = 0; index < count; ++index) {
+            CallSession* session = m_callSessions[static_cast<size_t>(index)].get();
+            if (session == nullptr)
+                continue;
+            auto record = std::make_unique<CallSessionEventData>();
+            record->SetEventType(CALL_DISCONNECT_EVENT);
+            session->DispatchNewMem(std::move(record));
+        }
+    } catch (const std::exception& error) {
+        ReportError("TMainForm::spSkinSpeedButton9Click", __LINE__, error.what());
+    }
+}
+
+bool ConsoleCore::AllSessionsIdle()
+{
+    std::lock_guard guard(m_sessionLock);
+    const int count = SessionsInUse();
+    for (int index = 0; index < count; ++index) {
+        const CallSession* session = m_callSessions[static_cast<size_t>(index)].get();
+        if (session != nullptr && !session->IsIdle())
+            return false;
+    }
+    return true;
 }
 
 } // namespace zelmora

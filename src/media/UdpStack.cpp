@@ -57,10 +57,12 @@ bool UdpStack::Open()
     if (Socket != -1)
         return false;
     State = UDPSTACK_OPENING;
+    OpenError = 0;
     try {
         const int socket = CreateUdpSocket();
         if (socket == -1) {
             const int socketError = errno;
+            OpenError = socketError;
             ReportSetUpFailure(__LINE__, "creates a socket Error CODE:" + std::to_string(socketError));
             State = UDPSTACK_CLOSED;
             return false;
@@ -71,6 +73,7 @@ bool UdpStack::Open()
         ParseIPv4Address(LocalIP, address); // LocalIP only ever holds an accepted address
         const int bindError = BindUdpSocket(socket, address, static_cast<uint16_t>(LocalPort));
         if (bindError != 0) {
+            OpenError = bindError;
             ReportSetUpFailure(__LINE__, "bind a address Error CODE:" + std::to_string(bindError));
             CloseSocket(socket);
             Socket = -1;

@@ -43,6 +43,8 @@ public:
 
     // Opens the socket and starts the receive thread; true only on success.
     bool Open();
+    // The errno of the step that made the last Open fail; 0 after a successful one.
+    int GetOpenError() const { return OpenError; }
     // True only when the whole datagram went out.
     bool SendTo(const std::string& address, int port, const void* data, int length);
     void SendErrorToSysLog(const std::string& time, const std::string& method, int line, const std::string& message,
@@ -59,6 +61,7 @@ private:
     std::atomic<int> Socket{-1};
     std::string LocalIP = "0.0.0.0";
     int LocalPort = 0;
+    int OpenError = 0;
     std::string Name;
 };
 

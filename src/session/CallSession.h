@@ -459,8 +459,13 @@ private:
     int VerifyUser(const std::string& userName, const std::string& realm, const std::string& nonce,
                    const std::string& uri, const std::string& response, const std::string& algorithm,
                    const std::string& method, const std::string& peerAddress);
-    std::string ConvertVoiceFile(const std::string& first, const std::string& second, const std::string& third,
-                                 int delaySeconds, int repeat);
+    // A converted copy, and why a named file could not be used ("" when every one could).
+    struct ConvertedSound {
+        std::string Wave;    // the copy in temp/; "" when no file was named
+        std::string Failure; // "<file>: <why>" of the first file left out
+    };
+    ConvertedSound ConvertVoiceFile(const std::string& first, const std::string& second, const std::string& third,
+                                    int delaySeconds, int repeat);
     bool InspectMicrophoneSource();
     // Audio callbacks, on the sockets' and players' threads.
     void UdpReadDataFromCalled(int leg, const std::string& remoteAddress, int remotePort, const uint8_t* data,
@@ -489,7 +494,13 @@ private:
         std::string* Numbers = nullptr;
         std::string* Names = nullptr;
     };
-    bool ReadBroadcastStations(const std::string& targetList, const char* method, DatabaseRows& rows);
+    // The stations of a target: those registered now, which get legs, and
+    // the display names of the enabled ones whose registration has run out.
+    struct TargetStations {
+        DatabaseRows Registered;
+        std::vector<std::string> Unregistered;
+    };
+    bool ReadBroadcastStations(const std::string& targetList, const char* method, TargetStations& stations);
     void ReadGroupNames(DatabaseConnection& connection, const std::vector<std::string>& targets,
                         std::string& names);
     // The numbers of one station row; a text that is no number throws.
@@ -506,11 +517,19 @@ private:
                          const StationNumbers& numbers, bool configuredPort);
     // Parts of the dial-in set-ups (CallSessionDialInSetup.cpp; the query in CallSessionSetup.cpp).
     bool ReadDialledStations(const char* method, const std::string& target, bool groups, std::string& groupNames,
-                             DatabaseRows& rows);
+                             TargetStations& stations);
+    void AddUnregisteredStations(const std::vector<std::string>& names);
+    // A schedule whose sound cannot be used calls no station: every station
+    // of the target and the reason go into its log row.
+    void FailPlanBroadcastForSound(const TargetStations& stations, const std::string& failure);
+    // The sound failure in the operator's language, as the log row and the reports give it.
+    std::string SoundFailureText(const std::string& failure) const;
+    void ReportSoundFailure(const char* method, int line, const std::string& text);
     bool SetUpCallerBroadcast(const char* method, int groupKind, int stationKind, std::string promptMusic,
                               std::string endMusic, bool stationsOwnVolume, int volume);
     bool SetUpDialledBroadcast(const char* method, const std::string& target, int groupKind, int stationKind,
                                std::string& groupNames, StationLegRule rule, const std::function<void()>& prepare);
+    std::string ConvertCallerMusic(const std::string& music);
     void WithdrawStationLegs();
     void FailConsoleBroadcast();
     void ResetBroadcastSession();
@@ -592,7 +611,8 @@ private:
     void RenewCalledProgressTimer(int leg);
     void StartCalledTimerA(int leg, int milliseconds);
     void AddFailedStation(int leg);
-    void AddFailedStationName(const std::string& name);
+    // A name joins the failure list of the running broadcast's flow family.
+    void AddFailedName(const std::string& name);
     void OnLastStationGone(int statusCode, const std::string& reason);
     void HangUpCaller();
     void EndConsoleOrPlanBroadcast();

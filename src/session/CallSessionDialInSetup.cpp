@@ -20,8 +20,8 @@ bool CallSession::GetIvrBroadcastData()
                                  EXTENSION_STATIONS_BROADCAST, info.IvrGroupNames, std::move(rule), [this] {
                                      CallSessionCustomerInfo& ivr = CustomerInfo;
                                      ivr.IvrDateTime = FormatDateTime("yyyy/mm/dd hh:nn:ss", Now());
-                                     ivr.IvrPromptWave = ConvertVoiceFile(ivr.IvrPromptMusic, "", "", 0, 0);
-                                     ivr.IvrEndWave = ConvertVoiceFile(ivr.IvrEndMusic, "", "", 0, 0);
+                                     ivr.IvrPromptWave = ConvertCallerMusic(ivr.IvrPromptMusic);
+                                     ivr.IvrEndWave = ConvertCallerMusic(ivr.IvrEndMusic);
                                  });
 }
 
@@ -53,8 +53,8 @@ bool CallSession::SetUpCallerBroadcast(const char* method, int groupKind, int st
     return SetUpDialledBroadcast(method, info.DialledNumber, groupKind, stationKind, info.Called.GroupNames,
                                  std::move(rule), [&] {
                                      info.Called.CalloutDateTime = DayCountValue(Now());
-                                     info.Caller.PromptWave = ConvertVoiceFile(promptMusic, "", "", 0, 0);
-                                     info.Caller.EndWave = ConvertVoiceFile(endMusic, "", "", 0, 0);
+                                     info.Caller.PromptWave = ConvertCallerMusic(promptMusic);
+                                     info.Caller.EndWave = ConvertCallerMusic(endMusic);
                                  });
 }
 
@@ -72,20 +72,37 @@ bool CallSession::SetUpDialledBroadcast(const char* method, const std::string& t
         ReportError(method, __LINE__, "no broadcast of kind " + std::to_string(kind) + " to set up");
         return false;
     }
-    DatabaseRows rows;
-    if (!ReadDialledStations(method, target, kind == groupKind, groupNames, rows) || rows.empty())
+    TargetStations stations;
+    if (!ReadDialledStations(method, target, kind == groupKind, groupNames, stations) || stations.Registered.empty())
         return false;
     try {
         prepare();
-        // Rows that could not be read are left out; with none invited the caller is refused.
-        return SetUpStationLegs(rows, rule) > 0 || CalledLegCount() == 0;
+        // Rows that could not be read are left out; with none invited the
+        // caller is refused, and nobody will play the copies just made.
+        if (SetUpStationLegs(stations.Registered, rule) == 0 && CalledLegCount() != 0) {
+            DeleteConvertedFiles();
+            return false;
+        }
+        AddUnregisteredStations(stations.Unregistered);
+        return true;
     } catch (const std::exception& error) {
         ReportError(method, __LINE__, error.what());
         // The caller is about to be refused: stations already invited would
         // otherwise answer into a call that no longer exists.
         WithdrawStationLegs();
+        DeleteConvertedFiles();
         return false;
     }
+}
+
+// A dial-in caller's prompt or end music that cannot be used is left out
+// and said; the caller's voice still goes out.
+std::string CallSession::ConvertCallerMusic(const std::string& music)
+{
+    const ConvertedSound sound = ConvertVoiceFile(music, "", "", 0, 0);
+    if (!sound.Failure.empty())
+        ReportSoundFailure("CallSession::ConvertCallerMusic", __LINE__, SoundFailureText(sound.Failure));
+    return sound.Wave;
 }
 
 void CallSession::WithdrawStationLegs()

@@ -193,15 +193,19 @@ void CallSession::EndBroadcast()
 // name from the database or a page), converted to a wave part, and the parts
 // are joined with the schedule's silence and repeats. The caller holds no
 // database lock: sox may run for seconds.
-std::string CallSession::ConvertVoiceFile(const std::string& first, const std::string& second,
-                                          const std::string& third, int delaySeconds, int repeat)
+CallSession::ConvertedSound CallSession::ConvertVoiceFile(const std::string& first, const std::string& second,
+                                                          const std::string& third, int delaySeconds, int repeat)
 {
     if (first.empty() && second.empty() && third.empty())
-        return "";
+        return {};
     const std::string programFolder =
         m_wiring.ProgramFolder.empty() ? GetProgramFolder() : m_wiring.ProgramFolder;
     const std::string tempFolder = programFolder + "temp/";
-    const std::string joined = tempFolder + NewGuidDigits() + ".wav";
+    ConvertedSound converted{tempFolder + NewGuidDigits() + ".wav", ""};
+    const auto leftOut = [&converted](const std::string& source, const std::string& why) {
+        if (converted.Failure.empty())
+            converted.Failure = source + ": " + why;
+    };
     try {
         std::filesystem::create_directories(tempFolder);
         const SoxRunner sox(m_wiring.SoxProgram.empty() ? "sox" : m_wiring.SoxProgram);
@@ -213,39 +217,50 @@ std::string CallSession::ConvertVoiceFile(const std::string& first, const std::s
             const std::string copy = stem + "-1" + PlainExtension(*source);
             const std::string part = stem + ".wav";
             std::error_code error;
+            if (!std::filesystem::exists(*source, error)) {
+                // A missing file is left out, so the others still play.
+                leftOut(*source, "no such file");
+                SendEvent("convert File Failed. File: " + *source);
+                continue;
+            }
             if (!std::filesystem::is_regular_file(*source, error) ||
                 !std::filesystem::copy_file(*source, copy, std::filesystem::copy_options::overwrite_existing,
                                             error)) {
-                // A missing file is left out, so the others still play.
+                leftOut(*source, error ? "cannot be read (" + error.message() + ")" : "not a file");
                 SendEvent("convert File Failed. File: " + *source);
                 continue;
             }
             const SoxRunner::Result result = sox.Run({copy}, kOutputFormat, part, kMonoNarrowband);
             std::filesystem::remove(copy, error);
-            if (result.Succeeded)
+            if (result.Succeeded) {
                 parts.push_back(part);
-            else
+            } else {
+                leftOut(*source, "not a sound file (" + result.Error + ")");
                 SendEvent("convert File Failed. File: " + *source + " " + result.Error);
+            }
         }
         if (!parts.empty()) {
             std::vector<std::string> effects = kMonoNarrowband;
             const std::vector<std::string> joinEffects = JoinEffects(delaySeconds, repeat);
             effects.insert(effects.end(), joinEffects.begin(), joinEffects.end());
-            const SoxRunner::Result result = sox.Run(parts, kOutputFormat, joined, effects);
-            if (!result.Succeeded)
+            const SoxRunner::Result result = sox.Run(parts, kOutputFormat, converted.Wave, effects);
+            if (!result.Succeeded) {
+                leftOut(first, "cannot be converted (" + result.Error + ")");
                 ReportError("CallSession::ConvertVoiceFile", __LINE__, result.Error);
+            }
         }
         for (const std::string& part : parts) {
             std::error_code ignored;
             std::filesystem::remove(part, ignored);
         }
     } catch (const std::exception& error) {
+        leftOut(first, std::string("cannot be converted (") + error.what() + ")");
         ReportError("CallSession::ConvertVoiceFile", __LINE__, error.what());
     }
     std::error_code ignored;
-    if (!std::filesystem::exists(joined, ignored))
+    if (!std::filesystem::exists(converted.Wave, ignored))
         SendEvent("convert File Failed. File: " + first);
-    return joined;
+    return converted;
 }
 
 // A microphone schedule names its capture device as the console listed it;

@@ -5,8 +5,10 @@
 #include "config/DatabaseError.h"
 #include "config/WindowMessages.h"
 #include "platform/DateTimeText.h"
+#include "platform/EventLog.h"
 #include "platform/RandomBytes.h"
 #include "runtime/MiscellaneousInfo.h"
+#include "runtime/Reporter.h"
 #include "runtime/TextHelpers.h"
 #include "runtime/ZoneTimeData.h"
 #include "session/BroadcastKind.h"
@@ -78,6 +80,7 @@ void AppendListItem(std::string& list, const std::string& item, bool first)
     list = first ? item : list + "," + item;
 }
 
+// A station is shown by its name, or by its number when it has none.
 std::string StationDisplayName(const DatabaseRow& row)
 {
     const std::string name = row.Text(ColumnUserName);
@@ -87,7 +90,22 @@ std::string StationDisplayName(const DatabaseRow& row)
 // Why a station is among the failed ones though it was never invited: its leg has no RTP socket.
 std::string NoRtpPortText(int language)
 {
-    return language == 1 ? "(無可用RTP Port)" : "(no RTP port)";
+    return language == 1 ? " (無可用RTP Port)" : " (no RTP port)";
+}
+
+// The condition on a station's registration end, bound to the time now: the
+// stations registered now, or the others (never registered, or run out).
+std::string RegistrationCondition(const std::string& column, bool registered)
+{
+    return registered ? column + ">?" : "(" + column + " IS NULL OR " + column + "<=?)";
+}
+
+std::vector<std::string> DisplayNames(const DatabaseRows& rows)
+{
+    std::vector<std::string> names;
+    for (const DatabaseRow& row : rows)
+        names.push_back(StationDisplayName(row));
+    return names;
 }
 
 } // namespace
@@ -100,23 +118,42 @@ std::string CallSession::NewGuidDigits()
 }
 
 // The console's microphone broadcast to groups (kind 1) or stations (kind 2).
+// A prompt or end music that cannot be used is left out and said: the
+// microphone still goes out.
 void CallSession::ProcessDirectBroadcast(const std::string& targetList, const std::string& promptMusic, int volume)
 {
     static const char* const method = "CallSession::ProcessDirectBroadcast";
-    DatabaseRows rows;
-    if (!ReadBroadcastStations(targetList, method, rows) || rows.empty()) {
+    TargetStations stations;
+    if (!ReadBroadcastStations(targetList, method, stations)) {
+        FailConsoleBroadcast();
+        return;
+    }
+    if (stations.Registered.empty()) {
+        if (!stations.Unregistered.empty()) {
+            CustomerInfo.DirectDateTime = FormatDateTime("yyyy/mm/dd hh:nn:ss", Now());
+            AddUnregisteredStations(stations.Unregistered);
+            WriteBroadcastLog();
+        }
         FailConsoleBroadcast();
         return;
     }
     try {
         CustomerInfo.DirectPromptMusic = promptMusic;
-        CustomerInfo.DirectPromptWave = ConvertVoiceFile(promptMusic, "", "", 0, 0);
-        CustomerInfo.DirectEndWave = ConvertVoiceFile(CustomerInfo.DirectEndMusic, "", "", 0, 0);
+        const ConvertedSound prompt = ConvertVoiceFile(promptMusic, "", "", 0, 0);
+        const ConvertedSound end = ConvertVoiceFile(CustomerInfo.DirectEndMusic, "", "", 0, 0);
+        CustomerInfo.DirectPromptWave = prompt.Wave;
+        CustomerInfo.DirectEndWave = end.Wave;
+        for (const ConvertedSound* sound : {&prompt, &end}) {
+            if (!sound->Failure.empty())
+                ReportSoundFailure(method, __LINE__, SoundFailureText(sound->Failure));
+        }
         CustomerInfo.DirectDateTime = FormatDateTime("yyyy/mm/dd hh:nn:ss", Now());
         CustomerInfo.InviteStartTime = m_wiring.ZoneTime->GetSeconds();
         StartSpeakerConnTimer();
-        SetUpStationLegs(rows, {"DirectBroadcast", volume >= 0 ? std::optional<int>(volume) : std::nullopt, false,
-                                &CustomerInfo.DirectStationAccounts, &CustomerInfo.DirectStationNames});
+        const StationLegRule rule{"DirectBroadcast", volume >= 0 ? std::optional<int>(volume) : std::nullopt, false,
+                                  &CustomerInfo.DirectStationAccounts, &CustomerInfo.DirectStationNames};
+        SetUpStationLegs(stations.Registered, rule);
+        AddUnregisteredStations(stations.Unregistered);
     } catch (const std::exception& error) {
         ReportError(method, __LINE__, error.what());
     }
@@ -141,23 +178,48 @@ void CallSession::ProcessPlanBroadcast()
         ResetPlanSession();
         return;
     }
-    DatabaseRows rows;
-    if (!ReadBroadcastStations(CustomerInfo.PlanTargetID, method, rows) || rows.empty()) {
+    TargetStations stations;
+    if (!ReadBroadcastStations(CustomerInfo.PlanTargetID, method, stations)) {
+        ResetPlanSession();
+        return;
+    }
+    if (stations.Registered.empty()) {
+        if (!stations.Unregistered.empty()) {
+            AddUnregisteredStations(stations.Unregistered);
+            WriteBroadcastLog();
+        }
         ResetPlanSession();
         return;
     }
     try {
-        CustomerInfo.PlanPromptWave = ConvertVoiceFile(CustomerInfo.PlanPromptMusic, "", "", 0, 0);
-        if (CustomerInfo.PlaySource == 0)
-            CustomerInfo.PlanMusicWave = ConvertVoiceFile(CustomerInfo.PlanMusic, CustomerInfo.PlanMusic2,
-                                                          CustomerInfo.PlanMusic3, CustomerInfo.DelayPlayTime,
-                                                          CustomerInfo.RepeatTime);
-        CustomerInfo.PlanEndWave = ConvertVoiceFile(CustomerInfo.PlanEndMusic, "", "", 0, 0);
+        const ConvertedSound prompt = ConvertVoiceFile(CustomerInfo.PlanPromptMusic, "", "", 0, 0);
+        CustomerInfo.PlanPromptWave = prompt.Wave;
+        ConvertedSound music;
+        if (CustomerInfo.PlaySource == 0) {
+            music = ConvertVoiceFile(CustomerInfo.PlanMusic, CustomerInfo.PlanMusic2, CustomerInfo.PlanMusic3,
+                                     CustomerInfo.DelayPlayTime, CustomerInfo.RepeatTime);
+            CustomerInfo.PlanMusicWave = music.Wave;
+        }
+        const ConvertedSound end = ConvertVoiceFile(CustomerInfo.PlanEndMusic, "", "", 0, 0);
+        CustomerInfo.PlanEndWave = end.Wave;
+        // A schedule of sound files is its sound: without it nobody is called.
+        // A microphone schedule goes out without its prompt or end music.
+        for (const ConvertedSound* sound : std::initializer_list<const ConvertedSound*>{&prompt, &music, &end}) {
+            if (sound->Failure.empty())
+                continue;
+            if (CustomerInfo.PlaySource == 0) {
+                FailPlanBroadcastForSound(stations, sound->Failure);
+                return;
+            }
+            ReportSoundFailure(method, __LINE__, SoundFailureText(sound->Failure));
+        }
         CustomerInfo.InviteStartTime = m_wiring.ZoneTime->GetSeconds();
         StartSpeakerConnTimer();
         const int volume = CustomerInfo.Volume;
-        SetUpStationLegs(rows, {"PlanBroadcast", volume >= 0 ? std::optional<int>(volume) : std::nullopt, true,
-                                &CustomerInfo.PlanStationAccounts, &CustomerInfo.PlanStationNames});
+        const StationLegRule rule{"PlanBroadcast", volume >= 0 ? std::optional<int>(volume) : std::nullopt, true,
+                                  &CustomerInfo.PlanStationAccounts, &CustomerInfo.PlanStationNames};
+        SetUpStationLegs(stations.Registered, rule);
+        AddUnregisteredStations(stations.Unregistered);
     } catch (const std::exception& error) {
         ReportError(method, __LINE__, error.what());
     }
@@ -165,10 +227,49 @@ void CallSession::ProcessPlanBroadcast()
         EndConsoleOrPlanBroadcast();
 }
 
-// The usable stations of the session's targets, and the names of the chosen
+// Every station of the target is listed as failed, with the reason after
+// the names; the copies made so far go, and the session is idle again.
+void CallSession::FailPlanBroadcastForSound(const TargetStations& stations, const std::string& failure)
+{
+    const std::string text = SoundFailureText(failure);
+    ReportSoundFailure("CallSession::ProcessPlanBroadcast", __LINE__, text);
+    for (const std::string& name : DisplayNames(stations.Registered))
+        AddFailedName(name);
+    AddUnregisteredStations(stations.Unregistered);
+    CustomerInfo.PlanFailedStations += "; " + text;
+    WriteBroadcastLog();
+    DeleteConvertedFiles();
+    ResetPlanSession();
+}
+
+std::string CallSession::SoundFailureText(const std::string& failure) const
+{
+    const bool chinese = m_wiring.Console != nullptr && m_wiring.Console->GetLanguage() == 1;
+    return (chinese ? "音效檔無法播放: " : "Sound file not played: ") + failure;
+}
+
+// Said to the error log, the system log and the operator's window.
+void CallSession::ReportSoundFailure(const char* method, int line, const std::string& text)
+{
+    ReportError(method, line, text);
+    WriteEventLog(EventLogType::Error, CATEGORY_REPORT, FunctionLineText(ReportTimeText(Now()), method, line, text));
+    if (m_wiring.Console != nullptr)
+        m_wiring.Console->ShowInformation(text);
+}
+
+// Enabled stations of the target whose registration has run out heard
+// nothing: they are named among the failed ones, marked as not registered.
+void CallSession::AddUnregisteredStations(const std::vector<std::string>& names)
+{
+    const bool chinese = m_wiring.Console != nullptr && m_wiring.Console->GetLanguage() == 1;
+    for (const std::string& name : names)
+        AddFailedName(name + (chinese ? " (未註冊)" : " (not registered)"));
+}
+
+// The stations of the session's targets, and the names of the chosen
 // groups. The database lock is held only while the rows are read: the
 // conversions and the requests to the stations come after it.
-bool CallSession::ReadBroadcastStations(const std::string& targetList, const char* method, DatabaseRows& rows)
+bool CallSession::ReadBroadcastStations(const std::string& targetList, const char* method, TargetStations& stations)
 {
     const int kind = CustomerInfo.BroadcastKind;
     const bool groups = kind == DIRECT_GROUPS_BROADCAST || kind == PLAN_GROUPS_BROADCAST;
@@ -179,29 +280,36 @@ bool CallSession::ReadBroadcastStations(const std::string& targetList, const cha
     const std::vector<std::string> targets = SplitTargets(targetList);
     const std::string list = "(" + Placeholders(targets.size()) + ")";
     const std::string now = FormatDateTime("yyyy/mm/dd hh:nn:ss", Now());
-    std::vector<SqlValue> values;
-    std::string sql;
-    if (kind == PLAN_GROUPS_BROADCAST) {
-        sql = std::string("select DISTINCT ") + kPlanGroupColumns +
-              " FROM DeviceGroup LEFT JOIN DeviceLists ON DeviceGroup .CustomerNO=DeviceLists .CustomerNO WHERE "
-              "DeviceLists.UseState='true' AND DeviceGroup.GroupID IN " + list + " and DeviceLists.ETime>?";
-        values.assign(targets.begin(), targets.end());
-        values.emplace_back(now);
-    } else {
-        sql = std::string("select ") + kStationColumns + " FROM DeviceLists WHERE UseState='true' and ETime>? AND ";
-        sql += kind == DIRECT_GROUPS_BROADCAST
-                   ? "CustomerNO IN (SELECT DISTINCT CustomerNO FROM DeviceGroup WHERE UseState='true' AND GroupID IN " +
-                         list + ")"
-                   : "CustomerNO IN " + list;
+    // The same query reads the registered stations (registration ending
+    // after now) and, with the condition turned round, the others.
+    const auto query = [&](bool registered, std::vector<SqlValue>& values) {
+        values.clear();
+        if (kind == PLAN_GROUPS_BROADCAST) {
+            values.assign(targets.begin(), targets.end());
+            values.emplace_back(now);
+            return std::string("select DISTINCT ") + kPlanGroupColumns +
+                   " FROM DeviceGroup LEFT JOIN DeviceLists ON DeviceGroup .CustomerNO=DeviceLists .CustomerNO WHERE "
+                   "DeviceLists.UseState='true' AND DeviceGroup.GroupID IN " + list + " and " +
+                   RegistrationCondition("DeviceLists.ETime", registered);
+        }
         values.emplace_back(now);
         values.insert(values.end(), targets.begin(), targets.end());
-    }
+        return std::string("select ") + kStationColumns + " FROM DeviceLists WHERE UseState='true' and " +
+               RegistrationCondition("ETime", registered) + " AND " +
+               (kind == DIRECT_GROUPS_BROADCAST ? "CustomerNO IN (SELECT DISTINCT CustomerNO FROM DeviceGroup WHERE "
+                                                  "UseState='true' AND GroupID IN " + list + ")"
+                                                : "CustomerNO IN " + list);
+    };
     try {
         DatabaseConnection connection = m_wiring.Console->GetConfigDatabase().Open();
         if (groups)
             ReadGroupNames(connection, targets, kind == DIRECT_GROUPS_BROADCAST ? CustomerInfo.DirectGroupNames
                                                                                 : CustomerInfo.PlanGroupNames);
-        rows = connection.Query(sql, values);
+        std::vector<SqlValue> values;
+        std::string sql = query(true, values);
+        stations.Registered = connection.Query(sql, values);
+        sql = query(false, values);
+        stations.Unregistered = DisplayNames(connection.Query(sql, values));
         return true;
     } catch (const std::exception& error) {
         ReportError(method, __LINE__, error.what());
@@ -209,33 +317,33 @@ bool CallSession::ReadBroadcastStations(const std::string& targetList, const cha
     }
 }
 
-// The usable stations of a dialled group or station (one identifier, chosen
-// by the caller: bound, never written into the statement), and the group's
-// name. Unlike a schedule, every membership row counts, so a station listed
-// twice in the group is invited twice.
+// The stations of a dialled group or station (one identifier, chosen by the
+// caller: bound, never written into the statement), and the group's name.
+// Unlike a schedule, every membership row counts, so a station listed twice
+// in the group is invited twice.
 bool CallSession::ReadDialledStations(const char* method, const std::string& target, bool groups,
-                                      std::string& groupNames, DatabaseRows& rows)
+                                      std::string& groupNames, TargetStations& stations)
 {
     if (m_wiring.Console == nullptr)
         return false;
     const std::string now = FormatDateTime("yyyy/mm/dd hh:nn:ss", Now());
-    std::string sql;
-    std::vector<SqlValue> values;
-    if (groups) {
-        sql = std::string("select ") + kPlanGroupColumns +
-              " FROM DeviceGroup LEFT JOIN DeviceLists ON DeviceGroup.CustomerNO=DeviceLists.CustomerNO WHERE "
-              "DeviceLists.UseState='true' and DeviceGroup.GroupID=? and DeviceLists.ETime>?";
-        values = {target, now};
-    } else {
-        sql = std::string("select ") + kStationColumns +
-              " FROM DeviceLists WHERE UseState='true' and ETime>? and CustomerNO=?";
-        values = {now, target};
-    }
+    const auto query = [&](bool registered) {
+        if (groups)
+            return std::string("select ") + kPlanGroupColumns +
+                   " FROM DeviceGroup LEFT JOIN DeviceLists ON DeviceGroup.CustomerNO=DeviceLists.CustomerNO WHERE "
+                   "DeviceLists.UseState='true' and DeviceGroup.GroupID=? and " +
+                   RegistrationCondition("DeviceLists.ETime", registered);
+        return std::string("select ") + kStationColumns + " FROM DeviceLists WHERE UseState='true' and " +
+               RegistrationCondition("ETime", registered) + " and CustomerNO=?";
+    };
+    const std::vector<SqlValue> values =
+        groups ? std::vector<SqlValue>{target, now} : std::vector<SqlValue>{now, target};
     try {
         DatabaseConnection connection = m_wiring.Console->GetConfigDatabase().Open();
         if (groups)
             ReadGroupNames(connection, {target}, groupNames);
-        rows = connection.Query(sql, values);
+        stations.Registered = connection.Query(query(true), values);
+        stations.Unregistered = DisplayNames(connection.Query(query(false), values));
         return true;
     } catch (const std::exception& error) {
         ReportError(method, __LINE__, error.what());
@@ -281,7 +389,7 @@ int CallSession::SetUpStationLegs(const DatabaseRows& rows, const StationLegRule
         }
         if (LacksRtpSocket(RtpSource[static_cast<size_t>(leg)].get())) {
             const int language = m_wiring.Console != nullptr ? m_wiring.Console->GetLanguage() : 0;
-            AddFailedStationName(StationDisplayName(row) + NoRtpPortText(language));
+            AddFailedName(StationDisplayName(row) + NoRtpPortText(language));
             ++leg;
             continue;
         }

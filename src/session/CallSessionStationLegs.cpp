@@ -427,10 +427,10 @@ void CallSession::RenewCalledProgressTimer(int leg)
 // The station's display name joins the failure list of the running broadcast.
 void CallSession::AddFailedStation(int leg)
 {
-    AddFailedStationName(UaInfo.at(static_cast<size_t>(leg)).DisplayName);
+    AddFailedName(UaInfo.at(static_cast<size_t>(leg)).DisplayName);
 }
 
-void CallSession::AddFailedStationName(const std::string& name)
+void CallSession::AddFailedName(const std::string& name)
 {
     std::string* list = nullptr;
     const int flow = Flow;

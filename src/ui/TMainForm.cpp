@@ -35,6 +35,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace zelmora {
 
@@ -568,8 +569,12 @@ void TMainForm::UserMessage(int message, int seat)
 
 void TMainForm::SystemStart()
 {
-    if (!m_core->SystemStart())
+    if (!m_core->SystemStart()) {
+        const std::string sipFailure = m_core->GetSipSocketFailure(Language());
+        if (!sipFailure.empty())
+            EndOnFailedStart(QString::fromStdString(sipFailure));
         return;
+    }
     PresentTimer->start();
     Timer1->start();
     const PBX_INFO pbx = m_core->GetPbxInfo();
@@ -577,6 +582,15 @@ void TMainForm::SystemStart()
     if (pbx.UseState)
         RegisterTimer->start();
     RegisterTimerTimer();
+}
+
+// A start that cannot serve says so and ends with a failure status, so that
+// a supervisor sees it and starts nothing on a dead copy.
+void TMainForm::EndOnFailedStart(const QString& text)
+{
+    m_startCheckFailed = true;
+    ShowErrorBox(text);
+    QCoreApplication::exit(EXIT_FAILURE);
 }
 
 void TMainForm::RegisterTimerTimer()

@@ -146,6 +146,7 @@ private:
     // The tool bar's right-hand clock: hidden until the first tick gives it the time.
     void ShowClock();
     void SystemStart();
+    void EndOnFailedStart(const QString& text);
     // The handlers of the settings boxes on the system parameter page.
     void ToolbarBoxClick(int index, bool checked);
     void LogBoxClick(bool checked);

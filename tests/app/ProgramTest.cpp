@@ -7,12 +7,14 @@
 #include "console/pages/ConfigurationTransfer.h"
 #include "console/pages/DeviceListModel.h"
 #include "console/pages/SysParameterModel.h"
+#include "console/SippStation.h"
 #include "platform/Base64.h"
 #include "platform/DateTimeText.h"
 #include "platform/HostAddresses.h"
 #include "registration/SippProcess.h"
 #include "registration/SippRun.h"
 #include "support/FakeAudioBackend.h"
+#include "support/SoxWave.h"
 #include "support/TempFolder.h"
 
 #include <arpa/inet.h>
@@ -341,7 +343,7 @@ TEST_F(ProgramTest, SigtermWhileThePreStartProgramRunsEndsTheProgramPromptly)
 {
     const std::string ran = folder.File("prestart.ran");
     const std::string prestart = folder.File("prestart.sh");
-    std::ofstream(prestart) << "#!/bin/sh\ntouch " << ran << "\nexec sleep 15\n";
+    std::ofstream(prestart) << "#!/bin/sh\necho $$ > " << ran << "\nexec sleep 15\n";
     std::filesystem::permissions(prestart, std::filesystem::perms::owner_all);
     ProgramProcess program;
     ASSERT_TRUE(StartProgram(program, "prestart.log", {prestart}));
@@ -349,9 +351,13 @@ TEST_F(ProgramTest, SigtermWhileThePreStartProgramRunsEndsTheProgramPromptly)
     while (!std::filesystem::exists(ran) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(std::filesystem::exists(ran)) << program.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the script has written its number
+    const pid_t prestartProcess = std::stoi(ReadFile(ran));
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(kSignalLimit), 0) << program.Output();
     EXPECT_EQ(TryBindUdp(port), 0) << "the engine started before the program ended";
+    // Ended with the program, not left running behind it (a probe: signal 0 ends nothing).
+    EXPECT_TRUE(kill(prestartProcess, 0) != 0 && errno == ESRCH) << "the pre-start program still runs";
 }
 
 // Without a display nobody could close an error box: a failed start check
@@ -395,6 +401,77 @@ TEST_F(ProgramTest, AFailedStartCheckWithoutADisplayEndsWithAFailureStatus)
             EXPECT_FALSE(std::filesystem::exists(folder.File("Config.a")));
         EXPECT_EQ(ReadFile(folder.File("history.ini")), settings);
     }
+}
+
+// A copy whose SIP port another program holds would serve nobody: it says
+// which address and port, and ends with a failure status.
+TEST_F(ProgramTest, ASipPortHeldByAnotherSocketFailsTheStart)
+{
+    const int holder = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "port-taken.log"));
+    EXPECT_EQ(program.Wait(kStartLimit), 1) << program.Output();
+    EXPECT_NE(program.Output().find("zelmora: The SIP socket cannot be bound to 0.0.0.0:" + std::to_string(port) +
+                                    " (Address already in use)"),
+              std::string::npos)
+        << program.Output();
+    close(holder);
+}
+
+// A termination signal during a page ends it as the Cut All button does
+// before the SIP socket closes: every station gets its BYE and the page's
+// log row is written.
+TEST_F(ProgramTest, SigtermDuringAPageHangsUpEveryStationAndWritesTheLogRow)
+{
+    ConfigDatabase database(folder.File("Config.a"));
+    database.Execute("INSERT OR REPLACE INTO GroupInfo (GroupID,Name) VALUES ('07','Lobby')");
+    struct Station {
+        std::string number;
+        std::string messages;
+        std::unique_ptr<test::SippProcess> sipp;
+    };
+    std::vector<Station> stations;
+    for (const std::string number : {"701", "702"}) {
+        Station station{number, folder.File(number + "-messages.log"), nullptr};
+        station.sipp = test::StartSippStation(database, port, number, "07", test::FreeLoopbackPort(),
+                                              folder.File(number + ".log"), 2, station.messages);
+        stations.push_back(std::move(station));
+    }
+    const std::string lesson = folder.File("lesson.wav");
+    test::MakeSoxWave(lesson, {"synth", "60", "sine", "440"}, folder.File("sox.log"));
+    database.Execute("INSERT INTO PlanNow (PlanName,TargetType,TargetID,PromptMusic,PlanMusic,EndMusic,NoteText,"
+                     "Volume,DefaultVolume,DelayPlayTime,RepeatTime,PlaySource,MicrophoneSource,PlayMicrophoneTime,"
+                     "PlanMusic2,PlanMusic3) VALUES('Lesson',0,'07','',?,'','',35,'true',0,0,0,'',30,'','')",
+                     {lesson});
+    const auto received = [](const Station& station, const std::string& method) {
+        return ReadFile(station.messages).find("\n" + method + " sip:") != std::string::npos;
+    };
+
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "page.log"));
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (!std::all_of(stations.begin(), stations.end(), [&](const Station& s) { return received(s, "ACK"); }) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const Station& station : stations)
+        ASSERT_TRUE(received(station, "ACK")) << station.number << " was not paged:\n" << program.Output();
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+    for (Station& station : stations) {
+        EXPECT_TRUE(received(station, "BYE")) << station.number << " was left in the call";
+        EXPECT_EQ(station.sipp->Wait(std::chrono::seconds(10)), 0) << ReadFile(folder.File(station.number + ".log"));
+    }
+    const DatabaseRows rows = database.Query("SELECT BroadcastTarget,FailureTarget FROM BroadcastLog");
+    ASSERT_EQ(rows.size(), 1u) << "the page's log row was not written";
+    EXPECT_EQ(rows[0].Text(0), "Lobby");
+    EXPECT_EQ(rows[0].Text(1), "");
 }
 
 // A PBX may grant less than the 120 s asked for; the server registers again

@@ -75,6 +75,11 @@ public:
         m_posted.push_back(message);
         m_postedSeats.push_back(seat);
     }
+    void ShowInformation(const std::string& text) override
+    {
+        std::lock_guard guard(m_lock);
+        m_information.push_back(text);
+    }
     int GetLanguage() const override { return Get(m_language); }
     PBX_INFO GetPbxInfo() const override { return Get(m_pbxInfo); }
     void SetPbxRegisterState(int registerState, const std::string& registerText) override
@@ -130,6 +135,7 @@ public:
         m_sent.clear();
     }
     std::vector<int> PostedMessages() const { return Get(m_posted); }
+    std::vector<std::string> Information() const { return Get(m_information); }
     // The seat each posted message carried, in the same order.
     std::vector<int> PostedSeats() const { return Get(m_postedSeats); }
     std::map<std::string, std::string> StationSounds() const { return Get(m_stationSounds); }
@@ -179,6 +185,7 @@ private:
     SendRoutine m_sendRoutine;
     std::vector<int> m_posted;
     std::vector<int> m_postedSeats;
+    std::vector<std::string> m_information;
     std::map<int, CallSession*> m_sessions;
     std::vector<std::string> m_planReservations;
     int m_idlePlanSeat = -1;

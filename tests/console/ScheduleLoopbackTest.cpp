@@ -237,6 +237,63 @@ TEST(ScheduleLoopback, ARunNowRowReachesTheStationsWithinASecondAndLeavesItsLogR
     EXPECT_EQ("", f.Reported());
 }
 
+// A schedule whose music file is gone since it was saved, or is no sound
+// file at all, calls nobody: its log row names every station as failed and
+// says which file and why, and so do the reports.
+TEST(ScheduleLoopback, ARunNowRowWhoseMusicCannotBeReadCallsNoStationAndItsLogRowSaysWhy)
+{
+    ScheduleLoopback f(2);
+    const std::string notSound = f.engine.folder.File("notes.wav");
+    std::ofstream(notSound) << "not a wave file";
+    const struct {
+        std::string music;
+        std::string why;
+    } cases[] = {{f.engine.folder.File("gone.wav"), "no such file"}, {notSound, "not a sound file"}};
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        SCOPED_TRACE(cases[index].music);
+        f.InsertRunNow(cases[index].music);
+        ASSERT_TRUE(WaitFor([&] { return f.LogRows().size() == index + 1; }, std::chrono::seconds(10)));
+        ASSERT_TRUE(WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
+
+        const DatabaseRows rows = f.LogRows();
+        EXPECT_EQ("Immediately Schedule", rows[index].Text(1));
+        EXPECT_EQ(GroupStations::kGroupName, rows[index].Text(2));
+        const std::string failed = rows[index].Text(3);
+        for (const char* name : {"Station 701", "Station 702", "Station 703"})
+            EXPECT_NE(std::string::npos, failed.find(name)) << failed;
+        EXPECT_NE(std::string::npos,
+                  failed.find("; Sound file not played: " + cases[index].music + ": " + cases[index].why))
+            << failed;
+        EXPECT_NE(std::string::npos, f.Reported().find("Sound file not played: " + cases[index].music));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // a late request would show
+    for (const Station& station : f.stations) {
+        EXPECT_EQ(0, station.Received("MESSAGE")) << station.number;
+        EXPECT_EQ(0, station.Received("INVITE")) << station.number;
+    }
+    const std::string temp = f.engine.folder.File("temp");
+    EXPECT_TRUE(!std::filesystem::exists(temp) || std::filesystem::is_empty(temp)) << "converted copies were left";
+}
+
+// A member whose registration has run out hears nothing: the log row names
+// it among the failed stations, marked as not registered.
+TEST(ScheduleLoopback, AMemberThatIsNotRegisteredIsNamedAmongTheFailedStations)
+{
+    ScheduleLoopback f(2);
+    ConfigDatabase& db = f.engine.core.GetConfigDatabase();
+    db.Execute("INSERT INTO DeviceLists (CustomerNO,UserInfo,HostInfo,HostPort,RecvAddr,RecvPort,LocalIP,LocalPort,"
+               "Volume,UserName,UseState,ETime) VALUES ('704','704','127.0.0.1','5999','','','127.0.0.1','0','30',"
+               "'Porch','true','2000/01/01 00:00:00')");
+    db.Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO,UseState) VALUES (?,'704','true')",
+               {GroupStations::kGroupID});
+
+    f.InsertRunNow(f.MakeTone("bell.wav", 1));
+    f.ExpectEveryStationDone();
+    ASSERT_TRUE(WaitFor([&] { return f.engine.EverySessionIdle() && f.LogRows().size() == 1; }));
+
+    EXPECT_EQ("Porch (not registered)", f.LogRows()[0].Text(3));
+}
+
 // The poller's clock is the system's: a row due a few seconds ahead, in the
 // local time its page writes, starts in its second.
 TEST(ScheduleLoopback, ASpecificDateRowStartsInItsSecondByTheSystemClock)

@@ -257,3 +257,71 @@ TEST(BroadcastSetup, NoDatabaseLockIsHeldWhileSoundFilesAreConverted)
     EXPECT_EQ(session.GetLegState(0), CALL_OUT);
     EXPECT_TRUE(std::filesystem::is_regular_file(session.GetCustomerInfo().DirectPromptWave));
 }
+
+// A member whose registration has run out is not invited, yet it did not
+// hear the broadcast: it is named among the failed stations, marked so.
+// When no member is registered, the row that says so is still written.
+TEST(BroadcastSetup, AMemberThatIsNotRegisteredIsNamedAmongTheFailedStations)
+{
+    {
+        SetupFixture f;
+        f.StartDirect(DIRECT_GROUPS_BROADCAST, "01");
+        EXPECT_EQ(f.h.session->GetCustomerInfo().DirectStationNames, "Hall");
+        EXPECT_EQ(f.h.session->GetCustomerInfo().DirectFailedStations, "Old (not registered)");
+    }
+    {
+        SetupFixture f;
+        CallSessionCustomerInfo& info = Probe::CustomerInfo(*f.h.session);
+        info.BroadcastKind = PLAN_GROUPS_BROADCAST;
+        info.PlanTargetID = "01";
+        Probe::SetFlow(*f.h.session, FLOW_PLAN_INVITING);
+        f.h.Handle(START_BROADCAST_EVENT);
+        EXPECT_EQ(f.h.session->GetCustomerInfo().PlanFailedStations, "Old (not registered)");
+    }
+    {
+        SetupFixture f;
+        f.StartDirect(DIRECT_STATIONS_BROADCAST, "105");
+        EXPECT_TRUE(f.h.session->IsIdle());
+        const DatabaseRows rows = f.h.console.GetConfigDatabase().Query("SELECT FailureTarget FROM BroadcastLog");
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].Text(0), "Old (not registered)");
+    }
+}
+
+// A sound file that cannot be used: a schedule of files calls nobody and
+// its log row says why; a console or microphone broadcast goes out without
+// the prompt, and the reports say which file and why.
+TEST(BroadcastSetup, ASoundFileThatCannotBeReadFailsAScheduleButNotALiveBroadcast)
+{
+    {
+        SetupFixture f;
+        const std::string gone = f.h.folder.File("gone.wav");
+        CallSessionCustomerInfo& info = Probe::CustomerInfo(*f.h.session);
+        info.BroadcastKind = PLAN_STATIONS_BROADCAST;
+        info.PlanTargetID = "101,104";
+        info.PlanMusic = gone;
+        Probe::SetFlow(*f.h.session, FLOW_PLAN_INVITING);
+
+        f.h.Handle(START_BROADCAST_EVENT);
+
+        EXPECT_TRUE(f.h.session->IsIdle());
+        EXPECT_TRUE(f.h.console.SentDatagrams().empty());
+        const DatabaseRows rows = f.h.console.GetConfigDatabase().Query("SELECT FailureTarget FROM BroadcastLog");
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].Text(0), "Hall,Yard; Sound file not played: " + gone + ": no such file");
+        EXPECT_EQ(f.h.reports.Count("Sound file not played: " + gone + ": no such file"), 1);
+        EXPECT_EQ(f.h.console.Information(),
+                  std::vector<std::string>{"Sound file not played: " + gone + ": no such file"});
+    }
+    {
+        SetupFixture f;
+        const std::string gone = f.h.folder.File("prompt.wav");
+        CallSessionCustomerInfo& info = Probe::CustomerInfo(*f.h.session);
+        info.BroadcastKind = DIRECT_STATIONS_BROADCAST;
+        Probe::SetFlow(*f.h.session, FLOW_DIRECT_INVITING);
+        f.h.Handle(START_BROADCAST_EVENT, "104", gone, -1);
+
+        EXPECT_EQ(f.h.session->GetLegState(0), CALL_OUT);
+        EXPECT_EQ(f.h.reports.Count("Sound file not played: " + gone + ": no such file"), 1);
+    }
+}

@@ -1,8 +1,12 @@
 #include "SetupFixture.h"
 #include "StationAnswer.h"
 
+#include "support/WaveBytes.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 using namespace zelmora;
@@ -280,4 +284,36 @@ TEST(DialInSetup, AStationRowThatCannotBeReadIsLeftOut)
     none.h.console.GetConfigDatabase().Execute("UPDATE DeviceLists SET HostPort='x'");
     EXPECT_FALSE(Dial(none, kAccountDialIn, "03", true));
     EXPECT_TRUE(SentStarting(none.h, "INVITE ").empty());
+}
+
+// A caller refused because no station row could be read leaves no
+// converted copy of its music behind.
+TEST(DialInSetup, ARefusedCallerLeavesNoConvertedCopies)
+{
+    SetupFixture f;
+    f.h.console.GetConfigDatabase().Execute("UPDATE DeviceLists SET HostPort='x'");
+    const std::string prompt = f.h.folder.File("prompt.wav");
+    const std::vector<uint8_t> bytes = PcmWave(std::vector<int16_t>(800, 100));
+    std::ofstream(prompt, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    Probe::DmzInfo(*f.h.session).PromptMusic = prompt;
+    Probe::DmzInfo(*f.h.session).EndMusic = prompt;
+
+    EXPECT_FALSE(Dial(f, kPeerHostDialIn, "03", true));
+
+    const std::string temp = f.h.folder.File("temp");
+    ASSERT_TRUE(std::filesystem::exists(temp)) << "nothing was converted";
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+// A dialled group's member whose registration has run out is named among
+// the failed stations.
+TEST(DialInSetup, AMemberThatIsNotRegisteredIsNamedAmongTheFailedStations)
+{
+    SetupFixture f;
+    Probe::SetFlow(*f.h.session, FLOW_P2P_INVITING);
+
+    EXPECT_TRUE(Dial(f, kPeerHostDialIn, "01", true));
+
+    EXPECT_EQ(Probe::CustomerInfo(*f.h.session).Called.FailedStations, "Old (not registered)");
 }

@@ -188,7 +188,7 @@ TEST(LegSocket, AStationWhoseLegHasNoSocketIsLeftOutAndNamedWithTheReason)
     EXPECT_EQ(SentStarting(s.h, "INVITE ").size(), 1u);
     const CallSessionCustomerInfo& info = Probe::CustomerInfo(session);
     EXPECT_EQ(info.DirectStationNames, "Station 301");
-    EXPECT_EQ(info.DirectFailedStations, "Station 302(no RTP port)");
+    EXPECT_EQ(info.DirectFailedStations, "Station 302 (no RTP port)");
     // Once when the session opened its sockets, once more at the broadcast.
     const std::string failure = "RTP port " + std::to_string(s.PlannedPort(1)) + ": no socket: ";
     EXPECT_EQ(CountContaining(s.h.reports.Errors(), failure), 2);

@@ -144,7 +144,7 @@ struct CallSessionProbe {
     static std::string ConvertVoiceFile(CallSession& s, const std::string& first, const std::string& second,
                                         const std::string& third, int delaySeconds, int repeat)
     {
-        return s.ConvertVoiceFile(first, second, third, delaySeconds, repeat);
+        return s.ConvertVoiceFile(first, second, third, delaySeconds, repeat).Wave;
     }
     // The leg's socket; -2 when the leg has no socket object.
     static int SocketOf(CallSession& s, int leg)
