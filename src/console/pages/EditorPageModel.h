@@ -88,7 +88,7 @@ public:
         try {
             Write(mode, key, language);
         } catch (const RowGoneError& error) {
-            PageMessages messages = Load();
+            PageMessages messages = Load(language);
             messages.push_back({PageMessage::Kind::Result, error.what()});
             return messages;
         } catch (const DatabaseError& error) {

@@ -349,7 +349,7 @@ TEST_F(DeviceListModelTest, RowSelectionFillsTheEditorOnlyInBrowseMode)
 // A station that could never log in or be shown is refused: a 300-digit number, a 300-character name.
 TEST_F(DeviceListModelTest, TooLongNumbersAndNamesAreRefused)
 {
-    model.Load();
+    model.Load(0);
     EXPECT_EQ(Texts(Create(std::string(300, '9'))), "The Login ID may hold at most 20 digits.|");
     EXPECT_EQ(Texts(Create(std::string(21, '9'), "secret1", 1)), "登入帳號最多只能有20位數字|");
     model.Editor().UserName = std::string(300, 'n');

@@ -421,7 +421,7 @@ TEST_F(AtaListModelTest, RefusesMissingTonesAndTooLongNumbersAndNames)
 
 TEST_F(PeerHostModelTest, RefusesAMissingToneAndATooLongName)
 {
-    model.Load();
+    model.Load(0);
     model.Add();
     model.Editor().HostAddr = "10.0.0.7";
     model.Editor().PromptMusic = "/nowhere/prompt.wav";
