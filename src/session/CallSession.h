@@ -655,6 +655,7 @@ private:
     std::string CalledDTMF;
     // The caller's INVITE made no offer: its 200 carries the server's offer and its ACK the answer.
     bool m_callerOfferDelayed = false;
+    std::string m_callerOwnOffer;
     std::unique_ptr<SDPPacket> CallerSdp;
     std::unique_ptr<SDPPacket> OfferSdp;
 

@@ -142,6 +142,7 @@ void CallSession::ProcessCallerInvite(const std::string& remoteIP, int remotePor
     // An INVITE without an offer (RFC 3261 13.2.1) gets the server's offer in
     // the 200 and brings its answer in the ACK.
     m_callerOfferDelayed = RecvBody.empty();
+    m_callerOwnOffer.clear();
     if (!m_callerOfferDelayed && !CompareCodecRecv183ForCaller(session_text::JoinLines(RecvBody))) {
         RefuseUnknownCaller(415, "Codec unsupported.");
         return;

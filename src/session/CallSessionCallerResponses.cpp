@@ -207,8 +207,10 @@ void CallSession::Send200ForInviteToCaller()
         [&](const SipUaDialogState& caller) {
             const uint16_t port = CallerRtpPortOf();
             const std::string address = GetHostFromUri(caller.GetLocalContact());
-            const std::string body =
-                m_callerOfferDelayed ? MakeOwnOffer(port, address) : MakeAnswerToCaller(port, address);
+            // A resent 200 carries the very offer of the first: the ACK answers that one.
+            if (m_callerOfferDelayed && m_callerOwnOffer.empty())
+                m_callerOwnOffer = MakeOwnOffer(port, address);
+            const std::string body = m_callerOfferDelayed ? m_callerOwnOffer : MakeAnswerToCaller(port, address);
             return EchoVia(caller.GetViaSet(), CALLER_INDEX) + RecordRouteLines(caller) + FromCallerLine(caller) +
                    ToWithTagLine(caller) + CallIdLine(caller) + CSeqLine(caller.GetRemoteCSeq(), "INVITE") +
                    Line("Contact: <" + caller.GetLocalContact() + ">") + Line(kAllowLine) +

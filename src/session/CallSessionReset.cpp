@@ -76,6 +76,7 @@ void CallSession::ClearRuntimeDataForCaller()
         ClearUaInboundInfo();
         CallerDTMF.clear();
         m_callerOfferDelayed = false;
+        m_callerOwnOffer.clear();
         RetransCount[CALLER_INDEX] = 0;
         ForeignRtpCount[CALLER_INDEX] = 0;
         CallerTimerAKey.clear();

@@ -89,7 +89,7 @@ public:
             Write(mode, key, language);
         } catch (const RowGoneError& error) {
             PageMessages messages = Load(language);
-            messages.push_back({PageMessage::Kind::Result, error.what()});
+            messages.push_back({PageMessage::Kind::Result, kNotSaved.In(language, error.what())});
             return messages;
         } catch (const DatabaseError& error) {
             return {{PageMessage::Kind::Result, kNotSaved.In(language, error.what())}};
