@@ -70,12 +70,14 @@ TEST(StatusCountsTest, EverySessionCountsOnceAndFlowsMarkTheBroadcastPanes)
         Session(IDLE, {DISCONNECTING, IDLE}),      // a leg still ending: in progress
         Session(CONNECTED, {CONNECTED, CALL_OUT}), // connected
         Session(CALL_OUT, {IDLE, IDLE}, 1100),     // console microphone: neither pane
+        Session(CALL_OUT, {CONNECTED, IDLE}, 1102), // the console's own side: its station connects it
+        Session(PROCEEDING, {CONNECTED, IDLE}),     // a dial-in caller not yet answered: in progress
     };
     snapshot.RegisterStates = {IDLE, REGISTING, REGISTING, CONNECTED};
     const StatusCounts counts = StatusCounts::Count(snapshot);
     EXPECT_EQ(counts.Idle, 1);
-    EXPECT_EQ(counts.Connected, 1);
-    EXPECT_EQ(counts.Progress, 3);
+    EXPECT_EQ(counts.Connected, 2);
+    EXPECT_EQ(counts.Progress, 4);
     EXPECT_EQ(counts.Login, 2);
     EXPECT_EQ(counts.Auth, 0);
     EXPECT_FALSE(counts.DialInBroadcasting);
