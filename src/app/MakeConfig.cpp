@@ -1,5 +1,5 @@
 // zelmora-make-config [folder]: makes a new configuration database "Config.a"
-// in the folder (default: the program's folder) with one administrator
+// in the folder (default: the program's folder; made when missing) with one administrator
 // account. The password comes from ZELMORA_ADMIN_PASSWORD, or is made up and
 // shown once; the file keeps only its salted hash.
 #include "config/NewConfigFile.h"
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     const bool madeUp = given == nullptr || *given == '\0';
     const std::string password = madeUp ? MakeUpPassword() : given;
     try {
+        std::filesystem::create_directories(folder);
         zelmora::MakeNewConfigFile(filePath, password);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zelmora-make-config: %s\n", error.what());

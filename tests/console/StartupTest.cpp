@@ -178,17 +178,17 @@ TEST_F(StageOneTest, PassesEveryStepInOrderAndLogsTheStart)
     ConsoleCore core(Folder(), &sink);
     EXPECT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
     EXPECT_EQ(core.GetStartupSteps(),
-              (std::vector<std::string>{"ClearTempFolder", "Language", "WriteSystemLog", "PendingImport",
-                                        "ListCaptureDevices", "ReadSettings", "CheckSoundCard", "CheckConfigFile",
-                                        "SchemaUpgrades", "ListHostAddresses", "Reporters", "LoadSysParameter",
+              (std::vector<std::string>{"ClearTempFolder", "Language", "PendingImport", "ListCaptureDevices",
+                                        "ReadSettings", "CheckSoundCard", "CheckConfigFile", "SchemaUpgrades",
+                                        "WriteSystemLog", "ListHostAddresses", "Reporters", "LoadSysParameter",
                                         "HZoneTimer", "LoadPBXInfo", "AlarmAndClockSettings", "CommandLine"}));
     EXPECT_TRUE(core.GetMiscInfo().GetEnabled());
     EXPECT_EQ(core.GetMiscInfo().GetSessionCount(), 5);
     EXPECT_EQ(core.GetMiscInfo().GetLocalPort(), 3092);
     EXPECT_EQ(core.GetVersion(), "9.8.7");
     EXPECT_EQ(core.GetCaptureDevices(), (std::vector<std::string>{"Default", "Microphone"}));
-    // A new file gets its system log table from the upgrades, after the start-up row was tried.
-    EXPECT_TRUE(SystemLogTexts(core).empty());
+    // A new file gets its system log table from the upgrades: the start-up row is written after them.
+    EXPECT_EQ(SystemLogTexts(core), (std::vector<std::string>{"|Startup program."}));
     // No settings file: no remembered login, the clock-synchronisation defaults, the alarm off.
     EXPECT_EQ(core.GetLogin().UserGroup, kNobodyLoggedIn);
     EXPECT_TRUE(core.GetSntpSettings().Active);
@@ -198,7 +198,9 @@ TEST_F(StageOneTest, PassesEveryStepInOrderAndLogsTheStart)
 
     ConsoleCore nextStart(Folder(), &sink);
     EXPECT_EQ(nextStart.FormCreate(Environment()), StageOneResult::Passed);
-    EXPECT_EQ(SystemLogTexts(nextStart), (std::vector<std::string>{"|Startup program."}));
+    // Once the table is there, the row is written before the import swap, as the first step that opens the file.
+    EXPECT_EQ(nextStart.GetStartupSteps().at(2), "WriteSystemLog");
+    EXPECT_EQ(SystemLogTexts(nextStart), (std::vector<std::string>{"|Startup program.", "|Startup program."}));
 }
 
 // The stored address may have been another host's (a copied Config.a, a
@@ -207,8 +209,8 @@ TEST_F(StageOneTest, PassesEveryStepInOrderAndLogsTheStart)
 TEST_F(StageOneTest, AForeignStoredAddressKeepsThePortAndIsReported)
 {
     MakeConfig();
+    // The start makes the log folder that the switched-on log writes into.
     WriteFile("history.ini", "[SYSTEM]\nLog=1\n");
-    std::filesystem::create_directories(folder.File("Logs"));
     const std::vector<std::string> addresses = GetHostIPv4Addresses();
     ASSERT_FALSE(addresses.empty());
     struct Case {
@@ -224,7 +226,6 @@ TEST_F(StageOneTest, AForeignStoredAddressKeepsThePortAndIsReported)
     for (const Case& item : cases) {
         SCOPED_TRACE(item.storedIP);
         std::filesystem::remove_all(folder.File("Logs"));
-        std::filesystem::create_directories(folder.File("Logs"));
         {
             ConsoleCore setup(Folder(), &sink);
             setup.GetConfigDatabase().Execute("DELETE FROM SysParameter");
