@@ -336,7 +336,10 @@ TEST_F(FrameTest, TheLanguagePassWritesEveryFrameText)
             EXPECT_EQ(Button(*form, row.ObjectName)->toolTip(), row.Hint.In(language)) << row.ObjectName;
         EXPECT_TRUE(ApplyControlTexts(*Boxes(*form), WindowSettingsBoxes::Texts(), language).isEmpty());
     }
-    EXPECT_EQ(Action(*form, "N41")->text(), "\tImport Configuration File");
+    // A tab would start the item's shortcut text, and an item that began with one would show no caption.
+    for (const MenuItemRow& row : MainMenuRows())
+        EXPECT_FALSE(Action(*form, row.ObjectName)->text().contains('\t')) << row.ObjectName;
+    EXPECT_EQ(Action(*form, "N41")->text(), "Import Configuration File");
     EXPECT_EQ(Action(*form, "N39")->text(), "Broad. Schedule");
 }
 
