@@ -107,6 +107,7 @@ protected:
             *m_grid, static_cast<int>(rows.size()),
             [&](int row, int column) { return m_model.CellText(rows[static_cast<size_t>(row)], column, language); },
             m_model.CurrentRow());
+        FitGridColumns(*m_grid, ModelType::Columns());
     }
 
     virtual void ShowEditor() = 0;

@@ -282,6 +282,7 @@ void ScheduleEditorSheet::ShowRows()
             m_grid->setItem(row, column, new QTableWidgetItem(Text(text)));
         }
     }
+    FitGridColumns(*m_grid, m_model->Columns());
     m_grid->setEnabled(!rows.empty());
     if (m_model->CurrentRow() >= 0)
         m_grid->setCurrentCell(m_model->CurrentRow(), 0);
