@@ -645,10 +645,7 @@ bool TMainForm::FormCloseQuery()
 
 bool TMainForm::AskShutdown(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, ShutdownCheck::kCaption, text, QMessageBox::Ok | QMessageBox::Cancel, this);
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.setWindowModality(Qt::ApplicationModal);
-    return box.exec() == QMessageBox::Ok;
+    return AskOkCancel(text);
 }
 
 void TMainForm::ShowErrorBox(const QString& text)
@@ -667,7 +664,15 @@ void TMainForm::ShowInformationBox(const QString& text)
 
 bool TMainForm::AskYesNo(const QString& text)
 {
-    return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::warning(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool TMainForm::AskOkCancel(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, ShutdownCheck::kCaption, text, QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setWindowModality(Qt::ApplicationModal);
+    return box.exec() == QMessageBox::Ok;
 }
 
 } // namespace zelmora

@@ -71,6 +71,7 @@ public:
     void ShowErrorBox(const QString& text) override;
     void ShowInformationBox(const QString& text) override;
     bool AskYesNo(const QString& text) override;
+    bool AskOkCancel(const QString& text) override;
     ConsolePage* Page(const QString& sheetName) override;
 
     // The close check: only a logged-in administrator who confirms may end

@@ -266,7 +266,7 @@ void MonitorSheet::ResetSeat()
     const int seat = CurrentSeat();
     if (seat == 0)
         return;
-    if (!Host().AskYesNo("Seat:" + QString::number(seat) + " Data lost,Are you sure?"))
+    if (!Host().AskOkCancel("Seat:" + QString::number(seat) + " Data lost,Are you sure?"))
         return;
     // The row may have changed while the box was open.
     const int confirmed = CurrentSeat();

@@ -235,7 +235,7 @@ void QuickBroadcastButtons::N52Click()
         m_host.ShowInformationBox(QString::fromStdString(refusal));
         return;
     }
-    if (!m_host.AskYesNo(QString::fromStdString(QuickBroadcastSlots::StoreQuestion(language))))
+    if (!m_host.AskOkCancel(QString::fromStdString(QuickBroadcastSlots::StoreQuestion(language))))
         return;
     const int targetType = m_groupPage ? QuickBroadcastSlots::kGroupSlot : QuickBroadcastSlots::kStationSlot;
     if (!m_slots.Store(m_quickButton, targetType, ids))
@@ -245,7 +245,7 @@ void QuickBroadcastButtons::N52Click()
 void QuickBroadcastButtons::N55Click()
 {
     const int language = m_host.Language();
-    if (!m_host.AskYesNo(QString::fromStdString(QuickBroadcastSlots::EmptyQuestion(language))))
+    if (!m_host.AskOkCancel(QString::fromStdString(QuickBroadcastSlots::EmptyQuestion(language))))
         return;
     if (!m_slots.Empty(m_quickButton))
         m_host.ShowErrorBox(QString::fromStdString(kSettingsNotWritten.In(language)));

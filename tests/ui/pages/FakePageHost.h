@@ -43,7 +43,8 @@ public:
     QString ActivePage() const override { return m_activePage; }
     void ShowErrorBox(const QString& text) override { errorBoxes.push_back(text); }
     void ShowInformationBox(const QString& text) override { informationBoxes.push_back(text); }
-    // Answers from `answers` in order; Yes once they are used up.
+    // Both kinds of question take answers from `answers` in order; Yes (OK) once they are used up.
+    bool AskOkCancel(const QString& text) override { return AskYesNo(text); }
     bool AskYesNo(const QString& text) override
     {
         questions.push_back(text);
