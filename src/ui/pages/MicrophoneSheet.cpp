@@ -4,6 +4,7 @@
 #include "console/ConsoleCore.h"
 #include "platform/DateTimeText.h"
 #include "ui/pages/ControlTexts.h"
+#include "ui/pages/HowToTips.h"
 #include "ui/pages/InstalledIconTheme.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
@@ -254,6 +255,8 @@ void MicrophoneSheet::BuildControls()
 void MicrophoneSheet::SetLanguageTexts(int language)
 {
     ApplyControlTexts(*this, TextsOf(NamesOf(m_kind), IsGroupPage()), language);
+    for (QLineEdit* edit : {m_promptMusic, m_endMusic})
+        edit->setToolTip(HowToTips::kPickSoundFile.In(language));
     m_quickButtons->SetLanguageTexts(language);
     if (m_settingsLoaded)
         VolumeCaption();

@@ -4,6 +4,7 @@
 #include "console/pages/StationVolume.h"
 #include "ui/pages/EditorGrid.h"
 #include "ui/pages/EngineText.h"
+#include "ui/pages/HowToTips.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
 #include "ui/pages/PageMessageBoxes.h"
@@ -230,6 +231,8 @@ void ScheduleEditorSheet::SetLanguageTexts(int language)
 {
     ApplyControlTexts(*this, m_texts, language);
     ApplyControlTexts(*this, PageTexts(), language);
+    for (QLineEdit* edit : {m_prompt, m_end, m_music1, m_music2, m_music3})
+        edit->setToolTip(HowToTips::kPickSoundFile.In(language));
     SetGridTitles(*m_grid, m_model->Columns(), language);
     ShowRows();
     ShowVolumeCaption();
