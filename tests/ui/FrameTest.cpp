@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -247,6 +248,20 @@ TEST_F(FrameTest, ToolbarFollowsTheSettingsFile)
     EXPECT_TRUE(Settings().ReadBool("Toolbar", "Button1", false));
     EXPECT_FALSE(Button(*form, "spSkinSpeedButton1")->isHidden());
     EXPECT_EQ(Button(*form, "spSkinSpeedButton7")->x(), 72);
+}
+
+// Each tool-bar button shows a picture of the installed theme, and no two the same one.
+TEST_F(FrameTest, EveryToolbarButtonShowsAPictureOfItsOwn)
+{
+    auto form = NewForm();
+    std::vector<QImage> pictures;
+    for (const ToolbarRow& row : ToolbarRows()) {
+        const QImage picture = Button(*form, row.ObjectName)->icon().pixmap(32, 32).toImage();
+        ASSERT_FALSE(picture.isNull()) << row.ObjectName << " " << row.IconName;
+        for (const QImage& other : pictures)
+            EXPECT_NE(picture, other) << row.ObjectName;
+        pictures.push_back(picture);
+    }
 }
 
 TEST_F(FrameTest, AllButtonsHiddenKeepTheBarsHeight)

@@ -101,10 +101,12 @@ std::vector<ControlText> TextsOf(const ControlNames& names, bool groupPage)
     return texts;
 }
 
-// The button's three pictures from the icon theme: idle, connecting, on air.
+// The button's three pictures from the icon theme: idle (a microphone ready,
+// not a muted one), connecting, on air.
 QIcon MicrophoneIcon(int look)
 {
-    static const char* const names[] = {"microphone-sensitivity-muted", "network-transmit-receive", "microphone-sensitivity-high"};
+    static const char* const names[] = {"microphone-sensitivity-low", "network-transmit-receive",
+                                        "microphone-sensitivity-high"};
     return QIcon::fromTheme(names[look]);
 }
 
