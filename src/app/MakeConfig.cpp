@@ -1,5 +1,5 @@
 // zelmora-make-config [folder]: makes what a new installation lacks in the
-// folder (default: the program's folder), never replacing a file that is there:
+// folder (default: the program's folder; made when missing), never replacing a file that is there:
 // - the configuration database "Config.a" with one administrator account. The
 //   password comes from ZELMORA_ADMIN_PASSWORD, or is made up and shown once;
 //   the file keeps only its salted hash.
@@ -49,6 +49,7 @@ bool MakeConfigFileIfMissing(const std::string& filePath)
     const bool madeUp = given == nullptr || *given == '\0';
     const std::string password = madeUp ? MakeUpPassword() : given;
     try {
+        std::filesystem::create_directories(folder);
         zelmora::MakeNewConfigFile(filePath, password);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zelmora-make-config: %s\n", error.what());

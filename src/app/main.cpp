@@ -3,6 +3,7 @@
 // The exit status is 0 for a run that started and ended as asked, 1 for a
 // second copy, a failed start check (a SIP port that cannot be bound among
 // them) or an exception, so a supervisor sees which starts did not serve.
+#include "console/ConsoleCore.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SingleInstanceLock.h"
 #include "ui/TMainForm.h"
@@ -61,8 +62,8 @@ int Run(int argc, char** argv)
     RaiseOpenFileLimit();
     zelmora::ZelmoraApplication application(argc, argv);
     zelmora::TerminationSignals terminationSignals;
-    std::printf("Zelmora %s\n  configuration database: %sConfig.a\n  settings file: %shistory.ini\n  logs: %sLogs/\n",
-                ZELMORA_VERSION, folder.c_str(), folder.c_str(), folder.c_str());
+    std::printf("Zelmora %s\n  configuration database: %sConfig.a\n  settings file: %shistory.ini\n  logs: %s%s/\n",
+                ZELMORA_VERSION, folder.c_str(), folder.c_str(), folder.c_str(), zelmora::ConsoleCore::kLogFolderName);
     std::fflush(stdout);
 
     zelmora::StartupEnvironment environment;

@@ -52,13 +52,16 @@ size_t ColumnCount(DatabaseConnection& connection, const std::string& table)
     return connection.Query("PRAGMA table_info('" + table + "')").size();
 }
 
+bool HasTable(DatabaseConnection& connection, const std::string& table)
+{
+    return !connection.Query("SELECT name FROM sqlite_master WHERE type='table' and name=?", {table}).empty();
+}
+
 bool CreateTableWhenMissing(ConfigDatabase& database, const std::string& table, const char* createStatement)
 {
     try {
         auto connection = database.Open();
-        const auto found =
-            connection.Query("SELECT name FROM sqlite_master WHERE type='table' and name=?", {table});
-        if (found.empty())
+        if (!HasTable(connection, table))
             connection.Execute(createStatement);
         return true;
     } catch (const DatabaseError&) {
@@ -167,6 +170,16 @@ bool UpgradePlanTodayDate(ConfigDatabase& database, std::chrono::system_clock::t
             return true;
         return ExecuteAtomically(connection, {{"ALTER TABLE PlanToday ADD PlanDate VARCHAR", {}},
                                               {"UPDATE PlanToday SET PlanDate=?", {PreviousDayText(now)}}});
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool HasTable(ConfigDatabase& database, const std::string& table)
+{
+    try {
+        auto connection = database.Open();
+        return HasTable(connection, table);
     } catch (const DatabaseError&) {
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 namespace zelmora {
 
@@ -26,6 +27,9 @@ bool CreateBroadcastLogTable(ConfigDatabase& database);
 bool PadPlanMonthyRunDay(ConfigDatabase& database);
 // PlanToday with exactly 20 columns gains PlanDate, set to the day before `now` on every row.
 bool UpgradePlanTodayDate(ConfigDatabase& database, std::chrono::system_clock::time_point now);
+
+// Whether the file holds the table; false also when it cannot be read.
+bool HasTable(ConfigDatabase& database, const std::string& table);
 
 // All seven in order; false at the first step that fails, the later ones not run.
 bool RunSchemaUpgrades(ConfigDatabase& database, std::chrono::system_clock::time_point now);

@@ -67,6 +67,8 @@ class WindowSink;
 class ConsoleCore : public ConsoleServices {
 public:
     static constexpr int kCallSessionSlots = 900;
+    // The reporters' folder in the program's folder, made at every start.
+    static constexpr const char* kLogFolderName = "Logs";
 
     // `programFolder` ends in '/' and holds "Config.a" and "history.ini";
     // `windowSink` receives posted window messages and may be null (no window).
@@ -283,6 +285,8 @@ private:
     void StartupStep(const char* name);
     // Stage one's parts, in the order they run.
     void ClearTempFolder();
+    void MakeLogFolder();
+    void WriteStartupLog();
     void ChooseLanguage(bool systemLanguageChinese);
     void ReadStartupSettings();
     bool CheckSoundCard(AudioBackend& audio);

@@ -81,14 +81,15 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
     login.UserGroup = kNobodyLoggedIn;
     SetLogin(login);
     ClearTempFolder();
+    MakeLogFolder();
     ChooseLanguage(environment.SystemLanguageChinese);
 
     // Written before the import swap, into the file being replaced; never when
-    // the file is missing, so that this first access cannot create it.
-    if (fs::exists(m_database.FilePath())) {
-        StartupStep("WriteSystemLog");
-        WriteSystemLog(GetLanguage() == 1 ? "程式啟動." : "Startup program.");
-    }
+    // the file is missing, so that this first access cannot create it. A new
+    // file gets its log table only from the upgrades below: the row waits for them.
+    const bool startLoggedEarly = fs::exists(m_database.FilePath()) && HasTable(m_database, "SystemLogs");
+    if (startLoggedEarly)
+        WriteStartupLog();
     StartupStep("PendingImport");
     PendingImport(m_programFolder).Apply();
     ListCaptureDevices();
@@ -104,6 +105,8 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
     StartupStep("SchemaUpgrades");
     if (!RunSchemaUpgrades(m_database, environment.Clock()))
         return StageOneResult::UpgradeFailed;
+    if (!startLoggedEarly)
+        WriteStartupLog();
 
     m_miscInfo.SetCalledLegCount(m_settings.ReadCalledLegCount());
     m_miscInfo.SetEnabled(true);
@@ -127,6 +130,12 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
     return StageOneResult::Passed;
 }
 
+void ConsoleCore::WriteStartupLog()
+{
+    StartupStep("WriteSystemLog");
+    WriteSystemLog(GetLanguage() == 1 ? "程式啟動." : "Startup program.");
+}
+
 void ConsoleCore::ClearTempFolder()
 {
     StartupStep("ClearTempFolder");
@@ -137,6 +146,14 @@ void ConsoleCore::ClearTempFolder()
         if (entry->is_regular_file(ignored))
             fs::remove(entry->path(), ignored);
     }
+}
+
+// The reporters write their files only into a folder that exists: it is made
+// at every start, so that switching the log on takes effect with the next line.
+void ConsoleCore::MakeLogFolder()
+{
+    std::error_code ignored;
+    fs::create_directories(m_programFolder + kLogFolderName, ignored);
 }
 
 void ConsoleCore::ChooseLanguage(bool systemLanguageChinese)
@@ -205,7 +222,7 @@ bool ConsoleCore::CheckSoundCard(AudioBackend& audio)
 void ConsoleCore::SetUpReporters(bool writeToFile)
 {
     StartupStep("Reporters");
-    const std::string logFolder = m_programFolder + "Logs/";
+    const std::string logFolder = m_programFolder + kLogFolderName + '/';
     for (ReportInfo* info : std::initializer_list<ReportInfo*>{&m_errorInfo, &m_warningInfo, &m_eventInfo, &m_ipMsgInfo}) {
         info->SetLogFolder(logFolder);
         info->SetWriteToFile(writeToFile && info != &m_warningInfo);

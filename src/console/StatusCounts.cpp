@@ -15,9 +15,12 @@ bool IsIdle(const SessionStatus& session)
                        [](CALL_STATE state) { return state == IDLE; });
 }
 
+// A microphone, schedule or alarm broadcast has no caller on the line: the
+// console's own side stays CALL_OUT for the whole broadcast, so its stations
+// alone tell whether it is connected.
 bool IsConnected(const SessionStatus& session)
 {
-    return session.CallerState == CONNECTED &&
+    return (session.CallerState == CONNECTED || session.CallerState == CALL_OUT) &&
            std::any_of(session.CalledStates.begin(), session.CalledStates.end(),
                        [](CALL_STATE state) { return state == CONNECTED; });
 }

@@ -21,7 +21,8 @@ struct StatusSnapshot {
 };
 
 // The status bar's counts: every session adds one to exactly one of Idle,
-// Connected and Progress.
+// Connected and Progress. A session is connected when a station leg is and
+// its caller leg is too, or is the console's own (CALL_OUT).
 struct StatusCounts {
     int Idle = 0;
     int Login = 0; // registrar workers handling a REGISTER

@@ -17,7 +17,7 @@ const std::vector<MenuItemRow>& MainMenuRows()
         {"N10", "N2", K::Item, {"User Accounts", "使用者管理"}, R::Administrators},
         {"N42", "N2", K::Separator, kLine, R::Always},
         {"N40", "N2", K::Item, {"Export Configuration File", "匯出系統資料"}, R::Administrators},
-        {"N41", "N2", K::Item, {"\tImport Configuration File", "匯入系統資料"}, R::Administrators},
+        {"N41", "N2", K::Item, {"Import Configuration File", "匯入系統資料"}, R::Administrators},
         {"N6", "N2", K::Separator, kLine, R::Always},
         {"N21", "N2", K::Item, {"Login", "登入"}, R::LoggedOutOnly},
         {"N4", "N2", K::Item, {"Logout", "登出"}, R::BothRoles},

@@ -660,7 +660,7 @@ bool TMainForm::FormCloseQuery()
 
 bool TMainForm::AskShutdown(const QString& text)
 {
-    return NewOkCancelBox(this, text)->exec() == QMessageBox::Ok;
+    return AskOkCancel(text);
 }
 
 void TMainForm::ShowErrorBox(const QString& text)
@@ -679,7 +679,7 @@ void TMainForm::ShowInformationBox(const QString& text)
 
 bool TMainForm::AskYesNo(const QString& text)
 {
-    return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::warning(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool TMainForm::AskOkCancel(const QString& text)

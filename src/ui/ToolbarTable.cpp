@@ -7,11 +7,11 @@ const std::array<ToolbarRow, 10>& ToolbarRows()
     using Role = RoleRule;
     static const std::array<ToolbarRow, 10> rows = {{
         {"spSkinSpeedButton1", {"Setting", "系統設定"}, "preferences-system", Role::Administrators, "spSkinCheckBox18"},
-        {"spSkinSpeedButton7", {"Immediately Schedule", "立即執行排程"}, "system-run", Role::Administrators,
+        {"spSkinSpeedButton7", {"Immediately Schedule", "立即執行排程"}, "media-playback-start", Role::Administrators,
          "spSkinCheckBox19"},
         {"spSkinSpeedButton11", {"Today Schedule", "當日排程"}, "appointment-soon", Role::Administrators,
          "spSkinCheckBox20"},
-        {"spSkinSpeedButton3", {"Fixed Date Schedule", "特定日排程"}, "appointment-new", Role::Administrators,
+        {"spSkinSpeedButton3", {"Fixed Date Schedule", "特定日排程"}, "task-due", Role::Administrators,
          "spSkinCheckBox21"},
         {"spSkinSpeedButton5", {"Weeky Schedule", "周排程"}, "document-open-recent", Role::Administrators,
          "spSkinCheckBox22"},

@@ -195,6 +195,9 @@ TEST_F(ProgramTest, RunsOnceRegistersAStationAndStopsOnSigterm)
     ASSERT_TRUE(StartProgram(first, "first.log"));
     ASSERT_TRUE(WaitForSipPort()) << "UDP port " << port << " was not bound:\n" << first.Output();
     EXPECT_NE(first.Output().find(folder.Path() + "/Config.a"), std::string::npos) << first.Output();
+    // The log folder that the start-up message names is there.
+    EXPECT_NE(first.Output().find(folder.Path() + "/Logs/"), std::string::npos) << first.Output();
+    EXPECT_TRUE(std::filesystem::is_directory(folder.File("Logs")));
 
     EXPECT_EQ(RegisterStation(), 0) << first.Output();
     // SIPp ends on the 200; the worker writes the row around it.
@@ -547,6 +550,17 @@ TEST_F(ProgramTest, AutomaticLoginAtStartFollowsTheRememberedAccount)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "admin: Login Successful."), 1);
     // The remembered login never held the password.
     EXPECT_EQ(test::ReadFile(folder.File("history.ini")).find("admin-test"), std::string::npos);
+}
+
+TEST_F(ProgramTest, TheConfigurationMakerMakesAFolderThatDoesNotExistYet)
+{
+    const std::string newFolder = folder.File("not/yet/there");
+    ProgramProcess maker;
+    ASSERT_TRUE(maker.Start(ZELMORA_MAKE_CONFIG, {newFolder}, {{"ZELMORA_ADMIN_PASSWORD", "admin-test"}},
+                            folder.File("new-folder.log")));
+    ASSERT_EQ(maker.Wait(std::chrono::seconds(30)), 0) << maker.Output();
+    const DatabaseRows accounts = ConfigDatabase(newFolder + "/Config.a").Query("SELECT UserID FROM SysUserInfo");
+    ASSERT_EQ(accounts.size(), 1u);
 }
 
 // The first run is killed, so its last writes are only in the "-wal" file;

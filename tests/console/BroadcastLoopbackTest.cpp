@@ -1,5 +1,6 @@
 #include "GroupStations.h"
 
+#include "console/StatusCounts.h"
 #include "session/BroadcastKind.h"
 #include "support/ALawCodes.h"
 #include "support/AlsaTestConfig.h"
@@ -55,6 +56,16 @@ public:
         EXPECT_NE(std::string::npos, rows[0].Text(1).find("Lobby")) << rows[0].Text(1);
     }
 
+    // Starts the schedule with a music file of the samples; the seat, or -1.
+    int StartPlayingFile(const std::vector<int16_t>& samples)
+    {
+        const std::string music = WriteMusic("played.wav", samples);
+        return StartPlanBroadcast([&](CallSessionCustomerInfo& info) {
+            info.PlaySource = 0;
+            info.PlanMusic = music;
+        });
+    }
+
 private:
     static void ExpectStream(const std::vector<RtpReceiver::Packet>& packets, const std::vector<uint8_t>& expected)
     {
@@ -91,13 +102,31 @@ TEST(BroadcastLoopback, AWaveFileReachesEveryStationAsPcmaAtFiftyPacketsASecond)
 {
     BroadcastLoopback f;
     const std::vector<int16_t> samples = Sweep();
-    const std::string music = f.WriteMusic("sweep.wav", samples);
-
-    const int seat = f.StartPlanBroadcast([&](CallSessionCustomerInfo& info) {
-        info.PlaySource = 0;
-        info.PlanMusic = music;
-    });
+    const int seat = f.StartPlayingFile(samples);
     ASSERT_GE(seat, 0);
+
+    f.ExpectBroadcastTo(seat, EncodeALaw(samples));
+}
+
+// A schedule has no caller on the line: while its stations listen, the status
+// bar counts its session as connected, not as in progress.
+TEST(BroadcastLoopback, TheStatusBarCountsAPlayingScheduleAsConnected)
+{
+    BroadcastLoopback f;
+    const std::vector<int16_t> samples = Sweep();
+    const int seat = f.StartPlayingFile(samples);
+    ASSERT_GE(seat, 0);
+    StatusSnapshot playing;
+    ASSERT_TRUE(WaitFor([&] {
+        playing = f.engine.core.GetStatusSnapshot();
+        const std::vector<CALL_STATE>& legs = playing.Sessions.at(static_cast<size_t>(seat)).CalledStates;
+        return std::find(legs.begin(), legs.end(), CONNECTED) != legs.end();
+    }));
+    const StatusCounts counts = StatusCounts::Count(playing);
+    EXPECT_EQ(counts.Connected, 1);
+    EXPECT_EQ(counts.Progress, 0);
+    EXPECT_EQ(counts.Idle, static_cast<int>(playing.Sessions.size()) - 1);
+    EXPECT_TRUE(counts.ScheduleBroadcasting);
 
     f.ExpectBroadcastTo(seat, EncodeALaw(samples));
 }

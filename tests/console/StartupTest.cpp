@@ -70,12 +70,14 @@ TEST(StatusCountsTest, EverySessionCountsOnceAndFlowsMarkTheBroadcastPanes)
         Session(IDLE, {DISCONNECTING, IDLE}),      // a leg still ending: in progress
         Session(CONNECTED, {CONNECTED, CALL_OUT}), // connected
         Session(CALL_OUT, {IDLE, IDLE}, 1100),     // console microphone: neither pane
+        Session(CALL_OUT, {CONNECTED, IDLE}, 1102), // the console's own side: its station connects it
+        Session(PROCEEDING, {CONNECTED, IDLE}),     // a dial-in caller not yet answered: in progress
     };
     snapshot.RegisterStates = {IDLE, REGISTING, REGISTING, CONNECTED};
     const StatusCounts counts = StatusCounts::Count(snapshot);
     EXPECT_EQ(counts.Idle, 1);
-    EXPECT_EQ(counts.Connected, 1);
-    EXPECT_EQ(counts.Progress, 3);
+    EXPECT_EQ(counts.Connected, 2);
+    EXPECT_EQ(counts.Progress, 4);
     EXPECT_EQ(counts.Login, 2);
     EXPECT_EQ(counts.Auth, 0);
     EXPECT_FALSE(counts.DialInBroadcasting);
@@ -176,17 +178,17 @@ TEST_F(StageOneTest, PassesEveryStepInOrderAndLogsTheStart)
     ConsoleCore core(Folder(), &sink);
     EXPECT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
     EXPECT_EQ(core.GetStartupSteps(),
-              (std::vector<std::string>{"ClearTempFolder", "Language", "WriteSystemLog", "PendingImport",
-                                        "ListCaptureDevices", "ReadSettings", "CheckSoundCard", "CheckConfigFile",
-                                        "SchemaUpgrades", "ListHostAddresses", "Reporters", "LoadSysParameter",
+              (std::vector<std::string>{"ClearTempFolder", "Language", "PendingImport", "ListCaptureDevices",
+                                        "ReadSettings", "CheckSoundCard", "CheckConfigFile", "SchemaUpgrades",
+                                        "WriteSystemLog", "ListHostAddresses", "Reporters", "LoadSysParameter",
                                         "HZoneTimer", "LoadPBXInfo", "AlarmAndClockSettings", "CommandLine"}));
     EXPECT_TRUE(core.GetMiscInfo().GetEnabled());
     EXPECT_EQ(core.GetMiscInfo().GetSessionCount(), 5);
     EXPECT_EQ(core.GetMiscInfo().GetLocalPort(), 3092);
     EXPECT_EQ(core.GetVersion(), "9.8.7");
     EXPECT_EQ(core.GetCaptureDevices(), (std::vector<std::string>{"Default", "Microphone"}));
-    // A new file gets its system log table from the upgrades, after the start-up row was tried.
-    EXPECT_TRUE(SystemLogTexts(core).empty());
+    // A new file gets its system log table from the upgrades: the start-up row is written after them.
+    EXPECT_EQ(SystemLogTexts(core), (std::vector<std::string>{"|Startup program."}));
     // No settings file: no remembered login, the clock-synchronisation defaults, the alarm off.
     EXPECT_EQ(core.GetLogin().UserGroup, kNobodyLoggedIn);
     EXPECT_TRUE(core.GetSntpSettings().Active);
@@ -196,7 +198,9 @@ TEST_F(StageOneTest, PassesEveryStepInOrderAndLogsTheStart)
 
     ConsoleCore nextStart(Folder(), &sink);
     EXPECT_EQ(nextStart.FormCreate(Environment()), StageOneResult::Passed);
-    EXPECT_EQ(SystemLogTexts(nextStart), (std::vector<std::string>{"|Startup program."}));
+    // Once the table is there, the row is written before the import swap, as the first step that opens the file.
+    EXPECT_EQ(nextStart.GetStartupSteps().at(2), "WriteSystemLog");
+    EXPECT_EQ(SystemLogTexts(nextStart), (std::vector<std::string>{"|Startup program.", "|Startup program."}));
 }
 
 // The stored address may have been another host's (a copied Config.a, a
@@ -205,8 +209,8 @@ TEST_F(StageOneTest, PassesEveryStepInOrderAndLogsTheStart)
 TEST_F(StageOneTest, AForeignStoredAddressKeepsThePortAndIsReported)
 {
     MakeConfig();
+    // The start makes the log folder that the switched-on log writes into.
     WriteFile("history.ini", "[SYSTEM]\nLog=1\n");
-    std::filesystem::create_directories(folder.File("Logs"));
     const std::vector<std::string> addresses = GetHostIPv4Addresses();
     ASSERT_FALSE(addresses.empty());
     struct Case {
@@ -223,7 +227,6 @@ TEST_F(StageOneTest, AForeignStoredAddressKeepsThePortAndIsReported)
     for (const Case& item : cases) {
         SCOPED_TRACE(item.storedIP);
         std::filesystem::remove_all(folder.File("Logs"));
-        std::filesystem::create_directories(folder.File("Logs"));
         {
             ConsoleCore setup(Folder(), &sink);
             setup.GetConfigDatabase().Execute("DELETE FROM SysParameter");

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -252,6 +253,20 @@ TEST_F(FrameTest, ToolbarFollowsTheSettingsFile)
     EXPECT_EQ(Button(*form, "spSkinSpeedButton7")->x(), 72);
 }
 
+// Each tool-bar button shows a picture of the installed theme, and no two the same one.
+TEST_F(FrameTest, EveryToolbarButtonShowsAPictureOfItsOwn)
+{
+    auto form = NewForm();
+    std::vector<QImage> pictures;
+    for (const ToolbarRow& row : ToolbarRows()) {
+        const QImage picture = Button(*form, row.ObjectName)->icon().pixmap(32, 32).toImage();
+        ASSERT_FALSE(picture.isNull()) << row.ObjectName << " " << row.IconName;
+        for (const QImage& other : pictures)
+            EXPECT_NE(picture, other) << row.ObjectName;
+        pictures.push_back(picture);
+    }
+}
+
 TEST_F(FrameTest, AllButtonsHiddenKeepTheBarsHeight)
 {
     std::string settings = "[Toolbar]\n";
@@ -339,7 +354,10 @@ TEST_F(FrameTest, TheLanguagePassWritesEveryFrameText)
             EXPECT_EQ(Button(*form, row.ObjectName)->toolTip(), row.Hint.In(language)) << row.ObjectName;
         EXPECT_TRUE(ApplyControlTexts(*Boxes(*form), WindowSettingsBoxes::Texts(), language).isEmpty());
     }
-    EXPECT_EQ(Action(*form, "N41")->text(), "\tImport Configuration File");
+    // A tab would start the item's shortcut text, and an item that began with one would show no caption.
+    for (const MenuItemRow& row : MainMenuRows())
+        EXPECT_FALSE(Action(*form, row.ObjectName)->text().contains('\t')) << row.ObjectName;
+    EXPECT_EQ(Action(*form, "N41")->text(), "Import Configuration File");
     EXPECT_EQ(Action(*form, "N39")->text(), "Broad. Schedule");
 }
 

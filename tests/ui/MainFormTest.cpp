@@ -13,9 +13,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,42 @@ TEST_F(MainFormTest, StatusBarCountsFromASnapshot)
     EXPECT_EQ(Pane(form, 6), "On");
     EXPECT_EQ(Pane(form, 7), "Schedule Broadcasting...");
     EXPECT_EQ(Pane(form, 8), "Dial-in Broadcasting...");
+}
+
+// The two questions show the icon they ask with; the answer that goes on is never the default of the confirmation.
+TEST_F(MainFormTest, AWarningAsksYesOrNoAndAConfirmationShowsTheErrorIconWithCancelFirst)
+{
+    RecordingMainForm form(Folder());
+    struct Seen {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QString caption;
+    };
+    // Notes what the box shows, then answers it with `answer`.
+    const auto answerWith = [](Seen& seen, QMessageBox::StandardButton answer) {
+        QTimer::singleShot(0, [&seen, answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            seen = {box->icon(), box->standardButtons(), box->standardButton(box->defaultButton()),
+                    box->windowTitle()};
+            box->button(answer)->click();
+        });
+    };
+    Seen warning;
+    answerWith(warning, QMessageBox::No);
+    EXPECT_FALSE(form.AskYesNo("Please confirm you are deleting System Logs."));
+    EXPECT_EQ(warning.icon, QMessageBox::Warning);
+    EXPECT_EQ(warning.buttons, QMessageBox::Yes | QMessageBox::No);
+
+    Seen confirmation;
+    answerWith(confirmation, QMessageBox::Ok);
+    EXPECT_TRUE(form.AskOkCancel("Data will be Saved,Are you sure?"));
+    EXPECT_EQ(confirmation.icon, QMessageBox::Critical);
+    EXPECT_EQ(confirmation.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(confirmation.defaultButton, QMessageBox::Cancel);
+    EXPECT_EQ(confirmation.caption, "Zelmora");
 }
 
 TEST_F(MainFormTest, StatusBarTextsInChinese)

@@ -2,6 +2,7 @@
 
 #include "console/ConsoleCore.h"
 #include "ui/pages/ControlTexts.h"
+#include "ui/pages/HowToTips.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
 #include "ui/pages/PageMessageBoxes.h"
@@ -74,6 +75,8 @@ void DeviceGroupSheet::PageShow()
 void DeviceGroupSheet::SetLanguageTexts(int language)
 {
     ApplyControlTexts(*this, DeviceGroupSheetTexts(), language);
+    for (StationDropList* list : {m_members, m_others})
+        list->setToolTip(HowToTips::kDragStations.In(language));
 }
 
 void DeviceGroupSheet::GroupChosen(int index)

@@ -27,6 +27,14 @@ void SetGridTitles(QTableWidget& grid, const std::vector<GridColumn>& columns, i
     grid.setHorizontalHeaderLabels(titles);
     for (int column = 0; column < static_cast<int>(columns.size()); ++column)
         grid.setColumnWidth(column, columns[static_cast<size_t>(column)].width);
+    WidenColumnsToTitles(grid);
+}
+
+void WidenColumnsToTitles(QTableWidget& grid)
+{
+    const QHeaderView& header = *grid.horizontalHeader();
+    for (int column = 0; column < grid.columnCount(); ++column)
+        grid.setColumnWidth(column, std::max(grid.columnWidth(column), header.sectionSizeHint(column)));
 }
 
 void FitGridColumns(QTableWidget& grid, const std::vector<GridColumn>& columns)

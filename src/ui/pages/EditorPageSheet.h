@@ -8,6 +8,7 @@
 #include "ui/pages/PageHost.h"
 #include "ui/pages/PageMessageBoxes.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -63,7 +64,11 @@ protected:
     void ConnectEditor(QWidget* editorBox, QWidget* keyEdit)
     {
         m_buttons = {m_add, m_modify, m_save, m_cancel, m_remove, m_refresh, editorBox, keyEdit};
-        connect(m_add, &QPushButton::clicked, this, [this] { Run(m_model.Add()); });
+        m_keyEdit = qobject_cast<QLineEdit*>(keyEdit);
+        connect(m_add, &QPushButton::clicked, this, [this] {
+            Run(m_model.Add());
+            SelectProposedKey();
+        });
         connect(m_modify, &QPushButton::clicked, this, [this] {
             m_model.Modify();
             Run({});
@@ -107,6 +112,17 @@ protected:
             *m_grid, static_cast<int>(rows.size()),
             [&](int row, int column) { return m_model.CellText(rows[static_cast<size_t>(row)], column, language); },
             m_model.CurrentRow());
+        FitGridColumns(*m_grid, ModelType::Columns());
+    }
+
+    // The key edit takes the focus with the proposed key selected, so that
+    // what the operator types replaces the proposal instead of adding to it.
+    void SelectProposedKey()
+    {
+        if (m_keyEdit == nullptr || !m_keyEdit->isEnabled())
+            return;
+        m_keyEdit->setFocus();
+        m_keyEdit->selectAll();
     }
 
     virtual void ShowEditor() = 0;
@@ -123,6 +139,7 @@ private:
     QPushButton* m_remove;
     QPushButton* m_refresh;
     EditorButtonSet m_buttons;
+    QLineEdit* m_keyEdit = nullptr;
 };
 
 } // namespace zelmora

@@ -2,6 +2,7 @@
 
 #include "console/ConsoleCore.h"
 #include "ui/pages/ControlTexts.h"
+#include "ui/pages/HowToTips.h"
 #include "ui/pages/ModifySaveCancelRow.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
@@ -130,6 +131,8 @@ void EqWarningSheet::PageShow()
 void EqWarningSheet::SetLanguageTexts(int language)
 {
     ApplyControlTexts(*this, EqWarningSheetTexts(), language);
+    m_path->setToolTip(HowToTips::kPickFolder.In(language));
+    m_alarmFile->setToolTip(HowToTips::kPickSoundFile.In(language));
     ShowPresence();
 }
 

@@ -4,6 +4,7 @@
 #include "console/ConsoleCore.h"
 #include "platform/DateTimeText.h"
 #include "ui/pages/ControlTexts.h"
+#include "ui/pages/HowToTips.h"
 #include "ui/pages/InstalledIconTheme.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
@@ -100,10 +101,12 @@ std::vector<ControlText> TextsOf(const ControlNames& names, bool groupPage)
     return texts;
 }
 
-// The button's three pictures from the icon theme: idle, connecting, on air.
+// The button's three pictures from the icon theme: idle (a microphone ready,
+// not a muted one), connecting, on air.
 QIcon MicrophoneIcon(int look)
 {
-    static const char* const names[] = {"microphone-sensitivity-muted", "network-transmit-receive", "microphone-sensitivity-high"};
+    static const char* const names[] = {"microphone-sensitivity-low", "network-transmit-receive",
+                                        "microphone-sensitivity-high"};
     return QIcon::fromTheme(names[look]);
 }
 
@@ -258,6 +261,8 @@ void MicrophoneSheet::BuildControls()
 void MicrophoneSheet::SetLanguageTexts(int language)
 {
     ApplyControlTexts(*this, TextsOf(NamesOf(m_kind), IsGroupPage()), language);
+    for (QLineEdit* edit : {m_promptMusic, m_endMusic})
+        edit->setToolTip(HowToTips::kPickSoundFile.In(language));
     m_quickButtons->SetLanguageTexts(language);
     if (m_settingsLoaded)
         VolumeCaption();

@@ -6,6 +6,7 @@
 #include "console/pages/SeatDetails.h"
 #include "console/pages/SeatRanges.h"
 #include "platform/DateTimeText.h"
+#include "ui/pages/EditorGrid.h"
 #include "ui/pages/EngineText.h"
 #include "ui/pages/PageHost.h"
 
@@ -136,6 +137,7 @@ void MonitorSheet::BuildGrid()
         StringGrid1->setColumnWidth(column, column == 0 ? SeatGrid::kSeatColumnWidth : SeatGrid::kStateColumnWidth);
     }
     StringGrid1->setHorizontalHeaderLabels(header);
+    WidenColumnsToTitles(*StringGrid1);
     const QSignalBlocker quiet(ComboBox2);
     for (const std::string& entry : SeatRangeTexts(sessions))
         ComboBox2->addItem(Text(entry));
@@ -264,7 +266,7 @@ void MonitorSheet::ResetSeat()
     const int seat = CurrentSeat();
     if (seat == 0)
         return;
-    if (!Host().AskYesNo("Seat:" + QString::number(seat) + " Data lost,Are you sure?"))
+    if (!Host().AskOkCancel("Seat:" + QString::number(seat) + " Data lost,Are you sure?"))
         return;
     // The row may have changed while the box was open.
     const int confirmed = CurrentSeat();

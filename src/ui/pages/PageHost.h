@@ -27,7 +27,7 @@ public:
     virtual QString ActivePage() const = 0;
     virtual void ShowErrorBox(const QString& text) = 0;
     virtual void ShowInformationBox(const QString& text) = 0;
-    // A confirmation with Yes and No; true for Yes. Tests answer it.
+    // A warning box with Yes and No; true for Yes. Tests answer it.
     virtual bool AskYesNo(const QString& text) = 0;
     // A confirmation with the error icon, OK and Cancel, Cancel the default; true for OK. Tests answer it.
     virtual bool AskOkCancel(const QString& text) = 0;

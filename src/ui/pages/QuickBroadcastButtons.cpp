@@ -5,6 +5,7 @@
 #include "platform/DateTimeText.h"
 #include "ui/TInput_Form.h"
 #include "ui/pages/ControlTexts.h"
+#include "ui/pages/HowToTips.h"
 #include "ui/pages/MicrophoneSheet.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
@@ -86,8 +87,10 @@ QuickBroadcastButtons::QuickBroadcastButtons(PageHost& host, MicrophoneSheet& pa
 void QuickBroadcastButtons::SetLanguageTexts(int language)
 {
     ApplyControlTexts(*this, kMenuTexts, language);
-    for (int slot = 1; slot <= kQuickBroadcastSlotCount; ++slot)
+    for (int slot = 1; slot <= kQuickBroadcastSlotCount; ++slot) {
         ShowSlotName(slot, QString::fromStdString(SettingsFile::DefaultQuickBroadcastName(slot, language)));
+        SlotButton(slot)->setToolTip(HowToTips::kQuickSlot.In(language));
+    }
     SetQuickBroadcastNames(language);
 }
 

@@ -4,6 +4,7 @@
 #include "console/pages/StationVolume.h"
 #include "ui/pages/EditorGrid.h"
 #include "ui/pages/EngineText.h"
+#include "ui/pages/HowToTips.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
 #include "ui/pages/PageMessageBoxes.h"
@@ -233,6 +234,8 @@ void ScheduleEditorSheet::SetLanguageTexts(int language)
 {
     ApplyControlTexts(*this, m_texts, language);
     ApplyControlTexts(*this, PageTexts(), language);
+    for (QLineEdit* edit : {m_prompt, m_end, m_music1, m_music2, m_music3})
+        edit->setToolTip(HowToTips::kPickSoundFile.In(language));
     SetGridTitles(*m_grid, m_model->Columns(), language);
     ShowRows();
     ShowVolumeCaption();
@@ -285,6 +288,7 @@ void ScheduleEditorSheet::ShowRows()
             m_grid->setItem(row, column, new QTableWidgetItem(Text(text)));
         }
     }
+    FitGridColumns(*m_grid, m_model->Columns());
     m_grid->setEnabled(!rows.empty());
     if (m_model->CurrentRow() >= 0)
         m_grid->setCurrentCell(m_model->CurrentRow(), 0);

@@ -2,6 +2,7 @@
 
 #include "console/ConsoleCore.h"
 #include "ui/pages/ControlTexts.h"
+#include "ui/pages/HowToTips.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
 #include "ui/pages/PageMessageBoxes.h"
@@ -71,6 +72,8 @@ void StationSelectorheet::PageShow()
 void StationSelectorheet::SetLanguageTexts(int language)
 {
     ApplyControlTexts(*this, StationSelectorSheetTexts(), language);
+    for (StationDropList* list : {m_selected, m_unselected})
+        list->setToolTip(HowToTips::kDragStations.In(language));
     ShowCaptions();
 }
 

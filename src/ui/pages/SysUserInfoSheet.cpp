@@ -5,6 +5,7 @@
 #include "console/ConsoleCore.h"
 #include "ui/NamedWidget.h"
 #include "ui/pages/ControlTexts.h"
+#include "ui/pages/EditorGrid.h"
 #include "ui/pages/EngineText.h"
 #include "ui/pages/PageHost.h"
 
@@ -24,7 +25,18 @@ namespace zelmora {
 
 namespace {
 
-constexpr int kColumnWidths[SysUserInfoRules::kColumnCount] = {80, 80, 100, 50, 150};
+// The grid's titles in both languages and the least width of each column.
+const std::vector<GridColumn>& UserGridColumns()
+{
+    static const std::vector<GridColumn> columns = [] {
+        constexpr int kLeastWidths[SysUserInfoRules::kColumnCount] = {80, 80, 100, 50, 150};
+        std::vector<GridColumn> made;
+        for (int column = 0; column < SysUserInfoRules::kColumnCount; ++column)
+            made.push_back({SysUserInfoRules::kColumnTitles[column], kLeastWidths[column]});
+        return made;
+    }();
+    return columns;
+}
 
 const std::vector<ControlText> kSysUserInfoTexts = {
     {"spSkinGroupBox1", {"Reports of Account", "使用者列表"}},
@@ -76,8 +88,7 @@ void SysUserInfoSheet::BuildGrid()
     spSkinStringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     spSkinStringGrid1->verticalHeader()->hide();
     spSkinStringGrid1->horizontalHeader()->setStretchLastSection(true);
-    for (int column = 0; column < SysUserInfoRules::kColumnCount; ++column)
-        spSkinStringGrid1->setColumnWidth(column, kColumnWidths[column]);
+    SetGridTitles(*spSkinStringGrid1, UserGridColumns(), 0);
     (new QVBoxLayout(spSkinGroupBox1))->addWidget(spSkinStringGrid1);
     connect(spSkinStringGrid1, &QTableWidget::currentCellChanged, this, [this](int row) {
         // In new and modify mode the editor keeps what is typed.
@@ -136,16 +147,14 @@ void SysUserInfoSheet::SetLanguageTexts(int language)
     ApplyControlTexts(*this, kSysUserInfoTexts, language);
     spSkinComboBox2->setItemText(0, Text(SysUserInfoRules::kAdministrators.In(language)));
     spSkinComboBox2->setItemText(1, Text(SysUserInfoRules::kUsers.In(language)));
-    QStringList titles;
-    for (const PageText& title : SysUserInfoRules::kColumnTitles)
-        titles << Text(title.In(language));
-    spSkinStringGrid1->setHorizontalHeaderLabels(titles);
+    SetGridTitles(*spSkinStringGrid1, UserGridColumns(), language);
     // The shown rows speak the language too (group and enable columns).
     for (int row = 0; row < spSkinStringGrid1->rowCount(); ++row) {
         const auto cells = SysUserInfoRules::GridCells(m_rules.Accounts().at(static_cast<size_t>(row)), language);
         for (int column = 0; column < SysUserInfoRules::kColumnCount; ++column)
             spSkinStringGrid1->item(row, column)->setText(Text(cells[static_cast<size_t>(column)]));
     }
+    FitGridColumns(*spSkinStringGrid1, UserGridColumns());
 }
 
 void SysUserInfoSheet::LoadPage()
@@ -171,6 +180,7 @@ void SysUserInfoSheet::FillGrid()
                                        new QTableWidgetItem(Text(cells[static_cast<size_t>(column)])));
     }
     spSkinStringGrid1->blockSignals(false);
+    FitGridColumns(*spSkinStringGrid1, UserGridColumns());
     spSkinStringGrid1->setEnabled(!accounts.empty());
     if (!accounts.empty()) {
         spSkinStringGrid1->setCurrentCell(0, 0);

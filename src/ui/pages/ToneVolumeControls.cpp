@@ -1,5 +1,6 @@
 #include "ui/pages/ToneVolumeControls.h"
 
+#include "ui/pages/HowToTips.h"
 #include "console/pages/StationVolume.h"
 #include "ui/pages/NamedWidget.h"
 
@@ -69,6 +70,8 @@ int ToneVolumeControls::Volume() const
 void ToneVolumeControls::SetLanguage(int language)
 {
     m_language = language;
+    for (QLineEdit* edit : {m_prompt, m_end})
+        edit->setToolTip(HowToTips::kPickSoundFile.In(language));
     ShowVolumeCaption();
 }
 

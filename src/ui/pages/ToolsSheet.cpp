@@ -4,6 +4,7 @@
 
 #include "console/ConsoleCore.h"
 #include "ui/pages/ControlTexts.h"
+#include "ui/pages/HowToTips.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
 #include "ui/pages/PageMessageBoxes.h"
@@ -81,6 +82,8 @@ void ToolsSheet::SetLanguageTexts(int language)
 {
     ApplyControlTexts(*this, ToolsSheetTexts(), language);
     m_convert->setToolTip(m_convert->text());
+    m_source->setToolTip(HowToTips::kPickSoundFile.In(language));
+    m_destination->setToolTip(HowToTips::kPickSaveFile.In(language));
 }
 
 bool ToolsSheet::eventFilter(QObject* watched, QEvent* event)

@@ -44,11 +44,13 @@ TEST(ShutdownCheckTest, TheShutdownRowCarriesTheAdministratorAndTheLanguageInFor
     ShutdownCheck::WriteShutdownLog(core);
     core.SetLanguage(1);
     ShutdownCheck::WriteShutdownLog(core);
+    // After the start-up row, which nobody logged in wrote.
     const DatabaseRows rows = core.GetConfigDatabase().Query("SELECT UserName,ContentText FROM SystemLogs");
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].Text(0), "admin");
-    EXPECT_EQ(rows[0].Text(1), "Shutdown program.");
-    EXPECT_EQ(rows[1].Text(1), "程式關閉.");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Text(1), "Startup program.");
+    EXPECT_EQ(rows[1].Text(0), "admin");
+    EXPECT_EQ(rows[1].Text(1), "Shutdown program.");
+    EXPECT_EQ(rows[2].Text(1), "程式關閉.");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
 #include "ui/pages/FakePageHost.h"
+#include "ui/pages/GridTextFit.h"
 #include "ui/pages/PageScreenshot.h"
 #include "ui/pages/PageTable.h"
 #include "ui/pages/PlaceholderSheet.h"
@@ -219,6 +220,56 @@ TEST_F(PageTextsWalkTest, EachControlTakesTheTextOfItsOwnRow)
         for (const Spot& spot : spots) {
             SCOPED_TRACE(std::string(spot.sheet) + " " + spot.control + " " + std::to_string(language));
             EXPECT_EQ(text(spot), QString::fromUtf8(language == 1 ? spot.chinese : spot.english));
+        }
+    }
+}
+
+// A control whose use its look does not show says how in its tooltip, in the language shown.
+TEST_F(PageTextsWalkTest, ControlsWorkedByDraggingDoubleClickingOrRightClickingSayHow)
+{
+    const char* const drag[2] = {"Drag stations to the other list to move them.", "將廣播點拖曳到另一個清單即可移動"};
+    const char* const file[2] = {"Double-click to choose a sound file.", "按兩下以選擇音檔"};
+    const char* const folder[2] = {"Double-click to choose a folder.", "按兩下以選擇資料夾"};
+    const char* const saveAs[2] = {"Double-click to choose where to save.", "按兩下以選擇儲存位置"};
+    const char* const slot[2] = {"Click to broadcast. Right-click to rename, save or clear the stations.",
+                                 "按一下即廣播；按右鍵可變更名稱、記憶或清除廣播對象"};
+    struct Spot {
+        const char* sheet;
+        const char* control;
+        const char* const* tip;
+    };
+    const std::vector<Spot> spots{
+        {"DeviceGroupSheet", "spSkinListBox1", drag},      {"DeviceGroupSheet", "spSkinListBox2", drag},
+        {"StationSelectorheet", "spSkinListBox3", drag},   {"StationSelectorheet", "spSkinListBox4", drag},
+        {"DirectBroadcastSheet", "spSkinEdit9", file},     {"DirectBroadcastDeviceSheet", "spSkinEdit12", file},
+        {"PBXInfoSheet", "spSkinEdit24", file},            {"ATASheet", "spSkinEdit57", file},
+        {"PlanOneSheet", "spSkinEdit11", file},            {"PlanOneSheet", "spSkinEdit13", file},
+        {"EqWarningSheet", "spSkinEdit80", folder},        {"EqWarningSheet", "spSkinEdit79", file},
+        {"ToolsSheet", "spSkinEdit22", file},              {"ToolsSheet", "spSkinEdit23", saveAs},
+        {"DirectBroadcastSheet", "ShortCut1", slot},       {"DirectBroadcastDeviceSheet", "ShortCut32", slot},
+    };
+    for (int language : {1, 0}) {
+        SwitchTo(language);
+        for (const Spot& spot : spots) {
+            SCOPED_TRACE(std::string(spot.sheet) + " " + spot.control + " " + std::to_string(language));
+            const QWidget* control = Page(spot.sheet).findChild<QWidget*>(spot.control);
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(control->toolTip(), QString::fromUtf8(spot.tip[language]));
+        }
+    }
+}
+
+// Each grid column is at least as wide as its title and its cells, in either
+// language, as the page shows it after a switch and when it is shown again.
+TEST_F(PageTextsWalkTest, EveryGridTitleAndCellFitsItsColumnInBothLanguages)
+{
+    for (int language : {0, 1}) {
+        SwitchTo(language);
+        for (const auto& page : pages) {
+            host.ShowPage(page->objectName());
+            EXPECT_EQ(test::CutShortGridTexts(*page, true), std::vector<std::string>{})
+                << page->objectName().toStdString() << " in language " << language;
+            host.ShowPage("");
         }
     }
 }

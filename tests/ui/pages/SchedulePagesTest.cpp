@@ -8,6 +8,7 @@
 #include "platform/Base64.h"
 #include "support/WaveBytes.h"
 #include "ui/pages/FakePageHost.h"
+#include "ui/pages/GridTextFit.h"
 #include "ui/pages/PageScreenshot.h"
 #include "ui/pages/PageTestControls.h"
 
@@ -132,6 +133,11 @@ TEST_F(SchedulePagesTest, ChooserRoundTripFillsTheTargetsAndTheSaveStoresThem)
     auto* grid = FindControl<QTableWidget>(planOne, "spSkinStringGrid4");
     ASSERT_EQ(grid->rowCount(), 1);
     EXPECT_EQ(grid->item(0, 3)->text(), "Station 20001,Station 20003");
+    for (int language : {1, 0}) {
+        host.SetLanguage(language);
+        planOne.SetLanguageTexts(language);
+        EXPECT_EQ(test::CutShortGridTexts(planOne, true), std::vector<std::string>{}) << "the date and targets whole";
+    }
     SaveScreenshotsInBothLanguages(host, planOne, "PlanOneSheet", 1100, 640);
 
     // Cancel on the chooser leaves the targets as they were.

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QSlider>
 #include <QTableWidget>
 
@@ -103,6 +105,11 @@ TEST_F(StationPagesTest, StationPageFollowsItsModesAndMasksPasswords)
     EXPECT_FALSE(add->isEnabled());
     EXPECT_FALSE(Find<QPushButton>(page, "spSkinButton14")->isEnabled());
     EXPECT_EQ(loginId->text(), "20004");
+    // The proposed number is selected: what the operator types replaces it.
+    EXPECT_EQ(loginId->selectedText(), "20004");
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
+    QCoreApplication::sendEvent(loginId, &typed);
+    EXPECT_EQ(loginId->text(), "7");
     EXPECT_EQ(password->text().size(), 8);
     Find<QCheckBox>(page, "ShowPasswordBox")->click();
     EXPECT_EQ(password->echoMode(), QLineEdit::Normal);

@@ -3,6 +3,7 @@
 #include "config/NewConfigFile.h"
 #include "platform/PasswordHash.h"
 #include "ui/pages/FakePageHost.h"
+#include "ui/pages/GridTextFit.h"
 #include "ui/pages/PageScreenshot.h"
 
 #include <QCheckBox>
@@ -206,6 +207,18 @@ TEST_F(SysUserInfoSheetTest, AnEmptyTableLeavesTheGridDisabledAndModifyAndDelete
     EXPECT_EQ(Buttons(), kBrowse);
     EXPECT_TRUE(host.questions.empty());
     EXPECT_TRUE(host.informationBoxes.empty());
+}
+
+// "Administrator" and "Administrators" are shown whole, and so is every title, in both languages.
+TEST_F(SysUserInfoSheetTest, EveryTitleAndCellFitsItsColumn)
+{
+    for (int language : {1, 0}) {
+        host.SetLanguage(language);
+        sheet.SetLanguageTexts(language);
+        EXPECT_EQ(test::CutShortGridTexts(sheet, true), std::vector<std::string>{}) << language;
+        sheet.spSkinButton9->click();
+        EXPECT_EQ(test::CutShortGridTexts(sheet, true), std::vector<std::string>{}) << language;
+    }
 }
 
 TEST_F(SysUserInfoSheetTest, ScreenshotsInBothLanguages)

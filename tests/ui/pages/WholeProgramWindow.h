@@ -44,11 +44,7 @@ public:
         questions.push_back(text);
         return answer;
     }
-    bool AskOkCancel(const QString& text) override
-    {
-        questions.push_back(text);
-        return answer;
-    }
+    bool AskOkCancel(const QString& text) override { return AskYesNo(text); }
 };
 
 class WholeProgramWindow {
