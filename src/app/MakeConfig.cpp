@@ -37,8 +37,9 @@ std::string MakeUpPassword()
     return password;
 }
 
-// Makes "Config.a" unless it is there; false when it is missing and cannot be made.
-bool MakeConfigFileIfMissing(const std::string& filePath)
+// Makes "Config.a" unless it is there, and the folder that holds it; false
+// when it is missing and cannot be made.
+bool MakeConfigFileIfMissing(const std::string& folder, const std::string& filePath)
 {
     std::error_code ignored;
     if (std::filesystem::exists(std::filesystem::symlink_status(filePath, ignored))) {
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
     std::string folder = argc > 1 ? argv[1] : zelmora::GetProgramFolder();
     if (folder.empty() || folder.back() != '/')
         folder += '/';
-    if (!MakeConfigFileIfMissing(folder + "Config.a"))
+    if (!MakeConfigFileIfMissing(folder, folder + "Config.a"))
         return 1;
     MakeStarterSounds(folder);
     return 0;
