@@ -100,7 +100,7 @@ TEST_F(MonitorSheetTest, ResetAsksAndQueuesTheClearOnTheSeat)
 {
     // An empty row asks nothing.
     page.ResetSeat();
-    EXPECT_TRUE(host.questions.empty());
+    EXPECT_TRUE(host.okCancelQuestions.empty());
 
     page.SelectSeat(17);
     EXPECT_EQ(1, Selector().currentIndex());
@@ -110,7 +110,7 @@ TEST_F(MonitorSheetTest, ResetAsksAndQueuesTheClearOnTheSeat)
     EXPECT_EQ(0, Queued(17));
     page.ResetSeat();
     EXPECT_EQ(1, Queued(17));
-    EXPECT_EQ(std::vector<QString>(2, "Seat:17 Data lost,Are you sure?"), host.questions);
+    EXPECT_EQ(std::vector<QString>(2, "Seat:17 Data lost,Are you sure?"), host.okCancelQuestions);
 
     const auto* reset = page.findChild<QAction*>("Clear1");
     ASSERT_NE(nullptr, reset);
