@@ -107,13 +107,13 @@ TEST_F(StationPagesTest, StationPageFollowsItsModesAndMasksPasswords)
     EXPECT_EQ(loginId->text(), "20004");
     // The proposed number is selected: what the operator types replaces it.
     EXPECT_EQ(loginId->selectedText(), "20004");
-    QKeyEvent typed(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
-    QCoreApplication::sendEvent(loginId, &typed);
-    EXPECT_EQ(loginId->text(), "7");
     EXPECT_EQ(password->text().size(), 8);
     Find<QCheckBox>(page, "ShowPasswordBox")->click();
     EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
     Screenshots(page, "DeviceListSheet-adding", 1100, 420);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
+    QCoreApplication::sendEvent(loginId, &typed);
+    EXPECT_EQ(loginId->text(), "7");
 
     // Showing the page again while adding returns it to browse.
     host.ShowPage("GroupInfoSheet");
