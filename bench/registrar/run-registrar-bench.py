@@ -7,7 +7,9 @@ rates of registrations; each registration is a REGISTER, its 401 and the
 REGISTER with credentials and its 200. The load comes from two SIPp
 processes side by side: one alone cannot read the answers fast enough from
 about 12,000 registrations/s and drops them in its own socket, whatever the
-server. Reports, per rate, the failed registrations, the registrations
+server. Reports, per rate, the failed registrations, the challenges that
+told a station its nonce had expired (stale=true: it registers again with
+the same password, which counts as success), the registrations
 answered per second while the load was offered (the median second), the
 accepted ones over the whole run including the retransmissions' tail
 ("achieved"), the 99th-percentile answer time of the challenge and of the
@@ -68,7 +70,7 @@ def run_rate(port, rate, seconds, folder, users, processes):
         arguments = ["sipp", "127.0.0.1:%d" % port, "-sf", SCENARIO, "-inf", users, "-key", "expires", "600",
                      "-i", "127.0.0.1", "-p", "0", "-r", str(share), "-m", str(share * seconds),
                      "-timeout", "%ds" % (seconds + 20), "-timeout_error", "-nostdin", "-buff_size", "4194304",
-                     "-trace_rtt", "-rtt_freq", "1", "-trace_stat", "-fd", "1"]
+                     "-trace_rtt", "-rtt_freq", "1", "-trace_stat", "-trace_counts", "-fd", "1"]
         log = open(os.path.join(folder, "sipp-%d.log" % index), "w")
         runs.append((subprocess.Popen(arguments, cwd=folder, stdin=subprocess.DEVNULL, stdout=log, stderr=log), log))
     status = 0
@@ -86,7 +88,25 @@ def run_rate(port, rate, seconds, folder, users, processes):
     # gave up waiting for it.
     successful, per_second = read_statistics(folder)
     failed = calls - successful if successful >= 0 else -1
-    return status, failed, elapsed, per_second, read_response_times(folder)
+    return status, failed, read_stale_challenges(folder), elapsed, per_second, read_response_times(folder)
+
+
+def read_stale_challenges(folder):
+    """The 401s with stale=true that the stations got to a REGISTER with credentials, from SIPp's -trace_counts files.
+
+    In the scenario that is the second 401 received; -1 when a file is missing.
+    """
+    stale = 0
+    paths = glob.glob(os.path.join(folder, "*_counts.csv"))
+    for path in paths:
+        with open(path) as counts:
+            lines = [line.rstrip("\n").split(";") for line in counts if line.strip()]
+        os.remove(path)
+        columns = [index for index, name in enumerate(lines[0]) if name.endswith("_401_Recv")]
+        if len(lines) < 2 or len(columns) < 2:
+            return -1
+        stale += int(lines[-1][columns[1]])
+    return stale if paths else -1
 
 
 def read_statistics(folder):
@@ -159,19 +179,22 @@ def main():
             deadline = time.monotonic() + BUDGET_SECONDS
             # The server's CPU time per accepted registration tells more than
             # the rates on a machine that other work shares.
-            print("%8s %8s %8s %10s %10s %12s %12s %12s" % ("rate/s", "calls", "failed", "answered", "achieved",
-                                                            "p99 401 ms", "p99 200 ms", "CPU us/200"))
+            print("%8s %8s %8s %8s %10s %10s %12s %12s %12s" % ("rate/s", "calls", "failed", "stale", "answered",
+                                                                 "achieved", "p99 401 ms", "p99 200 ms",
+                                                                 "CPU us/200"))
             for rate in rates:
                 if time.monotonic() + options.seconds + 10 > deadline:
                     print("time budget spent")
                     break
                 cpu_before = cpu_seconds(server.pid)
-                status, failed, elapsed, per_second, times = run_rate(port, rate, options.seconds, folder, users,
-                                                                      options.sipp_processes)
+                status, failed, stale, elapsed, per_second, times = run_rate(port, rate, options.seconds, folder,
+                                                                             users, options.sipp_processes)
                 cpu = cpu_seconds(server.pid) - cpu_before
                 calls = rate * options.seconds
                 done = len(times.get(2, []))
-                print("%8d %8d %8s %10.0f %10.0f %12.2f %12.2f %12.0f" % (rate, calls, failed if failed >= 0 else "?",
+                print("%8d %8d %8s %8s %10.0f %10.0f %12.2f %12.2f %12.0f" % (rate, calls,
+                                                                               failed if failed >= 0 else "?",
+                                                                               stale if stale >= 0 else "?",
                                                                           median(per_second[1:options.seconds + 1]),
                                                                           done / elapsed if elapsed else 0,
                                                                    percentile(times.get(1, []), 0.99),
