@@ -7,9 +7,10 @@ rates of registrations; each registration is a REGISTER, its 401 and the
 REGISTER with credentials and its 200. The load comes from two SIPp
 processes side by side: one alone cannot read the answers fast enough from
 about 12,000 registrations/s and drops them in its own socket, whatever the
-server. Reports, per rate, the failed registrations, the challenges that
-told a station its nonce had expired (stale=true: it registers again with
-the same password, which counts as success), the registrations
+server. Reports, per rate, the failed registrations, the answers among them
+that told the station its nonce had expired (stale=true; the scenario's
+station does not register again after one, so each is a failed
+registration as well), the registrations
 answered per second while the load was offered (the median second), the
 accepted ones over the whole run including the retransmissions' tail
 ("achieved"), the 99th-percentile answer time of the challenge and of the
@@ -70,7 +71,7 @@ def run_rate(port, rate, seconds, folder, users, processes):
         arguments = ["sipp", "127.0.0.1:%d" % port, "-sf", SCENARIO, "-inf", users, "-key", "expires", "600",
                      "-i", "127.0.0.1", "-p", "0", "-r", str(share), "-m", str(share * seconds),
                      "-timeout", "%ds" % (seconds + 20), "-timeout_error", "-nostdin", "-buff_size", "4194304",
-                     "-trace_rtt", "-rtt_freq", "1", "-trace_stat", "-trace_counts", "-fd", "1"]
+                     "-trace_rtt", "-rtt_freq", "1", "-trace_stat", "-trace_err", "-fd", "1"]
         log = open(os.path.join(folder, "sipp-%d.log" % index), "w")
         runs.append((subprocess.Popen(arguments, cwd=folder, stdin=subprocess.DEVNULL, stdout=log, stderr=log), log))
     status = 0
@@ -92,21 +93,17 @@ def run_rate(port, rate, seconds, folder, users, processes):
 
 
 def read_stale_challenges(folder):
-    """The 401s with stale=true that the stations got to a REGISTER with credentials, from SIPp's -trace_counts files.
+    """The answers with stale=true (a nonce that expired) in SIPp's -trace_err files.
 
-    In the scenario that is the second 401 received; -1 when a file is missing.
+    The station of the scenario does not register again after one: its call
+    fails there, and the whole answer is in the file.
     """
     stale = 0
-    paths = glob.glob(os.path.join(folder, "*_counts.csv"))
-    for path in paths:
-        with open(path) as counts:
-            lines = [line.rstrip("\n").split(";") for line in counts if line.strip()]
+    for path in glob.glob(os.path.join(folder, "*_errors.log")):
+        with open(path, errors="replace") as errors:
+            stale += sum(line.count("stale=true") for line in errors)
         os.remove(path)
-        columns = [index for index, name in enumerate(lines[0]) if name.endswith("_401_Recv")]
-        if len(lines) < 2 or len(columns) < 2:
-            return -1
-        stale += int(lines[-1][columns[1]])
-    return stale if paths else -1
+    return stale
 
 
 def read_statistics(folder):
@@ -194,7 +191,7 @@ def main():
                 done = len(times.get(2, []))
                 print("%8d %8d %8s %8s %10.0f %10.0f %12.2f %12.2f %12.0f" % (rate, calls,
                                                                                failed if failed >= 0 else "?",
-                                                                               stale if stale >= 0 else "?",
+                                                                               stale,
                                                                           median(per_second[1:options.seconds + 1]),
                                                                           done / elapsed if elapsed else 0,
                                                                    percentile(times.get(1, []), 0.99),
