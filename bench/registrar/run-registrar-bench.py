@@ -7,7 +7,10 @@ rates of registrations; each registration is a REGISTER, its 401 and the
 REGISTER with credentials and its 200. The load comes from two SIPp
 processes side by side: one alone cannot read the answers fast enough from
 about 12,000 registrations/s and drops them in its own socket, whatever the
-server. Reports, per rate, the failed registrations, the registrations
+server. Reports, per rate, the failed registrations, the 401s to a REGISTER
+with credentials among their causes ("401 cred": the credentials refused,
+"stale": refused with stale=true, their nonce having expired; the
+scenario's station does not register again after either), the registrations
 answered per second while the load was offered (the median second), the
 accepted ones over the whole run including the retransmissions' tail
 ("achieved"), the 99th-percentile answer time of the challenge and of the
@@ -22,6 +25,7 @@ budget is spent. For a run on two cores: taskset -c 0,1 bench/registrar/...
 import argparse
 import glob
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -68,7 +72,7 @@ def run_rate(port, rate, seconds, folder, users, processes):
         arguments = ["sipp", "127.0.0.1:%d" % port, "-sf", SCENARIO, "-inf", users, "-key", "expires", "600",
                      "-i", "127.0.0.1", "-p", "0", "-r", str(share), "-m", str(share * seconds),
                      "-timeout", "%ds" % (seconds + 20), "-timeout_error", "-nostdin", "-buff_size", "4194304",
-                     "-trace_rtt", "-rtt_freq", "1", "-trace_stat", "-fd", "1"]
+                     "-trace_rtt", "-rtt_freq", "1", "-trace_stat", "-trace_err", "-fd", "1"]
         log = open(os.path.join(folder, "sipp-%d.log" % index), "w")
         runs.append((subprocess.Popen(arguments, cwd=folder, stdin=subprocess.DEVNULL, stdout=log, stderr=log), log))
     status = 0
@@ -86,7 +90,31 @@ def run_rate(port, rate, seconds, folder, users, processes):
     # gave up waiting for it.
     successful, per_second = read_statistics(folder)
     failed = calls - successful if successful >= 0 else -1
-    return status, failed, elapsed, per_second, read_response_times(folder)
+    return status, failed, read_refusals(folder), elapsed, per_second, read_response_times(folder)
+
+
+def read_refusals(folder):
+    """The 401s to a REGISTER with credentials that made a registration fail, from SIPp's -trace_err files.
+
+    Returns those without and those with stale=true (a nonce that expired:
+    the scenario's station does not register again after one). Other
+    failures are not counted here: above capacity most are a late 401 to a
+    retransmitted first REGISTER, which SIPp takes for an unexpected message
+    since its To tag differs from the first 401's.
+    """
+    refused = 0
+    stale = 0
+    for path in glob.glob(os.path.join(folder, "*_errors.log")):
+        with open(path, errors="replace") as errors:
+            text = errors.read()
+        os.remove(path)
+        for answer in re.findall(r"received '(SIP/2\.0 401 [^']*)'", text):
+            if re.search(r"CSeq: *2 REGISTER", answer):
+                if "stale=true" in answer:
+                    stale += 1
+                else:
+                    refused += 1
+    return refused, stale
 
 
 def read_statistics(folder):
@@ -159,19 +187,22 @@ def main():
             deadline = time.monotonic() + BUDGET_SECONDS
             # The server's CPU time per accepted registration tells more than
             # the rates on a machine that other work shares.
-            print("%8s %8s %8s %10s %10s %12s %12s %12s" % ("rate/s", "calls", "failed", "answered", "achieved",
-                                                            "p99 401 ms", "p99 200 ms", "CPU us/200"))
+            print("%8s %8s %8s %8s %8s %10s %10s %12s %12s %12s" % ("rate/s", "calls", "failed", "401 cred",
+                                                                      "stale", "answered", "achieved", "p99 401 ms",
+                                                                      "p99 200 ms", "CPU us/200"))
             for rate in rates:
                 if time.monotonic() + options.seconds + 10 > deadline:
                     print("time budget spent")
                     break
                 cpu_before = cpu_seconds(server.pid)
-                status, failed, elapsed, per_second, times = run_rate(port, rate, options.seconds, folder, users,
-                                                                      options.sipp_processes)
+                status, failed, (refused, stale), elapsed, per_second, times = run_rate(
+                    port, rate, options.seconds, folder, users, options.sipp_processes)
                 cpu = cpu_seconds(server.pid) - cpu_before
                 calls = rate * options.seconds
                 done = len(times.get(2, []))
-                print("%8d %8d %8s %10.0f %10.0f %12.2f %12.2f %12.0f" % (rate, calls, failed if failed >= 0 else "?",
+                print("%8d %8d %8s %8d %8d %10.0f %10.0f %12.2f %12.2f %12.0f" % (rate, calls,
+                                                                                   failed if failed >= 0 else "?",
+                                                                                   refused, stale,
                                                                           median(per_second[1:options.seconds + 1]),
                                                                           done / elapsed if elapsed else 0,
                                                                    percentile(times.get(1, []), 0.99),

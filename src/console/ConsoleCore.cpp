@@ -43,6 +43,11 @@ constexpr size_t kSipDatagramMax = 2048;
 ConsoleCore::ConsoleCore(const std::string& programFolder, WindowSink* windowSink)
     : m_programFolder(programFolder), m_database(programFolder + "Config.a"),
       m_settings(programFolder + "history.ini"), m_windowSink(windowSink),
+      m_peerHosts(m_database,
+                  [this](const std::string& message) {
+                      if (const auto entry = m_peerHostReadFailures.Admit(message))
+                          ReportError("TMainForm::UdpRecv", __LINE__, "Peer hosts not read: " + *entry);
+                  }),
       m_alarmFiles(std::make_unique<EarthquakeAlarmFiles>(m_settings))
 {
 }

@@ -4,6 +4,7 @@
 #include "config/ConsoleServices.h"
 #include "config/SettingsFile.h"
 #include "console/MicrophoneVolumeTable.h"
+#include "console/PeerHostAddresses.h"
 #include "console/StartupCommandLine.h"
 #include "console/StartupEnvironment.h"
 #include "console/StatusCounts.h"
@@ -168,6 +169,10 @@ public:
     void SetCallSession(int seat, std::unique_ptr<CallSession> session);
     void SetRegisterSessionPool(std::unique_ptr<RegisterSessionPool> pool);
     void SetRegisterClient(std::unique_ptr<RegisterClient> client);
+    // The nonce cache that the sessions and workers challenge with: the
+    // receive routine challenges a new INVITE with it too. Without one, every
+    // new INVITE takes a seat and its session decides.
+    void SetNonceCache(NonceKeyCache& nonceCache) { m_challengeNonces = &nonceCache; }
     RegisterSessionPool* GetRegisterSessionPool() { return m_registerPool.get(); }
     RegisterClient* GetRegisterClient() { return m_registerClient.get(); }
     // Opens the SIP socket with UdpRecv as its receiver; false when it does not
@@ -239,6 +244,7 @@ public:
     static constexpr const char* kUnknownMethodStatus = "SIP/2.0 501 Not Implemented";
     static constexpr const char* kNoHopsLeftStatus = "SIP/2.0 483 Too Many Hops";
     static constexpr const char* kBadExtensionStatus = "SIP/2.0 420 Bad Extension";
+    static constexpr const char* kChallengeStatus = "SIP/2.0 407 Authorization Required";
 
     // Start-up stage one, the engine's part of the main window's creation
     // (ConsoleCoreStartup.cpp): settings, records, the checks of the sound
@@ -333,6 +339,8 @@ private:
     void RouteRequest(const ReceivedDatagram& datagram);
     void RouteInvite(const ReceivedDatagram& datagram);
     void AnswerOptions(const ReceivedDatagram& datagram);
+    bool MayTakeSeat(const ReceivedDatagram& datagram);
+    void ChallengeStatelessly(const ReceivedDatagram& datagram);
     void RouteResponse(const ReceivedDatagram& datagram);
     void AnswerStatelessly(const ReceivedDatagram& datagram, const std::string& statusLine,
                            const std::string& extraLines = "");
@@ -395,6 +403,10 @@ private:
     int m_nextSessionIndex = 0;
     std::unique_ptr<RegisterSessionPool> m_registerPool;
     std::unique_ptr<RegisterClient> m_registerClient;
+    NonceKeyCache* m_challengeNonces = nullptr;
+    // Read by the receive routine only.
+    PeerHostAddresses m_peerHosts;
+    RepeatLimiter m_peerHostReadFailures;
 
     std::atomic<int> m_language{0};
     std::atomic<bool> m_earthquakeInProgress{false};

@@ -14,9 +14,11 @@
 #include "runtime/TextHelpers.h"
 #include "session/CallSession.h"
 #include "session/SessionSipLines.h"
+#include "sipstack/NonceKeyCache.h"
 #include "sipstack/SipFromHeader.h"
 #include "sipstack/SipLineText.h"
 #include "sipstack/SipParseError.h"
+#include "sipstack/SipProxyAuthorizationHeader.h"
 #include "sipstack/SipStatelessResponse.h"
 #include "sipstack/SipText.h"
 #include "sipstack/SipToHeader.h"
@@ -143,6 +145,26 @@ std::string UnsupportedRequirements(const std::vector<std::string>& lines)
         }
     });
     return unsupported;
+}
+
+// The nonce of the Proxy-Authorization lines as the session reads them (a
+// later line's fields replace an earlier one's); "" without one or for a line
+// the header class refuses.
+std::string ProxyAuthorizationNonce(const std::vector<std::string>& lines)
+{
+    struct Rule {
+        const char* lowerName;
+    };
+    static const std::vector<Rule> rules = {{"proxy-authorization"}};
+    SipProxyAuthorizationHeader credentials;
+    try {
+        ScanHeaderLines(lines, rules, [&](const Rule&, const std::string& line, const std::string&) {
+            credentials.Parse(line);
+        });
+    } catch (const SipParseError&) {
+        return "";
+    }
+    return credentials.GetNonce();
 }
 
 } // namespace
@@ -293,6 +315,10 @@ void ConsoleCore::RouteInvite(const ReceivedDatagram& datagram)
         AnswerStatelessly(datagram, kNoDialogStatus);
         return;
     }
+    if (index < 0 && !MayTakeSeat(datagram)) {
+        ChallengeStatelessly(datagram);
+        return;
+    }
     if (index < 0)
         index = FindIdleHandleForInvite(datagram.callID, datagram.fromTag);
     if (index < 0) {
@@ -301,6 +327,32 @@ void ConsoleCore::RouteInvite(const ReceivedDatagram& datagram)
         return;
     }
     SessionAt(index)->DispatchNewMem(MakeSipRecord(datagram));
+}
+
+// A seat goes only to a caller that its session may serve: the PBX, a
+// trusted peer host, or one whose credentials carry a nonce that this server
+// issued to its address (a stale one too: the session tells it so). Anyone
+// else must log in first, and is challenged here: a stranger's flood of
+// INVITEs costs no seat, so pages, schedules and alarms still find one.
+bool ConsoleCore::MayTakeSeat(const ReceivedDatagram& datagram)
+{
+    if (m_challengeNonces == nullptr || datagram.remoteIP == GetPbxInfo().ServerIP)
+        return true;
+    const std::string nonce = ProxyAuthorizationNonce(datagram.lines);
+    if (!nonce.empty() &&
+        m_challengeNonces->FindPubKey(nonce, datagram.remoteIP) != NonceKeyCache::NonceState::Unknown)
+        return true;
+    return m_peerHosts.Contains(datagram.remoteIP);
+}
+
+// The session's challenge, without a session: the nonce is recorded before
+// the 407 goes; the caller's ACK finds no dialog and is dropped.
+void ConsoleCore::ChallengeStatelessly(const ReceivedDatagram& datagram)
+{
+    const std::string nonce = m_challengeNonces->IssuePubKey(datagram.remoteIP);
+    AnswerStatelessly(datagram, kChallengeStatus,
+                      "Proxy-Authenticate: Digest realm=\"" + m_miscInfo.GetLocalIP() + "\", nonce=\"" + nonce +
+                          "\", algorithm=MD5\r\n");
 }
 
 // The REGISTER is dropped unanswered: the station sends it again within a

@@ -113,6 +113,7 @@ void ConsoleCore::CreateRegistrars()
 void ConsoleCore::CreateCallSessions()
 {
     StartupStep("CallSessions");
+    SetNonceCache(*m_nonceCache);
     for (int seat = 0; seat < SessionsInUse(); ++seat) {
         CallSession::Wiring wiring;
         wiring.OnSend = [this](const std::string& address, const std::string& message, int port) {

@@ -334,9 +334,10 @@ void CallRegisterSession::HandleRegister(const std::string& remoteIP, int remote
         SendBadRequest(RecvViaText);
         return;
     }
-    const int verifyResult = CheckCredentials();
+    bool staleNonce = false;
+    const int verifyResult = CheckCredentials(staleNonce);
     if (verifyResult == VERIFY_FAILED)
-        Send401ForCaller(RecvViaText);
+        Send401ForCaller(RecvViaText, staleNonce);
     else
         Send200ForRegister(RecvViaText, verifyResult);
 }
@@ -381,17 +382,25 @@ bool CallRegisterSession::LimitExpiry()
 }
 
 // Credentials count only with a nonce that this server issued to the
-// sender's address and that is still fresh.
-int CallRegisterSession::CheckCredentials()
+// sender's address and that is still fresh. A nonce of ours whose life is
+// over is checked all the same: only credentials that are correct for it
+// make the new challenge say the nonce was stale.
+int CallRegisterSession::CheckCredentials(bool& staleNonce)
 {
+    staleNonce = false;
     const std::string nonce = RecvAuthorization.GetNonce();
     if (nonce.empty() || RecvAuthorization.GetResponse().empty())
         return VERIFY_FAILED;
-    if (!m_nonceCache.FindPubKey(nonce, DialogState.GetRemoteAddress()))
+    const NonceKeyCache::NonceState nonceState = m_nonceCache.FindPubKey(nonce, DialogState.GetRemoteAddress());
+    if (nonceState == NonceKeyCache::NonceState::Unknown)
         return VERIFY_FAILED;
-    return VerifyUser(RecvAuthorization.GetUsername(), RecvAuthorization.GetRealm(), nonce,
-                      RecvAuthorization.GetUri(), RecvAuthorization.GetResponse(), RecvAuthorization.GetAlgorithm(),
-                      "REGISTER");
+    const int verifyResult = VerifyUser(RecvAuthorization.GetUsername(), RecvAuthorization.GetRealm(), nonce,
+                                        RecvAuthorization.GetUri(), RecvAuthorization.GetResponse(),
+                                        RecvAuthorization.GetAlgorithm(), "REGISTER");
+    if (nonceState == NonceKeyCache::NonceState::Fresh || verifyResult == VERIFY_FAILED)
+        return verifyResult;
+    staleNonce = true;
+    return VERIFY_FAILED;
 }
 
 // A station account (DeviceLists) takes precedence: when exactly one row has
@@ -443,16 +452,15 @@ int CallRegisterSession::VerifyUser(const std::string& username, const std::stri
     return VERIFY_FAILED;
 }
 
-void CallRegisterSession::Send401ForCaller(const std::string& viaText)
+void CallRegisterSession::Send401ForCaller(const std::string& viaText, bool staleNonce)
 {
     try {
         std::string message = ResponseHead("SIP/2.0 401 Unauthorized", viaText);
-        const std::string nonce = NewDigestNonce();
-        message += "WWW-Authenticate: Digest realm=\"" + RecvStartLine.RequestURI.Host + "\", nonce=\"" + nonce +
-                   "\", algorithm=MD5" + kLineEnd;
-        message += kContentLengthEnd;
         // Recorded before the challenge goes out, so the answer can never come first.
-        m_nonceCache.AddPubKey(nonce, DialogState.GetRemoteAddress());
+        const std::string nonce = m_nonceCache.IssuePubKey(DialogState.GetRemoteAddress());
+        message += "WWW-Authenticate: Digest realm=\"" + RecvStartLine.RequestURI.Host + "\", nonce=\"" + nonce +
+                   "\"" + (staleNonce ? ", stale=true" : "") + ", algorithm=MD5" + kLineEnd;
+        message += kContentLengthEnd;
         SendMessage(message);
     } catch (const std::exception& error) {
         ReportError("CallRegisterSession::Send401ForCaller", Send401ReportLine, error.what());

@@ -172,9 +172,13 @@ private:
     // Cuts both expiries to REGISTER_MAX_EXPIRES; false when either is
     // negative or the Contact's is no number.
     bool LimitExpiry();
-    int CheckCredentials();
+    // The account check for the REGISTER's credentials; `staleNonce` is set
+    // when they are correct but their nonce's life is over.
+    int CheckCredentials(bool& staleNonce);
 
-    void Send401ForCaller(const std::string& viaText);
+    // `staleNonce`: the challenge says so (stale=true), and the station
+    // answers it with the password it used, without asking anyone.
+    void Send401ForCaller(const std::string& viaText, bool staleNonce);
     void Send200ForRegister(const std::string& viaText, int verifyResult);
     void SendBadRequest(const std::string& viaText);
     // The status line, Via, From, To, Call-ID and CSeq lines of a response;

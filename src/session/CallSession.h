@@ -439,7 +439,8 @@ private:
     void Send200ForByeToCaller(const std::string& viaText);
     void Send200ForInfoToCaller(const std::string& viaText);
     void Send200ForCancelToCaller(const std::string& viaText);
-    void Send407ForCaller(const std::string& viaText);
+    // `staleNonce`: the challenge says so (stale=true).
+    void Send407ForCaller(const std::string& viaText, bool staleNonce);
     void Send487ForInviteToCaller();
     void SendErrorForInviteToCaller(int statusCode, const std::string& reason);
     void SendByeToCaller();
@@ -560,7 +561,7 @@ private:
     void ProcessPeerHostInvite();
     void ProcessPbxInvite();
     void ProcessAccountInvite(const std::string& remoteIP);
-    void ChallengeCaller();
+    void ChallengeCaller(bool staleNonce);
     void RefuseUnknownCaller(int statusCode, const std::string& reason);
     void CloseCallerWithError(int statusCode, const std::string& reason);
     void ProcessCallerAck();

@@ -214,16 +214,25 @@ void CallSession::ProcessPbxInvite()
 }
 
 // Anyone else logs in to an account by digest, with a nonce that this
-// server gave to this very address.
+// server gave to this very address and that is still fresh. Correct
+// credentials with a nonce of ours whose life is over are challenged as
+// stale: the caller answers with the same password, without asking anyone.
 void CallSession::ProcessAccountInvite(const std::string& remoteIP)
 {
     const SipProxyAuthorizationHeader& credentials = RecvProxyAuthorization;
     const std::string nonce = credentials.GetNonce();
-    if (nonce.empty() || credentials.GetResponse().empty() || m_wiring.NonceCache == nullptr ||
-        !m_wiring.NonceCache->FindPubKey(nonce, UaDialog[CALLER_INDEX]->GetRemoteAddress()) ||
-        VerifyUser(credentials.GetUsername(), credentials.GetRealm(), nonce, credentials.GetUri(),
-                   credentials.GetResponse(), credentials.GetAlgorithm(), "INVITE", remoteIP) != 0) {
-        ChallengeCaller();
+    const NonceKeyCache::NonceState nonceState =
+        nonce.empty() || credentials.GetResponse().empty() || m_wiring.NonceCache == nullptr
+            ? NonceKeyCache::NonceState::Unknown
+            : m_wiring.NonceCache->FindPubKey(nonce, UaDialog[CALLER_INDEX]->GetRemoteAddress());
+    if (nonceState == NonceKeyCache::NonceState::Unknown) {
+        ChallengeCaller(false);
+        return;
+    }
+    const bool verified = VerifyUser(credentials.GetUsername(), credentials.GetRealm(), nonce, credentials.GetUri(),
+                                     credentials.GetResponse(), credentials.GetAlgorithm(), "INVITE", remoteIP) == 0;
+    if (!verified || nonceState == NonceKeyCache::NonceState::Expired) {
+        ChallengeCaller(verified);
         return;
     }
     const std::string userName = credentials.GetUsername();
@@ -244,11 +253,11 @@ void CallSession::ProcessAccountInvite(const std::string& remoteIP)
 // Call-ID leaves the dialog before the 407 does: the caller's ACK then finds
 // no dialog, and its INVITE with credentials, however quick, takes a seat
 // anew instead of landing on this one while it is being freed.
-void CallSession::ChallengeCaller()
+void CallSession::ChallengeCaller(bool staleNonce)
 {
     ClearCustomerInfo();
     UaDialog[CALLER_INDEX]->SetCallID("");
-    Send407ForCaller(RecvViaText);
+    Send407ForCaller(RecvViaText, staleNonce);
     ClearRuntimeDataForCaller();
 }
 

@@ -148,12 +148,12 @@ void CallSession::Send180ToCaller()
 
 // The nonce is in the cache before the challenge leaves, so a quick answer
 // to it always finds it. The Call-ID is the request's: the dialog has let go of it.
-void CallSession::Send407ForCaller(const std::string& viaText)
+void CallSession::Send407ForCaller(const std::string& viaText, bool staleNonce)
 {
-    const std::string nonce = NewDigestNonce();
+    const std::string nonce = m_wiring.NonceCache != nullptr
+                                  ? m_wiring.NonceCache->IssuePubKey(UaDialog[CALLER_INDEX]->GetRemoteAddress())
+                                  : NewDigestNonce();
     const std::string realm = m_wiring.MiscInfo->GetLocalIP();
-    if (m_wiring.NonceCache != nullptr)
-        m_wiring.NonceCache->AddPubKey(nonce, UaDialog[CALLER_INDEX]->GetRemoteAddress());
     SendSipText(
         CALLER_INDEX, "CallSession::Send407ForCaller",
         [](const SipUaDialogState&) { return StatusLine("407 Authorization Required"); },
@@ -161,8 +161,8 @@ void CallSession::Send407ForCaller(const std::string& viaText)
             return EchoVia(viaText, CALLER_INDEX) + Line(RecvFrom.GetRawText()) +
                    Line(RecvTo.GetRawText() + ";tag=" + caller.GetLocalTag()) + Line("Call-ID: " + RecvCallID) +
                    CSeqLine(caller.GetRemoteCSeq(), "INVITE") +
-                   Line("Proxy-Authenticate: Digest realm=\"" + realm + "\", nonce=\"" + nonce +
-                        "\", algorithm=MD5") +
+                   Line("Proxy-Authenticate: Digest realm=\"" + realm + "\", nonce=\"" + nonce + "\"" +
+                        (staleNonce ? ", stale=true" : "") + ", algorithm=MD5") +
                    Line("Content-Length: 0") + kCrLf;
         });
 }

@@ -3,6 +3,7 @@
 #include "platform/DateTimeText.h"
 #include "runtime/ReportErrorThread.h"
 #include "runtime/ZoneTimeData.h"
+#include "sipstack/DigestCalc.h"
 #include "sipstack/SipText.h"
 
 
@@ -24,33 +25,60 @@ NonceKeyCache::NonceKeyCache(const ZoneTimeData& zoneTime, ReportErrorThread* er
 // In each operation the lock guard lives inside the try block, so it is
 // released before the handler reports.
 
+// When recording fails (reported), the nonce goes out all the same: its
+// answer is then challenged again.
+std::string NonceKeyCache::IssuePubKey(const std::string& address)
+{
+    std::string nonce;
+    try {
+        const std::lock_guard<std::mutex> guard(Lock);
+        const int64_t now = ZoneTime.GetSeconds();
+        const auto latest = LatestIssue.find(address);
+        if (latest != LatestIssue.end() && now < latest->second.issuedSeconds + NonceReuseSeconds)
+            return latest->second.nonce;
+        nonce = NewDigestNonce();
+        AddLocked(nonce, address, now);
+    } catch (const std::exception& error) {
+        ReportFailure("NonceKeyCache::AddPubKey", AddPubKeyReportLine, error);
+    }
+    return nonce;
+}
+
 void NonceKeyCache::AddPubKey(const std::string& nonce, const std::string& address)
 {
     try {
-        const std::string key = MakeKey(nonce, address);
         const std::lock_guard<std::mutex> guard(Lock);
         // Read under the lock, so the issues stay in the order of their times.
-        const int64_t now = ZoneTime.GetSeconds();
-        KeyList[key] = now;
-        IssueOrder.push_back({key, now});
-        // Every nonce has at least one issue, so this bounds both.
-        while (IssueOrder.size() > Capacity)
-            DropOldestLocked();
+        AddLocked(nonce, address, ZoneTime.GetSeconds());
     } catch (const std::exception& error) {
         ReportFailure("NonceKeyCache::AddPubKey", AddPubKeyReportLine, error);
     }
 }
 
-bool NonceKeyCache::FindPubKey(const std::string& nonce, const std::string& address)
+void NonceKeyCache::AddLocked(const std::string& nonce, const std::string& address, int64_t now)
+{
+    Issue issue{MakeKey(nonce, address), nonce, address, now};
+    KeyList[issue.key] = now;
+    LatestIssue[address] = issue;
+    IssueOrder.push_back(std::move(issue));
+    // Every nonce has at least one issue, so this bounds all three.
+    while (IssueOrder.size() > Capacity)
+        DropOldestLocked();
+}
+
+NonceKeyCache::NonceState NonceKeyCache::FindPubKey(const std::string& nonce, const std::string& address)
 {
     try {
         const std::string key = MakeKey(nonce, address);
         const std::lock_guard<std::mutex> guard(Lock);
-        return KeyList.contains(key);
+        const auto found = KeyList.find(key);
+        if (found == KeyList.end())
+            return NonceState::Unknown;
+        return ZoneTime.GetSeconds() < found->second + NonceLifeSeconds ? NonceState::Fresh : NonceState::Expired;
     } catch (const std::exception& error) {
         ReportFailure("NonceKeyCache::FindPubKey", FindPubKeyReportLine, error);
     }
-    return false;
+    return NonceState::Unknown;
 }
 
 void NonceKeyCache::PubKeyTimeOut()
@@ -58,7 +86,8 @@ void NonceKeyCache::PubKeyTimeOut()
     try {
         const int64_t now = ZoneTime.GetSeconds();
         const std::lock_guard<std::mutex> guard(Lock);
-        while (!IssueOrder.empty() && now >= IssueOrder.front().issuedSeconds + NonceLifeSeconds)
+        while (!IssueOrder.empty() &&
+               now >= IssueOrder.front().issuedSeconds + NonceLifeSeconds + ExpiredNonceKeptSeconds)
             DropOldestLocked();
     } catch (const std::exception& error) {
         ReportFailure("NonceKeyCache::PubKeyTimeOut", PubKeyTimeOutReportLine, error);
@@ -77,6 +106,10 @@ void NonceKeyCache::DropOldestLocked()
     const auto latest = KeyList.find(oldest.key);
     if (latest != KeyList.end() && latest->second == oldest.issuedSeconds)
         KeyList.erase(latest);
+    const auto latestToAddress = LatestIssue.find(oldest.address);
+    if (latestToAddress != LatestIssue.end() && latestToAddress->second.key == oldest.key &&
+        latestToAddress->second.issuedSeconds == oldest.issuedSeconds)
+        LatestIssue.erase(latestToAddress);
     IssueOrder.pop_front();
 }
 

@@ -3,16 +3,24 @@
 // The nonces that the server has handed out in its digest challenges (401 to
 // a REGISTER, 407 to an INVITE), each with the address of the peer it went
 // to. A peer's credentials are checked only when their nonce was issued to
-// that peer's address and is still fresh: the sweeper removes every nonce five
-// seconds after it was issued. A nonce is not used up by a check, so a
-// retransmitted request still passes.
+// that peer's address and is still fresh. A nonce is not used up by a check,
+// so a retransmitted request still passes.
 //
-// One cache serves every call session, registrar worker and the sweeper; one
-// lock guards it. Failures are reported after the lock is released.
+// A nonce lives five minutes: long enough that an answer to a challenge which
+// waited in a queue under overload, or was retransmitted a few times, still
+// finds it. After its life it is kept as long again, so that a peer that
+// returns with it is told its nonce is stale (and retries with a new one
+// without asking its user) instead of being refused as a stranger.
 //
-// Look-ups are hashed, and the cache holds at most its capacity: every
-// unauthenticated request adds a nonce, so a flood of them must cost neither
-// memory nor look-up time without bound. When full, the oldest nonce goes
+// One cache serves every call session, registrar worker, the receive routine
+// and the sweeper; one lock guards it. Failures are reported after the lock is
+// released.
+//
+// Memory stays bounded under a flood of unauthenticated requests: a peer
+// address challenged again within a minute gets the same nonce, so one
+// address holds at most a nonce a minute for as long as nonces are kept
+// (and every station behind one address translation shares them); and the
+// cache never holds more than its capacity. When full, the oldest nonce goes
 // first; its peer is simply challenged again.
 
 #include <cstddef>
@@ -29,9 +37,21 @@ class ZoneTimeData;
 
 class NonceKeyCache {
 public:
-    static constexpr int64_t NonceLifeSeconds = 5;
-    // Room for 14,000 challenges a second over a nonce's longest stay (its
-    // life plus one sweep interval).
+    // What the cache knows of a nonce that a peer presents.
+    enum class NonceState {
+        Unknown, // never issued to this address, or forgotten
+        Fresh,   // issued to this address and within its life
+        Expired, // issued to this address, but its life is over: the peer is told it is stale
+    };
+
+    static constexpr int64_t NonceLifeSeconds = 300;
+    // How long an expired nonce is still known as ours.
+    static constexpr int64_t ExpiredNonceKeptSeconds = 300;
+    // A peer challenged again within this time gets the nonce it got last, so
+    // every nonce handed out has at least four minutes of its life left.
+    static constexpr int64_t NonceReuseSeconds = 60;
+    // At most a nonce a minute for each of 10,000 peer addresses over the
+    // time nonces are kept.
     static constexpr size_t DefaultCapacity = 100'000;
     static constexpr int AddPubKeyReportLine = 43;
     static constexpr int PubKeyTimeOutReportLine = 73;
@@ -43,15 +63,20 @@ public:
     NonceKeyCache(const NonceKeyCache&) = delete;
     NonceKeyCache& operator=(const NonceKeyCache&) = delete;
 
+    // The nonce to challenge a peer address with: the one issued to it within
+    // the last NonceReuseSeconds, else a new one, recorded as AddPubKey does
+    // before it is returned, so that the answer can never arrive first. ""
+    // when it cannot be recorded.
+    std::string IssuePubKey(const std::string& address);
     // Records a nonce issued to a peer address (dotted IPv4, no port) at the
-    // clock's current second; issuing it again starts its life again. Call it
-    // before the challenge goes out, so the answer can never arrive first.
-    // When the cache is full the oldest nonce is dropped.
+    // clock's current second; issuing it again starts its life again. It
+    // becomes the address's nonce that IssuePubKey hands out again. When the
+    // cache is full the oldest nonce is dropped.
     void AddPubKey(const std::string& nonce, const std::string& address);
-    // True when the nonce (in any letter case) was issued to this address and
-    // has not been swept yet.
-    bool FindPubKey(const std::string& nonce, const std::string& address);
-    // Removes every nonce issued NonceLifeSeconds or more ago; the sweeper's work.
+    // Whether the nonce (in any letter case) was issued to this address, and
+    // whether it is still fresh.
+    NonceState FindPubKey(const std::string& nonce, const std::string& address);
+    // Forgets every nonce whose life and time kept after it are over; the sweeper's work.
     void PubKeyTimeOut();
 
     size_t GetCount();
@@ -59,9 +84,13 @@ public:
 private:
     struct Issue {
         std::string key; // lower-case nonce, "--", address
+        std::string nonce;
+        std::string address;
         int64_t issuedSeconds;
     };
 
+    // Call with the lock held.
+    void AddLocked(const std::string& nonce, const std::string& address, int64_t now);
     // Call with the lock held: removes the oldest issue, and its nonce unless
     // that was issued again later.
     void DropOldestLocked();
@@ -70,6 +99,7 @@ private:
     const size_t Capacity;
     std::unordered_map<std::string, int64_t> KeyList; // key -> second of its latest issue
     std::deque<Issue> IssueOrder;                      // every issue, oldest first
+    std::unordered_map<std::string, Issue> LatestIssue; // address -> the latest issue to it
     std::mutex Lock;
     ReportErrorThread* const ErrorReporter;
     const ZoneTimeData& ZoneTime;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The sweeper of the digest nonce cache: every two seconds it removes the
-// nonces whose life is over. So a nonce lives from five to about seven seconds.
+// nonces whose life, and the time an expired nonce is kept, are over.
 
 #include "platform/LoopThread.h"
 

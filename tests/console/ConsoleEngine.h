@@ -65,6 +65,7 @@ public:
         ChooseRtpPorts(misc);
 
         core.SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(core, nonceCache, &errorReporter));
+        core.SetNonceCache(nonceCache);
 
         for (int seat = 0; seat < kSessions; ++seat) {
             auto session = std::make_unique<CallSession>(SessionWiring(seat));

@@ -85,6 +85,9 @@ TEST(ConsoleEngineTest, SixSimultaneousInvitesTakeFiveSeatsAndTheSixthIsAnOverlo
 TEST(ConsoleEngineTest, OptionsAreAnsweredAndACallFindingEverySeatTakenHearsBusy)
 {
     ConsoleEngine engine(true);
+    // The caller is a trusted peer host: a stranger is challenged before any seat is looked for.
+    engine.core.GetConfigDatabase().Execute("INSERT INTO DMZ (HostAddr,HostName,UseState) VALUES (?,?,?)",
+                                            {"127.0.0.1", "Proxy", SqlBool(true)});
     // A reservation only tries the session's lock: it may take a few tries.
     for (int seat = 0; seat < ConsoleEngine::kSessions; ++seat)
         ASSERT_TRUE(WaitFor([&] { return engine.Session(seat).ReserveForDirectBroadcast("101", DIRECT_STATIONS_BROADCAST); }));

@@ -5,7 +5,13 @@
 #include "registration/RegisterClient.h"
 #include "runtime/SipTimer.h"
 
+#include "config/NewConfigFile.h"
+#include "config/SchemaUpgrades.h"
+#include "sipstack/NonceKeyCache.h"
+
 #include <gtest/gtest.h>
+
+#include <numeric>
 
 using namespace zelmora;
 using namespace zelmora::test;
@@ -346,4 +352,108 @@ TEST_F(DispatchTest, SoundReportReplacesAConnectedStationsLevelOnlyFromItsOwnAdd
         EXPECT_EQ(c.level1002, tables.core.GetStationSound("1002"));
         EXPECT_EQ("", tables.core.GetStationSound("1003"));
     }
+}
+
+// A new INVITE takes a seat only when its session may serve the caller: a
+// trusted peer host, the PBX, or a caller whose credentials carry a nonce
+// that this server issued to its address (a stale one too, which the session
+// then tells it). Anyone else is challenged by the receive routine itself,
+// with a nonce recorded for its address and no seat: a stranger's flood of
+// INVITEs leaves every seat free and adds one nonce, not one a request.
+TEST_F(DispatchTest, AStrangersInviteIsChallengedWithoutASeat)
+{
+    MakeNewConfigFile(tables.folder.File("Config.a"), "admin-test");
+    ASSERT_TRUE(RunSchemaUpgrades(tables.core.GetConfigDatabase(), std::chrono::system_clock::now()));
+    tables.core.GetConfigDatabase().Execute("INSERT INTO DMZ (HostAddr,HostName,UseState) VALUES (?,?,?)",
+                                            {"127.0.0.8", "Peer", SqlBool(true)});
+    tables.core.GetConfigDatabase().Execute("INSERT INTO DMZ (HostAddr,HostName,UseState) VALUES (?,?,?)",
+                                            {"127.0.0.9", "Disabled peer", SqlBool(false)});
+    PBX_INFO pbx;
+    pbx.ServerIP = "127.0.0.10";
+    tables.core.SetPbxInfo(pbx);
+    tables.core.GetMiscInfo().SetLocalIP("127.0.0.1");
+    ZoneTimeData& clock = tables.core.GetZoneTime();
+    NonceKeyCache nonces{clock, nullptr};
+    tables.core.SetNonceCache(nonces);
+    ASSERT_TRUE(tables.core.OpenSipSocket("127.0.0.1", 0));
+    LoopbackPeer peer;
+    const auto invite = [](const std::string& callID, const std::string& credentials) {
+        return Request("INVITE", "From: <sip:ata1@127.0.0.1>;tag=t\r\nTo: <sip:9000@127.0.0.1>\r\nCall-ID: " +
+                                     callID + "\r\n" + credentials);
+    };
+    const auto withNonce = [](const std::string& nonce) {
+        return "Proxy-Authorization: Digest username=\"ata1\", realm=\"127.0.0.1\", nonce=\"" + nonce +
+               "\", uri=\"sip:9000@127.0.0.1\", response=\"00000000000000000000000000000000\"\r\n";
+    };
+    const auto queued = [&] {
+        const std::array<int, 5> counts = tables.QueueCounts();
+        return std::accumulate(counts.begin(), counts.end(), 0);
+    };
+    const auto seatsTaken = [&] {
+        int taken = 0;
+        for (int seat = 0; seat < ConsoleTables::kSessions; ++seat)
+            taken += tables.Session(seat).GetLegState(CALLER_INDEX) == IDLE ? 0 : 1;
+        return taken;
+    };
+
+    tables.SetAllIdle();
+    tables.Receive(invite("flood-0", ""), "127.0.0.1", peer.Port());
+    const auto challenge = peer.Receive(2000);
+    ASSERT_TRUE(challenge.has_value());
+    EXPECT_EQ("SIP/2.0 407 Authorization Required", SplitLines(*challenge).front());
+    const std::string challengeStart = "\r\nProxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"";
+    const size_t at = challenge->find(challengeStart);
+    ASSERT_NE(std::string::npos, at) << *challenge;
+    const std::string nonce = challenge->substr(at + challengeStart.size(), 32);
+    EXPECT_NE(std::string::npos, challenge->find("\", algorithm=MD5\r\n", at)) << *challenge;
+    EXPECT_NE(std::string::npos, challenge->find("\r\nCall-ID: flood-0\r\n"));
+    EXPECT_EQ(NonceKeyCache::NonceState::Fresh, nonces.FindPubKey(nonce, "127.0.0.1"));
+    EXPECT_EQ(0, seatsTaken());
+    EXPECT_EQ((std::array<int, 5>{0, 0, 0, 0, 0}), tables.QueueCounts());
+
+    // A flood: every INVITE is challenged with the same nonce, none takes a seat.
+    for (int index = 1; index <= 200; ++index) {
+        tables.Receive(invite("flood-" + std::to_string(index), ""), "127.0.0.1", peer.Port());
+        const auto again = peer.Receive(2000);
+        ASSERT_TRUE(again.has_value());
+        ASSERT_NE(std::string::npos, again->find("nonce=\"" + nonce + "\"")) << *again;
+    }
+    EXPECT_EQ(1u, nonces.GetCount());
+    EXPECT_EQ(0, seatsTaken());
+    EXPECT_EQ(0, queued());
+
+    nonces.AddPubKey("0123456789abcdef0123456789abcdef", "127.0.0.2");
+    struct Case {
+        const char* name;
+        std::string address;
+        std::string credentials;
+        bool seated;
+    };
+    const Case cases[] = {
+        {"a made-up nonce", "127.0.0.1", withNonce("ffffffffffffffffffffffffffffffff"), false},
+        {"a nonce issued to another address", "127.0.0.1", withNonce("0123456789abcdef0123456789abcdef"), false},
+        {"a disabled peer host", "127.0.0.9", "", false},
+        {"the nonce issued to the caller", "127.0.0.1", withNonce(nonce), true},
+        {"a trusted peer host", "127.0.0.8", "", true},
+        {"the PBX", "127.0.0.10", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tables.SetAllIdle();
+        const int queuedBefore = queued();
+        tables.Receive(invite(std::string("case-") + c.name, c.credentials), c.address, peer.Port());
+        EXPECT_EQ(c.seated ? 1 : 0, seatsTaken());
+        EXPECT_EQ(c.seated ? 1 : 0, queued() - queuedBefore);
+        if (!c.seated && c.address == "127.0.0.1") {
+            const auto answer = peer.Receive(2000);
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_TRUE(answer->starts_with("SIP/2.0 407 ")) << *answer;
+        }
+    }
+
+    // Past its life the nonce is stale, and still takes a seat: the session tells the caller.
+    clock.SetElapsedMs(clock.GetMilliseconds() + NonceKeyCache::NonceLifeSeconds * 1000);
+    tables.SetAllIdle();
+    tables.Receive(invite("stale", withNonce(nonce)), "127.0.0.1", peer.Port());
+    EXPECT_EQ(1, seatsTaken());
 }

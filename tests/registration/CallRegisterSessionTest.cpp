@@ -19,6 +19,7 @@
 
 using namespace zelmora;
 using namespace zelmora::test;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -229,8 +230,8 @@ TEST_F(RegistrarTest, ChallengeLayoutEchoesViasAndAddsTheWorkersTag)
     EXPECT_EQ(lines[9], "");
     // The nonce is in the cache for the sender's address only.
     const std::string nonce = QuotedParameter(answer.message, "nonce");
-    EXPECT_TRUE(nonceCache.FindPubKey(nonce, "10.0.0.77"));
-    EXPECT_FALSE(nonceCache.FindPubKey(nonce, kStationIP));
+    EXPECT_EQ(nonceCache.FindPubKey(nonce, "10.0.0.77"), NonceKeyCache::NonceState::Fresh);
+    EXPECT_EQ(nonceCache.FindPubKey(nonce, kStationIP), NonceKeyCache::NonceState::Unknown);
 }
 
 TEST_F(RegistrarTest, AnswerToTheChallengeIsAcceptedByAnotherWorkerAndRecordsTheContact)
@@ -262,18 +263,46 @@ TEST_F(RegistrarTest, AnswerToTheChallengeIsAcceptedByAnotherWorkerAndRecordsThe
     EXPECT_THAT(RegistrarErrors(), IsEmpty());
 }
 
-TEST_F(RegistrarTest, CredentialsCountOnlyFromTheChallengedAddressWhileTheNonceLives)
+// A nonce counts from the address it was issued to, for five minutes: an
+// answer that waited in a queue under overload, or was retransmitted, still
+// counts. Past its life, correct credentials are told the nonce is stale,
+// with a new one, which the station uses without asking anyone; wrong ones,
+// or a nonce long forgotten, get a plain challenge.
+TEST_F(RegistrarTest, CredentialsCountFromTheChallengedAddressWhileTheNonceLivesAndAreThenToldItIsStale)
 {
     RegisterRequest request;
     const auto challenge = Exchange(request);
-    request.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10",
-                                              QuotedParameter(challenge.message, "nonce"), kServerUri);
+    const std::string nonce = QuotedParameter(challenge.message, "nonce");
+    EXPECT_THAT(challenge.message, Not(HasSubstr("stale")));
+    const auto withPassword = [&](const std::string& password, const std::string& withNonce) {
+        RegisterRequest answer = request;
+        answer.cseq = 2;
+        answer.authorization = AuthorizationLine("1001", password, "192.168.1.10", withNonce, kServerUri);
+        return answer;
+    };
+    const std::string kStale = "\", stale=true, algorithm=MD5\r\n";
 
-    EXPECT_THAT(Exchange(request, "10.0.0.10").message, ::testing::StartsWith("SIP/2.0 401"));
-    clock.SetElapsedMs(10'000);
+    EXPECT_THAT(Exchange(withPassword("secret1001", nonce), "10.0.0.10").message,
+                AllOf(::testing::StartsWith("SIP/2.0 401"), Not(HasSubstr("stale"))));
+    clock.SetElapsedMs(6'000);
     nonceCache.PubKeyTimeOut();
-    EXPECT_THAT(Exchange(request).message, ::testing::StartsWith("SIP/2.0 401"));
-    EXPECT_EQ(database.ContactColumns("1001").at("HostInfo"), "");
+    EXPECT_THAT(Exchange(withPassword("secret1001", nonce)).message, ::testing::StartsWith("SIP/2.0 200 OK"));
+
+    clock.SetElapsedMs(NonceKeyCache::NonceLifeSeconds * 1000);
+    nonceCache.PubKeyTimeOut();
+    const auto stale = Exchange(withPassword("secret1001", nonce));
+    EXPECT_THAT(stale.message, AllOf(::testing::StartsWith("SIP/2.0 401 Unauthorized\r\n"), HasSubstr(kStale)));
+    const std::string newNonce = QuotedParameter(stale.message, "nonce");
+    EXPECT_NE(newNonce, nonce);
+    EXPECT_THAT(Exchange(withPassword("wrong", nonce)).message,
+                AllOf(::testing::StartsWith("SIP/2.0 401"), Not(HasSubstr("stale"))));
+    EXPECT_THAT(Exchange(withPassword("secret1001", newNonce)).message, ::testing::StartsWith("SIP/2.0 200 OK"));
+
+    clock.SetElapsedMs((NonceKeyCache::NonceLifeSeconds + NonceKeyCache::ExpiredNonceKeptSeconds) * 1000);
+    nonceCache.PubKeyTimeOut();
+    EXPECT_THAT(Exchange(withPassword("secret1001", nonce)).message,
+                AllOf(::testing::StartsWith("SIP/2.0 401"), Not(HasSubstr("stale"))));
+    EXPECT_THAT(RegistrarErrors(), IsEmpty());
 }
 
 TEST_F(RegistrarTest, VerifyUserPrefersTheStationRowAndFallsBackToAtaList)

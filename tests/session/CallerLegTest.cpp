@@ -207,6 +207,50 @@ TEST(CallerInviteTest, AnAccountIsChallengedWithoutKeepingTheSeatAndItsAnswerAcc
     }
 }
 
+// Past its life a nonce of ours is stale: the right password is challenged
+// with a new nonce marked stale=true, which the caller answers without asking
+// its user; a wrong one gets a plain challenge. A nonce counts for five
+// minutes, so an answer some seconds late is still served.
+TEST(CallerInviteTest, AnAccountWithAnExpiredNonceIsToldItIsStaleAndALateAnswerServed)
+{
+    CallerHarness harness;
+    harness.FromCaller(Invite(), kAta);
+    const std::string nonce = NonceOf(harness.LastSent());
+    EXPECT_EQ(std::string::npos, harness.LastSent().find("stale"));
+    harness.FromCaller(CallerRequest("ACK", 1), kAta);
+    const auto advanceSeconds = [&](int64_t seconds) {
+        harness.zone.SetElapsedMs(harness.zone.GetMilliseconds() + seconds * 1000);
+        harness.nonceCache.PubKeyTimeOut();
+    };
+    advanceSeconds(NonceKeyCache::NonceLifeSeconds);
+
+    std::string newNonce;
+    for (const char* password : {"wrong", "secret"}) {
+        SCOPED_TRACE(password);
+        harness.ClearSent();
+        Probe::SetLegState(*harness.session, CALLER_INDEX, INCOMING);
+        harness.FromCaller(Invite(Credentials("ata1", password, nonce)), kAta);
+        ASSERT_EQ(std::vector<std::string>{"SIP/2.0 407 Authorization Required"}, harness.SentStartLines());
+        const std::string challenge = harness.LastSent();
+        newNonce = NonceOf(challenge);
+        EXPECT_NE(nonce, newNonce);
+        const bool stale = std::string(password) == "secret";
+        EXPECT_EQ(stale, challenge.find("Proxy-Authenticate: Digest realm=\"10.0.0.1\", nonce=\"" + newNonce +
+                                        "\", stale=true, algorithm=MD5\r\n") != std::string::npos)
+            << challenge;
+        EXPECT_TRUE(harness.session->IsIdle());
+        harness.FromCaller(CallerRequest("ACK", 1), kAta);
+    }
+
+    advanceSeconds(6);
+    harness.ClearSent();
+    Probe::SetLegState(*harness.session, CALLER_INDEX, INCOMING);
+    harness.FromCaller(Invite(Credentials("ata1", "secret", newNonce)), kAta);
+    ASSERT_FALSE(harness.SentStartLines().empty());
+    EXPECT_EQ("SIP/2.0 100 Trying", harness.SentStartLines().front());
+    EXPECT_EQ(ATA_GROUPS_BROADCAST, harness.session->GetCustomerInfo().BroadcastKind);
+}
+
 TEST(CallerInviteTest, AnAccountThatCannotBeLoadedAfterItsLoginIsRefused)
 {
     CallerHarness harness;

@@ -25,33 +25,49 @@ protected:
     NonceKeyCache cache{clock, nullptr};
 };
 
+constexpr auto Fresh = NonceKeyCache::NonceState::Fresh;
+constexpr auto Expired = NonceKeyCache::NonceState::Expired;
+constexpr auto Unknown = NonceKeyCache::NonceState::Unknown;
+
 } // namespace
 
 TEST_F(NonceKeyCacheTest, NonceIsAcceptedFromItsOwnAddressOnly)
 {
     SetSeconds(100);
     cache.AddPubKey(kNonce, "10.0.0.9");
-    EXPECT_TRUE(cache.FindPubKey(kNonce, "10.0.0.9"));
-    EXPECT_TRUE(cache.FindPubKey(kNonce, "10.0.0.9")); // not used up
-    EXPECT_TRUE(cache.FindPubKey("4F1C0A9E8B7D6C5B4A39281706F5E4D3", "10.0.0.9"));
-    EXPECT_FALSE(cache.FindPubKey(kNonce, "10.0.0.10"));
-    EXPECT_FALSE(cache.FindPubKey(kNonce, "10.0.0.90"));
-    EXPECT_FALSE(cache.FindPubKey(kNonce.substr(1), "10.0.0.9"));
-    EXPECT_FALSE(cache.FindPubKey("", ""));
+    EXPECT_EQ(cache.FindPubKey(kNonce, "10.0.0.9"), Fresh);
+    EXPECT_EQ(cache.FindPubKey(kNonce, "10.0.0.9"), Fresh); // not used up
+    EXPECT_EQ(cache.FindPubKey("4F1C0A9E8B7D6C5B4A39281706F5E4D3", "10.0.0.9"), Fresh);
+    EXPECT_EQ(cache.FindPubKey(kNonce, "10.0.0.10"), Unknown);
+    EXPECT_EQ(cache.FindPubKey(kNonce, "10.0.0.90"), Unknown);
+    EXPECT_EQ(cache.FindPubKey(kNonce.substr(1), "10.0.0.9"), Unknown);
+    EXPECT_EQ(cache.FindPubKey("", ""), Unknown);
 }
 
-TEST_F(NonceKeyCacheTest, NonceLivesFiveSecondsUntilTheNextSweep)
+// A nonce is fresh for five minutes (an answer that waited in a queue under
+// overload still counts), then known as ours but expired for five more, so
+// that its peer can be told it is stale; only then does a sweep forget it.
+TEST_F(NonceKeyCacheTest, NonceIsFreshForItsLifeThenExpiredUntilSwept)
 {
     SetSeconds(100);
     cache.AddPubKey(kNonce, "10.0.0.9");
-    SetSeconds(104);
+    SetSeconds(106);
     cache.PubKeyTimeOut();
-    EXPECT_TRUE(cache.FindPubKey(kNonce, "10.0.0.9"));
-    SetSeconds(106); // past its life, but found until a sweep removes it
-    EXPECT_TRUE(cache.FindPubKey(kNonce, "10.0.0.9"));
-    SetSeconds(105);
+    EXPECT_EQ(cache.FindPubKey(kNonce, "10.0.0.9"), Fresh);
+    SetSeconds(399);
+    EXPECT_EQ(cache.FindPubKey(kNonce, "10.0.0.9"), Fresh);
+    SetSeconds(400);
     cache.PubKeyTimeOut();
-    EXPECT_FALSE(cache.FindPubKey(kNonce, "10.0.0.9"));
+    EXPECT_EQ(cache.FindPubKey(kNonce, "10.0.0.9"), Expired);
+    EXPECT_EQ(cache.FindPubKey(kNonce, "10.0.0.10"), Unknown);
+    SetSeconds(699);
+    cache.PubKeyTimeOut();
+    EXPECT_EQ(cache.FindPubKey(kNonce, "10.0.0.9"), Expired);
+    SetSeconds(700);
+    EXPECT_EQ(cache.FindPubKey(kNonce, "10.0.0.9"), Expired); // until a sweep forgets it
+    cache.PubKeyTimeOut();
+    EXPECT_EQ(cache.FindPubKey(kNonce, "10.0.0.9"), Unknown);
+    EXPECT_EQ(cache.GetCount(), 0u);
 }
 
 TEST_F(NonceKeyCacheTest, IssuingAgainRestartsTheLife)
@@ -61,15 +77,58 @@ TEST_F(NonceKeyCacheTest, IssuingAgainRestartsTheLife)
     cache.AddPubKey("aa", "10.0.0.9");
     SetSeconds(103);
     cache.AddPubKey(kNonce, "10.0.0.9");
-    SetSeconds(105);
+    SetSeconds(401);
     cache.PubKeyTimeOut();
-    EXPECT_TRUE(cache.FindPubKey(kNonce, "10.0.0.9"));
-    EXPECT_FALSE(cache.FindPubKey("aa", "10.0.0.9"));
-    SetSeconds(108);
+    EXPECT_EQ(cache.FindPubKey(kNonce, "10.0.0.9"), Fresh);
+    EXPECT_EQ(cache.FindPubKey("aa", "10.0.0.9"), Expired);
+    SetSeconds(700);
     cache.PubKeyTimeOut();
-    EXPECT_FALSE(cache.FindPubKey(kNonce, "10.0.0.9"));
+    EXPECT_EQ(cache.FindPubKey(kNonce, "10.0.0.9"), Expired);
+    EXPECT_EQ(cache.FindPubKey("aa", "10.0.0.9"), Unknown);
+    SetSeconds(703);
+    cache.PubKeyTimeOut();
+    EXPECT_EQ(cache.FindPubKey(kNonce, "10.0.0.9"), Unknown);
     cache.PubKeyTimeOut(); // sweeping an empty cache
-    EXPECT_FALSE(cache.FindPubKey(kNonce, "10.0.0.9"));
+    EXPECT_EQ(cache.FindPubKey(kNonce, "10.0.0.9"), Unknown);
+}
+
+// A peer challenged again within a minute gets the nonce it got last, so a
+// flood of unauthenticated requests from one address adds a nonce a minute,
+// not one a request, and stations behind one address share it. Each address
+// has its own.
+TEST_F(NonceKeyCacheTest, AnAddressChallengedAgainWithinAMinuteGetsTheSameNonce)
+{
+    SetSeconds(100);
+    const std::string first = cache.IssuePubKey("10.0.0.9");
+    ASSERT_EQ(first.size(), 32u);
+    EXPECT_EQ(cache.FindPubKey(first, "10.0.0.9"), Fresh);
+    const std::string other = cache.IssuePubKey("10.0.0.10");
+    EXPECT_NE(other, first);
+    for (int64_t second = 100; second < 160; ++second) {
+        SetSeconds(second);
+        for (int request = 0; request < 5000; ++request)
+            ASSERT_EQ(cache.IssuePubKey("10.0.0.9"), first);
+        cache.PubKeyTimeOut();
+    }
+    EXPECT_EQ(cache.GetCount(), 2u);
+
+    SetSeconds(160);
+    const std::string second = cache.IssuePubKey("10.0.0.9");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(cache.FindPubKey(first, "10.0.0.9"), Fresh);
+    EXPECT_EQ(cache.IssuePubKey("10.0.0.9"), second);
+    // A nonce recorded for the address is the one handed out next.
+    cache.AddPubKey(kNonce, "10.0.0.9");
+    EXPECT_EQ(cache.IssuePubKey("10.0.0.9"), kNonce);
+
+    // An hour of the flood holds only the nonces of the last ten minutes.
+    for (int64_t minute = 3; minute < 63; ++minute) {
+        SetSeconds(minute * 60);
+        (void)cache.IssuePubKey("10.0.0.9");
+        cache.PubKeyTimeOut();
+    }
+    EXPECT_LE(cache.GetCount(), 11u);
+    EXPECT_EQ(cache.FindPubKey(first, "10.0.0.9"), Unknown);
 }
 
 // The one real-time check of the sweeper: it sweeps on its own within a tick
@@ -80,11 +139,11 @@ TEST_F(NonceKeyCacheTest, SweeperRemovesExpiredNoncesAndStopsPromptly)
     cache.AddPubKey(kNonce, "10.0.0.9");
     NonceKeyTimerThread sweeper(cache);
     sweeper.Start();
-    SetSeconds(105);
+    SetSeconds(100 + NonceKeyCache::NonceLifeSeconds + NonceKeyCache::ExpiredNonceKeptSeconds);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (cache.FindPubKey(kNonce, "10.0.0.9") && std::chrono::steady_clock::now() < deadline)
+    while (cache.FindPubKey(kNonce, "10.0.0.9") != Unknown && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(cache.FindPubKey(kNonce, "10.0.0.9"));
+    EXPECT_EQ(cache.FindPubKey(kNonce, "10.0.0.9"), Unknown);
     const auto stopStarted = std::chrono::steady_clock::now();
     sweeper.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - stopStarted, std::chrono::seconds(1));
@@ -117,8 +176,9 @@ TEST_F(NonceKeyCacheTest, ManyThreadsIssueAndCheckWhileSweeping)
                 const std::string nonce = std::to_string(worker) + "n" + std::to_string(i % 50);
                 const int64_t issued = clock.GetSeconds();
                 cache.AddPubKey(nonce, address);
-                // Only a sweep at or after issued + 5 s may have removed it.
-                if (!cache.FindPubKey(nonce, address) && clock.GetSeconds() < issued + NonceKeyCache::NonceLifeSeconds)
+                // Only its age may have ended its life.
+                if (cache.FindPubKey(nonce, address) != Fresh &&
+                    clock.GetSeconds() < issued + NonceKeyCache::NonceLifeSeconds)
                     ++lost;
                 (void)cache.FindPubKey(nonce, "10.0.2.1");
             }
@@ -133,7 +193,7 @@ TEST_F(NonceKeyCacheTest, ManyThreadsIssueAndCheckWhileSweeping)
     EXPECT_EQ(lost, 0);
 }
 
-// A flood of unauthenticated requests adds a nonce each: the cache keeps its
+// Requests from ever new addresses add a nonce each: the cache keeps its
 // newest nonces up to its capacity, and a sweep still removes them by age.
 TEST_F(NonceKeyCacheTest, FullCacheDropsTheOldestNonceFirst)
 {
@@ -147,15 +207,15 @@ TEST_F(NonceKeyCacheTest, FullCacheDropsTheOldestNonceFirst)
     EXPECT_EQ(small.GetCount(), 3u);
     small.AddPubKey("n4", "10.0.0.9");
     EXPECT_EQ(small.GetCount(), 3u);
-    EXPECT_FALSE(small.FindPubKey("n2", "10.0.0.9"));
-    EXPECT_TRUE(small.FindPubKey("n1", "10.0.0.9"));
-    EXPECT_TRUE(small.FindPubKey("n3", "10.0.0.9"));
-    EXPECT_TRUE(small.FindPubKey("n4", "10.0.0.9"));
+    EXPECT_EQ(Unknown, small.FindPubKey("n2", "10.0.0.9"));
+    EXPECT_EQ(Fresh, small.FindPubKey("n1", "10.0.0.9"));
+    EXPECT_EQ(Fresh, small.FindPubKey("n3", "10.0.0.9"));
+    EXPECT_EQ(Fresh, small.FindPubKey("n4", "10.0.0.9"));
     small.AddPubKey("n5", "10.0.0.9");
-    EXPECT_FALSE(small.FindPubKey("n3", "10.0.0.9"));
+    EXPECT_EQ(Unknown, small.FindPubKey("n3", "10.0.0.9"));
     EXPECT_EQ(small.GetCount(), 3u);
 
-    SetSeconds(106);
+    SetSeconds(701);
     small.PubKeyTimeOut();
     EXPECT_EQ(small.GetCount(), 0u);
 }
@@ -166,9 +226,9 @@ TEST_F(NonceKeyCacheTest, DefaultCapacityHoldsEveryNonceOfAFullRateBurst)
     for (int i = 0; i < 60'000; ++i)
         cache.AddPubKey("nonce" + std::to_string(i), "10.0.0.9");
     EXPECT_EQ(cache.GetCount(), 60'000u);
-    EXPECT_TRUE(cache.FindPubKey("nonce0", "10.0.0.9"));
-    EXPECT_TRUE(cache.FindPubKey("nonce59999", "10.0.0.9"));
-    SetSeconds(105);
+    EXPECT_EQ(Fresh, cache.FindPubKey("nonce0", "10.0.0.9"));
+    EXPECT_EQ(Fresh, cache.FindPubKey("nonce59999", "10.0.0.9"));
+    SetSeconds(700);
     cache.PubKeyTimeOut();
     EXPECT_EQ(cache.GetCount(), 0u);
 }
