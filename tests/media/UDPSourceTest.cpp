@@ -125,6 +125,8 @@ TEST(UDPSource, APortInUseGivesWayToAnotherEvenPortAndIsReportedOnce)
 // socket, and a later start, once descriptors are free again, opens it.
 TEST(UDPSource, WithoutADescriptorLeftThereIsNoSocketAndTheFailureNamesThePort)
 {
+    if (test::kSanitizerNeedsDescriptors)
+        GTEST_SKIP() << "the sanitizer's run-time needs descriptors of its own";
     LoopbackPeer holder;
     UDPSource source;
     SetUpReports reports;

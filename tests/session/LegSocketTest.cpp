@@ -168,6 +168,8 @@ TEST(LegSocket, ALegWhosePortIsTakenOffersThePortItBoundAndIsHeard)
 // stations with the reason; each failure names the port.
 TEST(LegSocket, AStationWhoseLegHasNoSocketIsLeftOutAndNamedWithTheReason)
 {
+    if (kSanitizerNeedsDescriptors)
+        GTEST_SKIP() << "the sanitizer's run-time needs descriptors of its own";
     LegSocketSession s;
     SystemLogLines systemLog;
     CallSession& session = *s.h.session;
@@ -204,6 +206,8 @@ TEST(LegSocket, AStationWhoseLegHasNoSocketIsLeftOutAndNamedWithTheReason)
 // the INVITE is refused at once.
 TEST(LegSocket, ACallerIsRefusedWhileTheCallerLegHasNoSocket)
 {
+    if (kSanitizerNeedsDescriptors)
+        GTEST_SKIP() << "the sanitizer's run-time needs descriptors of its own";
     RtpPortBlock ports;
     ASSERT_TRUE(LeaseRtpPorts(ports, 3, 3));
     CallerHarness h;

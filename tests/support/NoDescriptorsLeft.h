@@ -15,7 +15,24 @@
 #include <stdexcept>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELMORA_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELMORA_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace zelmora::test {
+
+// AddressSanitizer's run-time (with UndefinedBehaviorSanitizer's type checks)
+// opens files of its own while it checks a call, so it reports false faults in
+// a process without descriptors; the tests that take them all skip that tree.
+#ifdef ZELMORA_TEST_ADDRESS_SANITIZER
+inline constexpr bool kSanitizerNeedsDescriptors = true;
+#else
+inline constexpr bool kSanitizerNeedsDescriptors = false;
+#endif
 
 class NoDescriptorsLeft {
 public:
