@@ -64,6 +64,16 @@ bool CanBecomePlanTime(const std::string& text, char blank)
            CanBecomeField(text, 6, blank, 0, 59);
 }
 
+std::string TypedSoFar(const std::string& text, size_t typedEnd, char blank)
+{
+    std::string typed = text;
+    for (size_t index = typedEnd; index < typed.size(); ++index) {
+        if (typed[index] >= '0' && typed[index] <= '9')
+            typed[index] = blank;
+    }
+    return typed;
+}
+
 bool IsPlanDate(const std::string& text)
 {
     if (text.size() != 10 || text[4] != '/' || text[7] != '/')

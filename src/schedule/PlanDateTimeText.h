@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace zelmora {
@@ -17,5 +18,12 @@ bool IsPlanTime(const std::string& text);
 // at every key refuses the key that would make it wrong.
 bool CanBecomePlanDate(const std::string& text, char blank);
 bool CanBecomePlanTime(const std::string& text, char blank);
+
+// A field typed over from its start holds the operator's digits before
+// `typedEnd` and the old ones, which the next keys replace, from there on:
+// this is the text with those old digits as `blank`, the part to judge with
+// the two above. Judging the whole text instead would refuse the 2 of
+// "22:59:00" typed over "04:02:20", since the field holds "24:02:20" on the way.
+std::string TypedSoFar(const std::string& text, size_t typedEnd, char blank);
 
 } // namespace zelmora

@@ -112,5 +112,35 @@ TEST(PlanDateTimeTextTest, APartlyTypedDateOrTimeIsRefusedOnlyWhenItCanNoLongerB
         EXPECT_EQ(CanBecomePlanDate(c.text, '_'), c.canBecome) << c.text;
 }
 
+// A field typed over from its start: the digits after the cursor are old ones
+// the next keys replace, so only what was typed before it is judged.
+TEST(PlanDateTimeTextTest, OnlyTheDigitsTypedSoFarDecideWhetherAKeyIsTaken)
+{
+    struct Case {
+        const char* text; // the field after the key
+        size_t typedEnd;  // the cursor after the key
+        bool taken;
+    };
+    const auto judge = [](const Case& c) {
+        const std::string typed = TypedSoFar(c.text, c.typedEnd, '_');
+        return c.text[2] == ':' ? CanBecomePlanTime(typed, '_') : CanBecomePlanDate(typed, '_');
+    };
+    for (const Case& c : {
+             // 22:59:00 over 04:02:20: "24" and "22:52" on the way.
+             Case{"24:02:20", 1, true}, Case{"22:02:20", 3, true}, Case{"22:52:20", 4, true},
+             // 2027/01/31 over 2026/12/15: month "02" and day "35" on the way.
+             Case{"2027/02/15", 6, true}, Case{"2027/01/35", 9, true}, Case{"2027/01/31", 10, true},
+             // Impossible whatever follows: refused at their key.
+             Case{"25:02:20", 3, false}, Case{"04:62:20", 4, false}, Case{"2027/13/15", 7, false},
+             Case{"2027/02/30", 10, false}, Case{"2027/04/31", 10, false}, Case{"2027/01/45", 9, false},
+             // Their valid neighbours.
+             Case{"23:59:59", 8, true}, Case{"2028/02/29", 10, true}, Case{"2027/12/31", 10, true},
+             // The whole text judged once typing reaches the end.
+             Case{"24:00:00", 8, false}})
+        EXPECT_EQ(judge(c), c.taken) << c.text << " typed to " << c.typedEnd;
+    EXPECT_EQ(TypedSoFar("04:02:20", 3, '_'), "04:__:__");
+    EXPECT_EQ(TypedSoFar("2027/01/35", 0, '_'), "____/__/__");
+}
+
 } // namespace
 } // namespace zelmora::test
