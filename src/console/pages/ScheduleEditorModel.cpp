@@ -182,6 +182,9 @@ void ScheduleEditorModel::Modify()
     if (m_modes.Editing() || !HasCurrentDataRow())
         return;
     const ScheduleRow& row = m_rows[static_cast<size_t>(m_currentRow)];
+    // The editor starts from the row as stored: values left over from an
+    // earlier edit belong to no row and would be written over this one.
+    Fill(row);
     m_modes.BeginModify(row.Stored.Text(LogIDColumn));
     m_targetIDs = row.Stored.Text(TargetIDColumn);
     ListCaptureDevices();
@@ -210,12 +213,12 @@ PageMessages ScheduleEditorModel::Save(int language)
 
     const EditorMode mode = m_modes.Mode();
     const int logID = OwnExcludedLogID();
-    m_modes.BackToBrowse();
     PageMessages messages;
     std::string result;
     try {
         const bool stored = Write(mode, logID);
         // Also a row found gone: the grid then shows what is stored now. A failed reload is shown too.
+        m_modes.BackToBrowse();
         messages = Load();
         if (stored) {
             if (mode == EditorMode::New && !m_rows.empty())
@@ -228,7 +231,8 @@ PageMessages ScheduleEditorModel::Save(int language)
             result = kScheduleGone.In(language);
         }
     } catch (const DatabaseError& error) {
-        // The editor keeps what was typed; the grid is not reloaded.
+        // Nothing was written: the page goes on adding or modifying with what
+        // was typed, so a retried Save stores it where it was meant to go.
         result = error.what();
     }
     messages.push_back({PageMessage::Kind::Result, result + tips});

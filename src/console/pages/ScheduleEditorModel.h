@@ -127,7 +127,10 @@ public:
     PageMessages Load();
     PageMessages Cancel();
     void New();
+    // Starts from the current row as stored.
     void Modify();
+    // A stored write (or a row found gone) returns to browse and reloads; a
+    // refused or failed write leaves the page adding or modifying what was typed.
     PageMessages Save(int language);
     PageMessages Delete(int language);
     // Cuts the broadcast of the current row that a session runs now, if any.

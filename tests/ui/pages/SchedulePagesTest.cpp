@@ -180,6 +180,126 @@ TEST_F(SchedulePagesTest, DateAndTimeFieldsRefuseKeysThatMakeThemWrong)
     EXPECT_EQ(date->text(), "2026/12/31");
 }
 
+// The operator types a whole date or time over the one the page proposed,
+// from the field's first digit: every typed digit ends where it was typed.
+TEST_F(SchedulePagesTest, AWholeDateOrTimeTypedOverTheProposalIsTaken)
+{
+    host.ShowPage("PlanOneSheet");
+    FindControl<QPushButton>(planOne, "spSkinButton23")->click();
+    struct Case {
+        const char* field;
+        QString proposed;
+        QString typed;
+        QString wanted;
+    };
+    const Case cases[] = {
+        {"spSkinTimeEdit1", "04:02:20", "225900", "22:59:00"},
+        {"spSkinTimeEdit1", "05:30:00", "201500", "20:15:00"},
+        {"spSkinDateEdit1", "2026/12/15", "20270131", "2027/01/31"},
+        {"spSkinDateEdit1", "2026/05/20", "20261105", "2026/11/05"},
+    };
+    for (const Case& c : cases) {
+        auto* edit = FindControl<QLineEdit>(planOne, c.field);
+        edit->setText(c.proposed);
+        edit->setCursorPosition(0);
+        TypeDigits(*edit, c.typed);
+        EXPECT_EQ(edit->text().toStdString(), c.wanted.toStdString()) << c.proposed.toStdString() << " overtyped";
+    }
+}
+
+// Typing stopped half way over the proposal leaves no time (a 2 over the 0
+// of 04:02:20 gives 24:02:20): Save refuses it and stores nothing.
+TEST_F(SchedulePagesTest, ATimeLeftImpossibleByOvertypingIsRefusedAtSave)
+{
+    host.ShowPage("PlanOneSheet");
+    FindControl<QPushButton>(planOne, "spSkinButton23")->click();
+    planOne.TakeChosenTargets(TargetType::Group, "01", "Lobby"); // the chooser's answer shows the model's editor
+    FindControl<QLineEdit>(planOne, "spSkinEdit13")->setText(bell);
+    FindControl<QLineEdit>(planOne, "spSkinDateEdit1")->setText("2030/01/02");
+    auto* time = FindControl<QLineEdit>(planOne, "spSkinTimeEdit1");
+    time->setText("04:02:20");
+    time->setCursorPosition(0);
+    TypeDigits(*time, "2");
+    ASSERT_EQ(time->text(), "24:02:20");
+    FindControl<QPushButton>(planOne, "spSkinButton24")->click();
+    ASSERT_EQ(host.informationBoxes.size(), 1u);
+    EXPECT_EQ(host.informationBoxes[0], "Please enter the Enable Time's time as hh:nn:ss.");
+    EXPECT_EQ(planOne.Model().Modes().Mode(), EditorMode::New);
+    EXPECT_TRUE(Database().Query("SELECT 1 FROM PlanOne").empty());
+}
+
+// A Save of a new schedule that the database refuses leaves the typed values
+// in the editor; Modify must then start from the selected row, not store the
+// new schedule's values over it.
+TEST_F(SchedulePagesTest, ANewScheduleTheDatabaseRefusedNeverOverwritesTheSelectedRow)
+{
+    Database().Execute("INSERT INTO PlanOne (PlanName,PlanDateTime,TargetType,TargetID,UseState,PlanMusic,Volume,"
+                       "DefaultVolume,DelayPlayTime,RepeatTime,PlaySource,PlayMicrophoneTime) "
+                       "VALUES ('Existing','2030/01/02 08:00:00',1,'20001','true',?,35,'true',0,0,0,30)",
+                       {bell.toStdString()});
+    host.ShowPage("PlanOneSheet");
+    FindControl<QPushButton>(planOne, "spSkinButton23")->click();
+    FindControl<QLineEdit>(planOne, "spSkinEdit10")->setText("Typed new one");
+    FindControl<QLineEdit>(planOne, "spSkinEdit13")->setText(bell);
+    FindControl<QLineEdit>(planOne, "spSkinDateEdit1")->setText("2031/05/06");
+    FindControl<QLineEdit>(planOne, "spSkinTimeEdit1")->setText("09:30:00");
+    FindControl<QRadioButton>(planOne, "spSkinRadioButton2")->click();
+    planOne.TakeChosenTargets(TargetType::Station, "20002", "Station 20002");
+    Database().Execute("CREATE TRIGGER refuse_new BEFORE INSERT ON PlanOne BEGIN SELECT RAISE(ABORT,'disk is full'); END");
+    auto* save = FindControl<QPushButton>(planOne, "spSkinButton24");
+    auto* modify = FindControl<QPushButton>(planOne, "spSkinButton28");
+    save->click();
+    ASSERT_FALSE(host.informationBoxes.empty());
+    EXPECT_TRUE(host.informationBoxes.back().contains("disk is full")) << host.informationBoxes.back().toStdString();
+    Database().Execute("DROP TRIGGER refuse_new");
+
+    // Still adding what was typed: Modify cannot be reached, Save and Cancel can.
+    EXPECT_EQ(planOne.Model().Modes().Mode(), EditorMode::New);
+    EXPECT_EQ(FindControl<QLineEdit>(planOne, "spSkinEdit10")->text(), "Typed new one");
+    EXPECT_FALSE(modify->isEnabled());
+    EXPECT_TRUE(save->isEnabled());
+    SaveScreenshotsInBothLanguages(host, planOne, "PlanOneSheet-refused", 1100, 640);
+    FindControl<QTableWidget>(planOne, "spSkinStringGrid4")->setCurrentCell(0, 0);
+    modify->click();
+    EXPECT_EQ(FindControl<QLineEdit>(planOne, "spSkinEdit10")->text(), "Typed new one");
+
+    // Cancel, then Modify and Save of the selected row store that row as it was.
+    FindControl<QPushButton>(planOne, "spSkinButton26")->click();
+    FindControl<QTableWidget>(planOne, "spSkinStringGrid4")->setCurrentCell(0, 0);
+    modify->click();
+    EXPECT_EQ(FindControl<QLineEdit>(planOne, "spSkinEdit10")->text(), "Existing");
+    save->click();
+    const auto rows = Database().Query("SELECT PlanName,PlanDateTime FROM PlanOne");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Text(0), "Existing");
+    EXPECT_EQ(rows[0].Text(1), "2030/01/02 08:00:00");
+}
+
+// A refused New retried once the database takes it stores the typed schedule as a new row.
+TEST_F(SchedulePagesTest, ANewScheduleRefusedOnceIsStoredByTheNextSave)
+{
+    host.ShowPage("PlanOneSheet");
+    FindControl<QPushButton>(planOne, "spSkinButton23")->click();
+    planOne.TakeChosenTargets(TargetType::Group, "01", "Lobby");
+    FindControl<QLineEdit>(planOne, "spSkinEdit10")->setText("Retried");
+    FindControl<QLineEdit>(planOne, "spSkinEdit13")->setText(bell);
+    FindControl<QLineEdit>(planOne, "spSkinDateEdit1")->setText("2031/05/06");
+    FindControl<QLineEdit>(planOne, "spSkinTimeEdit1")->setText("09:30:00");
+    Database().Execute("CREATE TRIGGER refuse_new BEFORE INSERT ON PlanOne BEGIN SELECT RAISE(ABORT,'database is locked'); END");
+    FindControl<QPushButton>(planOne, "spSkinButton24")->click();
+    Database().Execute("DROP TRIGGER refuse_new");
+    FindControl<QPushButton>(planOne, "spSkinButton24")->click();
+    ASSERT_EQ(host.informationBoxes.size(), 2u);
+    EXPECT_TRUE(host.informationBoxes[0].startsWith("write data error: database is locked"))
+        << host.informationBoxes[0].toStdString();
+    EXPECT_TRUE(host.informationBoxes[1].startsWith("Successfully created.")) << host.informationBoxes[1].toStdString();
+    EXPECT_EQ(planOne.Model().Modes().Mode(), EditorMode::Browse);
+    const auto rows = Database().Query("SELECT PlanName,PlanDateTime FROM PlanOne");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Text(0), "Retried");
+    EXPECT_EQ(rows[0].Text(1), "2031/05/06 09:30:00");
+}
+
 TEST_F(SchedulePagesTest, EveryFixedTextHasItsControl)
 {
     // A missing control would leave its text unset in one language.
