@@ -95,6 +95,7 @@ UserAccountAnswer SysUserInfoRules::SaveModify(const UserAccountEdit& edit, int 
     const std::string key = m_modes.EditKey();
     // An empty password field keeps the stored one: the page never shows it.
     const std::string hash = edit.Password.empty() ? "" : MakePasswordHash(edit.Password);
+    int changed = 0;
     try {
         DatabaseConnection connection = m_core.GetConfigDatabase().Open();
         // Checked and written under one hold of the database lock, so no other write slips in between.
@@ -102,35 +103,34 @@ UserAccountAnswer SysUserInfoRules::SaveModify(const UserAccountEdit& edit, int 
         if (!staysAdministrator && IsLastAdministrator(connection, key))
             return {false, true, kLastAdministrator.In(language)};
         m_modes.BackToBrowse();
-        const int changed =
+        changed =
             hash.empty()
                 ? connection.Execute("UPDATE SysUserInfo SET UserName=?,UserGroup=?,UseState=?,NoteText=? WHERE UserID=?",
                                      {edit.UserName, edit.GroupEntry, SqlBool(edit.Enabled), edit.NoteText, key})
                 : connection.Execute(
                       "UPDATE SysUserInfo SET UserName=?,UserPassword=?,UserGroup=?,UseState=?,NoteText=? WHERE UserID=?",
                       {edit.UserName, hash, edit.GroupEntry, SqlBool(edit.Enabled), edit.NoteText, key});
-        if (changed == 0)
-            return {false, false, kNoAccount.In(language)};
     } catch (const DatabaseError& error) {
         m_modes.BackToBrowse();
         return {false, false, kSaveFailed.In(language, error.what())};
     }
-    return Stored(kModified, language);
+    // Read again once the connection is closed.
+    return changed == 0 ? Gone(language) : Stored(kModified, language);
 }
 
 UserAccountAnswer SysUserInfoRules::Delete(const std::string& userID)
 {
     const int language = m_core.GetLanguage();
+    int changed = 0;
     try {
         DatabaseConnection connection = m_core.GetConfigDatabase().Open();
         if (IsLastAdministrator(connection, userID))
             return {false, false, kLastAdministrator.In(language)};
-        if (connection.Execute("DELETE FROM SysUserInfo WHERE UserID=?", {userID}) == 0)
-            return {false, false, kNoAccount.In(language)};
+        changed = connection.Execute("DELETE FROM SysUserInfo WHERE UserID=?", {userID});
     } catch (const DatabaseError& error) {
         return {false, false, kDeleteFailed.In(language, error.what())};
     }
-    return Stored(kDeleted, language);
+    return changed == 0 ? Gone(language) : Stored(kDeleted, language);
 }
 
 bool SysUserInfoRules::IsLastAdministrator(DatabaseConnection& connection, const std::string& userID)
@@ -145,7 +145,14 @@ UserAccountAnswer SysUserInfoRules::Stored(const PageText& text, int language)
 {
     const std::string failure = Load();
     // The change is stored even when the table cannot be read again; both are said.
-    return {true, false, failure.empty() ? text.In(language) : text.In(language) + "\n" + failure};
+    return {true, false, failure.empty() ? text.In(language) : text.In(language) + "\n" + failure, true};
+}
+
+UserAccountAnswer SysUserInfoRules::Gone(int language)
+{
+    const std::string failure = Load();
+    const std::string gone = kNoAccount.In(language);
+    return {false, false, failure.empty() ? gone : gone + "\n" + failure, true};
 }
 
 } // namespace zelmora

@@ -38,6 +38,9 @@ struct UserAccountAnswer {
     // A check refused the typed values: the message box, and the mode stays.
     bool refusedByCheck = false;
     std::string message;
+    // The table was read again (after a stored change, or an account found
+    // gone), so the grid shows Accounts() anew.
+    bool reloaded = false;
 };
 
 // The user accounts page's rules: loading the table, the editor's modes and
@@ -95,6 +98,8 @@ public:
     UserAccountAnswer Save(const UserAccountEdit& edit);
     // Deletes the account and reloads the table.
     UserAccountAnswer Delete(const std::string& userID);
+    // A Save or Delete that found its account removed by another operator
+    // also reloads the table, so that the account leaves the grid.
 
 private:
     UserAccountAnswer SaveNew(const UserAccountEdit& edit, int language);
@@ -104,6 +109,8 @@ private:
     static bool IsLastAdministrator(DatabaseConnection& connection, const std::string& userID);
     // The answer to a stored write: the table is read again.
     UserAccountAnswer Stored(const PageText& text, int language);
+    // The answer to a write whose account is gone: a failure, and the table is read again.
+    UserAccountAnswer Gone(int language);
 
     ConsoleCore& m_core;
     EditorModeMachine m_modes;

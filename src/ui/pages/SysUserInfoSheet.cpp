@@ -269,8 +269,9 @@ void SysUserInfoSheet::spSkinButton7Click()
     if (answer.message.empty())
         return; // browse mode: nothing to save
     ApplyModes();
-    if (answer.stored) {
+    if (answer.reloaded)
         FillGrid();
+    if (answer.stored) {
         // A new account is shown selected: the last row that bears its name.
         const std::vector<UserAccount>& accounts = m_rules.Accounts();
         for (int row = static_cast<int>(accounts.size()) - 1; wasNew && row >= 0; --row) {
@@ -293,7 +294,7 @@ void SysUserInfoSheet::spSkinButton10Click()
         && !Host().AskYesNo(Text(SysUserInfoRules::kDeleteAdministrator.In(language))))
         return;
     const UserAccountAnswer answer = m_rules.Delete(m_rules.Accounts()[static_cast<size_t>(row)].UserID);
-    if (answer.stored)
+    if (answer.reloaded)
         FillGrid();
     Host().ShowInformationBox(Text(answer.message));
 }

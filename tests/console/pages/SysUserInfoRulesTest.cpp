@@ -193,8 +193,12 @@ TEST_F(SysUserInfoRulesTest, AnAccountGoneMeanwhileIsAFailureNotASuccess)
     EXPECT_FALSE(answer.stored);
     EXPECT_EQ(answer.message, SysUserInfoRules::kNoAccount.English);
     EXPECT_EQ(rules.Modes().Mode(), EditorMode::Browse);
+    // The table is read again, as after a stored change: the account is no longer listed.
+    EXPECT_TRUE(answer.reloaded);
+    EXPECT_EQ(rules.Accounts().size(), 1u);
     answer = rules.Delete("gone");
     EXPECT_FALSE(answer.stored);
+    EXPECT_TRUE(answer.reloaded);
     EXPECT_EQ(answer.message, SysUserInfoRules::kNoAccount.English);
 }
 

@@ -150,6 +150,33 @@ TEST_F(SysUserInfoSheetTest, AnAccountIDInUseNeverOverwritesAnotherAccount)
     EXPECT_EQ(Buttons(), kEditing);
 }
 
+// An account deleted by another operator meanwhile: Save and Delete say so and
+// the grid shows what is stored, as the station page does.
+TEST_F(SysUserInfoSheetTest, AnAccountGoneMeanwhileLeavesTheGrid)
+{
+    for (const bool modify : {true, false}) {
+        AddAccount("gone", kUsersGroup);
+        sheet.spSkinButton9->click(); // Refresh
+        SelectRow(2);
+        ASSERT_EQ(Cell(2, 0), "gone");
+        if (modify) {
+            sheet.spSkinButton11->click();
+            sheet.spSkinEdit3->setText("Renamed");
+        }
+        host.Core().GetConfigDatabase().Execute("DELETE FROM SysUserInfo WHERE UserID='gone'");
+        (modify ? sheet.spSkinButton7 : sheet.spSkinButton10)->click();
+        EXPECT_EQ(host.informationBoxes.back(), "write data error: the account no longer exists.");
+        EXPECT_EQ(sheet.spSkinStringGrid1->rowCount(), 2) << (modify ? "Modify" : "Delete");
+        EXPECT_NE(sheet.spSkinEdit3->text().toStdString(), "Renamed");
+        EXPECT_EQ(Buttons(), kBrowse);
+    }
+    for (const int language : {0, 1}) {
+        host.SetLanguage(language);
+        sheet.SetLanguageTexts(language);
+        test::SavePageScreenshot(sheet, "SysUserInfoSheet-gone", language);
+    }
+}
+
 // New mode as the operator meets it: the lowest role and enabled.
 TEST_F(SysUserInfoSheetTest, NewModeScreenshotsInBothLanguages)
 {
