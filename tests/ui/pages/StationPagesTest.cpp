@@ -185,7 +185,7 @@ TEST_F(StationPagesTest, GroupNamePageKeepsARefusedNameInTheEditor)
     host.ShowPage("GroupInfoSheet");
     auto* grid = Find<QTableWidget>(page, "spSkinStringGrid6");
     const QString tooLong(65, 'x');
-    for (const QString& typed : {tooLong, QString("  ")}) {
+    for (const QString& typed : {QString("  "), tooLong}) {
         host.informationBoxes.clear();
         grid->item(4, 1)->setText(typed);
         QCoreApplication::processEvents();
