@@ -444,8 +444,13 @@ void MicrophoneSheet::PressMicrophone()
     MicrophoneBroadcast::Request request;
     request.targetIds = m_targets.ids;
     request.hasTargets = !m_targets.ids.empty() && (!IsGroupPage() || m_stationView->count() > 0);
-    request.start.promptMusic = m_promptMusic->text().toStdString();
-    request.start.endMusic = m_endMusic->text().toStdString();
+    // The tones that may be stored are the ones played.
+    DirectBroadcastSettings tones;
+    tones.PromptMusic = m_promptMusic->text().toStdString();
+    tones.EndMusic = m_endMusic->text().toStdString();
+    MicrophoneBroadcast::KeepPlayableTones(tones, m_storedSettings, Host().Language());
+    request.start.promptMusic = tones.PromptMusic;
+    request.start.endMusic = tones.EndMusic;
     request.start.volume = m_defaultVolume->isChecked() ? -1 : m_volume->value();
     request.start.promptBeepTone = m_promptBeep->isChecked();
     ApplyOutcome(m_broadcast.Press(request, Host().Language()));
