@@ -1,5 +1,6 @@
 #include "platform/RiffWaveFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@ namespace zelmora {
 
 namespace {
 
+constexpr uint32_t kRiffHeaderSize = 12; // "RIFF", its size, the form type
 constexpr uint32_t kChunkHeaderSize = 8;
 constexpr uint32_t kFormatRecordSize = 16;
 
@@ -35,6 +37,8 @@ bool RiffWaveFile::Fail(const std::string& reason)
 {
     m_format = WaveFormat{};
     m_data.clear();
+    m_dataOffset = 0;
+    m_dataSize = 0;
     m_error = reason;
     return false;
 }
@@ -50,36 +54,66 @@ bool RiffWaveFile::HasWaveHeader(const std::string& path)
            && std::memcmp(header + 8, "WAVE", 4) == 0;
 }
 
-bool RiffWaveFile::Load(const std::string& path)
+bool RiffWaveFile::OpenRiff(const std::string& path, std::ifstream& file, uint64_t& fileSize, uint32_t& riffSize)
 {
     m_format = WaveFormat{};
     m_data.clear();
+    m_dataOffset = 0;
+    m_dataSize = 0;
     m_error.clear();
 
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    file.open(path, std::ios::binary | std::ios::ate);
     if (!file)
         return Fail("cannot open " + path);
-    const auto fileSize = static_cast<uint64_t>(file.tellg());
-
-    uint8_t header[12];
+    fileSize = static_cast<uint64_t>(file.tellg());
+    uint8_t header[kRiffHeaderSize];
     if (fileSize < sizeof header || !ReadAt(file, 0, header, sizeof header))
         return Fail("file too short for a RIFF header");
     if (std::memcmp(header, "RIFF", 4) != 0)
         return Fail("not a RIFF file");
-    // The RIFF chunk's size counts its form type and every sub-chunk.
-    const uint64_t riffEnd = kChunkHeaderSize + uint64_t{ReadUint32(header + 4)};
-    if (riffEnd > fileSize || riffEnd < sizeof header)
-        return Fail("RIFF chunk size runs past the end of the file");
+    riffSize = ReadUint32(header + 4);
+    return true;
+}
 
+bool RiffWaveFile::Load(const std::string& path)
+{
+    std::ifstream file;
+    uint64_t fileSize = 0;
+    uint32_t riffSize = 0;
+    if (!OpenRiff(path, file, fileSize, riffSize))
+        return false;
+    // The RIFF chunk's size counts its form type and every sub-chunk.
+    const uint64_t riffEnd = kChunkHeaderSize + uint64_t{riffSize};
+    if (riffEnd > fileSize || riffEnd < kRiffHeaderSize)
+        return Fail("RIFF chunk size runs past the end of the file");
+    if (!FindDataChunk(file, riffEnd, false))
+        return false;
+    m_data.resize(m_dataSize);
+    if (m_dataSize > 0 && !ReadAt(file, m_dataOffset, m_data.data(), static_cast<uint32_t>(m_dataSize)))
+        return Fail("cannot read data chunk");
+    return true;
+}
+
+bool RiffWaveFile::LoadHeader(const std::string& path)
+{
+    std::ifstream file;
+    uint64_t fileSize = 0;
+    uint32_t riffSize = 0;
+    return OpenRiff(path, file, fileSize, riffSize) && FindDataChunk(file, fileSize, true);
+}
+
+bool RiffWaveFile::FindDataChunk(std::ifstream& file, uint64_t end, bool streamed)
+{
     bool formatFound = false;
-    uint64_t offset = sizeof header;
-    while (offset + kChunkHeaderSize <= riffEnd) {
+    uint64_t offset = kRiffHeaderSize;
+    while (offset + kChunkHeaderSize <= end) {
         uint8_t chunk[kChunkHeaderSize];
         if (!ReadAt(file, offset, chunk, kChunkHeaderSize))
             return Fail("cannot read chunk header");
         const uint32_t size = ReadUint32(chunk + 4);
         const uint64_t body = offset + kChunkHeaderSize;
-        if (body + size > riffEnd)
+        const bool isData = formatFound && std::memcmp(chunk, "data", 4) == 0;
+        if (body + size > end && !(isData && streamed))
             return Fail("chunk size runs past the end of the RIFF chunk");
 
         if (!formatFound && std::memcmp(chunk, "fmt ", 4) == 0) {
@@ -95,10 +129,9 @@ bool RiffWaveFile::Load(const std::string& path)
             m_format.BlockAlign = ReadUint16(record + 12);
             m_format.BitsPerSample = ReadUint16(record + 14);
             formatFound = true;
-        } else if (formatFound && std::memcmp(chunk, "data", 4) == 0) {
-            m_data.resize(size);
-            if (size > 0 && !ReadAt(file, body, m_data.data(), size))
-                return Fail("cannot read data chunk");
+        } else if (isData) {
+            m_dataOffset = body;
+            m_dataSize = std::min<uint64_t>(size, end - body);
             return true;
         }
         // Chunks are word-aligned: an odd size is followed by one pad byte.

@@ -13,13 +13,16 @@ using namespace zelmora::test;
 
 namespace {
 
-// A 16 kHz stereo file of the given length, so every conversion has work to do.
-std::string WriteSound(const TempFolder& folder, const std::string& name, int milliseconds)
+// A 16 kHz stereo file of the given length, so every conversion has work to do;
+// `streamed`: with the "unknown" sizes ffmpeg writes to a pipe.
+std::string WriteSound(const TempFolder& folder, const std::string& name, int milliseconds, bool streamed = false)
 {
     std::vector<int16_t> samples(static_cast<size_t>(2 * 16 * milliseconds));
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<int16_t>((i % 40) * 300);
-    const std::vector<uint8_t> bytes = PcmWave(samples, FormatBody(1, 2, 16000, 16));
+    std::vector<uint8_t> bytes = PcmWave(samples, FormatBody(1, 2, 16000, 16));
+    if (streamed)
+        bytes = WithStreamedSizes(bytes, 0xFFFFFFFFu, 0xFFFFFFFFu);
     std::ofstream file(folder.File(name), std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return folder.File(name);
@@ -61,6 +64,17 @@ TEST(ConvertVoiceFile, OneFileBecomesANarrowbandCopyInTemp)
     EXPECT_NEAR(SecondsOf(copy), 0.6, 0.01);
     // The copies and parts made on the way are gone.
     EXPECT_EQ(FilesIn(h.folder.File("temp")), std::vector<std::string>{std::filesystem::path(copy).filename()});
+}
+
+// A wave streamed to a pipe (its sizes unknown) is played to its end.
+TEST(ConvertVoiceFile, AStreamedWaveIsConvertedWhole)
+{
+    SessionHarness h;
+    const std::string source = WriteSound(h.folder, "streamed.wav", 500, true);
+
+    const std::string copy = CallSessionProbe::ConvertVoiceFile(*h.session, source, "", "", 0, 0);
+
+    EXPECT_NEAR(SecondsOf(copy), 0.6, 0.01);
 }
 
 TEST(ConvertVoiceFile, JoinsTheNamedFilesWithSilenceAndRepeats)

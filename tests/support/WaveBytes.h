@@ -5,6 +5,7 @@
 
 #include "support/TempFolder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -70,6 +71,22 @@ inline std::vector<uint8_t> PcmWave(const std::vector<int16_t>& samples,
     AppendChunk(chunks, "fmt ", format);
     AppendChunk(chunks, "data", data);
     return RiffWave(chunks);
+}
+
+// The wave with its RIFF and data sizes replaced, as a program streaming its
+// output to a pipe leaves them "unknown": sox writes 0x7FFFF024 and 0x7FFFF000,
+// ffmpeg 0xFFFFFFFF for both.
+inline std::vector<uint8_t> WithStreamedSizes(std::vector<uint8_t> wave, uint32_t riffSize, uint32_t dataSize)
+{
+    const auto setAt = [&wave](size_t offset, uint32_t value) {
+        for (size_t i = 0; i < 4; ++i)
+            wave[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    setAt(4, riffSize);
+    const std::string data = "data";
+    const auto chunk = std::search(wave.begin() + 12, wave.end(), data.begin(), data.end());
+    setAt(static_cast<size_t>(chunk - wave.begin()) + 4, dataSize);
+    return wave;
 }
 
 // Writes the bytes to `name` in a folder of this test process's own, so that

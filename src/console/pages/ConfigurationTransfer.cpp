@@ -19,7 +19,7 @@ const PageText ConfigurationTransfer::kExportFolderTitle{"Please select export F
 const PageText ConfigurationTransfer::kImportFolderTitle{"Please select import Folder", "請選擇匯入目錄"};
 const PageText ConfigurationTransfer::kExportCompleted{"Export completed.", "系統資料匯出完成"};
 const PageText ConfigurationTransfer::kExportIntoProgramFolder{
-    "The program's own folder cannot hold an export.Failed to export Data.", "不可匯出至系統程式目錄,匯出失敗"};
+    "The program's own folder cannot hold an export. Failed to export Data.", "不可匯出至系統程式目錄,匯出失敗"};
 const PageText ConfigurationTransfer::kExportConfigFailed{
     "Could not write the config.backup file.Failed to export Data.", "無法寫入系統資料檔 config.backup,匯出失敗"};
 const PageText ConfigurationTransfer::kExportHistoryFailed{

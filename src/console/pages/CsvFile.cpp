@@ -1,6 +1,8 @@
 #include "console/pages/CsvFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +27,16 @@ std::string CsvFile::Line(const std::vector<std::string>& fields)
     return line + "\r\n";
 }
 
-bool CsvFile::Write(const std::string& path, const std::vector<std::vector<std::string>>& lines)
+namespace {
+
+CsvFile::WriteResult FailedWith(int error)
+{
+    return {false, false, std::system_category().message(error)};
+}
+
+} // namespace
+
+CsvFile::WriteResult CsvFile::Write(const std::string& path, const std::vector<std::vector<std::string>>& lines)
 {
     // Written under a temporary name and renamed over `path` once whole, so
     // a failed export leaves an earlier file as it was. A leftover of that
@@ -33,17 +44,18 @@ bool CsvFile::Write(const std::string& path, const std::vector<std::vector<std::
     // from leading the bytes elsewhere.
     struct stat existing {};
     if (lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
-        return false; // a folder, a device or a link is no export file
+        return {false, true, {}}; // a folder, a device or a link is no export file
     const std::string part = path + ".part";
     unlink(part.c_str());
     const int created = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (created < 0)
-        return false;
+        return FailedWith(errno);
     std::FILE* file = fdopen(created, "wb");
     if (file == nullptr) {
+        const int error = errno;
         close(created);
         unlink(part.c_str());
-        return false;
+        return FailedWith(error);
     }
     bool written = true;
     for (const std::vector<std::string>& fields : lines) {
@@ -52,12 +64,16 @@ bool CsvFile::Write(const std::string& path, const std::vector<std::vector<std::
     }
     // A full disk often shows only when the buffer is flushed at the close.
     written = std::fflush(file) == 0 && written && fsync(fileno(file)) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || rename(part.c_str(), path.c_str()) != 0) {
+    int error = written ? 0 : errno;
+    if (std::fclose(file) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && rename(part.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
         unlink(part.c_str());
-        return false;
+        return FailedWith(error);
     }
-    return true;
+    return {true, false, {}};
 }
 
 } // namespace zelmora

@@ -83,7 +83,8 @@ PageMessages EqWarningModel::Save(int language)
         return {};
     if (m_fields.Active && (m_fields.GroupID.empty() || m_fields.AlarmFile.empty()))
         return {{PageMessage::Kind::Check, kNeedsGroupAndSound.In(language)}};
-    const std::string alarmFile = FailedSoundFileCheck({m_fields.AlarmFile}, language);
+    // An alarm turned off never plays its file, which may then be gone.
+    const std::string alarmFile = m_fields.Active ? FailedSoundFileCheck({m_fields.AlarmFile}, language) : "";
     if (!alarmFile.empty())
         return {{PageMessage::Kind::Check, alarmFile}};
     if (!m_core.SaveEarthquakeSettings(m_fields))
@@ -110,7 +111,9 @@ std::string EqWarningModel::GroupAt(int position) const
 
 bool EqWarningModel::FolderPresent() const
 {
-    return m_core.GetEarthquake().FolderPresent;
+    const std::string folder = m_core.GetEarthquake().Path;
+    std::error_code error;
+    return !folder.empty() && std::filesystem::is_directory(folder, error);
 }
 
 std::string EqWarningModel::PickerStartFolder() const

@@ -59,6 +59,8 @@ public:
     std::string GroupAt(int position) const;
     // The settings as the fields hold them (FolderPresent and InProgress unused).
     EARTHQUAKE_WARNING& Fields() { return m_fields; }
+    // Whether the stored folder exists now: the trigger watches it whenever
+    // it does, so the page shows it as it is, not as it was at start-up.
     bool FolderPresent() const;
     // Where the folder picker opens: the default alarm folder beside the program, when it exists.
     std::string PickerStartFolder() const;

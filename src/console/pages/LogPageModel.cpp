@@ -27,6 +27,8 @@ const LogTableLayout LogPageModel::kBroadcastLog{
 const PageText LogPageModel::kDeleted{"Successfully deleted.", "刪除成功"};
 const PageText LogPageModel::kNoRecordToExport{"No Record to export.", "沒有資料可以匯出."};
 const PageText LogPageModel::kFailedToCreateFile{"Failed to create file.", "檔案建立失敗."};
+const PageText LogPageModel::kNotAPlainFile{"The name is a link, a folder or a device, not a plain file.",
+                                            "此名稱是連結、資料夾或裝置,不是一般檔案."};
 const PageText LogPageModel::kExportCompleted{"Export completed.", "系統資料匯出完成"};
 
 LogPageModel::LogPageModel(ConfigDatabase& database, const LogTableLayout& layout)
@@ -104,8 +106,11 @@ LogPageModel::ExportResult LogPageModel::ExportCsv(const std::string& path, int 
     lines.push_back(Titles(language));
     for (const LogRow& row : m_rows)
         lines.emplace_back(row.Cells.begin(), row.Cells.end());
-    if (!CsvFile::Write(path, lines))
-        return {false, kFailedToCreateFile.In(language)};
+    const CsvFile::WriteResult written = CsvFile::Write(path, lines);
+    if (written.NotAFile)
+        return {false, kFailedToCreateFile.In(language) + " " + kNotAPlainFile.In(language)};
+    if (!written.Written)
+        return {false, kFailedToCreateFile.In(language) + " " + written.Error};
     return {true, kExportCompleted.In(language)};
 }
 

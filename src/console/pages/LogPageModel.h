@@ -37,6 +37,8 @@ public:
     static const PageText kDeleted;
     static const PageText kNoRecordToExport;
     static const PageText kFailedToCreateFile;
+    // Why a link, a folder or a device in the way is not written through.
+    static const PageText kNotAPlainFile;
     static const PageText kExportCompleted;
 
     LogPageModel(ConfigDatabase& database, const LogTableLayout& layout);
@@ -68,8 +70,8 @@ public:
     };
     // Writes the title line and the rows as shown into `path`, replacing it
     // only once the whole file is written. Refuses the program's own files
-    // (those beside the database), and fails when the file could not be
-    // created or written whole.
+    // (those beside the database), and fails, saying why, when the file
+    // could not be created or written whole.
     ExportResult ExportCsv(const std::string& path, int language) const;
 
 private:

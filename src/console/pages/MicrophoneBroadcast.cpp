@@ -1,6 +1,7 @@
 #include "console/pages/MicrophoneBroadcast.h"
 
 #include "config/WindowMessages.h"
+#include "console/pages/SaveChecks.h"
 #include "session/BroadcastKind.h"
 
 namespace zelmora {
@@ -160,6 +161,22 @@ MicrophoneBroadcast::Colour MicrophoneBroadcast::StatusColour() const
 std::string MicrophoneBroadcast::SecondLine(int language) const
 {
     return m_state == State::OnAir ? kRepushToTurnOff.In(language) : std::string();
+}
+
+std::string MicrophoneBroadcast::KeepPlayableTones(DirectBroadcastSettings& settings,
+                                                   const DirectBroadcastSettings& stored, int language)
+{
+    std::string first;
+    for (auto [tone, storedTone] : {std::pair{&settings.PromptMusic, &stored.PromptMusic},
+                                    std::pair{&settings.EndMusic, &stored.EndMusic}}) {
+        const std::string failed = FailedSoundFileCheck({*tone}, language);
+        if (failed.empty())
+            continue;
+        *tone = *storedTone;
+        if (first.empty())
+            first = failed;
+    }
+    return first;
 }
 
 } // namespace zelmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/SettingsFile.h"
 #include "console/pages/MicrophoneEngine.h"
 #include "console/pages/PageText.h"
 
@@ -57,6 +58,12 @@ public:
     // The options box and the prompt-music edit.
     bool OptionsEnabled() const { return m_state == State::Idle; }
     int BroadcastKind() const;
+
+    // The page's settings as they may be stored: a tone name that could never
+    // play (a missing file, one without sound; SaveChecks) is replaced by the
+    // stored one. The refusal's line of the first such name, "" when both pass.
+    static std::string KeepPlayableTones(DirectBroadcastSettings& settings, const DirectBroadcastSettings& stored,
+                                         int language);
 
 private:
     void ReturnToIdle();

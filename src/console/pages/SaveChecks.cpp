@@ -31,8 +31,10 @@ std::string FailedSoundFile(const std::string& path, int language)
         return kSoundFileMissing.In(language) + path;
     if (HasMp3Extension(path))
         return std::ifstream(path, std::ios::binary).good() ? "" : kSoundFileUnreadable.In(language) + path;
+    // The header only: the check runs on the window thread, and a wave may be
+    // hundreds of megabytes.
     RiffWaveFile wave;
-    if (!wave.Load(path) || wave.Data().empty())
+    if (!wave.LoadHeader(path) || wave.SoundBytes() == 0)
         return kSoundFileNotWave.In(language) + path;
     return {};
 }

@@ -355,6 +355,11 @@ std::string ScheduleEditorModel::FailedCheck(int language) const
     const std::string name = FailedNameLengthCheck(kScheduleName, m_editor.PlanName, language);
     if (!name.empty())
         return name;
+    // A disabled schedule never plays: the operator may turn one off because
+    // its file went away or its group was emptied. Enabling it again checks
+    // both. A run-now schedule has no Enable: it always plays.
+    if (HasUseState() && !m_editor.UseState)
+        return {};
     // The files that will play: the tones always, the contents only when the source is files.
     std::vector<std::string> files{m_editor.PromptMusic, m_editor.EndMusic};
     if (m_editor.Source == PlaySource::File)

@@ -22,6 +22,8 @@ constexpr PageText kDestinationNotWave{"The destination must be a wave file endi
 constexpr PageText kDestinationOtherKind{"The destination exists and is no wave file; it is left as it is.",
                                          "目的檔已存在且不是 wave 音檔，不可覆寫。"};
 
+constexpr PageText kReplaceQuestion{" already exists. Do you want to replace it?", " 已存在，要覆寫嗎？"};
+
 bool EndsInWav(const std::string& path)
 {
     static const std::string kExtension = ".wav";
@@ -104,6 +106,14 @@ PageMessages SoundConversion::Check(const Request& request, int language) const
     if (fs::exists(fs::symlink_status(request.Destination, error)) && !RiffWaveFile::HasWaveHeader(request.Destination))
         return {{PageMessage::Kind::Check, kDestinationOtherKind.In(language)}};
     return {};
+}
+
+std::string SoundConversion::ReplaceQuestion(const Request& request, int language) const
+{
+    std::error_code error;
+    if (!Check(request, language).empty() || !fs::exists(fs::symlink_status(request.Destination, error)))
+        return {};
+    return request.Destination + kReplaceQuestion.In(language);
 }
 
 PageMessages SoundConversion::Convert(const Request& request, int language, std::stop_token stop) const

@@ -49,6 +49,10 @@ public:
     // destination is the source or one of the program's own files, does not
     // end in ".wav", or exists and is no wave file); then `done` is not called.
     PageMessages Start(const Request& request, int language, Done done);
+    // The question to ask before a request that Start would take replaces an
+    // existing wave file ("" when it replaces nothing). The save dialog asks
+    // of the file it returns; a name typed into the field has not been asked about.
+    std::string ReplaceQuestion(const Request& request, int language) const;
     // Whether a started conversion has not been taken back by Finished.
     bool Running() const { return m_running; }
     // The conversion's `done` has run: its thread is joined and a next run may start.

@@ -122,10 +122,20 @@ EqWarningSheet::EqWarningSheet(PageHost& host, QWidget* parent)
 
 void EqWarningSheet::PageShow()
 {
-    if (m_model.Modes().Editing())
+    if (m_model.Modes().Editing()) {
+        ShowPresence();
         return;
+    }
     m_model.Show();
     Run({});
+}
+
+// The folder may appear or go at any time.
+void EqWarningSheet::Tick2s()
+{
+    ConsolePage::Tick2s();
+    if (IsActivePage())
+        ShowPresence();
 }
 
 void EqWarningSheet::SetLanguageTexts(int language)

@@ -23,6 +23,7 @@ public:
     EqWarningSheet(PageHost& host, QWidget* parent);
 
     void PageShow() override;
+    void Tick2s() override;
     void SetLanguageTexts(int language) override;
 
 protected:

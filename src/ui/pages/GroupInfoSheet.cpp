@@ -7,8 +7,10 @@
 #include "ui/pages/PageMessageBoxes.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zelmora {
@@ -53,15 +55,31 @@ void GroupInfoSheet::ShowNames()
         m_grid->item(row, kNameColumn)->setText(QString::fromStdString(m_model.Name(row)));
 }
 
-// An edit of a name cell ended: store it. A failed write puts the stored
-// name back, so the grid never shows a name the table does not hold.
+// An edit of a name cell ended: store it. A refused name or a failed write
+// puts the stored name back, so the grid never shows a name the table does
+// not hold; what was typed stays in a cell editor opened again, to be mended.
 void GroupInfoSheet::NameEdited(QTableWidgetItem* item)
 {
     if (item->column() != kNameColumn)
         return;
-    const PageMessages messages = m_model.SetName(item->row(), item->text().toStdString(), Host().Language());
+    const QString typed = item->text();
+    const PageMessages messages = m_model.SetName(item->row(), typed.toStdString(), Host().Language());
     ShowNames();
     ShowPageMessages(Host(), messages);
+    if (!messages.empty()) {
+        // Later: the editor that ended the edit is still closing.
+        const int row = item->row();
+        QTimer::singleShot(0, this, [this, row, typed] { EditAgain(row, typed); });
+    }
+}
+
+void GroupInfoSheet::EditAgain(int row, const QString& typed)
+{
+    QTableWidgetItem* item = m_grid->item(row, kNameColumn);
+    m_grid->setCurrentItem(item);
+    m_grid->editItem(item);
+    if (auto* editor = qobject_cast<QLineEdit*>(m_grid->indexWidget(m_grid->model()->index(row, kNameColumn))))
+        editor->setText(typed);
 }
 
 } // namespace zelmora

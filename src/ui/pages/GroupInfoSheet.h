@@ -24,6 +24,8 @@ public:
 private:
     void ShowNames();
     void NameEdited(QTableWidgetItem* item);
+    // Opens the name cell's editor again, holding `typed`.
+    void EditAgain(int row, const QString& typed);
 
     GroupInfoModel m_model;
     QTableWidget* m_grid;

@@ -7,6 +7,7 @@
 #include "ui/pages/HowToTips.h"
 #include "ui/pages/InstalledIconTheme.h"
 #include "ui/pages/NamedWidget.h"
+#include "ui/pages/PageMessageBoxes.h"
 #include "ui/pages/PageHost.h"
 #include "ui/pages/QuickBroadcastButtons.h"
 #include "ui/pages/StationIconView.h"
@@ -232,8 +233,8 @@ void MicrophoneSheet::BuildControls()
 
     connect(m_microphone, &QToolButton::clicked, this, [this] { PressMicrophone(); });
     // Typed names are stored when the typing ends, not at every keystroke.
-    connect(m_promptMusic, &QLineEdit::editingFinished, this, [this] { StoreSettings(); });
-    connect(m_endMusic, &QLineEdit::editingFinished, this, [this] { StoreSettings(); });
+    connect(m_promptMusic, &QLineEdit::editingFinished, this, [this] { StoreSettings(true); });
+    connect(m_endMusic, &QLineEdit::editingFinished, this, [this] { StoreSettings(true); });
     connect(m_defaultVolume, &QRadioButton::clicked, this, [this] {
         m_volume->setEnabled(false);
         StoreSettings();
@@ -304,7 +305,9 @@ void MicrophoneSheet::LoadSettings()
     VolumeCaption();
 }
 
-void MicrophoneSheet::StoreSettings()
+// A tone name that could never play keeps the stored one; the edit keeps
+// what was typed, to be mended, and the refusal is said when a tone was edited.
+void MicrophoneSheet::StoreSettings(bool toneEdited)
 {
     DirectBroadcastSettings settings;
     settings.PromptMusic = m_promptMusic->text().toStdString();
@@ -312,8 +315,11 @@ void MicrophoneSheet::StoreSettings()
     settings.DefaultVolume = m_defaultVolume->isChecked();
     settings.Volume = m_volume->value();
     settings.PromptBeepTone = m_promptBeep->isChecked();
+    const std::string refused = MicrophoneBroadcast::KeepPlayableTones(settings, m_storedSettings, Host().Language());
     if (Host().Core().GetSettingsFile().WriteDirectBroadcast(SettingsPage(m_kind), m_storedSettings, settings))
         m_storedSettings = settings;
+    if (toneEdited && !refused.empty())
+        ShowPageMessages(Host(), {{PageMessage::Kind::Check, refused}});
 }
 
 void MicrophoneSheet::PageShow()
@@ -438,8 +444,13 @@ void MicrophoneSheet::PressMicrophone()
     MicrophoneBroadcast::Request request;
     request.targetIds = m_targets.ids;
     request.hasTargets = !m_targets.ids.empty() && (!IsGroupPage() || m_stationView->count() > 0);
-    request.start.promptMusic = m_promptMusic->text().toStdString();
-    request.start.endMusic = m_endMusic->text().toStdString();
+    // The tones that may be stored are the ones played.
+    DirectBroadcastSettings tones;
+    tones.PromptMusic = m_promptMusic->text().toStdString();
+    tones.EndMusic = m_endMusic->text().toStdString();
+    MicrophoneBroadcast::KeepPlayableTones(tones, m_storedSettings, Host().Language());
+    request.start.promptMusic = tones.PromptMusic;
+    request.start.endMusic = tones.EndMusic;
     request.start.volume = m_defaultVolume->isChecked() ? -1 : m_volume->value();
     request.start.promptBeepTone = m_promptBeep->isChecked();
     ApplyOutcome(m_broadcast.Press(request, Host().Language()));
@@ -531,7 +542,7 @@ bool MicrophoneSheet::eventFilter(QObject* watched, QEvent* event)
             QFileDialog::getOpenFileName(this, QString(), edit->text(), "wave files (*.wav);;MP3 files (*.mp3)");
         if (!path.isEmpty()) {
             edit->setText(path);
-            StoreSettings();
+            StoreSettings(true);
         }
         return true;
     }

@@ -53,7 +53,8 @@ private:
     void BuildControls();
     void LoadSettings();
     // Writes what changed since the last read or write, if anything.
-    void StoreSettings();
+    // `toneEdited`: a tone name was typed or chosen, and a refusal of it is said.
+    void StoreSettings(bool toneEdited = false);
     void ReadGroupCaptions();
     void FillStationView();
     void MarkViews();

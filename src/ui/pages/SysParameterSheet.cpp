@@ -6,6 +6,7 @@
 #include "ui/pages/WindowSettingsBoxes.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -225,9 +226,9 @@ void SysParameterSheet::ActionTriggered(const QString& actionName)
         ImportConfiguration();
 }
 
-QString SysParameterSheet::ChooseFolder(const QString& title)
+QString SysParameterSheet::ChooseFolder(const QString& title, const QString& startFolder)
 {
-    return QFileDialog::getExistingDirectory(this, title);
+    return QFileDialog::getExistingDirectory(this, title, startFolder);
 }
 
 void SysParameterSheet::ExportConfiguration()
@@ -243,7 +244,9 @@ void SysParameterSheet::ImportConfiguration()
 void SysParameterSheet::Transfer(const PageText& folderTitle, TransferStep step)
 {
     const int language = Host().Language();
-    const QString folder = ChooseFolder(Text(folderTitle.In(language)));
+    // The operator's home folder, not the working folder: that is the
+    // program's own, which can hold no export.
+    const QString folder = ChooseFolder(Text(folderTitle.In(language)), QDir::homePath());
     if (folder.isEmpty())
         return;
     const ConfigurationTransfer::Result result = (m_transfer.*step)(folder.toStdString(), language);

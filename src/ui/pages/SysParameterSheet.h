@@ -33,8 +33,8 @@ public:
     static const std::vector<ControlText>& Texts();
 
 protected:
-    // The folder dialog; "" when the operator cancels. Tests answer it.
-    virtual QString ChooseFolder(const QString& title);
+    // The folder dialog, opened at `startFolder`; "" when the operator cancels. Tests answer it.
+    virtual QString ChooseFolder(const QString& title, const QString& startFolder);
 
 private:
     void BuildAddressEditor();

@@ -101,8 +101,12 @@ bool ToolsSheet::eventFilter(QObject* watched, QEvent* event)
         const std::string proposal = SoundConversion::ProposedDestination(m_source->text().toStdString());
         const QString file = QFileDialog::getSaveFileName(this, "Save file", QString::fromStdString(proposal),
                                                           "Wave files (*.wav)");
-        if (!file.isEmpty())
-            m_destination->setText(QFileInfo(file).suffix().isEmpty() ? file + ".wav" : file);
+        if (!file.isEmpty()) {
+            // The dialog asked before replacing the file it returned; not about one with ".wav" added.
+            const bool asked = !QFileInfo(file).suffix().isEmpty();
+            m_destination->setText(asked ? file : file + ".wav");
+            m_askedDestination = asked ? file : QString();
+        }
         return true;
     }
     return ConsolePage::eventFilter(watched, event);
@@ -133,6 +137,11 @@ void ToolsSheet::StartConversion()
 {
     const SoundConversion::Request request{m_source->text().toStdString(), m_destination->text().toStdString(),
                                            m_level->value()};
+    if (m_destination->text() != m_askedDestination) {
+        const std::string question = m_conversion.ReplaceQuestion(request, Host().Language());
+        if (!question.empty() && !Host().AskOkCancel(QString::fromStdString(question)))
+            return;
+    }
     const PageMessages refused = m_conversion.Start(request, Host().Language(), [this](PageMessages messages) {
         QCoreApplication::postEvent(this, new ConversionResultEvent(std::move(messages)));
     });

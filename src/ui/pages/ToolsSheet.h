@@ -43,6 +43,7 @@ private:
     QSlider* m_level;
     QLabel* m_levelText;
     QPushButton* m_convert;
+    QString m_askedDestination; // the save dialog's choice, whose replacing it asked about
 };
 
 } // namespace zelmora

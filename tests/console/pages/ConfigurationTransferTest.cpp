@@ -196,7 +196,7 @@ TEST_F(ConfigurationTransferTest, AnExportIntoTheProgramsOwnFoldersIsRefused)
         SCOPED_TRACE(folder);
         ConfigurationTransfer::Result result = transfer.Export(folder, 0);
         EXPECT_FALSE(result.Succeeded);
-        EXPECT_EQ(result.Text, "The program's own folder cannot hold an export.Failed to export Data.");
+        EXPECT_EQ(result.Text, "The program's own folder cannot hold an export. Failed to export Data.");
         EXPECT_EQ(transfer.Export(folder, 1).Text, "不可匯出至系統程式目錄,匯出失敗");
     }
     EXPECT_FALSE(fs::exists(program.File("config.backup")));

@@ -171,6 +171,12 @@ TEST_F(EqWarningModelTest, AnAlarmFileThatCouldNeverPlayIsRefused)
     EXPECT_EQ(messages[0].text, "音檔不存在: /nowhere/alarm.wav");
     EXPECT_TRUE(model.Modes().Editing());
     EXPECT_FALSE(std::filesystem::exists(folder.File("history.ini")));
+
+    // An alarm switched off never plays: it is stored with its missing file.
+    model.Fields().Active = false;
+    EXPECT_TRUE(model.Save(1).empty());
+    EXPECT_FALSE(core.GetEarthquake().Active);
+    EXPECT_EQ(core.GetEarthquake().AlarmFile, "/nowhere/alarm.wav");
 }
 
 TEST_F(EqWarningModelTest, AnUnwritableSettingsFileIsSaidAndLeavesTheRecord)

@@ -185,15 +185,24 @@ TEST_F(LogPageModelTest, AnExportThatCannotBeWrittenIsAFailure)
     ASSERT_EQ(model.Fill(), "");
     LogPageModel::ExportResult result = model.ExportCsv(folder.File("no-such-folder/log.csv"), 0);
     EXPECT_FALSE(result.Exported);
-    EXPECT_EQ(result.Text, "Failed to create file.");
-    EXPECT_EQ(model.ExportCsv(folder.File("no-such-folder/log.csv"), 1).Text, "檔案建立失敗.");
-    // A folder, a device or a link in the way is not replaced, and no part file stays.
+    EXPECT_EQ(result.Text, "Failed to create file. No such file or directory");
+    EXPECT_EQ(model.ExportCsv(folder.File("no-such-folder/log.csv"), 1).Text,
+              "檔案建立失敗. No such file or directory");
+    // A folder, a device or a link in the way (also one to a file of the
+    // operator's) is not replaced, the refusal says why, and no part file stays.
     std::filesystem::create_directory(folder.File("taken.csv"));
     std::filesystem::create_symlink(folder.File("elsewhere.csv"), folder.File("link.csv"));
-    for (const std::string& path : {folder.File("taken.csv"), std::string("/dev/null"), folder.File("link.csv")}) {
-        EXPECT_FALSE(model.ExportCsv(path, 0).Exported) << path;
+    std::ofstream(folder.File("mine.csv")) << "mine";
+    std::filesystem::create_symlink(folder.File("mine.csv"), folder.File("link-to-mine.csv"));
+    for (const std::string& path : {folder.File("taken.csv"), std::string("/dev/null"), folder.File("link.csv"),
+                                    folder.File("link-to-mine.csv")}) {
+        const LogPageModel::ExportResult refused = model.ExportCsv(path, 0);
+        EXPECT_FALSE(refused.Exported) << path;
+        EXPECT_EQ(refused.Text, "Failed to create file. The name is a link, a folder or a device, not a plain file.");
+        EXPECT_EQ(model.ExportCsv(path, 1).Text, "檔案建立失敗. 此名稱是連結、資料夾或裝置,不是一般檔案.");
         EXPECT_FALSE(std::filesystem::exists(path + ".part")) << path;
     }
+    EXPECT_EQ(test::ReadFile(folder.File("mine.csv")), "mine");
     EXPECT_TRUE(std::filesystem::is_directory(folder.File("taken.csv")));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
     EXPECT_FALSE(std::filesystem::exists(folder.File("elsewhere.csv")));

@@ -2,6 +2,7 @@
 
 #include "config/WindowMessages.h"
 #include "session/BroadcastKind.h"
+#include "support/WaveBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,33 @@ TEST(MicrophoneBroadcastTest, CutOffReturnsToIdleWithoutABox)
         EXPECT_EQ(!keep, outcome.clearTargets);
         EXPECT_TRUE(outcome.showTargets);
     }
+}
+
+// The tones are checked as the schedules' are: one that could never play
+// keeps the stored name, an empty name (no tone) passes.
+TEST(MicrophoneBroadcastTest, ATypedToneThatCouldNeverPlayKeepsTheStoredOne)
+{
+    const std::string bell = test::WriteTempFile("mic-bell.wav", test::PcmWave({1, 2, 3}));
+    const std::string notWave = test::WriteTempFile("mic-notes.wav", {'h', 'i'});
+    const DirectBroadcastSettings stored{bell, "", true, 35, true};
+    const struct {
+        std::string prompt, end;
+        std::string keptPrompt, keptEnd, refusal;
+    } cases[] = {
+        {"", bell, "", bell, ""},
+        {bell, "", bell, "", ""},
+        {"/nowhere/a.wav", bell, bell, bell, "The sound file does not exist: /nowhere/a.wav"},
+        {"", notWave, "", "", "The sound file is not a wave file with sound: " + notWave},
+    };
+    for (const auto& c : cases) {
+        DirectBroadcastSettings typed{c.prompt, c.end, false, 50, false};
+        EXPECT_EQ(MicrophoneBroadcast::KeepPlayableTones(typed, stored, 0), c.refusal) << c.prompt << c.end;
+        EXPECT_EQ(typed.PromptMusic, c.keptPrompt);
+        EXPECT_EQ(typed.EndMusic, c.keptEnd);
+        EXPECT_EQ(typed.Volume, 50);
+    }
+    DirectBroadcastSettings typed{"/nowhere/a.wav", "", true, 35, true};
+    EXPECT_EQ(MicrophoneBroadcast::KeepPlayableTones(typed, stored, 1), "音檔不存在: /nowhere/a.wav");
 }
 
 } // namespace

@@ -393,5 +393,37 @@ TEST_F(PlanOneModelTest, SaveRefusesWhatCouldNeverPlay)
     EXPECT_EQ(LastResult(model.Save(0)), "Successfully created. ");
 }
 
+// A schedule the operator turns off never plays: what it names need not be there.
+// Turning off one whose sound file went away or whose group was emptied is stored.
+TEST_F(PlanOneModelTest, ADisabledScheduleIsStoredWhateverItWouldPlay)
+{
+    const std::vector<std::function<void()>> changes{
+        [&] { model.Editor().PlanMusic = "/nowhere/bell.wav"; },
+        [&] { model.TakeChosenTargets(TargetType::Group, "03", "Group 03"); },
+    };
+    for (const auto& change : changes) {
+        NewWithTargets();
+        model.Times() = {"2026/12/24", "18:00:00"};
+        change();
+        model.Editor().UseState = false;
+        EXPECT_EQ(LastResult(model.Save(0)), "Successfully created. ");
+    }
+    ASSERT_EQ(PlanOneRows().size(), 2u);
+    EXPECT_EQ(PlanOneRows()[0].Text(4), "false");
+
+    // The checks of the form itself still hold for a disabled schedule, and
+    // enabling it again checks what it would play.
+    NewWithTargets();
+    model.Times() = {"2026/12/25", "18:00:00"};
+    model.Editor().UseState = false;
+    model.Editor().PlanName = std::string(65, 'n');
+    EXPECT_EQ(model.Save(0).at(0).text, "S.B. Name may hold at most 64 characters.");
+    model.Cancel();
+    model.SelectRow(0);
+    model.Modify();
+    model.Editor().UseState = true;
+    EXPECT_EQ(model.Save(0).at(0).text, "The sound file does not exist: /nowhere/bell.wav");
+}
+
 } // namespace
 } // namespace zelmora

@@ -174,6 +174,20 @@ TEST_F(SoundConversionTest, RefusesEveryDestinationButAWaveFileOfTheOperators)
     EXPECT_EQ(test::ReadFile(folder.File("notes.txt")), "precious");
 }
 
+// Only a request that would run and replaces a file asks first, in both languages.
+TEST_F(SoundConversionTest, AsksBeforeReplacingAnExistingWave)
+{
+    const std::string source = folder.File("in.wav");
+    test::MakeSoxWave(source, {"synth", "0.1", "sine", "300"}, folder.File("sox.log"));
+    const std::string earlier = folder.File("earlier.wav");
+    test::MakeSoxWave(earlier, {"synth", "0.1", "sine", "500"}, folder.File("sox.log"));
+    EXPECT_EQ(conversion.ReplaceQuestion({source, earlier, 0}, 0), earlier + " already exists. Do you want to replace it?");
+    EXPECT_EQ(conversion.ReplaceQuestion({source, earlier, 0}, 1), earlier + " 已存在，要覆寫嗎？");
+    EXPECT_EQ(conversion.ReplaceQuestion({source, folder.File("new.wav"), 0}, 0), "");
+    EXPECT_EQ(conversion.ReplaceQuestion({source, source, 0}, 0), ""); // refused by Start instead
+    EXPECT_EQ(conversion.ReplaceQuestion({source, folder.File("Config.a"), 0}, 0), "");
+}
+
 // A second start while one runs is refused; the stop kills sox and joins.
 TEST_F(SoundConversionTest, RunsOneAtATimeAndStops)
 {

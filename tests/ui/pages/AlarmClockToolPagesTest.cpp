@@ -103,6 +103,10 @@ TEST_F(AlarmClockToolPagesTest, AlarmPageEditsTheRecordThroughModifySaveAndCance
     EXPECT_FALSE(Find<QCheckBox>(page, "spSkinCheckBox38")->isChecked()); // Tuesday
     EXPECT_TRUE(Find<QCheckBox>(page, "spSkinCheckBox37")->isChecked());  // Monday
     EXPECT_EQ(Find<QLabel>(page, "spSkinLabel85")->text(), "Absence");
+    // A folder made while the program runs is shown at the next tick.
+    std::filesystem::create_directory(start.Path);
+    page.Tick2s();
+    EXPECT_EQ(Find<QLabel>(page, "spSkinLabel85")->text(), "Presence");
 
     Find<QPushButton>(page, "spSkinButton77")->click();
     EXPECT_TRUE(panel->isEnabled());
@@ -197,6 +201,37 @@ TEST_F(AlarmClockToolPagesTest, ToolPageConvertsWithSoxAndShowsTheResult)
     ASSERT_TRUE(WaitForConversion(page));
     ASSERT_EQ(host.informationBoxes.size(), 2u);
     EXPECT_TRUE(host.informationBoxes[1].startsWith("The conversion failed: ")) << host.informationBoxes[1].toStdString();
+}
+
+// A typed name of an existing wave file is replaced only after the operator said so.
+TEST_F(AlarmClockToolPagesTest, ToolPageAsksBeforeReplacingATypedWave)
+{
+    ToolsSheet page(host, nullptr);
+    host.AddPage(page, "ToolsSheet");
+    const std::string source = host.Folder().File("tone.wav");
+    test::MakeSoxWave(source, {"synth", "0.2", "sine", "300"}, host.Folder().File("sox.log"));
+    const std::string earlier = host.Folder().File("earlier.wav");
+    test::MakeSoxWave(earlier, {"synth", "0.5", "sine", "500"}, host.Folder().File("sox.log"));
+    const auto earlierSize = std::filesystem::file_size(earlier);
+    Find<QLineEdit>(page, "spSkinEdit22")->setText(QString::fromStdString(source));
+    Find<QLineEdit>(page, "spSkinEdit23")->setText(QString::fromStdString(earlier));
+    auto* convert = Find<QPushButton>(page, "spSkinXFormButton1");
+
+    host.answers = {false};
+    convert->click();
+    ASSERT_EQ(host.okCancelQuestions.size(), 1u);
+    EXPECT_EQ(host.okCancelQuestions[0].toStdString(), earlier + " already exists. Do you want to replace it?");
+    EXPECT_TRUE(convert->isEnabled());
+    EXPECT_TRUE(host.informationBoxes.empty());
+    EXPECT_EQ(std::filesystem::file_size(earlier), earlierSize);
+
+    host.answers = {true};
+    convert->click();
+    ASSERT_TRUE(WaitForConversion(page));
+    EXPECT_EQ(host.okCancelQuestions.size(), 2u);
+    ASSERT_EQ(host.informationBoxes.size(), 1u);
+    EXPECT_EQ(host.informationBoxes[0], "Finish.");
+    EXPECT_LT(std::filesystem::file_size(earlier), earlierSize);
 }
 
 // Typed destinations that are no wave file of the operator's are refused on

@@ -135,7 +135,7 @@ TEST_F(LogSheetsTest, TheExportWritesWhatThePageShowsAndReportsAFailedFile)
 
     page.exportFile = QString::fromStdString(host.Folder().File("missing/records.csv"));
     Click(page, "spSkinButton66");
-    EXPECT_EQ(host.errorBoxes, (std::vector<QString>{"Failed to create file."}));
+    EXPECT_EQ(host.errorBoxes, (std::vector<QString>{"Failed to create file. No such file or directory"}));
     EXPECT_EQ(host.informationBoxes.size(), 1u);
 }
 

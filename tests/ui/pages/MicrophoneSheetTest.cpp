@@ -11,6 +11,7 @@
 #include "config/SqlValue.h"
 #include "config/WindowMessages.h"
 #include "runtime/SessionEventCodes.h"
+#include "support/WaveBytes.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -182,14 +183,43 @@ TEST_F(MicrophoneSheetTest, SettingsAreStoredOncePerChangeNotAtEveryStep)
     EXPECT_EQ(stored().Volume, 64);
 
     auto* prompt = page.findChild<QLineEdit*>("spSkinEdit21");
-    const QString typed = "bell.wav";
+    const std::string bell = test::WriteTempFile("bell.wav", test::PcmWave({1, 2, 3}));
+    const QString typed = QString::fromStdString(bell);
     for (int length = 1; length <= typed.size(); ++length) {
         prompt->setText(typed.left(length));
         ASSERT_EQ(stored().PromptMusic, "") << "written at keystroke " << length;
     }
     emit prompt->editingFinished();
-    EXPECT_EQ(stored().PromptMusic, "bell.wav");
+    EXPECT_EQ(stored().PromptMusic, bell);
     EXPECT_EQ(stored().Volume, 64);
+}
+
+// A typed tone that could never play is said and not stored; the edit keeps
+// it to be mended, and the other settings are still stored.
+TEST_F(MicrophoneSheetTest, ATypedToneThatCouldNeverPlayIsNotStored)
+{
+    DirectBroadcastSheet page(host, nullptr);
+    Show(page, "DirectBroadcastSheet");
+    SettingsFile& settings = host.Core().GetSettingsFile();
+    const auto stored = [&] { return settings.ReadDirectBroadcast(MicrophonePage::Group); };
+    const std::string chime = test::WriteTempFile("chime.wav", test::PcmWave({1, 2, 3}));
+    auto* end = page.findChild<QLineEdit*>("spSkinEdit30");
+    ASSERT_NE(end, nullptr);
+    end->setText(QString::fromStdString(chime));
+    emit end->editingFinished();
+    ASSERT_EQ(stored().EndMusic, chime);
+
+    end->setText("/nowhere/chime.wav");
+    emit end->editingFinished();
+    ASSERT_EQ(host.informationBoxes.size(), 1u);
+    EXPECT_EQ(host.informationBoxes[0], "The sound file does not exist: /nowhere/chime.wav");
+    EXPECT_EQ(stored().EndMusic, chime);
+    EXPECT_EQ(end->text(), "/nowhere/chime.wav");
+
+    // Another change stores itself and keeps the stored tone, without a second box.
+    page.findChild<QRadioButton*>("spSkinRadioButton10")->click();
+    EXPECT_EQ(host.informationBoxes.size(), 1u);
+    EXPECT_EQ(stored().EndMusic, chime);
 }
 
 } // namespace

@@ -176,6 +176,29 @@ TEST_F(StationPagesTest, GroupNamePageStoresEachEditAndRestoresAFailedOne)
     EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), "Group Name");
 }
 
+// A refused name is said, the cell keeps the stored one, and what was typed
+// waits in the cell's editor to be mended.
+TEST_F(StationPagesTest, GroupNamePageKeepsARefusedNameInTheEditor)
+{
+    GroupInfoSheet page(host, nullptr);
+    host.AddPage(page, "GroupInfoSheet");
+    host.ShowPage("GroupInfoSheet");
+    auto* grid = Find<QTableWidget>(page, "spSkinStringGrid6");
+    const QString tooLong(65, 'x');
+    for (const QString& typed : {QString("  "), tooLong}) {
+        host.informationBoxes.clear();
+        grid->item(4, 1)->setText(typed);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->item(4, 1)->text(), "Group 05");
+        EXPECT_EQ(host.informationBoxes.size(), 1u);
+        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(4, 1)));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), typed);
+    }
+    Screenshots(page, "GroupInfoSheet-refused", 520, 560);
+    EXPECT_EQ(Database().Query("SELECT Name FROM GroupInfo WHERE GroupID='05'")[0].Text(0), "Group 05");
+}
+
 TEST_F(StationPagesTest, MembersPageMovesDroppedStations)
 {
     DeviceGroupSheet page(host, nullptr);

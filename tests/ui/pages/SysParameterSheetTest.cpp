@@ -6,6 +6,7 @@
 #include "ui/pages/PageScreenshot.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -26,11 +27,13 @@ public:
     using SysParameterSheet::SysParameterSheet;
     QString folder;
     std::vector<QString> titles;
+    std::vector<QString> startFolders;
 
 protected:
-    QString ChooseFolder(const QString& title) override
+    QString ChooseFolder(const QString& title, const QString& startFolder) override
     {
         titles.push_back(title);
+        startFolders.push_back(startFolder);
         return folder;
     }
 };
@@ -144,6 +147,8 @@ TEST_F(SysParameterSheetTest, ExportAndImportGoThroughTheFolderDialog)
     page.ActionTriggered("N40"); // cancelled
     EXPECT_TRUE(host.informationBoxes.empty() && host.errorBoxes.empty());
     EXPECT_EQ(page.titles.back(), "Please select export Folder");
+    // Not in the working folder, the program's own, where an export is refused.
+    EXPECT_EQ(page.startFolders.back(), QDir::homePath());
 
     host.Core().GetSettingsFile().WriteLanguage(2);
     page.folder = QString::fromStdString(target.Path());

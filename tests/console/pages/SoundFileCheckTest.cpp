@@ -1,0 +1,80 @@
+#include "console/pages/SaveChecks.h"
+
+#include "support/WaveBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelmora {
+namespace {
+
+using test::AppendChunk;
+using test::FormatBody;
+using test::PcmWave;
+using test::RiffWave;
+using test::WithStreamedSizes;
+using test::WriteTempFile;
+
+std::vector<uint8_t> ToneWave()
+{
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 1600; ++i)
+        samples.push_back(static_cast<int16_t>((i % 40) * 400));
+    return PcmWave(samples);
+}
+
+// A wave whose RIFF and data sizes are the "length unknown" values a program
+// writes when it streams its output (sox and ffmpeg writing to a pipe): sox
+// reads such a file to its end, so the broadcasts play it.
+TEST(SoundFileCheck, AStreamedWaveThatSoxPlaysIsTaken)
+{
+    struct Case {
+        const char* name;
+        uint32_t riffSize;
+        uint32_t dataSize;
+    };
+    const Case cases[] = {
+        {"sox-to-pipe.wav", 0x7FFFF024u, 0x7FFFF000u},
+        {"ffmpeg-to-pipe.wav", 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {"riff-size-zero.wav", 0u, 3200u},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteTempFile(c.name, WithStreamedSizes(ToneWave(), c.riffSize, c.dataSize));
+        EXPECT_EQ(FailedSoundFileCheck({path}, 0), "") << c.name;
+    }
+    EXPECT_EQ(FailedSoundFileCheck({WriteTempFile("whole.wav", ToneWave())}, 0), "");
+}
+
+// What sox would play nothing of is still refused: a data size of 0 (sox
+// reads no sample even with sound behind it), a data chunk with nothing
+// after its header, a file without a format record.
+TEST(SoundFileCheck, AWaveWithoutSoundIsStillRefused)
+{
+    std::vector<uint8_t> headerOnly = ToneWave();
+    headerOnly.resize(44);
+    std::vector<uint8_t> noFormat;
+    AppendChunk(noFormat, "data", {1, 2, 3, 4});
+    std::vector<uint8_t> emptyData;
+    AppendChunk(emptyData, "fmt ", FormatBody(1, 1, 8000, 16));
+    AppendChunk(emptyData, "data", {});
+
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"data-size-zero.wav", WithStreamedSizes(ToneWave(), 0xFFFFFFFFu, 0u)},
+        {"header-only.wav", WithStreamedSizes(headerOnly, 0xFFFFFFFFu, 0xFFFFFFFFu)},
+        {"no-format.wav", RiffWave(noFormat)},
+        {"empty-data.wav", RiffWave(emptyData)},
+    };
+    for (const auto& c : cases) {
+        const std::string path = WriteTempFile(c.name, c.bytes);
+        EXPECT_EQ(FailedSoundFileCheck({path}, 0), "The sound file is not a wave file with sound: " + path) << c.name;
+    }
+}
+
+} // namespace
+} // namespace zelmora
