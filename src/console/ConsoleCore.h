@@ -245,7 +245,7 @@ public:
     static constexpr const char* kNoHopsLeftStatus = "SIP/2.0 483 Too Many Hops";
     static constexpr const char* kBadExtensionStatus = "SIP/2.0 420 Bad Extension";
     static constexpr const char* kChallengeStatus = "SIP/2.0 407 Authorization Required";
-    // A new call while the program stops: a restarted copy serves it in a few seconds.
+    // A new call while the program stops is asked to try again once a restart could have served it.
     static constexpr const char* kStoppingStatus = "SIP/2.0 503 Service Unavailable";
     static constexpr int kStoppingRetryAfterSeconds = 10;
 
