@@ -112,7 +112,7 @@ std::string ConsoleCore::GetSipSocketFailure(int language) const
     const std::string why = std::strerror(m_failedSipError);
     if (language == 1)
         return "SIP 連接埠 " + where + " 無法綁定 (" + why + ")，系統無法服務，程式結束。";
-    return "The SIP socket cannot be bound to " + where + " (" + why + ").The system cannot serve and ends.";
+    return "The SIP socket cannot be bound to " + where + " (" + why + "). The system cannot serve and ends.";
 }
 
 int ConsoleCore::GetSipSocketPort() const

@@ -245,6 +245,9 @@ public:
     static constexpr const char* kNoHopsLeftStatus = "SIP/2.0 483 Too Many Hops";
     static constexpr const char* kBadExtensionStatus = "SIP/2.0 420 Bad Extension";
     static constexpr const char* kChallengeStatus = "SIP/2.0 407 Authorization Required";
+    // A new call while the program stops is asked to try again once a restart could have served it.
+    static constexpr const char* kStoppingStatus = "SIP/2.0 503 Service Unavailable";
+    static constexpr int kStoppingRetryAfterSeconds = 10;
 
     // Start-up stage one, the engine's part of the main window's creation
     // (ConsoleCoreStartup.cpp): settings, records, the checks of the sound
@@ -271,14 +274,22 @@ public:
     std::vector<std::string> GetStartupSteps() const;
     // Stops every thread that start-up started, in order (the media timer,
     // then the engine with the SIP socket first, then the timers and the
-    // clock), and joins them; safe to call more than once. Broadcasts still
-    // running are cut first and given up to kBroadcastEndWait to end; a
-    // pre-start program still running is ended with its process group.
+    // clock), and joins them; safe to call more than once. From its first
+    // step on no seat is given any more (a new INVITE is answered 503) and
+    // the shutdown row is written. Broadcasts still running are cut first
+    // and given up to kBroadcastEndWait to end; a pre-start program still
+    // running is ended with its process group.
     void StopSystem();
     static constexpr std::chrono::milliseconds kBroadcastEndWait{2000};
+    // True once a stop has begun; it never ends.
+    bool IsStopping() const { return m_stopping; }
 
     // Appends one row to the system log with the logged-in operator's name; a failure is reported, never thrown.
     void WriteSystemLog(const std::string& text);
+    // The "Shutdown program." row, in the language in force, once for a start
+    // that wrote its "Startup program." row: the first stop path to come here
+    // writes it (the confirmed close, or the stop itself), any later one nothing.
+    void WriteShutdownLog();
     // The status bar's reading of the sessions and registrar workers.
     StatusSnapshot GetStatusSnapshot();
     const std::string& GetVersion() const { return m_version; }
@@ -311,6 +322,7 @@ private:
     std::chrono::system_clock::time_point Now() const;
     // Stage two's parts.
     bool WaitsForExternalProgram();
+    void BeginStop();
     void EndBroadcastsBeforeStop();
     void CreateTimers();
     void CreateRegistrars();
@@ -446,9 +458,14 @@ private:
     std::unique_ptr<HZoneTimer> m_zoneTimer;
     std::unique_ptr<NonceKeyCache> m_nonceCache;
     std::atomic<bool> m_stageOnePassed{false};
+    // Set with the start-up row, taken by the shutdown row.
+    std::atomic<bool> m_shutdownLogDue{false};
 
     // Created by stage two, in this order, besides the engine above.
     std::atomic<bool> m_systemStarted{false};
+    // Set under m_sessionLock, so that no seat is reserved once the
+    // broadcasts have been cut.
+    std::atomic<bool> m_stopping{false};
     std::unique_ptr<ExternalProgram> m_externalProgram;
     std::unique_ptr<BillingTimer> m_billingTimer;
     std::unique_ptr<SipTimer> m_timerA;

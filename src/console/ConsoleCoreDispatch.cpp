@@ -307,12 +307,18 @@ void ConsoleCore::AnswerOptions(const ReceivedDatagram& datagram)
 // An INVITE of a call in hand goes to its session, a new one to an idle
 // seat; an INVITE inside a dialog that no session has is answered 481, and
 // a new call with every seat taken hears busy at once instead of waiting
-// out its timers.
+// out its timers. While the program stops, a new call is told to come back
+// later rather than being given a seat that the stop would abandon.
 void ConsoleCore::RouteInvite(const ReceivedDatagram& datagram)
 {
     int index = FindIndexByCallID(datagram.callID, datagram.fromTag);
     if (index < 0 && !datagram.toTag.empty()) {
         AnswerStatelessly(datagram, kNoDialogStatus);
+        return;
+    }
+    if (index < 0 && m_stopping) {
+        AnswerStatelessly(datagram, kStoppingStatus,
+                          "Retry-After: " + std::to_string(kStoppingRetryAfterSeconds) + "\r\n");
         return;
     }
     if (index < 0 && !MayTakeSeat(datagram)) {

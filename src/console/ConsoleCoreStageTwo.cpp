@@ -193,6 +193,7 @@ void ConsoleCore::StartPeriodicThreads()
 // sessions that use them.
 void ConsoleCore::StopSystem()
 {
+    BeginStop();
     if (m_externalProgram)
         m_externalProgram->End();
     if (m_mediaTimer)
@@ -210,6 +211,18 @@ void ConsoleCore::StopSystem()
         if (thread != nullptr)
             thread->Stop();
     }
+}
+
+// From here on a new call finds no seat: every seat reserved before is busy
+// when the broadcasts are cut, so each broadcast that started is cut with
+// the rest, and none starts after the cut to be cut off by the closing socket.
+void ConsoleCore::BeginStop()
+{
+    {
+        std::lock_guard guard(m_sessionLock);
+        m_stopping = true;
+    }
+    WriteShutdownLog();
 }
 
 // A broadcast running at shutdown is cut as the Cut All button cuts it:

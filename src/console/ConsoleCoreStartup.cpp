@@ -134,6 +134,13 @@ void ConsoleCore::WriteStartupLog()
 {
     StartupStep("WriteSystemLog");
     WriteSystemLog(GetLanguage() == 1 ? "程式啟動." : "Startup program.");
+    m_shutdownLogDue = true;
+}
+
+void ConsoleCore::WriteShutdownLog()
+{
+    if (m_shutdownLogDue.exchange(false))
+        WriteSystemLog(GetLanguage() == 1 ? "程式關閉." : "Shutdown program.");
 }
 
 void ConsoleCore::ClearTempFolder()

@@ -37,11 +37,14 @@ CallSession* ConsoleCore::SessionAt(int index) const
 // The sessions take turns from the one shared cursor: the search starts after
 // the session reserved last and wraps around once. A session is idle only
 // when its legs, its flow and its queue are all idle and it is not finishing
-// a record; the reservation is made in the same step as that check.
+// a record; the reservation is made in the same step as that check. Once a
+// stop has begun nothing is reserved.
 template <typename Reserve>
 int ConsoleCore::FindIdleSession(const char* method, const Reserve& reserve)
 {
     std::lock_guard guard(m_sessionLock);
+    if (m_stopping)
+        return -1;
     try {
         const int count = SessionsInUse();
         const int start = m_nextSessionIndex > 0 && m_nextSessionIndex < count ? m_nextSessionIndex : 0;

@@ -654,7 +654,7 @@ bool TMainForm::FormCloseQuery()
     }
     if (!AskShutdown(QString::fromStdString(ShutdownCheck::kConfirmation.In(language))))
         return false;
-    ShutdownCheck::WriteShutdownLog(*m_core);
+    m_core->WriteShutdownLog();
     return true;
 }
 

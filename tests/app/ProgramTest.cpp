@@ -8,6 +8,7 @@
 #include "console/pages/DeviceListModel.h"
 #include "console/pages/SysParameterModel.h"
 #include "console/SippStation.h"
+#include "media/SocketTestHelpers.h"
 #include "platform/Base64.h"
 #include "platform/DateTimeText.h"
 #include "platform/HostAddresses.h"
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -183,6 +185,18 @@ protected:
         } catch (const DatabaseError&) {
             return std::string();
         }
+    }
+
+    // A run-now schedule: a minute of tone to group 07, which starts with the program.
+    void PlanALessonForGroup07(ConfigDatabase& database)
+    {
+        const std::string lesson = folder.File("lesson.wav");
+        test::MakeSoxWave(lesson, {"synth", "60", "sine", "440"}, folder.File("sox.log"));
+        database.Execute("INSERT INTO PlanNow (PlanName,TargetType,TargetID,PromptMusic,PlanMusic,EndMusic,NoteText,"
+                         "Volume,DefaultVolume,DelayPlayTime,RepeatTime,PlaySource,MicrophoneSource,"
+                         "PlayMicrophoneTime,PlanMusic2,PlanMusic3) "
+                         "VALUES('Lesson',0,'07','',?,'','',35,'true',0,0,0,'',30,'','')",
+                         {lesson});
     }
 
     TempFolder folder;
@@ -421,7 +435,7 @@ TEST_F(ProgramTest, ASipPortHeldByAnotherSocketFailsTheStart)
     ASSERT_TRUE(StartProgram(program, "port-taken.log"));
     EXPECT_EQ(program.Wait(kStartLimit), 1) << program.Output();
     EXPECT_NE(program.Output().find("zelmora: The SIP socket cannot be bound to 0.0.0.0:" + std::to_string(port) +
-                                    " (Address already in use)"),
+                                    " (Address already in use). The system cannot serve and ends."),
               std::string::npos)
         << program.Output();
     close(holder);
@@ -446,12 +460,7 @@ TEST_F(ProgramTest, SigtermDuringAPageHangsUpEveryStationAndWritesTheLogRow)
                                               folder.File(number + ".log"), 2, station.messages);
         stations.push_back(std::move(station));
     }
-    const std::string lesson = folder.File("lesson.wav");
-    test::MakeSoxWave(lesson, {"synth", "60", "sine", "440"}, folder.File("sox.log"));
-    database.Execute("INSERT INTO PlanNow (PlanName,TargetType,TargetID,PromptMusic,PlanMusic,EndMusic,NoteText,"
-                     "Volume,DefaultVolume,DelayPlayTime,RepeatTime,PlaySource,MicrophoneSource,PlayMicrophoneTime,"
-                     "PlanMusic2,PlanMusic3) VALUES('Lesson',0,'07','',?,'','',35,'true',0,0,0,'',30,'','')",
-                     {lesson});
+    PlanALessonForGroup07(database);
     const auto received = [](const Station& station, const std::string& method) {
         return ReadFile(station.messages).find("\n" + method + " sip:") != std::string::npos;
     };
@@ -539,17 +548,109 @@ TEST_F(ProgramTest, AutomaticLoginAtStartFollowsTheRememberedAccount)
 
     runOnce("first.log");
     std::vector<std::string> lines = SystemLogLines(databasePath);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "admin: Login Successful.");
+    EXPECT_EQ(lines, (std::vector<std::string>{"admin: Startup program.", "admin: Login Successful.",
+                                               "admin: Shutdown program."}));
 
     ConfigDatabase(databasePath).Execute("DELETE FROM SysUserInfo WHERE UserID='admin'");
     const std::string output = runOnce("second.log");
     EXPECT_NE(output.find("Login Failed.Please check your User ID and Password."), std::string::npos) << output;
     lines = SystemLogLines(databasePath);
-    EXPECT_EQ(lines.back(), "admin: Login Failed.User ID: admin");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "admin: Login Failed.User ID: admin");
+    EXPECT_EQ(lines.back(), "admin: Shutdown program.");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "admin: Login Successful."), 1);
     // The remembered login never held the password.
     EXPECT_EQ(test::ReadFile(folder.File("history.ini")).find("admin-test"), std::string::npos);
+}
+
+// The Call-IDs of the INVITEs among the datagrams.
+std::set<std::string> InviteCallIDs(const std::vector<std::string>& datagrams)
+{
+    std::set<std::string> callIDs;
+    for (const std::string& datagram : datagrams) {
+        if (!datagram.starts_with("INVITE "))
+            continue;
+        const size_t at = datagram.find("\r\nCall-ID: ");
+        if (at != std::string::npos)
+            callIDs.insert(datagram.substr(at + 11, datagram.find("\r\n", at + 11) - at - 11));
+    }
+    return callIDs;
+}
+
+// A trusted peer's call that comes in while the program stops gets no seat
+// that the stop would abandon: it is told to come back later. The page that
+// runs at the signal is cut with its log row written; its station 702 never
+// answers, so its leg keeps the stop waiting while the call comes in, which
+// is sent once that station has been sent its CANCEL. The stop leaves one
+// shutdown row.
+TEST_F(ProgramTest, APeersCallDuringTheStopIsToldToComeBackLater)
+{
+    ConfigDatabase database(folder.File("Config.a"));
+    database.Execute("INSERT OR REPLACE INTO GroupInfo (GroupID,Name) VALUES ('07','Lobby')");
+    database.Execute("INSERT INTO DMZ (HostAddr,HostName,UseState,Volume,DefaultVolume) VALUES (?,?,?,?,?)",
+                     {"127.0.0.1", "Branch office", SqlBool(true), 30, SqlBool(true)});
+    const std::string messages = folder.File("701-messages.log");
+    const std::unique_ptr<test::SippProcess> station = test::StartSippStation(
+        database, port, "701", "07", test::FreeLoopbackPort(), folder.File("701.log"), 2, messages);
+    const LoopbackPeer silent;
+    database.Execute("INSERT INTO DeviceLists (CustomerNO,UserInfo,HostInfo,HostPort,RecvAddr,RecvPort,LocalIP,"
+                     "LocalPort,Volume,UserName,UseState,ETime) VALUES ('702','702','127.0.0.1',?,'','','127.0.0.1',?,"
+                     "'30','Station 702',?,'2999/01/01 00:00:00')",
+                     {static_cast<int>(silent.Port()), port, SqlBool(true)});
+    database.Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO,UseState) VALUES ('07','702',?)", {SqlBool(true)});
+    PlanALessonForGroup07(database);
+    std::vector<std::string> heardBySilent;
+    // Reads what station 702 was sent until a datagram starts with `start`; whether one did.
+    const auto silentHears = [&](const std::string& start) {
+        const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (const auto datagram = silent.Receive(50)) {
+                heardBySilent.push_back(*datagram);
+                if (datagram->starts_with(start))
+                    return true;
+            }
+        }
+        return false;
+    };
+
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "stop.log"));
+    ASSERT_TRUE(silentHears("INVITE ")) << program.Output();
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (ReadFile(messages).find("\nACK sip:") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(ReadFile(messages).find("\nACK sip:"), std::string::npos) << "701 was not paged:\n" << program.Output();
+
+    program.Signal(SIGTERM);
+    ASSERT_TRUE(silentHears("CANCEL ")) << "the page was not cut:\n" << program.Output();
+    const LoopbackPeer caller;
+    caller.Send(static_cast<uint16_t>(port),
+                "INVITE sip:07@127.0.0.1:" + std::to_string(port) + " SIP/2.0\r\n"
+                "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(caller.Port()) + ";branch=z9hG4bK-late\r\n"
+                "From: <sip:peer@127.0.0.1>;tag=late\r\n"
+                "To: <sip:07@127.0.0.1>\r\n"
+                "Call-ID: late-call@127.0.0.1\r\n"
+                "CSeq: 1 INVITE\r\n"
+                "Contact: <sip:peer@127.0.0.1:" + std::to_string(caller.Port()) + ">\r\n"
+                "Max-Forwards: 70\r\n"
+                "Content-Length: 0\r\n\r\n");
+    const auto answer = caller.Receive(5000);
+    ASSERT_TRUE(answer.has_value()) << "the call was not answered:\n" << program.Output();
+    EXPECT_TRUE(answer->starts_with("SIP/2.0 503 Service Unavailable\r\n")) << *answer;
+    EXPECT_NE(answer->find("\r\nRetry-After: "), std::string::npos) << *answer;
+    EXPECT_NE(answer->find("\r\nCall-ID: late-call@127.0.0.1\r\n"), std::string::npos) << *answer;
+
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+    while (const auto datagram = silent.Receive(0))
+        heardBySilent.push_back(*datagram);
+    EXPECT_EQ(InviteCallIDs(heardBySilent).size(), 1u) << "the late call was given a seat";
+    EXPECT_EQ(station->Wait(std::chrono::seconds(10)), 0) << ReadFile(folder.File("701.log"));
+    EXPECT_NE(ReadFile(messages).find("\nBYE sip:"), std::string::npos) << "701 was left in the call";
+    const DatabaseRows rows = database.Query("SELECT BroadcastTarget FROM BroadcastLog");
+    ASSERT_EQ(rows.size(), 1u) << "the page's log row was not written";
+    EXPECT_EQ(rows[0].Text(0), "Lobby");
+    const std::vector<std::string> lines = SystemLogLines(folder.File("Config.a"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), ": Shutdown program."), 1) << lines.back();
 }
 
 TEST_F(ProgramTest, TheConfigurationMakerMakesAFolderThatDoesNotExistYet)

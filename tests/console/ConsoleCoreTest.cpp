@@ -3,6 +3,7 @@
 
 #include "console/FakeConsoleServices.h"
 #include "console/RecordingWindowSink.h"
+#include "platform/UdpSocket.h"
 #include "runtime/ReportCapture.h"
 #include "runtime/ReportErrorInfo.h"
 #include "runtime/ReportErrorThread.h"
@@ -178,4 +179,22 @@ TEST_F(ConsoleCoreTest, ASystemLogRowThatCannotBeWrittenIsReported)
     EXPECT_NE(reported[0].find("TMainForm::WriteSystemLog"), std::string::npos) << reported[0];
     EXPECT_NE(reported[0].find("Cannot open file error: "), std::string::npos) << reported[0];
     EXPECT_FALSE(std::filesystem::exists(folder.File("Config.a")));
+}
+
+// A SIP port that another socket holds fails the start with a sentence in each language.
+TEST_F(ConsoleCoreTest, ASipSocketThatCannotBeBoundIsNamedInBothLanguages)
+{
+    const int holder = CreateUdpSocket();
+    uint32_t loopback = 0;
+    ParseIPv4Address("127.0.0.1", loopback);
+    ASSERT_EQ(BindUdpSocket(holder, loopback, 0), 0);
+    const std::string where = "127.0.0.1:" + std::to_string(GetBoundPort(holder));
+
+    EXPECT_EQ(core.GetSipSocketFailure(0), "");
+    EXPECT_FALSE(core.OpenSipSocket("127.0.0.1", GetBoundPort(holder)));
+    EXPECT_EQ(core.GetSipSocketFailure(0),
+              "The SIP socket cannot be bound to " + where + " (Address already in use). The system cannot serve and ends.");
+    EXPECT_EQ(core.GetSipSocketFailure(1),
+              "SIP 連接埠 " + where + " 無法綁定 (Address already in use)，系統無法服務，程式結束。");
+    CloseSocket(holder);
 }

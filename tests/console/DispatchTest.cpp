@@ -4,14 +4,17 @@
 
 #include "registration/RegisterClient.h"
 #include "runtime/SipTimer.h"
+#include "session/BroadcastKind.h"
 
 #include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
 #include "sipstack/NonceKeyCache.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <thread>
 
 using namespace zelmora;
 using namespace zelmora::test;
@@ -213,6 +216,42 @@ TEST_F(DispatchTest, AnswersOptionsUnknownDialogsAndFullSeatsStatelessly)
         if (!c.statusLine.ends_with("400 Bad Request"))
             EXPECT_NE(std::string::npos, answer->find(";tag=")) << *answer;
     }
+}
+
+// Once a stop has begun a new call gets no seat and is told to come back
+// later; an INVITE of a call in hand still reaches its session. The stop cuts
+// session 3's call and waits for it, which never ends here: these sessions
+// never run.
+TEST_F(DispatchTest, ANewCallWhileTheProgramStopsIsToldToComeBackLater)
+{
+    ASSERT_TRUE(tables.core.OpenSipSocket("127.0.0.1", 0));
+    LoopbackPeer peer;
+    std::jthread stop([&] { tables.core.StopSystem(); });
+    ASSERT_TRUE(WaitFor([&] { return tables.QueueCounts() == std::array<int, 5>{1, 1, 1, 1, 1}; }));
+    EXPECT_TRUE(tables.core.IsStopping());
+
+    tables.Receive(Request("INVITE", kNewCall + "To: <sip:9000@127.0.0.1>\r\n"), "127.0.0.1", peer.Port());
+    const auto answer = peer.Receive(2000);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ("SIP/2.0 503 Service Unavailable", SplitLines(*answer).front());
+    EXPECT_NE(std::string::npos, answer->find("\r\nRetry-After: 10\r\n")) << *answer;
+    EXPECT_NE(std::string::npos, answer->find("\r\nCall-ID: new-call\r\n")) << *answer;
+    EXPECT_EQ((std::array<int, 5>{1, 1, 1, 1, 1}), tables.QueueCounts());
+
+    tables.Receive(Request("INVITE", kCallerDialog), "127.0.0.1", peer.Port());
+    EXPECT_EQ((std::array<int, 5>{1, 1, 1, 2, 1}), tables.QueueCounts());
+}
+
+// No seat is reserved once a stop has begun, by a call, a schedule or the console.
+TEST_F(DispatchTest, NoSeatIsReservedOnceAStopHasBegun)
+{
+    tables.SetAllIdle();
+    ASSERT_EQ(0, tables.core.FindIdleHandleForPlanBroadcast("07"));
+    tables.SetIdle(0);
+    tables.core.StopSystem();
+    EXPECT_EQ(-1, tables.core.FindIdleHandleForInvite("new-call", "new"));
+    EXPECT_EQ(-1, tables.core.FindIdleHandleForPlanBroadcast("07"));
+    EXPECT_EQ(-1, tables.core.FindIdleHandleForDirectBroadcast("07", DIRECT_GROUPS_BROADCAST));
 }
 
 // An ATA answers a 407 at once: its ACK and its INVITE with credentials

@@ -169,8 +169,13 @@ TEST_F(ShutdownTest, AConfirmedShutdownDuringALiveBroadcastStopsEveryThread)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(SystemLogTexts().back(), "admin|Shutdown program.");
 
-    // The window goes as at the end of the program: every engine thread stops and is joined.
+    // The window goes as at the end of the program: every engine thread stops and is joined,
+    // and the stop writes no second shutdown row.
     form.reset();
+    const DatabaseRows shutdownRows =
+        ConfigDatabase(folder.File("Config.a")).Query("SELECT ContentText FROM SystemLogs WHERE ContentText=?",
+                                                      {"Shutdown program."});
+    EXPECT_EQ(shutdownRows.size(), 1u);
     const int probe = CreateUdpSocket();
     EXPECT_EQ(BindUdpSocket(probe, 0, static_cast<uint16_t>(sipPort)), 0) << "the SIP socket is still open";
     CloseSocket(probe);

@@ -1,6 +1,6 @@
 #include "console/pages/ShutdownCheck.h"
 
-#include "console/ConsoleCore.h"
+#include "config/SettingsRecords.h"
 
 namespace zelmora {
 
@@ -8,7 +8,6 @@ const PageText ShutdownCheck::kPleaseLogin{"Please Login before you shutdown the
 const PageText ShutdownCheck::kOnlyAdministrators{"Only Administrators can shutdown the program.",
                                                       "只有管理員才能結束系統."};
 const PageText ShutdownCheck::kConfirmation{"Unload Zelmora,Are you sure?", "軟體即將關閉，您確定嗎?"};
-const PageText ShutdownCheck::kShutdownLog{"Shutdown program.", "程式關閉."};
 
 ShutdownCheck::Verdict ShutdownCheck::Check(int userGroup)
 {
@@ -30,11 +29,6 @@ std::string ShutdownCheck::RefusalText(Verdict verdict, int language)
         break;
     }
     return {};
-}
-
-void ShutdownCheck::WriteShutdownLog(ConsoleCore& core)
-{
-    core.WriteSystemLog(kShutdownLog.In(core.GetLanguage()));
 }
 
 } // namespace zelmora

@@ -6,11 +6,11 @@
 
 namespace zelmora {
 
-class ConsoleCore;
-
 // The close check of the main window: only a logged-in administrator may end
 // the program, and only after confirming. The menu's exit and the window's
-// own close both go through it; a termination signal does not.
+// own close both go through it; a termination signal does not. A confirmed
+// close writes the shutdown row at once (ConsoleCore::WriteShutdownLog), and
+// the window then stops everything in the order a termination signal does.
 class ShutdownCheck {
 public:
     enum class Verdict {
@@ -22,16 +22,11 @@ public:
     static const PageText kPleaseLogin;
     static const PageText kOnlyAdministrators;
     static const PageText kConfirmation;
-    static const PageText kShutdownLog;
 
     // By the logged-in operator's user group (-1 nobody, 0 administrators).
     static Verdict Check(int userGroup);
     // The refusal's message; "" for AskConfirmation.
     static std::string RefusalText(Verdict verdict, int language);
-    // The confirmed shutdown's row in the system log, in the language in
-    // force; the window then stops everything in the order a termination
-    // signal does.
-    static void WriteShutdownLog(ConsoleCore& core);
 };
 
 } // namespace zelmora
