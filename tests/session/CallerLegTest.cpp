@@ -344,7 +344,8 @@ TEST(CallerCodecTest, TheFirstEnabledCodecOfTheOrderIsChosen)
     EXPECT_FALSE(Probe::CompareCodecRecv183ForCaller(*harness.session, "m=audio x RTP/AVP 8\r\n"));
 }
 
-TEST(CallerDialogTest, AHoldOfferIsAnsweredReceiveOnly)
+// The answer mirrors the offer's direction (RFC 3264 section 6.1).
+TEST(CallerDialogTest, AReInviteIsAnsweredWithTheMirroredDirection)
 {
     struct Case {
         std::string body;
@@ -356,7 +357,10 @@ TEST(CallerDialogTest, AHoldOfferIsAnsweredReceiveOnly)
         {Offer("8"), "c=IN IP4 10.0.0.1\r\n", "a=sendrecv\r\n"},
         {"v=0\r\nc=IN IP4 0.0.0.0\r\nm=audio 4000 RTP/AVP 8\r\n", "c=IN IP4 0.0.0.0\r\n", "a=recvonly\r\n"},
         {Offer("8", "a=sendonly\r\n"), "c=IN IP4 0.0.0.0\r\n", "a=recvonly\r\n"},
-        {Offer("8", "a=x-note:a=sendonly\r\n"), "c=IN IP4 0.0.0.0\r\n", "a=recvonly\r\n"},
+        {Offer("8", "a=inactive\r\n"), "c=IN IP4 0.0.0.0\r\n", "a=inactive\r\n"},
+        {Offer("8", "a=recvonly\r\n"), "c=IN IP4 10.0.0.1\r\n", "a=sendonly\r\n"},
+        // An attribute that only mentions a direction is none.
+        {Offer("8", "a=x-note:a=sendonly\r\n"), "c=IN IP4 10.0.0.1\r\n", "a=sendrecv\r\n"},
     };
     for (const Case& c : cases) {
         CallerHarness harness;
