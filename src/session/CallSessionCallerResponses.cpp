@@ -185,7 +185,8 @@ void CallSession::Send487ForInviteToCaller()
     SendErrorForInviteToCaller(487, "Request Terminated");
 }
 
-// The answer to the caller's offer: the codec chosen from it.
+// The answer to the caller's offer: the codec chosen from it, both ways, as
+// a later answer to a plain offer of the caller states it.
 std::string CallSession::MakeAnswerToCaller(uint16_t mediaPort, const std::string& address)
 {
     const SipUaDialogState& caller = *UaDialog[CALLER_INDEX];
@@ -194,6 +195,7 @@ std::string CallSession::MakeAnswerToCaller(uint16_t mediaPort, const std::strin
     answer.MediaPort = mediaPort;
     answer.OriginAddress = address;
     answer.ConnAddress = address;
+    answer.Direction = SDP_SENDRECV;
     SetAnswerCodec(answer, caller);
     return LegSdpOrigin[CALLER_INDEX].Encode(answer);
 }
