@@ -7,6 +7,7 @@
 #include "support/RtpPortBlock.h"
 
 #include "config/NewConfigFile.h"
+#include "media/SocketTestHelpers.h"
 #include "session/BroadcastKind.h"
 #include "config/SchemaUpgrades.h"
 
@@ -41,21 +42,23 @@ void RequestInStationDialog(SessionHarness& harness, int leg, const std::string&
                        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
-// A station on leg 0 (10.2.0.5) that answered with PCMA at 10.2.0.5:4000,
-// in a running session whose leg sockets are open on leased ports.
+// A station on leg 0 that answered with PCMA at `address`:`port`, in a
+// running session whose leg sockets are open on leased ports.
 class MediaMovingStation {
+    RtpPortBlock m_ports; // first: leased until the session has closed its sockets
+
 public:
-    MediaMovingStation()
+    explicit MediaMovingStation(const std::string& address = "10.2.0.5", int port = 4000)
     {
         if (!LeaseRtpPorts(m_ports, 1))
             throw std::runtime_error("no free block of ports");
         harness.misc.SetCallerRtpPortBase(m_ports.callerBase);
         harness.misc.SetCalledRtpPortBase(m_ports.calledBase);
         harness.session->Resume();
-        harness.PrepareStationLeg(0, "301", "10.2.0.5", 5060);
+        harness.PrepareStationLeg(0, "301", address, 5060);
         Probe::SetFlow(*harness.session, FLOW_PLAN_PLAYING);
         Probe::InviteStation(*harness.session, 0);
-        Answer(harness, 0, Answer200WithPcma("10.2.0.5", 4000));
+        Answer(harness, 0, Answer200WithPcma(address, port));
         harness.console.ClearSent();
     }
     ~MediaMovingStation() { harness.session->Terminate(); }
@@ -72,10 +75,14 @@ public:
         return sent[0].substr(sent[0].find("\r\n\r\n") + 4);
     }
 
-    SessionHarness harness{0, 1};
+    // One frame of the broadcast to the connected legs.
+    void Frame(char fill)
+    {
+        const std::string frame(160, fill);
+        Probe::SendWaveDataToCalled(*harness.session, reinterpret_cast<const uint8_t*>(frame.data()), 160);
+    }
 
-private:
-    RtpPortBlock m_ports;
+    SessionHarness harness{0, 1};
 };
 
 std::string OriginLineOf(const std::string& sdp)
@@ -109,6 +116,29 @@ TEST(StationMediaInDialog, AStationThatMovesItsMediaIsSentToItsNewPort)
         EXPECT_EQ(CONNECTED, session.GetLegState(0));
         EXPECT_EQ(4010, session.GetDialog(0).GetRemoteRtpPort()) << "the 200 accepted the move, the audio did not follow";
     }
+}
+
+// The moved station hears the broadcast at its new port, nothing goes to
+// the old one, and a hold silences it until it takes the call back.
+TEST(StationMediaInDialog, TheMovedStationHearsTheBroadcastAtItsNewPort)
+{
+    LoopbackPeer before;
+    LoopbackPeer after;
+    MediaMovingStation station("127.0.0.1", before.Port());
+    station.Frame('a');
+    ASSERT_TRUE(before.Receive(2000));
+
+    RequestInStationDialog(station.harness, 0, "INVITE", 5, StationOffer(after.Port(), "127.0.0.1"));
+    station.Frame('b');
+    EXPECT_TRUE(after.Receive(2000)) << "the moved station hears nothing";
+    EXPECT_FALSE(before.Receive(50));
+
+    RequestInStationDialog(station.harness, 0, "UPDATE", 6, StationOffer(after.Port(), "127.0.0.1", "a=sendonly\r\n"));
+    station.Frame('c');
+    EXPECT_FALSE(after.Receive(50)) << "a held station is still sent the broadcast";
+    RequestInStationDialog(station.harness, 0, "UPDATE", 7, StationOffer(after.Port(), "127.0.0.1"));
+    station.Frame('d');
+    EXPECT_TRUE(after.Receive(2000));
 }
 
 // A move to another address takes the leg's RTP from there (and only from
