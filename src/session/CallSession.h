@@ -43,6 +43,7 @@
 #include "session/FlowState.h"
 #include "session/SessionConstants.h"
 #include "session/UaInfo.h"
+#include "sipstack/SdpOrigin.h"
 #include "sipstack/SipFromHeader.h"
 #include "sipstack/SipProxyAuthorizationHeader.h"
 #include "sipstack/SipRemotePartyIdValue.h"
@@ -541,6 +542,8 @@ private:
     static std::string NewGuidDigits();
     // Parts of the audio callbacks (CallSessionAudio.cpp).
     bool AcceptRtpSource(int leg, const std::string& remoteAddress, int remotePort);
+    bool TakeSdpMedia(int leg, const std::string& address, uint16_t port);
+    std::string StationRtpAddress(int leg, const std::string& sdpAddress) const;
     void RelayToStations(const uint8_t* data, int length);
     void DetectCallerTone(const uint8_t* data, int length);
 
@@ -589,12 +592,17 @@ private:
     void SendSipText(int leg, const char* method, const SipTextPart& startLine, const SipTextPart& rest);
     std::string EchoVia(const std::string& viaText, int leg) const;
     std::string MakeOfferForCalled(int leg);
-    std::string MakeOwnOffer(uint16_t mediaPort, const std::string& address);
+    std::string MakeAnswerForCalled(int leg, uint8_t direction);
+    std::string MakeOwnOffer(int leg, uint16_t mediaPort, const std::string& address, uint8_t direction);
     std::string MakeAnswerToCaller(uint16_t mediaPort, const std::string& address);
     // In-dialog requests besides those of the call itself (CallSessionInDialog.cpp).
     void SendAnswerInDialog(int leg, const std::string& status, const std::string& extraLines,
                             const std::string& body = "");
     void AnswerStationRequest(int leg);
+    std::string AnswerStationOffer(int leg);
+    void FollowStationMedia(int leg, const SDPPacket& offer, uint8_t direction);
+    uint8_t CallerAnswerDirection();
+    void FollowCallerDirection(uint8_t direction);
     void AnswerOtherCallerRequest();
     void ProcessCalledProvisional(int leg, CALL_STATE newState);
     void RelayRingingToCaller();
@@ -614,6 +622,7 @@ private:
     void AddFailedStation(int leg);
     // A name joins the failure list of the running broadcast's flow family.
     void AddFailedName(const std::string& name);
+    void AddRingingStationsToFailed();
     void OnLastStationGone(int statusCode, const std::string& reason);
     void HangUpCaller();
     void EndConsoleOrPlanBroadcast();
@@ -645,6 +654,8 @@ private:
     std::array<std::atomic<int>, LEG_TABLE_SIZE> ForeignRtpCount{};
     std::array<std::string, MAX_CALLED_LEGS> TimerAKey;
     std::array<std::string, MAX_CALLED_LEGS> ProgressKey;
+    // The o= line of each leg's descriptions, kept for its whole dialog.
+    std::array<SdpOrigin, LEG_TABLE_SIZE> LegSdpOrigin;
 
     // Other keys and SIP data.
     std::string CallerTimerAKey;
@@ -673,6 +684,7 @@ private:
     SipProxyAuthorizationHeader RecvProxyAuthorization;
     std::string RecvContentType;
     std::vector<std::string> RecvBody;
+    std::string RecvSourceAddress; // where the message in hand came from
 
     // Media objects. The players are created and destroyed under m_playerLock,
     // which the media timer's pacing takes too.

@@ -57,12 +57,12 @@ UdpDestination StationDestination(const UDPSource& source, const SipUaDialogStat
 
 } // namespace
 
-// RTP is taken only from the address that the leg's SDP named or from the
+// RTP is taken only from the address that the leg's SDP named, from the
 // address its SIP came from (a station or caller behind NAT names its private
-// address in SDP but sends from its public one); the port may change on the
-// way. The first packet accepted fixes where the leg's audio goes. Anything
-// else is dropped and counted, so a stranger can neither play on the console
-// nor redirect the leg.
+// address in SDP but sends from its public one) or from where the leg's RTP
+// goes; the port may change on the way. The first packet accepted fixes
+// where the leg's audio goes. Anything else is dropped and counted, so a
+// stranger can neither play on the console nor redirect the leg.
 bool CallSession::AcceptRtpSource(int leg, const std::string& remoteAddress, int remotePort)
 {
     SipUaDialogState& dialog = *UaDialog[static_cast<size_t>(leg)];
@@ -70,8 +70,10 @@ bool CallSession::AcceptRtpSource(int leg, const std::string& remoteAddress, int
     uint32_t source = 0;
     bool accepted = SourceAddress(remoteAddress, source) && remotePort > 0 && remotePort <= 65535;
     if (accepted && !(peer.hasAddress && peer.address == source)) {
+        const SipUaDialogState::RtpPeer sdp = dialog.GetSdpRtpPeer();
         uint32_t signalled = 0;
-        accepted = SourceAddress(dialog.GetRemoteAddress(), signalled) && signalled == source;
+        accepted = (sdp.hasAddress && sdp.address == source) ||
+                   (SourceAddress(dialog.GetRemoteAddress(), signalled) && signalled == source);
     }
     if (!accepted) {
         ForeignRtpCount[static_cast<size_t>(leg)].fetch_add(1, std::memory_order_relaxed);
@@ -80,6 +82,43 @@ bool CallSession::AcceptRtpSource(int leg, const std::string& remoteAddress, int
     peer = {true, source, static_cast<uint16_t>(remotePort)};
     dialog.SetRemoteRtpPeer(peer);
     return true;
+}
+
+// The leg's SDP names where its media is: the leg's audio goes there (a
+// station behind NAT: see StationRtpAddress) until a packet from the leg
+// latches it elsewhere. An SDP that names the place the last one named
+// changes nothing, so a session refresh never undoes a latch. False when
+// nothing changed.
+bool CallSession::TakeSdpMedia(int leg, const std::string& address, uint16_t port)
+{
+    SipUaDialogState& dialog = *UaDialog[static_cast<size_t>(leg)];
+    SipUaDialogState::RtpPeer sdp{false, 0, port};
+    sdp.hasAddress = SourceAddress(address, sdp.address);
+    const SipUaDialogState::RtpPeer last = dialog.GetSdpRtpPeer();
+    if (last.hasAddress == sdp.hasAddress && last.address == sdp.address && last.port == sdp.port)
+        return false;
+    dialog.SetSdpRtpPeer(sdp);
+    SipUaDialogState::RtpPeer target = sdp;
+    if (leg != CALLER_INDEX && sdp.hasAddress)
+        SourceAddress(StationRtpAddress(leg, address), target.address);
+    dialog.SetRemoteRtpPeer(target);
+    return true;
+}
+
+// A station behind NAT registers from its public address and names its
+// private one, its Contact host, in Contact and SDP: nothing sent there
+// arrives. When its answer came from the address it registered from, not
+// through a proxy that stays in the path (Record-Route), its audio goes to
+// that address at the SDP port, where a NAT that keeps the port lets it in,
+// until the station's first packet shows the port really used.
+std::string CallSession::StationRtpAddress(int leg, const std::string& sdpAddress) const
+{
+    const zelmora::UaInfo& info = UaInfo.at(static_cast<size_t>(leg));
+    const std::string registeredFrom = UaDialog[static_cast<size_t>(leg)]->GetRemoteAddress();
+    const bool namesPrivateSide = !info.HostAddr.empty() && sdpAddress == info.HostAddr && sdpAddress != registeredFrom;
+    if (namesPrivateSide && RecvSourceAddress == registeredFrom && RecvRouteList.empty())
+        return registeredFrom;
+    return sdpAddress;
 }
 
 void CallSession::UdpReadDataFromCalled(int leg, const std::string& remoteAddress, int remotePort,

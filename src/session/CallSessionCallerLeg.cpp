@@ -10,6 +10,7 @@
 #include "session/BroadcastKind.h"
 #include "session/SessionSipLines.h"
 #include "sipstack/SDPPacket.h"
+#include "sipstack/SdpDirection.h"
 #include "sipstack/NonceKeyCache.h"
 
 #include <cstdio>
@@ -469,7 +470,8 @@ void CallSession::EndLiveCall(const std::string& endMusic, int endFlow)
 
 // A re-INVITE may move the caller's media (a PBX leaving the media path, a
 // transfer): its RTP is then taken from the new address and sent there. A
-// hold offer (no address) or an offer that cannot be read leaves it as it is.
+// hold offer (no address) or an offer that cannot be read leaves the place
+// as it is; a caller that holds gets no audio until it takes the call back.
 void CallSession::FollowCallerMedia()
 {
     if (RecvBody.empty())
@@ -483,11 +485,17 @@ void CallSession::FollowCallerMedia()
         ReportError("CallSession::FollowCallerMedia", __LINE__, error.what());
         return;
     }
+    FollowCallerDirection(AnswerDirection(offer));
     if (offer.ConnAddress.empty() || offer.ConnAddress == "0.0.0.0" || offer.MediaPort == 0)
         return;
-    SipUaDialogState& caller = *UaDialog[CALLER_INDEX];
-    caller.SetRemoteRtpAddress(offer.ConnAddress);
-    caller.SetRemoteRtpPort(offer.MediaPort);
+    TakeSdpMedia(CALLER_INDEX, offer.ConnAddress, offer.MediaPort);
+}
+
+void CallSession::FollowCallerDirection(uint8_t direction)
+{
+    const bool send = SendsMedia(direction);
+    if (UaState[CALLER_INDEX] == CONNECTED && CallerRtpSource && CallerRtpSource->GetSendEnabled() != send)
+        SwitchCallerSendRtp(send);
 }
 
 // A CANCEL that crosses the session's 200 comes too late to end the INVITE

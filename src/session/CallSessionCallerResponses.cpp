@@ -7,6 +7,7 @@
 #include "sipstack/DigestCalc.h"
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/SDPPacket.h"
+#include "sipstack/SdpDirection.h"
 #include "sipstack/SipUaDialogState.h"
 
 namespace zelmora {
@@ -108,8 +109,7 @@ bool CallSession::CompareCodecRecv183ForCaller(const std::string& callerBody)
             if (chosen || codec.offered == 0 || !codec.enabled)
                 continue;
             caller.SetPayloadType(codec.payload);
-            caller.SetRemoteRtpAddress(offer.ConnAddress);
-            caller.SetRemoteRtpPort(offer.MediaPort);
+            TakeSdpMedia(CALLER_INDEX, offer.ConnAddress, offer.MediaPort);
             caller.SetTelephoneEvent(offer.TelephoneEvent);
             caller.SetTelephoneEventPayload(static_cast<uint8_t>(offer.TelephoneEventPayload & 0xFF));
             chosen = true;
@@ -185,7 +185,8 @@ void CallSession::Send487ForInviteToCaller()
     SendErrorForInviteToCaller(487, "Request Terminated");
 }
 
-// The answer to the caller's offer: the codec chosen from it.
+// The answer to the caller's offer: the codec chosen from it, both ways, as
+// a later answer to a plain offer of the caller states it.
 std::string CallSession::MakeAnswerToCaller(uint16_t mediaPort, const std::string& address)
 {
     const SipUaDialogState& caller = *UaDialog[CALLER_INDEX];
@@ -194,9 +195,9 @@ std::string CallSession::MakeAnswerToCaller(uint16_t mediaPort, const std::strin
     answer.MediaPort = mediaPort;
     answer.OriginAddress = address;
     answer.ConnAddress = address;
+    answer.Direction = SDP_SENDRECV;
     SetAnswerCodec(answer, caller);
-    answer.Encode();
-    return answer.Text;
+    return LegSdpOrigin[CALLER_INDEX].Encode(answer);
 }
 
 // With the answer to the caller's offer, or with the server's offer when the caller made none.
@@ -209,7 +210,7 @@ void CallSession::Send200ForInviteToCaller()
             const std::string address = GetHostFromUri(caller.GetLocalContact());
             // A resent 200 carries the very offer of the first: the ACK answers that one.
             if (m_callerOfferDelayed && m_callerOwnOffer.empty())
-                m_callerOwnOffer = MakeOwnOffer(port, address);
+                m_callerOwnOffer = MakeOwnOffer(CALLER_INDEX, port, address, SDP_DIR_NONE);
             const std::string body = m_callerOfferDelayed ? m_callerOwnOffer : MakeAnswerToCaller(port, address);
             return EchoVia(caller.GetViaSet(), CALLER_INDEX) + RecordRouteLines(caller) + FromCallerLine(caller) +
                    ToWithTagLine(caller) + CallIdLine(caller) + CSeqLine(caller.GetRemoteCSeq(), "INVITE") +
@@ -219,7 +220,27 @@ void CallSession::Send200ForInviteToCaller()
         });
 }
 
-// A hold offer is answered with a held, receive-only answer; any other with the server's own address.
+// The direction of the answer to the caller's offer in hand, mirrored
+// (AnswerDirection) and stated as sendrecv where the offer states none. An
+// offer that cannot be read is a hold when it names no address or is sendonly.
+uint8_t CallSession::CallerAnswerDirection()
+{
+    SDPPacket& offer = *CallerSdp;
+    offer.Clear();
+    try {
+        if (offer.Decode(session_text::JoinLines(RecvBody)) != SDP_OK)
+            return IsHoldOffer(RecvBody) ? SDP_RECVONLY : SDP_SENDRECV;
+    } catch (const std::exception& error) {
+        ReportError("CallSession::Send200ForReInviteToCaller", __LINE__, error.what());
+        return IsHoldOffer(RecvBody) ? SDP_RECVONLY : SDP_SENDRECV;
+    }
+    const uint8_t direction = AnswerDirection(offer);
+    return direction == SDP_DIR_NONE ? SDP_SENDRECV : direction;
+}
+
+// A held call (the answer receives at most) is answered without an address;
+// any other with the server's own. The caller's o= line stays the one of its
+// first answer, its version raised only when the answer changed.
 void CallSession::Send200ForReInviteToCaller(const std::string& viaText, const char* method)
 {
     SendSipText(
@@ -227,15 +248,15 @@ void CallSession::Send200ForReInviteToCaller(const std::string& viaText, const c
         [](const SipUaDialogState&) { return StatusLine("200 OK"); },
         [&](const SipUaDialogState& caller) {
             const std::string localIP = m_wiring.MiscInfo->GetLocalIP();
+            const uint8_t direction = CallerAnswerDirection();
             SDPPacket& answer = *CallerSdp;
             answer.Clear();
             answer.MediaPort = CallerRtpPortOf();
             answer.OriginAddress = localIP;
-            const bool hold = IsHoldOffer(RecvBody);
-            answer.ConnAddress = hold ? "0.0.0.0" : localIP;
-            answer.Direction = hold ? SDP_RECVONLY : SDP_SENDRECV;
+            answer.ConnAddress = SendsMedia(direction) ? localIP : "0.0.0.0";
+            answer.Direction = direction;
             SetAnswerCodec(answer, caller);
-            answer.Encode();
+            LegSdpOrigin[CALLER_INDEX].Encode(answer);
             return EchoVia(viaText, CALLER_INDEX) + FromCallerLine(caller) + ToWithTagLine(caller) +
                    CSeqLine(caller.GetRemoteCSeq(), method) + CallIdLine(caller) +
                    Line("Contact: <" + caller.GetLocalContact() + ">") + Line(kAllowLine) +

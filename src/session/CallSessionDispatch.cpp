@@ -109,6 +109,7 @@ void CallSession::OnSipMessage(const CallSessionEventData& record, bool isReques
     const std::string remoteIP = record.GetRemoteIP();
     const std::string message = record.GetSipMessage();
     SipLines = SplitLines(message);
+    RecvSourceAddress = remoteIP;
     const std::string firstLine = SipLines.empty() ? "" : SipLines.front();
     const int callerState = UaState[CALLER_INDEX];
     const bool callerReserved = isRequest && (callerState == INCOMING || callerState == REGISTING);

@@ -55,6 +55,7 @@ void CallSession::ClearRuntimeDataForCalled(int leg)
     try {
         const auto index = static_cast<size_t>(leg);
         UaDialog.at(index)->Clear();
+        LegSdpOrigin.at(index).Clear();
         ClearUaOutboundInfo(leg);
         SentRtpCount[index] = 0;
         ForeignRtpCount[index] = 0;
@@ -73,6 +74,7 @@ void CallSession::ClearRuntimeDataForCaller()
 {
     try {
         UaDialog[CALLER_INDEX]->Clear();
+        LegSdpOrigin[CALLER_INDEX].Clear();
         ClearUaInboundInfo();
         CallerDTMF.clear();
         m_callerOfferDelayed = false;

@@ -243,9 +243,10 @@ void CallSession::HangUpStation(int leg)
     UaState[index] = DISCONNECTING;
 }
 
-// The station's audio goes where its answer says, and only when it takes PCMA;
-// any other answer leaves the leg's media as it was. False when the 200 has
-// no SDP answer that can be read.
+// The station's audio goes where its answer says (a station behind NAT: see
+// StationRtpAddress), and only when it takes PCMA; any other answer leaves
+// the leg's media as it was. False when the 200 has no SDP answer that can
+// be read.
 bool CallSession::StartCalledMedia(int leg)
 {
     const auto index = static_cast<size_t>(leg);
@@ -270,14 +271,11 @@ bool CallSession::StartCalledMedia(int leg)
         dialog.SetSentPackets(0);
         dialog.SetLastRtpTime(now);
     };
-    if (dialog.GetPayloadType() == kPayloadPCMA && dialog.GetRemoteRtpPort() == answer.MediaPort &&
-        dialog.GetRemoteRtpAddress() == answer.ConnAddress) {
+    if (!TakeSdpMedia(leg, answer.ConnAddress, answer.MediaPort) && dialog.GetPayloadType() == kPayloadPCMA) {
         restartCounters();
         return true;
     }
     StopCalledRtpPort(leg);
-    dialog.SetRemoteRtpAddress(answer.ConnAddress);
-    dialog.SetRemoteRtpPort(answer.MediaPort);
     dialog.SetPayloadType(kPayloadPCMA);
     if (m_wiring.AudioInfo != nullptr && m_wiring.AudioInfo->GetTelephoneEvent() != 0)
         dialog.SetTelephoneEvent(answer.TelephoneEvent);
@@ -285,7 +283,7 @@ bool CallSession::StartCalledMedia(int leg)
     restartCounters();
     // A host name is no address the socket can send to.
     const std::string address = dialog.GetRemoteRtpAddress();
-    if (address.empty() || address == "0.0.0.0")
+    if (address.empty() || answer.ConnAddress == "0.0.0.0")
         return true;
     if (UDPSource* source = RtpSource[index].get()) {
         source->SetRecvEnabled(true);
@@ -428,6 +426,16 @@ void CallSession::RenewCalledProgressTimer(int leg)
 void CallSession::AddFailedStation(int leg)
 {
     AddFailedName(UaInfo.at(static_cast<size_t>(leg)).DisplayName);
+}
+
+// Written when the broadcast's row is: a station still ringing then is
+// cancelled or hears at most the end music, never the broadcast itself.
+void CallSession::AddRingingStationsToFailed()
+{
+    for (int leg = 0; leg < CalledLegCount(); ++leg) {
+        if (IsLegInviting(leg))
+            AddFailedStation(leg);
+    }
 }
 
 void CallSession::AddFailedName(const std::string& name)

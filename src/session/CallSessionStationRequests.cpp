@@ -110,16 +110,24 @@ std::string CallSession::EchoVia(const std::string& viaText, int leg) const
     return echoed;
 }
 
-// A fresh offer for every INVITE (resends too): the leg's own RTP port and
-// the codec switches. A failed encoding leaves the body empty.
+// The leg's offer: its own RTP port and the codec switches. A resent INVITE
+// carries the very offer of the first. A failed encoding leaves the body empty.
 std::string CallSession::MakeOfferForCalled(int leg)
 {
-    const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
-    return MakeOwnOffer(CalledRtpPortOf(leg), dialog.GetLocalAddress());
+    return MakeAnswerForCalled(leg, SDP_DIR_NONE);
 }
 
-// The server's offer: every codec switched on, received at this port and address.
-std::string CallSession::MakeOwnOffer(uint16_t mediaPort, const std::string& address)
+// The leg's description with the direction given, as an answer to the
+// station's own offer; its o= line stays the one the leg began with.
+std::string CallSession::MakeAnswerForCalled(int leg, uint8_t direction)
+{
+    const SipUaDialogState& dialog = *UaDialog.at(static_cast<size_t>(leg));
+    return MakeOwnOffer(leg, CalledRtpPortOf(leg), dialog.GetLocalAddress(), direction);
+}
+
+// The server's description of a leg: every codec switched on, received at
+// this port and address, under the leg's o= line.
+std::string CallSession::MakeOwnOffer(int leg, uint16_t mediaPort, const std::string& address, uint8_t direction)
 {
     const AudioInformation& audio = m_wiring.AudioInfo != nullptr ? *m_wiring.AudioInfo : DefaultAudioInformation();
     SDPPacket& offer = *OfferSdp;
@@ -127,14 +135,14 @@ std::string CallSession::MakeOwnOffer(uint16_t mediaPort, const std::string& add
     offer.MediaPort = mediaPort;
     offer.OriginAddress = address;
     offer.ConnAddress = address;
+    offer.Direction = direction;
     offer.PCMU = audio.GetPCMU();
     offer.PCMA = audio.GetPCMA();
     offer.G729 = audio.GetG729();
     offer.G723 = audio.GetG723();
     offer.TelephoneEvent = audio.GetTelephoneEvent();
     offer.TelephoneEventPayload = audio.GetTelephoneEventPayload();
-    offer.Encode();
-    return offer.Text;
+    return LegSdpOrigin.at(static_cast<size_t>(leg)).Encode(offer);
 }
 
 void CallSession::SendInviteToCalled(int leg)

@@ -195,6 +195,8 @@ void SDPPacket::ReadMediaOrAttributeLine(const std::string& line)
         Direction = SDP_RECVONLY;
     } else if (line == "a=sendrecv") {
         Direction = SDP_SENDRECV;
+    } else if (line == "a=inactive") {
+        Direction = SDP_INACTIVE;
     } else if (const size_t at = line.find(" telephone-event"); at != std::string::npos) {
         TelephoneEvent = 1;
         TelephoneEventPayload = StrToInt(Between(line, 9, at));
@@ -305,6 +307,8 @@ int32_t SDPPacket::Encode()
         text += "a=recvonly\r\n";
     else if (Direction == SDP_SENDRECV)
         text += "a=sendrecv\r\n";
+    else if (Direction == SDP_INACTIVE)
+        text += "a=inactive\r\n";
     Text = text;
     return SDP_OK;
 }

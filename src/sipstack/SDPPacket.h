@@ -15,6 +15,7 @@ constexpr uint8_t SDP_DIR_NONE = 0;
 constexpr uint8_t SDP_SENDONLY = 1;
 constexpr uint8_t SDP_RECVONLY = 2;
 constexpr uint8_t SDP_SENDRECV = 3;
+constexpr uint8_t SDP_INACTIVE = 4; // "a=inactive" (RFC 3264)
 
 // Result codes; callers test only for SDP_OK.
 constexpr int32_t SDP_OK = 0;

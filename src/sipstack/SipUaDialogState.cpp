@@ -35,6 +35,7 @@ void SipUaDialogState::Clear()
     m_localCSeq = 0;
     m_remoteCSeq = 0;
     m_remoteRtp = 0;
+    m_sdpRtp = 0;
     m_payloadType = 255;
     m_telephoneEvent = 0;
     m_telephoneEventPayload = 0;
@@ -159,6 +160,16 @@ SipUaDialogState::RtpPeer SipUaDialogState::GetRemoteRtpPeer() const
 void SipUaDialogState::SetRemoteRtpPeer(const RtpPeer& peer)
 {
     m_remoteRtp.store(Pack(peer), std::memory_order_relaxed);
+}
+
+SipUaDialogState::RtpPeer SipUaDialogState::GetSdpRtpPeer() const
+{
+    return Unpack(m_sdpRtp.load(std::memory_order_relaxed));
+}
+
+void SipUaDialogState::SetSdpRtpPeer(const RtpPeer& peer)
+{
+    m_sdpRtp.store(Pack(peer), std::memory_order_relaxed);
 }
 
 std::string SipUaDialogState::GetRemoteRtpAddress() const

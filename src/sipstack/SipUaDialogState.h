@@ -93,6 +93,12 @@ public:
     void SetRemoteRtpPort(uint16_t value);
     RtpPeer GetRemoteRtpPeer() const;
     void SetRemoteRtpPeer(const RtpPeer& peer);
+    // Where the peer's last SDP put its media. The RTP peer starts there but
+    // may move on (to the first packet's source, or to a NAT's public side),
+    // so this keeps what was signalled: the RTP receive thread takes packets
+    // from it, and a repeated offer is told from one that moves the media.
+    RtpPeer GetSdpRtpPeer() const;
+    void SetSdpRtpPeer(const RtpPeer& peer);
 
     uint8_t GetPayloadType() const { return m_payloadType.load(std::memory_order_relaxed); }
     void SetPayloadType(uint8_t value) { m_payloadType.store(value, std::memory_order_relaxed); }
@@ -169,6 +175,7 @@ private:
     std::atomic<int32_t> m_remoteCSeq{0};
     // Bit 48 set when an address is known, bits 16..47 the address, bits 0..15 the port.
     std::atomic<uint64_t> m_remoteRtp{0};
+    std::atomic<uint64_t> m_sdpRtp{0}; // packed like m_remoteRtp
     std::atomic<uint8_t> m_payloadType{255}; // 255: none negotiated
     std::atomic<uint8_t> m_telephoneEvent{0};
     std::atomic<uint8_t> m_telephoneEventPayload{0};

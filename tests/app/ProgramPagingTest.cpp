@@ -292,4 +292,21 @@ TEST(ProgramPaging, AStationWhoseAnswerNamesAnotherAddressHearsThePageAfterItsFi
     paged.ExpectHangUpAndStop();
 }
 
+// A receive-only station behind NAT: it registered from 127.0.0.7 naming
+// its private address 127.0.0.250 as Contact host, signals from 127.0.0.7,
+// names 127.0.0.250 in its answer and never sends RTP. The page reaches it
+// at 127.0.0.7, the answer's port.
+TEST(ProgramPaging, AReceiveOnlyStationBehindNatHearsThePage)
+{
+    PagedProgram paged;
+    paged.AddStation("304", "127.0.0.7", "127.0.0.250");
+    paged.Database().Execute("UPDATE DeviceLists SET HostInfo=?,RecvAddr=?,RecvPort=HostPort WHERE CustomerNO=?",
+                             {"127.0.0.250", "127.0.0.7", "304"});
+    ASSERT_TRUE(paged.Start()) << paged.program.Output();
+    ASSERT_TRUE(paged.Dial()) << ReadFile(paged.caller->log) << paged.program.Output();
+
+    EXPECT_TRUE(paged.HeardByEveryStation()) << paged.program.Output();
+    paged.ExpectHangUpAndStop();
+}
+
 } // namespace zelmora

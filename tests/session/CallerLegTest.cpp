@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 
 using namespace zelmora;
 using namespace zelmora::test;
@@ -344,7 +345,8 @@ TEST(CallerCodecTest, TheFirstEnabledCodecOfTheOrderIsChosen)
     EXPECT_FALSE(Probe::CompareCodecRecv183ForCaller(*harness.session, "m=audio x RTP/AVP 8\r\n"));
 }
 
-TEST(CallerDialogTest, AHoldOfferIsAnsweredReceiveOnly)
+// The answer mirrors the offer's direction (RFC 3264 section 6.1).
+TEST(CallerDialogTest, AReInviteIsAnsweredWithTheMirroredDirection)
 {
     struct Case {
         std::string body;
@@ -356,7 +358,10 @@ TEST(CallerDialogTest, AHoldOfferIsAnsweredReceiveOnly)
         {Offer("8"), "c=IN IP4 10.0.0.1\r\n", "a=sendrecv\r\n"},
         {"v=0\r\nc=IN IP4 0.0.0.0\r\nm=audio 4000 RTP/AVP 8\r\n", "c=IN IP4 0.0.0.0\r\n", "a=recvonly\r\n"},
         {Offer("8", "a=sendonly\r\n"), "c=IN IP4 0.0.0.0\r\n", "a=recvonly\r\n"},
-        {Offer("8", "a=x-note:a=sendonly\r\n"), "c=IN IP4 0.0.0.0\r\n", "a=recvonly\r\n"},
+        {Offer("8", "a=inactive\r\n"), "c=IN IP4 0.0.0.0\r\n", "a=inactive\r\n"},
+        {Offer("8", "a=recvonly\r\n"), "c=IN IP4 10.0.0.1\r\n", "a=sendonly\r\n"},
+        // An attribute that only mentions a direction is none.
+        {Offer("8", "a=x-note:a=sendonly\r\n"), "c=IN IP4 10.0.0.1\r\n", "a=sendrecv\r\n"},
     };
     for (const Case& c : cases) {
         CallerHarness harness;
@@ -533,6 +538,46 @@ TEST(CallerDialogTest, AReInviteThatMovesTheCallersMediaIsFollowed)
     harness.FromCaller(CallerRequest("INVITE", 3, "", "v=0\r\nc=IN IP4 0.0.0.0\r\nm=audio 4000 RTP/AVP 8\r\n"), kPbx);
     EXPECT_EQ("10.1.1.50", caller.GetRemoteRtpAddress());
     EXPECT_EQ(6000, caller.GetRemoteRtpPort());
+}
+
+// A refresh keeps the caller's SDP session (RFC 3264 section 8): its answer
+// is the first answer again, and the caller's latched RTP stays where its
+// first packet showed it. A hold raises the version by one.
+TEST(CallerDialogTest, ARefreshIsAnsweredWithTheFirstAnswer)
+{
+    CallerHarness harness;
+    harness.FromCaller(Invite(), kPbx);
+    const std::vector<std::string> first = harness.SentStartLines();
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ("SIP/2.0 200 OK", first.back());
+    const auto body = [](const std::string& message) { return message.substr(message.find("\r\n\r\n") + 4); };
+    const std::string answer = body(harness.LastSent());
+    harness.FromCaller(CallerRequest("ACK", 1), kPbx);
+    std::string rtp = {'\x80', '\x08', '\x00', '\x01', '\x00', '\x00', '\x00', '\xa0', '\x11', '\x22', '\x33', '\x44'};
+    rtp += std::string(160, '\xd5');
+    Probe::UdpReadDataFromCaller(*harness.session, kPeer, 40000, rtp);
+    ASSERT_EQ(40000, harness.session->GetDialog(CALLER_INDEX).GetRemoteRtpPort());
+
+    for (const char* method : {"INVITE", "UPDATE"}) {
+        harness.ClearSent();
+        harness.FromCaller(CallerRequest(method, std::string(method) == "INVITE" ? 2 : 3,
+                                         "Content-Type: application/sdp\r\n", Offer("8 101")),
+                           kPbx);
+        ASSERT_EQ(std::vector<std::string>{"SIP/2.0 200 OK"}, harness.SentStartLines()) << method;
+        EXPECT_EQ(answer, body(harness.LastSent())) << method;
+        EXPECT_EQ(40000, harness.session->GetDialog(CALLER_INDEX).GetRemoteRtpPort()) << method;
+    }
+    harness.ClearSent();
+    harness.FromCaller(CallerRequest("INVITE", 4, "Content-Type: application/sdp\r\n", Offer("8 101", "a=sendonly\r\n")),
+                       kPbx);
+    const std::string held = body(harness.LastSent());
+    const std::regex origin("o=- ([0-9]+) ([0-9]+) ");
+    std::smatch was;
+    std::smatch now;
+    ASSERT_TRUE(std::regex_search(answer, was, origin)) << answer;
+    ASSERT_TRUE(std::regex_search(held, now, origin)) << held;
+    EXPECT_EQ(was[1], now[1]);
+    EXPECT_EQ(std::stoull(was[2]) + 1, std::stoull(now[2]));
 }
 
 // The RTP-loss rule: every connected caller is lost after the configured

@@ -146,6 +146,7 @@ struct CallSessionProbe {
     {
         return s.ConvertVoiceFile(first, second, third, delaySeconds, repeat).Wave;
     }
+    static UDPSource& LegRtpSource(CallSession& s, int leg) { return *s.RtpSource.at(static_cast<size_t>(leg)); }
     // The leg's socket; -2 when the leg has no socket object.
     static int SocketOf(CallSession& s, int leg)
     {
