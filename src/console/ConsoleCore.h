@@ -4,6 +4,7 @@
 #include "config/ConsoleServices.h"
 #include "config/SettingsFile.h"
 #include "console/MicrophoneVolumeTable.h"
+#include "console/OpenFileBudget.h"
 #include "console/PeerHostAddresses.h"
 #include "console/StartupCommandLine.h"
 #include "console/StartupEnvironment.h"
@@ -254,6 +255,9 @@ public:
     StageOneResult FormCreate(const StartupEnvironment& environment);
     // The error box text of a failed check, in the language (0 English, 1 Chinese); "" for Passed.
     static std::string StageOneMessage(StageOneResult result, int language);
+    // The error box text of TooFewOpenFiles, naming the limit needed and the
+    // one in force, in the language; "" while the limit suffices.
+    std::string GetOpenFileShortage(int language) const;
     // Information texts that stage one met on the way (database failures) for the window to show.
     const std::vector<std::string>& GetStartupNotices() const { return m_startupNotices; }
     const StartupCommandLine& GetCommandLine() const { return m_commandLine; }
@@ -295,6 +299,7 @@ private:
     void WriteStartupLog();
     void ChooseLanguage(bool systemLanguageChinese);
     void ReadStartupSettings();
+    bool CheckOpenFileLimit();
     bool CheckSoundCard(AudioBackend& audio);
     void ListCaptureDevices();
     // The start-up environment's sound system, or ALSA.
@@ -433,6 +438,7 @@ private:
     StartupEnvironment m_environment;
     StartupCommandLine m_commandLine;
     std::vector<std::string> m_startupNotices;
+    OpenFileBudget m_openFileBudget;
     std::vector<std::string> m_hostAddresses;
     AudioInformation m_audioInfo;
     ReportErrorInfo m_errorInfo;
