@@ -344,6 +344,7 @@ private:
     void RouteRequest(const ReceivedDatagram& datagram);
     void RouteInvite(const ReceivedDatagram& datagram);
     void AnswerOptions(const ReceivedDatagram& datagram);
+    bool RefusedForExtensions(const ReceivedDatagram& datagram);
     bool MayTakeSeat(const ReceivedDatagram& datagram);
     void ChallengeStatelessly(const ReceivedDatagram& datagram);
     void RouteResponse(const ReceivedDatagram& datagram);

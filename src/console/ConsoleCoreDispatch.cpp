@@ -263,6 +263,11 @@ void ConsoleCore::RouteRequest(const ReceivedDatagram& datagram)
         AnswerStatelessly(datagram, kUnknownMethodStatus, session_text::Line(session_text::kAllowLine));
         return;
     }
+    // RFC 3261 8.2.2.3: a REGISTER or INVITE that needs an extension the
+    // server lacks is refused before anything acts on it.
+    if ((route->second == RequestRoute::Register || route->second == RequestRoute::Invite) &&
+        RefusedForExtensions(datagram))
+        return;
     switch (route->second) {
     case RequestRoute::Register:
         if (!m_registerPool ||
@@ -297,11 +302,20 @@ void ConsoleCore::AnswerOptions(const ReceivedDatagram& datagram)
         AnswerStatelessly(datagram, kNoHopsLeftStatus);
         return;
     }
-    if (const std::string unsupported = UnsupportedRequirements(datagram.lines); !unsupported.empty()) {
-        AnswerStatelessly(datagram, kBadExtensionStatus, session_text::Line("Unsupported: " + unsupported));
+    if (RefusedForExtensions(datagram))
         return;
-    }
     AnswerStatelessly(datagram, "SIP/2.0 200 OK", session_text::Line(session_text::kAllowLine));
+}
+
+// A request whose Require lines name an option tag the server does not
+// support is answered 420 with those tags in an Unsupported line; true then.
+bool ConsoleCore::RefusedForExtensions(const ReceivedDatagram& datagram)
+{
+    const std::string unsupported = UnsupportedRequirements(datagram.lines);
+    if (unsupported.empty())
+        return false;
+    AnswerStatelessly(datagram, kBadExtensionStatus, session_text::Line("Unsupported: " + unsupported));
+    return true;
 }
 
 // An INVITE of a call in hand goes to its session, a new one to an idle

@@ -178,6 +178,16 @@ TEST_F(DispatchTest, AnswersOptionsUnknownDialogsAndFullSeatsStatelessly)
          "SIP/2.0 420 Bad Extension"},
         {"OPTIONS that requires what the server supports",
          Request("OPTIONS", kNewCall + to + "Max-Forwards: 70\r\nRequire: replaces\r\n"), false, "SIP/2.0 200 OK"},
+        // RFC 3261 8.2.2.3 holds for a new call and a registration as well,
+        // before a seat or a registrar is sought; what the server supports passes.
+        {"INVITE that requires extensions",
+         Request("INVITE", kNewCall + to + "Require: 100rel\r\nrequire: foo, replaces\r\n"), true,
+         "SIP/2.0 420 Bad Extension"},
+        {"INVITE that requires what the server supports", Request("INVITE", kNewCall + to + "Require: replaces\r\n"),
+         true, "SIP/2.0 486 Busy Here"},
+        {"REGISTER that requires extensions",
+         Request("REGISTER", kNewCall + to + "Require: 100rel, foo\r\n"), false, "SIP/2.0 420 Bad Extension"},
+        {"ACK that names a requirement", Request("ACK", kNewCall + to + "Require: foo\r\n"), false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
