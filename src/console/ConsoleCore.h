@@ -335,10 +335,16 @@ private:
         std::string fromTag;
         std::string toTag;
         bool hasAuthorization = false; // a REGISTER that answers a challenge
+        int length = 0;                // as received, the NUL and what follows it included
     };
 
     // Dispatch (ConsoleCoreDispatch.cpp).
     void ReceiveDatagram(ReceivedDatagram& datagram);
+    // `parsed`: the start line and the Call-ID, From and To lines have been read.
+    void LogReceived(const ReceivedDatagram& datagram, bool parsed);
+    bool IsFromKnownParty(const ReceivedDatagram& datagram);
+    void LogSent(const std::string& remoteAddress, int remotePort, const std::string& message);
+    static std::string FirstLineForLog(const std::string& text);
     bool TurnedAwayUnread(ReceivedDatagram& datagram);
     void ScanCallIDAndFromTag(ReceivedDatagram& datagram) const;
     void RouteRequest(const ReceivedDatagram& datagram);
@@ -394,6 +400,11 @@ private:
     int m_failedSipPort = 0;
     int m_failedSipError = 0;
     RepeatLimiter m_refusedSends;
+    // The IP-message lines of strangers' datagrams and of the refusals sent
+    // to anyone: at most one of each a second.
+    static constexpr int64_t kStrangerLogPeriodMs = 1000;
+    RepeatLimiter m_strangerReceipts{kStrangerLogPeriodMs};
+    RepeatLimiter m_refusalsSent{kStrangerLogPeriodMs};
     // In a registration storm thousands of REGISTERs a second are turned
     // away; a notice for each would cost the receive thread more than turning
     // them away, and the window shows one at a time anyway.

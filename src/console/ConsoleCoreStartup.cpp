@@ -260,6 +260,14 @@ void ConsoleCore::SetUpReporters(bool writeToFile)
         info->SetLocalPort(0);
         info->SetHourlyFile(false);
     }
+    // A log file that reaches its cap says so in the error log (the error
+    // log's own file only in the system log, which every reporter also gets).
+    for (Reporter* reporter : std::initializer_list<Reporter*>{&m_ownErrorReporter, &m_ownWarningReporter,
+                                                               &m_ownEventReporter, &m_ownIpMsgReporter}) {
+        reporter->SetOnFileCapReached([this](const std::string& notice) {
+            m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(Now()), "TMainForm::WriteLogFile", __LINE__, notice);
+        });
+    }
     m_ownErrorReporter.SetInfo(&m_errorInfo);
     m_ownWarningReporter.SetInfo(&m_warningInfo);
     m_ownEventReporter.SetInfo(&m_eventInfo);
