@@ -55,11 +55,24 @@ def folder_bytes(folder):
     return total
 
 
+def count_challenges(folder):
+    """SIPp's successful and failed registrations, from the last line of its -trace_stat file."""
+    for name in os.listdir(folder):
+        if name.endswith("_.csv"):
+            with open(os.path.join(folder, name)) as stat:
+                rows = [row.strip().split(";") for row in stat if row.strip()]
+            if len(rows) >= 2:
+                header, last = rows[0], rows[-1]
+                return "%s" % dict((key, value) for key, value in zip(header, last) if key in ("SuccessfulCall(C)", "FailedCall(C)"))
+    return "unknown"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--count", type=int, default=15000, help="registrations (two REGISTERs each)")
     parser.add_argument("--rate", type=int, default=1000, help="registrations a second")
+    parser.add_argument("--show", type=int, default=0, help="print the first lines of each log file")
     options = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="log-flood-") as folder:
@@ -99,6 +112,7 @@ def main():
                             "-timeout", "%ds" % seconds, "-nostdin", "-buff_size", "4194304", "-trace_stat"],
                            cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            timeout=seconds + 30)
+            answered = count_challenges(folder)
             elapsed = time.monotonic() - started
             time.sleep(1)
             grown = folder_bytes(logs) - before
@@ -110,12 +124,15 @@ def main():
                 program.kill()
                 program.wait()
             log.close()
-        print("registrations %d (REGISTERs %d) in %.1f s; Logs/ grew by %d bytes (%.2f MB)"
-              % (options.count, 2 * options.count, elapsed, grown, grown / 1e6))
+        print("registrations %d (REGISTERs %d) in %.1f s, SIPp calls %s (each fails at the second 401); Logs/ grew by %d bytes (%.2f MB)"
+              % (options.count, 2 * options.count, elapsed, answered, grown, grown / 1e6))
         for path, _, names in os.walk(logs):
             for name in sorted(names):
                 print("  %s: %d bytes" % (os.path.relpath(os.path.join(path, name), logs),
                                           os.path.getsize(os.path.join(path, name))))
+                with open(os.path.join(path, name), errors="replace") as lines:
+                    for line in lines.readlines()[:options.show]:
+                        print("    " + line.rstrip())
 
 
 if __name__ == "__main__":
