@@ -13,8 +13,6 @@
 #include <QLocale>
 #include <QMessageBox>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,16 +21,6 @@
 namespace {
 
 constexpr const char* kStillRunning = "Application still running!!";
-
-// Every station leg has its own RTP socket: the soft limit of open files goes up to the hard one.
-void RaiseOpenFileLimit()
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
 
 bool HasDisplay()
 {
@@ -59,7 +47,6 @@ int Run(int argc, char** argv)
         std::fprintf(stderr, "zelmora: cannot lock %sZELMORA.lock; a second copy would not be refused.\n",
                      folder.c_str());
 
-    RaiseOpenFileLimit();
     zelmora::ZelmoraApplication application(argc, argv);
     zelmora::TerminationSignals terminationSignals;
     std::printf("Zelmora %s\n  configuration database: %sConfig.a\n  settings file: %shistory.ini\n  logs: %s%s/\n",

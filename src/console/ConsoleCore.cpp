@@ -25,6 +25,7 @@
 #include "runtime/Reporter.h"
 #include "runtime/TextHelpers.h"
 #include "session/CallSession.h"
+#include "sipstack/Sipapi.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -140,15 +141,29 @@ void ConsoleCore::UdpSend(const std::string& remoteAddress, const std::string& m
     if (!m_udpStack || m_udpStack->GetState() != UDPSTACK_OPENED)
         return;
     try {
-        if (m_udpStack->SendTo(remoteAddress, remotePort, message.data(), static_cast<int>(message.size())) &&
-            m_ipMsgReporter != nullptr) {
-            m_ipMsgReporter->ReportIpMsgThreadSafe(ReportTimeText() + " Send To:" + remoteAddress + ":" +
-                                                   std::to_string(remotePort) + " Len:" +
-                                                   std::to_string(message.size()) + " Data:\n" + message);
-        }
+        if (m_udpStack->SendTo(remoteAddress, remotePort, message.data(), static_cast<int>(message.size())))
+            LogSent(remoteAddress, remotePort, message);
     } catch (const std::exception& error) {
         ReportError("TMainForm::UdpSend", __LINE__, error.what());
     }
+}
+
+// A refusal or challenge (a response of 400 or more) is logged by its first
+// line, at most once a second: a stranger's flood draws one for every request.
+void ConsoleCore::LogSent(const std::string& remoteAddress, int remotePort, const std::string& message)
+{
+    ReportIpMsgThread* reporter = m_ipMsgReporter;
+    if (reporter == nullptr)
+        return;
+    const std::string head = ReportTimeText() + " Send To:" + remoteAddress + ":" + std::to_string(remotePort) +
+                             " Len:" + std::to_string(message.size());
+    const std::string firstLine = FirstLineForLog(message);
+    if (!message.starts_with("SIP/2.0 ") || GetSipResponseCode(firstLine) < 400) {
+        reporter->ReportIpMsgThreadSafe(head + " Data:\n" + message);
+        return;
+    }
+    if (const auto entry = m_refusalsSent.Admit(head + " First line:" + firstLine))
+        reporter->ReportIpMsgThreadSafe(*entry);
 }
 
 void ConsoleCore::ReportRefusedSend(const std::string& remoteAddress, int remotePort, size_t length)

@@ -4,6 +4,7 @@
 #include "config/ConsoleServices.h"
 #include "config/SettingsFile.h"
 #include "console/MicrophoneVolumeTable.h"
+#include "console/OpenFileBudget.h"
 #include "console/PeerHostAddresses.h"
 #include "console/StartupCommandLine.h"
 #include "console/StartupEnvironment.h"
@@ -257,6 +258,9 @@ public:
     StageOneResult FormCreate(const StartupEnvironment& environment);
     // The error box text of a failed check, in the language (0 English, 1 Chinese); "" for Passed.
     static std::string StageOneMessage(StageOneResult result, int language);
+    // The error box text of TooFewOpenFiles, naming the limit needed and the
+    // one in force, in the language; "" while the limit suffices.
+    std::string GetOpenFileShortage(int language) const;
     // Information texts that stage one met on the way (database failures) for the window to show.
     const std::vector<std::string>& GetStartupNotices() const { return m_startupNotices; }
     const StartupCommandLine& GetCommandLine() const { return m_commandLine; }
@@ -306,6 +310,7 @@ private:
     void WriteStartupLog();
     void ChooseLanguage(bool systemLanguageChinese);
     void ReadStartupSettings();
+    bool CheckOpenFileLimit();
     bool CheckSoundCard(AudioBackend& audio);
     void ListCaptureDevices();
     // The start-up environment's sound system, or ALSA.
@@ -342,15 +347,22 @@ private:
         std::string fromTag;
         std::string toTag;
         bool hasAuthorization = false; // a REGISTER that answers a challenge
+        int length = 0;                // as received, the NUL and what follows it included
     };
 
     // Dispatch (ConsoleCoreDispatch.cpp).
     void ReceiveDatagram(ReceivedDatagram& datagram);
+    // `parsed`: the start line and the Call-ID, From and To lines have been read.
+    void LogReceived(const ReceivedDatagram& datagram, bool parsed);
+    bool IsFromKnownParty(const ReceivedDatagram& datagram);
+    void LogSent(const std::string& remoteAddress, int remotePort, const std::string& message);
+    static std::string FirstLineForLog(const std::string& text);
     bool TurnedAwayUnread(ReceivedDatagram& datagram);
     void ScanCallIDAndFromTag(ReceivedDatagram& datagram) const;
     void RouteRequest(const ReceivedDatagram& datagram);
     void RouteInvite(const ReceivedDatagram& datagram);
     void AnswerOptions(const ReceivedDatagram& datagram);
+    bool RefusedForExtensions(const ReceivedDatagram& datagram);
     bool MayTakeSeat(const ReceivedDatagram& datagram);
     void ChallengeStatelessly(const ReceivedDatagram& datagram);
     void RouteResponse(const ReceivedDatagram& datagram);
@@ -400,6 +412,11 @@ private:
     int m_failedSipPort = 0;
     int m_failedSipError = 0;
     RepeatLimiter m_refusedSends;
+    // The IP-message lines of strangers' datagrams and of the refusals sent
+    // to anyone: at most one of each a second.
+    static constexpr int64_t kStrangerLogPeriodMs = 1000;
+    RepeatLimiter m_strangerReceipts{kStrangerLogPeriodMs};
+    RepeatLimiter m_refusalsSent{kStrangerLogPeriodMs};
     // In a registration storm thousands of REGISTERs a second are turned
     // away; a notice for each would cost the receive thread more than turning
     // them away, and the window shows one at a time anyway.
@@ -445,6 +462,7 @@ private:
     StartupEnvironment m_environment;
     StartupCommandLine m_commandLine;
     std::vector<std::string> m_startupNotices;
+    OpenFileBudget m_openFileBudget;
     std::vector<std::string> m_hostAddresses;
     AudioInformation m_audioInfo;
     ReportErrorInfo m_errorInfo;

@@ -169,6 +169,13 @@ std::string ProxyAuthorizationNonce(const std::vector<std::string>& lines)
 
 } // namespace
 
+// At most 200 characters: a stranger's first line may be as long as the datagram.
+std::string ConsoleCore::FirstLineForLog(const std::string& text)
+{
+    constexpr size_t kLongestShown = 200;
+    return text.substr(0, std::min(text.find_first_of("\r\n"), kLongestShown));
+}
+
 void ConsoleCore::UdpRecv(const std::string& remoteIP, int remotePort, const uint8_t* data, int length)
 {
     ReceivedDatagram datagram;
@@ -179,11 +186,7 @@ void ConsoleCore::UdpRecv(const std::string& remoteIP, int remotePort, const uin
         const auto* bytes = reinterpret_cast<const char*>(data);
         datagram.text.assign(bytes, strnlen(bytes, static_cast<size_t>(length)));
     }
-    if (m_ipMsgReporter != nullptr) {
-        m_ipMsgReporter->ReportIpMsgThreadSafe(ReportTimeText() + " Recv From:" + remoteIP + ":" +
-                                               std::to_string(remotePort) + " Len:" + std::to_string(length) +
-                                               "Data:\n" + datagram.text);
-    }
+    datagram.length = length;
     if (!m_miscInfo.GetEnabled())
         return;
     try {
@@ -195,8 +198,10 @@ void ConsoleCore::UdpRecv(const std::string& remoteIP, int remotePort, const uin
 
 void ConsoleCore::ReceiveDatagram(ReceivedDatagram& datagram)
 {
-    if (TurnedAwayUnread(datagram))
+    if (TurnedAwayUnread(datagram)) {
+        LogReceived(datagram, false);
         return;
+    }
     datagram.lines = SplitLines(datagram.text);
     if (datagram.lines.empty())
         return;
@@ -205,10 +210,13 @@ void ConsoleCore::ReceiveDatagram(ReceivedDatagram& datagram)
         datagram.method = GetSipRequestMethod(startLine);
     else
         datagram.responseCode = GetSipResponseCode(startLine);
-    if (datagram.method.empty() && datagram.responseCode == SIP_RESPONSE_NONE)
+    if (datagram.method.empty() && datagram.responseCode == SIP_RESPONSE_NONE) {
+        LogReceived(datagram, false);
         return;
+    }
 
     ScanCallIDAndFromTag(datagram);
+    LogReceived(datagram, true);
     if (datagram.fromTag.empty()) {
         ReportWarning(__LINE__, kNoFromTagWarning + startLine);
         return;
@@ -221,6 +229,41 @@ void ConsoleCore::ReceiveDatagram(ReceivedDatagram& datagram)
         RouteRequest(datagram);
     else
         RouteResponse(datagram);
+}
+
+// The IP-message log holds a datagram in full when it comes from a party the
+// server knows: the PBX, an enabled peer host, or one in a call or a
+// registration that the server is making. Anyone else, a station's REGISTER
+// and a caller's INVITE among them, is logged by the first line alone and at
+// most once a second (with a count of those held back), so that a stranger's
+// flood cannot fill the disk.
+void ConsoleCore::LogReceived(const ReceivedDatagram& datagram, bool parsed)
+{
+    ReportIpMsgThread* reporter = m_ipMsgReporter;
+    if (reporter == nullptr)
+        return;
+    const std::string head = ReportTimeText() + " Recv From:" + datagram.remoteIP + ":" +
+                             std::to_string(datagram.remotePort) + " Len:" + std::to_string(datagram.length);
+    if (parsed && IsFromKnownParty(datagram)) {
+        reporter->ReportIpMsgThreadSafe(head + "Data:\n" + datagram.text);
+        return;
+    }
+    if (const auto entry = m_strangerReceipts.Admit(head + " First line:" + FirstLineForLog(datagram.text)))
+        reporter->ReportIpMsgThreadSafe(*entry);
+}
+
+// Only requests in a dialog and responses are looked up in the tables: a
+// new request from outside costs no search of them.
+bool ConsoleCore::IsFromKnownParty(const ReceivedDatagram& datagram)
+{
+    if (datagram.remoteIP == GetPbxInfo().ServerIP || m_peerHosts.Contains(datagram.remoteIP))
+        return true;
+    if (datagram.callID.empty())
+        return false;
+    if (datagram.method.empty())
+        return FindIndexByCallID(datagram.callID, datagram.fromTag) >= 0 ||
+               FindRegisterClientByCallID(datagram.callID, datagram.fromTag);
+    return !datagram.toTag.empty() && FindIndexByCallID(datagram.callID, datagram.fromTag) >= 0;
 }
 
 // In a storm nearly every datagram is a REGISTER that the registrar turns
@@ -263,6 +306,11 @@ void ConsoleCore::RouteRequest(const ReceivedDatagram& datagram)
         AnswerStatelessly(datagram, kUnknownMethodStatus, session_text::Line(session_text::kAllowLine));
         return;
     }
+    // RFC 3261 8.2.2.3: a REGISTER or INVITE that needs an extension the
+    // server lacks is refused before anything acts on it.
+    if ((route->second == RequestRoute::Register || route->second == RequestRoute::Invite) &&
+        RefusedForExtensions(datagram))
+        return;
     switch (route->second) {
     case RequestRoute::Register:
         if (!m_registerPool ||
@@ -297,11 +345,20 @@ void ConsoleCore::AnswerOptions(const ReceivedDatagram& datagram)
         AnswerStatelessly(datagram, kNoHopsLeftStatus);
         return;
     }
-    if (const std::string unsupported = UnsupportedRequirements(datagram.lines); !unsupported.empty()) {
-        AnswerStatelessly(datagram, kBadExtensionStatus, session_text::Line("Unsupported: " + unsupported));
+    if (RefusedForExtensions(datagram))
         return;
-    }
     AnswerStatelessly(datagram, "SIP/2.0 200 OK", session_text::Line(session_text::kAllowLine));
+}
+
+// A request whose Require lines name an option tag the server does not
+// support is answered 420 with those tags in an Unsupported line; true then.
+bool ConsoleCore::RefusedForExtensions(const ReceivedDatagram& datagram)
+{
+    const std::string unsupported = UnsupportedRequirements(datagram.lines);
+    if (unsupported.empty())
+        return false;
+    AnswerStatelessly(datagram, kBadExtensionStatus, session_text::Line("Unsupported: " + unsupported));
+    return true;
 }
 
 // An INVITE of a call in hand goes to its session, a new one to an idle

@@ -42,15 +42,20 @@ bool ConsoleCore::SystemStart()
     m_nonceTimerThread = std::make_unique<NonceKeyTimerThread>(*m_nonceCache);
     m_nonceTimerThread->Start();
     CreateRegistrars();
-    CreateCallSessions();
     CreateRegisterClient();
+    SetNonceCache(*m_nonceCache);
     // A server that nobody can reach must not look as if it ran: a socket
     // that does not open (the port taken by another program) ends the start.
+    // It opens before the sessions' RTP sockets, so that a short supply of
+    // descriptors shows up as such, not as a SIP port that cannot be bound.
+    // A new call that arrives before the sessions exist finds every seat
+    // taken, and the dispatch reads the session table under its lock.
     StartupStep("UdpStack");
     if (!OpenSipSocket("0.0.0.0", m_miscInfo.GetLocalPort())) {
         ReportError("TMainForm::SystemStart", __LINE__, GetSipSocketFailure(0));
         return false;
     }
+    CreateCallSessions();
     StartPeriodicThreads();
     return true;
 }
@@ -113,7 +118,6 @@ void ConsoleCore::CreateRegistrars()
 void ConsoleCore::CreateCallSessions()
 {
     StartupStep("CallSessions");
-    SetNonceCache(*m_nonceCache);
     for (int seat = 0; seat < SessionsInUse(); ++seat) {
         CallSession::Wiring wiring;
         wiring.OnSend = [this](const std::string& address, const std::string& message, int port) {

@@ -6,7 +6,10 @@
 #include "console/PendingImport.h"
 #include "platform/AlsaAudioBackend.h"
 #include "platform/DateTimeText.h"
+#include "platform/EventLog.h"
 #include "platform/HostAddresses.h"
+#include "platform/OpenFileLimit.h"
+#include "runtime/Reporter.h"
 #include "runtime/HZoneTimer.h"
 #include "schedule/EarthquakeAlarmFiles.h"
 #include "sipstack/NonceKeyCache.h"
@@ -39,6 +42,7 @@ StageOneTexts TextsOf(StageOneResult result)
     case StageOneResult::UpgradeFailed:
         return {"Failed to upgrade configuretion.Program may have become unstable.",
                 "系統檔案升級失敗，程式無法正確執行"};
+    case StageOneResult::TooFewOpenFiles: // its text names figures: GetOpenFileShortage
     case StageOneResult::Passed:
         break;
     }
@@ -109,11 +113,14 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
         WriteStartupLog();
 
     m_miscInfo.SetCalledLegCount(m_settings.ReadCalledLegCount());
-    m_miscInfo.SetEnabled(true);
     StartupStep("ListHostAddresses");
     m_hostAddresses = GetHostIPv4Addresses();
     SetUpReporters(m_settings.Exists() && m_settings.ReadLog());
     SetUpEngineParameters();
+    StartupStep("CheckOpenFileLimit");
+    if (!CheckOpenFileLimit())
+        return StageOneResult::TooFewOpenFiles;
+    m_miscInfo.SetEnabled(true);
     StartupStep("LoadSysParameter");
     LoadSysParameter();
 
@@ -128,6 +135,25 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
     m_stageOnePassed = true;
     StartupStep("CommandLine");
     return StageOneResult::Passed;
+}
+
+// Every leg's RTP socket is opened at stage two and kept: a limit below
+// that would let the program start and then fail pages one by one.
+bool ConsoleCore::CheckOpenFileLimit()
+{
+    const uint64_t limit = m_environment.OpenFileLimit ? m_environment.OpenFileLimit() : RaiseOpenFileLimit();
+    m_openFileBudget = OpenFileBudget::For(SessionsInUse(), m_miscInfo.GetCalledLegCount(), limit);
+    if (m_openFileBudget.Suffices())
+        return true;
+    const std::string message = m_openFileBudget.Shortage(0);
+    m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(Now()), "TMainForm::FormCreate", __LINE__, message);
+    WriteEventLog(EventLogType::Error, CATEGORY_REPORT, message);
+    return false;
+}
+
+std::string ConsoleCore::GetOpenFileShortage(int language) const
+{
+    return m_openFileBudget.Suffices() ? "" : m_openFileBudget.Shortage(language);
 }
 
 void ConsoleCore::WriteStartupLog()
@@ -240,6 +266,14 @@ void ConsoleCore::SetUpReporters(bool writeToFile)
         info->SetRemotePort(12);
         info->SetLocalPort(0);
         info->SetHourlyFile(false);
+    }
+    // A log file that reaches its cap says so in the error log (the error
+    // log's own file only in the system log, which every reporter also gets).
+    for (Reporter* reporter : std::initializer_list<Reporter*>{&m_ownErrorReporter, &m_ownWarningReporter,
+                                                               &m_ownEventReporter, &m_ownIpMsgReporter}) {
+        reporter->SetOnFileCapReached([this](const std::string& notice) {
+            m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(Now()), "TMainForm::WriteLogFile", __LINE__, notice);
+        });
     }
     m_ownErrorReporter.SetInfo(&m_errorInfo);
     m_ownWarningReporter.SetInfo(&m_warningInfo);

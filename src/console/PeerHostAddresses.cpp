@@ -25,7 +25,7 @@ void PeerHostAddresses::Read()
 {
     m_addresses.clear();
     try {
-        for (const DatabaseRow& row : m_database.Query("select HostAddr FROM DMZ WHERE UseState='true'"))
+        for (const DatabaseRow& row : m_database.GetKeptConnection().Query("select HostAddr FROM DMZ WHERE UseState='true'"))
             m_addresses.insert(row.Text(0));
     } catch (const std::exception& error) {
         m_addresses.clear();

@@ -6,7 +6,9 @@
 // database read each, and a host added or enabled on its page is trusted
 // within that time. A table that cannot be read names no host, as for the
 // sessions' own look-up; the failure is handed to `reportFailure`, at most
-// once every RefreshMs. Used by one thread only.
+// once every RefreshMs. The read goes through the database's kept
+// connection: a new connection every RefreshMs would cost descriptors the
+// program may not have to spare. Used by one thread only.
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/OpenFileLimit.h"
+
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +22,8 @@ struct StartupEnvironment {
     std::vector<std::string> Arguments; // the command line without the program's name
     std::function<std::chrono::system_clock::time_point()> Clock = std::chrono::system_clock::now;
     bool SntpAllowed = true;            // false keeps the clock synchronisation from starting (tests)
+    // Raises the soft limit of open files to the hard one and returns it; tests hand in a limit of their own.
+    std::function<uint64_t()> OpenFileLimit = RaiseOpenFileLimit;
     // The first caller and station-leg RTP ports; 0 keeps 13000 and 13050.
     // Tests that run whole windows side by side give each its own block.
     int CallerRtpPortBase = 0;
@@ -31,6 +36,7 @@ enum class StageOneResult {
     NoSoundCard,   // the default capture device does not open
     NoConfigFile,  // "Config.a" is missing
     UpgradeFailed, // a schema upgrade failed
+    TooFewOpenFiles, // the limit of open files is below what the engine holds (ConsoleCore::GetOpenFileShortage)
 };
 
 } // namespace zelmora

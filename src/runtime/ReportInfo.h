@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -25,11 +26,14 @@ public:
     void SetSendToRemote(bool sendToRemote) { SendToRemote = sendToRemote; }
     void SetSendToEventLog(bool sendToEventLog) { SendToEventLog = sendToEventLog; }
     void SetSendToDebugOutput(bool sendToDebugOutput) { SendToDebugOutput = sendToDebugOutput; }
+    // The size at which a log file stops taking lines; 0: no limit.
+    void SetFileSizeCap(int64_t bytes) { FileSizeCap = bytes; }
 
     int GetFolderMode() const { return FolderMode; }
     const std::string& GetFilePrefix() const { return FilePrefix; }
     int GetFileDateMode() const { return FileDateMode; }
     int GetMaxFileSizeMB() const { return MaxFileSizeMB; }
+    int64_t GetFileSizeCap() const { return FileSizeCap; }
     bool GetHourlyFile() const { return HourlyFile; }
     std::string GetLogFolder() const;
     bool GetWriteToFile() const { return WriteToFile; }
@@ -60,6 +64,9 @@ private:
     std::atomic<bool> SendToRemote{false};
     std::atomic<bool> SendToEventLog{false};
     std::atomic<bool> SendToDebugOutput{false};
+    // Each reporter writes one file a day: with four of them the log folder
+    // grows by at most 100 MB a day whatever the network sends.
+    std::atomic<int64_t> FileSizeCap{25'000'000};
 };
 
 } // namespace zelmora

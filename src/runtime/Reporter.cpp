@@ -81,17 +81,32 @@ Reporter::Reporter(ReporterVariant variant, WallClock clock) : m_variant(variant
 
 void Reporter::WriteLine(const char* entryPoint, const std::string& line)
 {
-    std::lock_guard guard(m_lock);
-    try {
-        WriteToFile(line);
-        SendToRemoteServer(line);
-        SendToSystemEventLog(line);
-        SendToDebugOutput(line);
-    } catch (const std::exception& error) {
-        OutputDebugTrace(NowText(), OperationName(entryPoint), __LINE__, error.what());
-    } catch (...) {
-        OutputDebugTrace(NowText(), OperationName(entryPoint), __LINE__, "unknown exception");
+    std::string capNotice;
+    std::function<void(const std::string&)> onCapReached;
+    {
+        std::lock_guard guard(m_lock);
+        try {
+            capNotice = WriteToFile(line);
+            SendToRemoteServer(line);
+            SendToSystemEventLog(line);
+            SendToDebugOutput(line);
+        } catch (const std::exception& error) {
+            OutputDebugTrace(NowText(), OperationName(entryPoint), __LINE__, error.what());
+        } catch (...) {
+            OutputDebugTrace(NowText(), OperationName(entryPoint), __LINE__, "unknown exception");
+        }
+        onCapReached = m_onFileCapReached;
     }
+    // Outside the lock: the error reporter may announce its own file's cap to
+    // itself, and then finds the file announced already.
+    if (!capNotice.empty() && onCapReached)
+        onCapReached(capNotice);
+}
+
+void Reporter::SetOnFileCapReached(std::function<void(const std::string&)> onCapReached)
+{
+    std::lock_guard guard(m_lock);
+    m_onFileCapReached = std::move(onCapReached);
 }
 
 std::string Reporter::GetFileName()
@@ -137,24 +152,28 @@ std::string Reporter::GetFileName()
     return folder + name + candidate;
 }
 
-void Reporter::WriteToFile(const std::string& line)
+std::string Reporter::WriteToFile(const std::string& line)
 {
     const ReportInfo* info = m_info;
     if (line.empty() || info == nullptr || !info->GetWriteToFile())
-        return;
+        return "";
     const std::string operation = ChannelName("Write", "ToFile");
     try {
         const std::string fileName = GetFileName();
         if (fileName.empty())
-            return;
+            return "";
+        const std::string text = WithCrLfLineEnds(line);
+        const int64_t cap = info->GetFileSizeCap();
+        if (cap > 0 && int64_t{GetFileLength(fileName)} + static_cast<int64_t>(text.size()) > cap)
+            return StopAtCap(fileName, cap);
         const int file = open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
         if (file < 0) {
             ReportOwnFailure(operation, __LINE__, "Couldn't open file.", CATEGORY_OPEN_FILE_FAILED);
-            return;
+            return "";
         }
         // One write per line on an append-mode file: lines of other writers never land inside it.
         try {
-            AppendToFile(file, WithCrLfLineEnds(line));
+            AppendToFile(file, text);
         } catch (...) {
             close(file);
             throw;
@@ -163,6 +182,31 @@ void Reporter::WriteToFile(const std::string& line)
     } catch (const std::exception& error) {
         ReportOwnFailure(operation, __LINE__, error.what(), CATEGORY_EXCEPTION);
     }
+    return "";
+}
+
+// A file at its cap takes no more lines, so that no sender can fill the
+// disk; the first line refused ends the file with a notice, which also goes
+// to the system log and is handed back for the error log. Once per file:
+// the next period's file starts empty.
+std::string Reporter::StopAtCap(const std::string& fileName, int64_t cap)
+{
+    if (fileName == m_cappedFile)
+        return "";
+    m_cappedFile = fileName;
+    const std::string notice = "The log file " + fileName + " has reached its limit of " + std::to_string(cap) +
+                               " bytes; no more lines are written to it.";
+    const int file = open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (file >= 0) {
+        try {
+            AppendToFile(file, WithCrLfLineEnds(NowText() + " " + notice));
+        } catch (const std::exception&) {
+            // The system log below still says it.
+        }
+        close(file);
+    }
+    SendMessageToSysLog(NowText(), ChannelName("Write", "ToFile"), __LINE__, notice, CATEGORY_REPORT);
+    return notice;
 }
 
 void Reporter::SendToRemoteServer(const std::string& line)

@@ -42,6 +42,9 @@ public:
     // prefix, date, hour and size split. Creates the date folder when missing
     // (never LogFolder itself). Empty without settings or without LogFolder.
     std::string GetFileName();
+    // Where the notice goes that a log file has reached its size cap (the
+    // error log); called once per file, after the reporter's lock is released.
+    void SetOnFileCapReached(std::function<void(const std::string&)> onCapReached);
 
 protected:
     Reporter(ReporterVariant variant, WallClock clock);
@@ -53,7 +56,9 @@ protected:
     void WriteLine(const char* entryPoint, const std::string& line);
 
 private:
-    void WriteToFile(const std::string& line);
+    // Returns the notice of a file that has just reached its cap, else "".
+    std::string WriteToFile(const std::string& line);
+    std::string StopAtCap(const std::string& fileName, int64_t cap);
     void SendToRemoteServer(const std::string& line);
     void SendToSystemEventLog(const std::string& line);
     void SendToDebugOutput(const std::string& line);
@@ -73,6 +78,8 @@ private:
     // A send that fails for every line (no route to the log host) is
     // reported once, then with a count once a minute.
     RepeatLimiter m_udpFailures;
+    std::function<void(const std::string&)> m_onFileCapReached;
+    std::string m_cappedFile; // the file whose cap has been announced
 };
 
 } // namespace zelmora

@@ -221,6 +221,11 @@ public:
     // The dialog of a leg (CALLER_INDEX: the caller's); every dialog exists for the session's life.
     SipUaDialogState& GetDialog(int leg) const;
     bool HasSockets() const;
+    // The local RTP port of a leg (CALLER_INDEX: the caller's) that its SDP
+    // names: the bound one after a fallback. The sockets are made by Resume
+    // and removed by Terminate, on the owner's thread, so the owner's window
+    // may read this while the session runs (the port itself is atomic).
+    uint16_t GetLocalRtpPort(int leg) const;
     // RTP datagrams dropped on the leg (CALLER_INDEX: the caller's) because
     // they came from another address than the leg's signalled one.
     int GetForeignRtpCount(int leg) const { return ForeignRtpCount[static_cast<size_t>(leg)].load(); }

@@ -158,6 +158,11 @@ uint16_t CallSession::CallerRtpPortOf() const
     return static_cast<uint16_t>(CallerRtpPort(m_wiring.MiscInfo->GetCallerRtpPortBase(), m_wiring.Seat));
 }
 
+uint16_t CallSession::GetLocalRtpPort(int leg) const
+{
+    return leg == CALLER_INDEX ? CallerRtpPortOf() : CalledRtpPortOf(leg);
+}
+
 void CallSession::SwitchCallerReceiveRtp(bool on)
 {
     if (CallerRtpSource)

@@ -13,9 +13,10 @@
 namespace zelmora {
 namespace {
 
-// A body that fits a SIP datagram is accepted: offers that list many codecs
-// run well past a few hundred bytes.
-constexpr size_t kMaxBodyLength = 2048;
+// Any body that a SIP datagram can carry is read: a PBX's offer with many
+// codecs or ICE candidates runs past 2 kB, and the lines the server does not
+// use are passed over. A UDP datagram holds at most 65,535 bytes.
+constexpr size_t kMaxBodyLength = 65535;
 
 // Names the line by a letter, given in lower case; the line's may be either.
 bool IsNamed(const std::string& name, char letter)

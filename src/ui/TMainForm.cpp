@@ -489,7 +489,9 @@ bool TMainForm::FormCreate(const StartupEnvironment& environment)
     if (result != StageOneResult::Passed) {
         // The window stays open as far as it works without the engine.
         m_startCheckFailed = true;
-        ShowErrorBox(QString::fromStdString(ConsoleCore::StageOneMessage(result, Language())));
+        ShowErrorBox(QString::fromStdString(result == StageOneResult::TooFewOpenFiles
+                                                ? m_core->GetOpenFileShortage(Language())
+                                                : ConsoleCore::StageOneMessage(result, Language())));
         return true;
     }
     if (m_core->GetCommandLine().StartsAtOnce())

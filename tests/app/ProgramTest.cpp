@@ -441,6 +441,35 @@ TEST_F(ProgramTest, ASipPortHeldByAnotherSocketFailsTheStart)
     close(holder);
 }
 
+// Every leg of every session keeps an RTP socket: with 200 station legs per
+// session a limit of 256 open files (set by prlimit for the program alone)
+// fails the start, naming the limit needed, before any socket is opened.
+// The same configuration starts and stops as ever under the limit the
+// tests run with.
+TEST_F(ProgramTest, ALimitOfOpenFilesBelowWhatTheLegsNeedFailsTheStartNamingIt)
+{
+    std::ofstream(folder.File("history.ini")) << "[SNTP]\nActive=0\n"; // the default 200 station legs
+    ProgramProcess limited;
+    ASSERT_TRUE(limited.Start("prlimit", {"--nofile=256:256", ZELMORA_PROGRAM},
+                              {{"ZELMORA_HOME", folder.Path() + "/"},
+                               {"QT_QPA_PLATFORM", "offscreen"},
+                               {"ALSA_CONFIG_PATH", ZELMORA_FIXTURES "/asound-test.conf"}},
+                              folder.File("limited.log")));
+    EXPECT_EQ(limited.Wait(kStartLimit), 1) << limited.Output();
+    EXPECT_NE(limited.Output().find("zelmora: The program needs at least 1070 open files (5 x 201 RTP sockets, the "
+                                    "SIP socket, the database and the logs), but the limit of open files is 256."),
+              std::string::npos)
+        << limited.Output();
+    EXPECT_EQ(TryBindUdp(port), 0);
+
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "default-limit.log"));
+    ASSERT_TRUE(WaitForSipPort()) << program.Output();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+    EXPECT_EQ(program.Output().find("open files"), std::string::npos) << program.Output();
+}
+
 // A termination signal during a page ends it as the Cut All button does
 // before the SIP socket closes: every station gets its BYE and the page's
 // log row is written.

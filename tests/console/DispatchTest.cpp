@@ -9,10 +9,14 @@
 #include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
 #include "sipstack/NonceKeyCache.h"
+#include "runtime/ReportIpMsgInfo.h"
+#include "runtime/ReportIpMsgThread.h"
+#include "support/TextFile.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <numeric>
 #include <thread>
 
@@ -65,6 +69,55 @@ struct RouteCase {
 };
 
 } // namespace
+
+// The IP-message log holds a stranger's datagrams by their first line, at
+// most one a second with a count of those held back, and the refusals sent
+// to anyone likewise; the PBX's datagrams are held in full.
+TEST_F(DispatchTest, AStrangersDatagramsAreLoggedByTheirFirstLineAtMostOnceASecond)
+{
+    TempFolder logs;
+    ReportIpMsgInfo ipInfo;
+    ipInfo.SetLogFolder(logs.Path() + "/");
+    ipInfo.SetWriteToFile(true);
+    ReportIpMsgThread ipMsg;
+    ipMsg.SetInfo(&ipInfo);
+    tables.core.SetReporters(nullptr, nullptr, &ipMsg);
+    ASSERT_TRUE(tables.core.OpenSipSocket("127.0.0.1", 0));
+    LoopbackPeer peer;
+    tables.SetAllBusy();
+    const std::string padded = Request("INVITE", kNewCall + "To: <sip:9000@127.0.0.1>\r\nX-Padding: " +
+                                                     std::string(1000, 'p') + "\r\n");
+    for (int i = 0; i < 50; ++i)
+        tables.Receive(padded, "127.0.0.1", peer.Port());
+    const auto logText = [&logs] {
+        std::string text;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(logs.Path()))
+            if (entry.is_regular_file())
+                text += ReadFile(entry.path().string());
+        return text;
+    };
+    const auto count = [](const std::string& text, const std::string& part) {
+        int found = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++found;
+        return found;
+    };
+    const std::string strangers = logText();
+    EXPECT_EQ(count(strangers, "Recv From:127.0.0.1:" + std::to_string(peer.Port()) + " Len:" +
+                                   std::to_string(padded.size()) + " First line:INVITE sip:9000@127.0.0.1 SIP/2.0\r\n"),
+              1)
+        << strangers;
+    EXPECT_EQ(count(strangers, " First line:SIP/2.0 4"), 1) << strangers;
+    EXPECT_EQ(count(strangers, "Send To:"), 1) << strangers;
+    EXPECT_EQ(strangers.find("X-Padding"), std::string::npos);
+    EXPECT_LT(strangers.size(), 600u);
+
+    PBX_INFO pbx = tables.core.GetPbxInfo();
+    pbx.ServerIP = "127.0.0.1";
+    tables.core.SetPbxInfo(pbx);
+    tables.Receive(padded, "127.0.0.1", peer.Port());
+    EXPECT_EQ(count(logText(), "X-Padding: " + std::string(1000, 'p')), 1);
+}
 
 TEST_F(DispatchTest, RoutesByMethodAndResponseAndWarnsAboutWhatItDrops)
 {
@@ -181,6 +234,16 @@ TEST_F(DispatchTest, AnswersOptionsUnknownDialogsAndFullSeatsStatelessly)
          "SIP/2.0 420 Bad Extension"},
         {"OPTIONS that requires what the server supports",
          Request("OPTIONS", kNewCall + to + "Max-Forwards: 70\r\nRequire: replaces\r\n"), false, "SIP/2.0 200 OK"},
+        // RFC 3261 8.2.2.3 holds for a new call and a registration as well,
+        // before a seat or a registrar is sought; what the server supports passes.
+        {"INVITE that requires extensions",
+         Request("INVITE", kNewCall + to + "Require: 100rel\r\nrequire: foo, replaces\r\n"), true,
+         "SIP/2.0 420 Bad Extension"},
+        {"INVITE that requires what the server supports", Request("INVITE", kNewCall + to + "Require: replaces\r\n"),
+         true, "SIP/2.0 486 Busy Here"},
+        {"REGISTER that requires extensions",
+         Request("REGISTER", kNewCall + to + "Require: 100rel, foo\r\n"), false, "SIP/2.0 420 Bad Extension"},
+        {"ACK that names a requirement", Request("ACK", kNewCall + to + "Require: foo\r\n"), false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -172,6 +172,51 @@ TEST_F(StageOneTest, AFailedUpgradeEndsStageOneBeforeTheEngineIsEnabled)
     EXPECT_FALSE(core.GetMiscInfo().GetEnabled());
 }
 
+// Every leg keeps an RTP socket: a limit of open files below what the
+// sessions, the SIP socket and the rest hold ends stage one, naming both
+// figures, before the engine is enabled. The soft limit is raised to the
+// hard one first, so only the hard one counts.
+TEST_F(StageOneTest, ALimitOfOpenFilesBelowWhatTheEngineHoldsEndsStageOne)
+{
+    MakeConfig();
+    struct Case {
+        const char* settings;
+        uint64_t limit;
+        StageOneResult result;
+    };
+    // 5 sessions of 200 station legs and a caller's: 1005 RTP sockets, the SIP socket and 64 more.
+    const Case cases[] = {
+        {"", 256, StageOneResult::TooFewOpenFiles},
+        {"", 1069, StageOneResult::TooFewOpenFiles},
+        {"", 1070, StageOneResult::Passed},
+        {"[SYSTEM]\nCalledLegCount=2\n", 80, StageOneResult::Passed}, // 15 + 1 + 64
+        {"[SYSTEM]\nCalledLegCount=2\n", 79, StageOneResult::TooFewOpenFiles},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.settings) + std::to_string(c.limit));
+        WriteFile("history.ini", c.settings);
+        ConsoleCore core(Folder(), &sink);
+        StartupEnvironment environment = Environment();
+        environment.OpenFileLimit = [&c] { return c.limit; };
+        EXPECT_EQ(core.FormCreate(environment), c.result);
+        EXPECT_EQ(core.GetMiscInfo().GetEnabled(), c.result == StageOneResult::Passed);
+        if (c.result == StageOneResult::Passed) {
+            EXPECT_EQ(core.GetOpenFileShortage(0), "");
+            continue;
+        }
+        EXPECT_EQ(core.GetStartupSteps().back(), "CheckOpenFileLimit");
+        EXPECT_FALSE(core.SystemStart());
+        const std::string needed = c.settings[0] == '\0' ? "1070" : "80";
+        EXPECT_EQ(core.GetOpenFileShortage(0),
+                  "The program needs at least " + needed + " open files (5 x " + (needed == "80" ? "3" : "201") +
+                      " RTP sockets, the SIP socket, the database and the logs), but the limit of open files is " +
+                      std::to_string(c.limit) + ". Raise it to " + needed +
+                      " or more (ulimit -n, or LimitNOFILE= for a service) and start again.");
+        EXPECT_NE(core.GetOpenFileShortage(1).find("上限為 " + std::to_string(c.limit)), std::string::npos);
+        EXPECT_NE(core.GetOpenFileShortage(1).find("至少 " + needed + " 個開啟檔案"), std::string::npos);
+    }
+}
+
 TEST_F(StageOneTest, PassesEveryStepInOrderAndLogsTheStart)
 {
     MakeConfig();
@@ -180,7 +225,8 @@ TEST_F(StageOneTest, PassesEveryStepInOrderAndLogsTheStart)
     EXPECT_EQ(core.GetStartupSteps(),
               (std::vector<std::string>{"ClearTempFolder", "Language", "PendingImport", "ListCaptureDevices",
                                         "ReadSettings", "CheckSoundCard", "CheckConfigFile", "SchemaUpgrades",
-                                        "WriteSystemLog", "ListHostAddresses", "Reporters", "LoadSysParameter",
+                                        "WriteSystemLog", "ListHostAddresses", "Reporters", "CheckOpenFileLimit",
+                                        "LoadSysParameter",
                                         "HZoneTimer", "LoadPBXInfo", "AlarmAndClockSettings", "CommandLine"}));
     EXPECT_TRUE(core.GetMiscInfo().GetEnabled());
     EXPECT_EQ(core.GetMiscInfo().GetSessionCount(), 5);
@@ -471,9 +517,8 @@ TEST_F(StageOneTest, StageTwoStartsTheEngineInOrderOnce)
     const std::vector<std::string> steps = core.GetStartupSteps();
     EXPECT_EQ(std::vector<std::string>(steps.begin() + static_cast<long>(stageOneSteps), steps.end()),
               (std::vector<std::string>{"ExternalProgram", "Timers", "NonceKeyTimerThread", "RegisterSessions",
-                                        "CallSessions",
-                                        "RegisterClient", "UdpStack", "HCallDetector", "GetPlanThread", "MediaTimer",
-                                        "SNTPthread"}));
+                                        "RegisterClient", "UdpStack", "CallSessions", "HCallDetector",
+                                        "GetPlanThread", "MediaTimer", "SNTPthread"}));
     EXPECT_GT(core.GetSipSocketPort(), 0);
     for (int seat = 0; seat < 5; ++seat)
         EXPECT_NE(core.GetCallSession(seat), nullptr) << seat;

@@ -98,6 +98,7 @@ TEST_F(ReporterTest, SettingsStartWithEachReportersDefaults)
     EXPECT_EQ(fresh.GetFolderMode(), 2);
     EXPECT_EQ(fresh.GetFileDateMode(), 4);
     EXPECT_EQ(fresh.GetMaxFileSizeMB(), 0);
+    EXPECT_EQ(fresh.GetFileSizeCap(), 25'000'000);
     EXPECT_EQ(fresh.GetLogFolder(), "");
     EXPECT_FALSE(fresh.GetWriteToFile() || fresh.GetHourlyFile() || fresh.GetSendToRemote() ||
                  fresh.GetSendToEventLog() || fresh.GetSendToDebugOutput());
@@ -223,6 +224,42 @@ TEST_F(ReporterTest, SizeSplitMovesOnWhenAFileIsFull)
     for (int n = 0; n <= 98; ++n)
         fill(file(n), 1000000);
     EXPECT_EQ(error.GetFileName(), file(98).string());
+}
+
+// A file at its cap takes no more lines: the first line refused ends it
+// with one notice, which also goes to the system log and to the cap's
+// handler (the error log); the next day's file takes lines again.
+TEST_F(ReporterTest, AFileAtItsCapTakesNoMoreLinesAndSaysSoOnce)
+{
+    auto now = TestNow();
+    ReportIpMsgThread clocked([&now] { return now; });
+    clocked.SetInfo(&ipInfo);
+    ipInfo.SetFileSizeCap(1000);
+    std::vector<std::string> handed;
+    clocked.SetOnFileCapReached([&handed](const std::string& notice) { handed.push_back(notice); });
+    const std::string line(98, 'x'); // 100 bytes with its CR LF
+    for (int i = 0; i < 25; ++i)
+        clocked.ReportIpMsgThreadSafe(line);
+
+    const std::string notice = "The log file " + (m_logs / "202612" / "IP_20261212.log").string() +
+                               " has reached its limit of 1000 bytes; no more lines are written to it.";
+    std::string kept;
+    for (int i = 0; i < 10; ++i)
+        kept += line + "\r\n";
+    const std::string file = LogFile("IP_20261212.log");
+    EXPECT_EQ(file.substr(0, 1000), kept);
+    EXPECT_TRUE(file.substr(1000).ends_with(" " + notice + "\r\n")) << file.substr(1000);
+    EXPECT_LT(file.size(), 1000u + notice.size() + 40);
+    EXPECT_EQ(handed, std::vector<std::string>{notice});
+    const std::vector<ReportCapture::Entry> events = capture.Events();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [&notice](const auto& event) { return event.text.find(notice) != std::string::npos; }),
+              1);
+
+    now += std::chrono::hours(24);
+    clocked.ReportIpMsgThreadSafe(line);
+    EXPECT_EQ(LogFile("IP_20261213.log"), line + "\r\n");
+    EXPECT_EQ(LogFile("IP_20261212.log"), file);
 }
 
 TEST_F(ReporterTest, BlockedMonthFolderIsReportedToTheEventLogOnly)

@@ -84,6 +84,13 @@ TEST(CallerSippTest, APeerHostIsHeardByTheDialledGroupsStations)
 // The stations refresh their calls with a re-INVITE and an UPDATE and probe
 // them with INFO right after their ACK; each gets its answer (SIPp checks),
 // and the page goes on to the end.
+// An offer of about 2.6 kB (many codecs, ICE candidates) is read like a
+// short one: the caller gets its 200 and is heard by the stations.
+TEST(CallerSippTest, APeerHostsLargeOfferIsAnsweredAndHeard)
+{
+    KnownCaller(kPeerHost).ExpectHeardByTheGroup("dial-in-peer-large-offer.xml");
+}
+
 TEST(CallerSippTest, StationsThatRefreshTheirCallsAreAnsweredAndStayInThePage)
 {
     KnownCaller(kPeerHost, "station-refreshes.xml").ExpectHeardByTheGroup("dial-in-peer.xml");

@@ -140,6 +140,10 @@ TEST(LegSocket, ALegWhosePortIsTakenOffersThePortItBoundAndIsHeard)
     const int offered = OfferedPort(invites[1]);
     EXPECT_NE(offered, s.PlannedPort(1));
     EXPECT_EQ(offered, BoundPort(Probe::SocketOf(session, 1)));
+    // The seat monitor shows the ports the legs are bound to.
+    EXPECT_EQ(session.GetLocalRtpPort(0), s.PlannedPort(0));
+    EXPECT_EQ(session.GetLocalRtpPort(1), offered);
+    EXPECT_EQ(session.GetLocalRtpPort(CALLER_INDEX), CallerRtpPort(s.ports.callerBase, 0));
     const std::string failure = "RTP port " + std::to_string(s.PlannedPort(1)) + " could not be bound";
     EXPECT_EQ(CountContaining(s.h.reports.Errors(), failure), 1);
     EXPECT_EQ(systemLog.Count(failure), 1);

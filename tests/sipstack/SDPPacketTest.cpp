@@ -77,10 +77,16 @@ TEST(SDPPacket, RefusesEmptyAndOversizedBodiesWithoutTouchingFields)
     SDPPacket packet;
     packet.MediaPort = 4000;
     EXPECT_EQ(packet.Decode(""), SDP_ERR_BODY);
-    // A body that fits a datagram is read, however many codecs it lists.
+    // A body that fits a datagram is read, however many codecs or ICE
+    // candidates it lists; the lines the server does not use are passed over.
     std::string body = Join(kOffer);
-    body += "a=x-padding:" + std::string(2048 - body.size() - 14, 'p') + "\r\n";
-    ASSERT_EQ(body.size(), 2048u);
+    for (int candidate = 0; body.size() < 2600; ++candidate)
+        body += "a=candidate:" + std::to_string(candidate) + " 1 UDP 2130706431 192.0.2.7 " +
+                std::to_string(40000 + candidate) + " typ host\r\n";
+    EXPECT_EQ(packet.Decode(body), SDP_OK);
+    EXPECT_EQ(packet.MediaPort, 13050);
+    body += "a=x-padding:" + std::string(65535 - body.size() - 14, 'p') + "\r\n";
+    ASSERT_EQ(body.size(), 65535u);
     EXPECT_EQ(packet.Decode(body), SDP_OK);
     packet.MediaPort = 4000;
     EXPECT_EQ(packet.Decode(body + "x"), SDP_ERR_BODY);

@@ -31,10 +31,10 @@ std::string CodecName(uint8_t payloadType)
     }
 }
 
-std::vector<std::string> MediaLines(const std::string& side, int localPort, const DialogFigures& dialog)
+std::vector<std::string> MediaLines(const std::string& side, const DialogFigures& dialog)
 {
     return {
-        side + "LocalPort: " + std::to_string(localPort),
+        side + "LocalPort: " + std::to_string(dialog.LocalRtpPort),
         side + "RemoteIp: " + dialog.RemoteRtpAddress,
         side + "RemoteIp: " + std::to_string(dialog.RemoteRtpPort),
         side + "SentPackets: " + std::to_string(dialog.SentPackets),
@@ -45,7 +45,7 @@ std::vector<std::string> MediaLines(const std::string& side, int localPort, cons
 
 } // namespace
 
-SeatDetails SeatDetails::Of(const SeatSnapshot& seat, int sessionIndex, int callerRtpPortBase, int calledRtpPortBase)
+SeatDetails SeatDetails::Of(const SeatSnapshot& seat)
 {
     const CallSessionCustomerInfo& info = seat.Shown.CustomerInfo;
     const CallerInfo& caller = info.Caller;
@@ -71,8 +71,8 @@ SeatDetails SeatDetails::Of(const SeatSnapshot& seat, int sessionIndex, int call
         TimeLine("LeaveTime:", called.LeaveTime, called.CalloutDateTime, called.CalloutTime),
         "CalledDTMF: " + seat.Shown.CalledDTMF,
     };
-    details.CallerMedia = MediaLines("Caller", callerRtpPortBase + 2 * sessionIndex, seat.CallerDialog);
-    details.CalledMedia = MediaLines("Called", calledRtpPortBase + 400 * sessionIndex, seat.FirstCalledDialog);
+    details.CallerMedia = MediaLines("Caller", seat.CallerDialog);
+    details.CalledMedia = MediaLines("Called", seat.FirstCalledDialog);
     return details;
 }
 

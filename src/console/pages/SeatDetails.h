@@ -15,8 +15,9 @@ struct SeatDetails {
     std::vector<std::string> CallerMedia;
     std::vector<std::string> CalledMedia;
 
-    // `sessionIndex` is the seat number − 1; the local ports follow from the engine's RTP port bases.
-    static SeatDetails Of(const SeatSnapshot& seat, int sessionIndex, int callerRtpPortBase, int calledRtpPortBase);
+    // The local ports are those the legs' sockets are bound to, which differ
+    // from the planned ones when another program held a planned port.
+    static SeatDetails Of(const SeatSnapshot& seat);
 };
 
 } // namespace zelmora

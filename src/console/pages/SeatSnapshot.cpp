@@ -8,9 +8,11 @@
 namespace zelmora {
 namespace {
 
-DialogFigures FiguresOf(const SipUaDialogState& dialog)
+DialogFigures FiguresOf(const CallSession& session, int leg)
 {
+    const SipUaDialogState& dialog = session.GetDialog(leg);
     DialogFigures figures;
+    figures.LocalRtpPort = session.GetLocalRtpPort(leg);
     figures.RemoteRtpAddress = dialog.GetRemoteRtpAddress();
     figures.RemoteRtpPort = dialog.GetRemoteRtpPort();
     figures.SentPackets = dialog.GetSentPackets();
@@ -32,8 +34,8 @@ SeatSnapshot SeatSnapshot::Take(const CallSession& session, int legs)
     }
     snapshot.Flow = session.GetFlow();
     snapshot.Shown = session.GetShownInfo();
-    snapshot.CallerDialog = FiguresOf(session.GetDialog(CALLER_INDEX));
-    snapshot.FirstCalledDialog = FiguresOf(session.GetDialog(0));
+    snapshot.CallerDialog = FiguresOf(session, CALLER_INDEX);
+    snapshot.FirstCalledDialog = FiguresOf(session, 0);
     return snapshot;
 }
 

@@ -16,6 +16,7 @@ struct DialogFigures {
     int32_t SentPackets = 0;
     int32_t ReceivedPackets = 0;
     uint8_t PayloadType = 255;
+    uint16_t LocalRtpPort = 0; // the port the leg's socket is bound to
 };
 
 // One seat as the window reads it: each value copied from the session at

@@ -237,9 +237,7 @@ void MonitorSheet::FillSeatStatus()
     const std::optional<SeatSnapshot> snapshot = Snapshot(seat);
     if (!snapshot)
         return;
-    MiscellaneousInfo& misc = Host().Core().GetMiscInfo();
-    const SeatDetails details =
-        SeatDetails::Of(*snapshot, seat - 1, misc.GetCallerRtpPortBase(), misc.GetCalledRtpPortBase());
+    const SeatDetails details = SeatDetails::Of(*snapshot);
     FillList(ListBox1, details.Caller);
     FillList(ListBox2, details.Called);
     FillList(ListBox3, details.CallerMedia);

@@ -6,7 +6,10 @@ using namespace zelmora;
 
 TEST(SeatDetailsTest, AnIdleSeatShowsLabelsAloneAndItsLocalPorts)
 {
-    const SeatDetails details = SeatDetails::Of(SeatSnapshot{}, 1, 13000, 13050);
+    SeatSnapshot seat;
+    seat.CallerDialog.LocalRtpPort = 13002;
+    seat.FirstCalledDialog.LocalRtpPort = 13450;
+    const SeatDetails details = SeatDetails::Of(seat);
     EXPECT_EQ((std::vector<std::string>{"Group: ", "CustomerNo: ", "UserInfo: ", "EnterDateTime:",
                                          "StartBillingTime:", "LeaveTime:", "FlowState: 0", "CallerDTMF: "}),
               details.Caller);
@@ -36,10 +39,11 @@ TEST(SeatDetailsTest, ABusySeatShowsItsFieldsTimesAndCodecs)
     info.Called.CalloutDateTime = 46004.75; // 18:00:00
     info.Called.CalloutTime = 2000;
     info.Called.LeaveTime = 2065;
-    seat.CallerDialog = {"10.1.1.9", 40000, 12, 34, 0};
-    seat.FirstCalledDialog = {"10.2.0.5", 4000, 250, 0, 8};
+    seat.CallerDialog = {"10.1.1.9", 40000, 12, 34, 0, 13000};
+    // Another program held the planned port: the leg's socket took another.
+    seat.FirstCalledDialog = {"10.2.0.5", 4000, 250, 0, 8, 41236};
 
-    const SeatDetails details = SeatDetails::Of(seat, 0, 13000, 13050);
+    const SeatDetails details = SeatDetails::Of(seat);
 
     EXPECT_EQ((std::vector<std::string>{"Group: 07,08", "CustomerNo: ata1", "UserInfo: 801",
                                          "EnterDateTime: 2025/12/13 12:00:00", "StartBillingTime:2025/12/13 12:00:03",
@@ -51,6 +55,7 @@ TEST(SeatDetailsTest, ABusySeatShowsItsFieldsTimesAndCodecs)
     EXPECT_EQ((std::vector<std::string>{"CallerLocalPort: 13000", "CallerRemoteIp: 10.1.1.9", "CallerRemoteIp: 40000",
                                          "CallerSentPackets: 12", "CallerReceivedPackets: 34", "CallerCodec: G711U"}),
               details.CallerMedia);
+    EXPECT_EQ("CalledLocalPort: 41236", details.CalledMedia[0]);
     EXPECT_EQ("CalledCodec: G711A", details.CalledMedia[5]);
 
     const std::pair<uint8_t, std::string> codecs[] = {
@@ -58,6 +63,6 @@ TEST(SeatDetailsTest, ABusySeatShowsItsFieldsTimesAndCodecs)
         {4, "CallerCodec: G723"},  {3, "CallerCodec:"},       {255, "CallerCodec:"}};
     for (const auto& [payload, line] : codecs) {
         seat.CallerDialog.PayloadType = payload;
-        EXPECT_EQ(line, SeatDetails::Of(seat, 0, 13000, 13050).CallerMedia[5]);
+        EXPECT_EQ(line, SeatDetails::Of(seat).CallerMedia[5]);
     }
 }
