@@ -6,17 +6,22 @@ console engine with five call sessions, the trusted peer host 127.0.0.8 and
 station "301", for which this script answers on 127.0.0.1. A stranger on
 127.0.0.5 sends INVITEs without credentials at the rate asked for (each with
 its own Call-ID and an offer, never acknowledging anything), while the peer
-host pages station 301 every interval: its INVITE, and after the 200 its ACK
-and, a little later, its BYE. The peer sends each INVITE once (no
+host pages station 301 every interval: its INVITE, after the 200 its ACK and
+a second of audio, then its BYE. The peer sends each INVITE once (no
 retransmission), so a page counts as served only when its first INVITE is
-answered 200. The flood stops when the pages are done, or at the latest
-after --pages * --interval + 20 s; nothing runs longer.
+answered 200, and as heard when the station received audio during it. The
+flood stops when the pages are done, or at the latest after
+--pages * --interval + 20 s; nothing runs longer.
 
-Reports the pages served, the first answers the refused pages got (486: no
-seat), and what the stranger got back (407 challenges, 486).
+With --nonce the stranger first asks for a challenge and then sends every
+INVITE with credentials for the account "ata1" that carry the nonce it got
+and a wrong response.
+
+Reports the pages served and heard, the first answers the refused pages got
+(486: no seat), and what the stranger got back (407 challenges, 486).
 
     cmake -S . -B build -DZELMORA_BENCH=ON && cmake --build build --target invite_flood_bench_server
-    bench/invite-flood/run-invite-flood-bench.py [--build build] [--rate 5000] [--pages 10] [--interval 1]
+    bench/invite-flood/run-invite-flood-bench.py [--build build] [--rate 5000] [--pages 10] [--interval 1] [--nonce]
 """
 
 import argparse
@@ -24,6 +29,7 @@ import collections
 import os
 import select
 import socket
+import struct
 import subprocess
 import sys
 import threading
@@ -34,6 +40,7 @@ PEER = "127.0.0.8"
 STRANGER = "127.0.0.5"
 STATION = "127.0.0.1"
 PAGE_SECONDS = 8
+TALK_SECONDS = 1.0
 
 
 def offer(address, port):
@@ -41,16 +48,39 @@ def offer(address, port):
             "a=rtpmap:8 PCMA/8000\r\n" % (address, address, port))
 
 
-def invite(server_port, local, local_port, call_id, tag, rtp_port):
+def invite(server_port, local, local_port, call_id, tag, rtp_port, credentials=""):
     body = offer(local, rtp_port)
     return ("INVITE sip:301@127.0.0.1:%d SIP/2.0\r\n"
             "Via: SIP/2.0/UDP %s:%d;branch=z9hG4bK-%s\r\n"
             "From: <sip:peer@%s>;tag=%s\r\n"
             "To: <sip:301@127.0.0.1>\r\n"
             "Call-ID: %s\r\nCSeq: 1 INVITE\r\n"
-            "Contact: <sip:peer@%s:%d>\r\nMax-Forwards: 70\r\n"
+            "Contact: <sip:peer@%s:%d>\r\nMax-Forwards: 70\r\n%s"
             "Content-Type: application/sdp\r\nContent-Length: %d\r\n\r\n%s"
-            % (server_port, local, local_port, call_id, local, tag, call_id, local, local_port, len(body), body))
+            % (server_port, local, local_port, call_id, local, tag, call_id, local, local_port, credentials,
+               len(body), body))
+
+
+def wrong_credentials(nonce):
+    """Credentials for the account "ata1" with a nonce of the server's and a response that is wrong."""
+    return ('Proxy-Authorization: Digest username="ata1", realm="127.0.0.1", nonce="%s", '
+            'uri="sip:301@127.0.0.1", response="%s", algorithm=MD5\r\n' % (nonce, "0" * 32))
+
+
+def nonce_of(message):
+    at = message.find('nonce="')
+    return message[at + 7:message.index('"', at + 7)] if at >= 0 else ""
+
+
+def rtp_target(message):
+    """The address and port of an SDP body's connection and audio lines."""
+    address, port = "", 0
+    for line in message.split("\r\n\r\n", 1)[-1].split("\r\n"):
+        if line.startswith("c=IN IP4 "):
+            address = line[9:].strip()
+        elif line.startswith("m=audio "):
+            port = int(line.split()[1])
+    return address, port
 
 
 def headers(message):
@@ -96,6 +126,7 @@ class Station:
         self.rtp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.rtp.bind((STATION, 0))
         self.port = self.sip.getsockname()[1]
+        self.rtp_received = 0
 
     def handle(self):
         data, source = self.sip.recvfrom(65536)
@@ -114,24 +145,40 @@ class Station:
         try:
             while True:
                 self.rtp.recv(4096, socket.MSG_DONTWAIT)
+                self.rtp_received += 1
         except BlockingIOError:
             pass
 
 
 class Flood(threading.Thread):
-    """The stranger: INVITEs at `rate` a second until stopped or `count` are sent; counts what comes back."""
+    """The stranger: INVITEs at `rate` a second until stopped or `count` are sent, each with `credentials`;
+    counts what comes back."""
 
     def __init__(self, server_port, rate, count):
         super().__init__(daemon=True)
         self.server_port = server_port
         self.rate = rate
         self.count = count
+        self.credentials = ""
         self.sent = 0
         self.answers = collections.Counter()
         self.stop = threading.Event()
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.bind((STRANGER, 0))
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4 << 20)
+
+    def ask_for_nonce(self):
+        """One INVITE without credentials; the challenge's nonce, "" when none came within 2 s."""
+        port = self.sock.getsockname()[1]
+        self.sock.sendto(invite(self.server_port, STRANGER, port, "ask", "ask", 4000).encode(),
+                         ("127.0.0.1", self.server_port))
+        self.sock.settimeout(2.0)
+        try:
+            return nonce_of(self.sock.recv(65536).decode("latin-1"))
+        except socket.timeout:
+            return ""
+        finally:
+            self.sock.settimeout(None)
 
     def run(self):
         port = self.sock.getsockname()[1]
@@ -140,8 +187,8 @@ class Flood(threading.Thread):
             due = int((time.monotonic() - started) * self.rate)
             while self.sent < min(due, self.count):
                 call_id = "flood-%d" % self.sent
-                self.sock.sendto(invite(self.server_port, STRANGER, port, call_id, call_id, 4000).encode(),
-                                 ("127.0.0.1", self.server_port))
+                self.sock.sendto(invite(self.server_port, STRANGER, port, call_id, call_id, 4000,
+                                        self.credentials).encode(), ("127.0.0.1", self.server_port))
                 self.sent += 1
             self.read_answers()
             time.sleep(0.002)
@@ -167,6 +214,19 @@ class Peer:
         self.port = self.sock.getsockname()[1]
         self.rtp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.rtp.bind((PEER, 0))
+        self.sequence = 0
+
+    def talk(self, target, seconds):
+        """PCMA packets every 20 ms to the server's RTP port for `seconds`, serving the station meanwhile."""
+        due = time.monotonic()
+        end = due + seconds
+        while due < end:
+            self.sequence += 1
+            header = struct.pack("!BBHII", 0x80, 8, self.sequence & 0xFFFF, self.sequence * 160, 0x5EED)
+            self.rtp.sendto(header + b"\xd5" * 160, target)
+            due += 0.020
+            while time.monotonic() < due:
+                self.receive(due)
 
     def receive(self, deadline):
         """The next message to the peer before the deadline, serving the station meanwhile; None on time-out."""
@@ -190,7 +250,9 @@ class Peer:
         self.sock.sendto(request.encode(), ("127.0.0.1", self.server_port))
 
     def page(self, number):
-        """Returns the page's first answer and its final answer to the INVITE (0: none)."""
+        """Returns the page's first answer, its final answer to the INVITE (0: none) and the RTP packets that
+        the station received during it."""
+        heard_before = self.station.rtp_received
         call_id = "page-%d" % number
         tag = "peer%d" % number
         self.sock.sendto(invite(self.server_port, PEER, self.port, call_id, tag, self.rtp.getsockname()[1]).encode(),
@@ -201,7 +263,7 @@ class Peer:
         while final == 0:
             message = self.receive(deadline)
             if message is None:
-                return first, 0
+                return first, 0, 0
             start, pairs = headers(message)
             if header(pairs, "call-id") != call_id or not header(pairs, "cseq").endswith("INVITE"):
                 continue
@@ -210,6 +272,7 @@ class Peer:
             if code >= 200:
                 final = code
                 to_value = header(pairs, "to")
+                answer_sdp = message
         target = "sip:301@127.0.0.1:%d" % self.server_port
         if final != 200:
             # A refusal is acknowledged in its own transaction.
@@ -217,9 +280,9 @@ class Peer:
                        "To: %s\r\nCall-ID: %s\r\nCSeq: 1 ACK\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n"
                        % (target, PEER, self.port, call_id, PEER, tag, to_value, call_id))
             self.sock.sendto(request.encode(), ("127.0.0.1", self.server_port))
-            return first, final
+            return first, final, 0
         self.send_in_dialog("ACK", 1, call_id, tag, to_value, target)
-        self.receive(time.monotonic() + 0.3)
+        self.talk(rtp_target(answer_sdp), TALK_SECONDS)
         self.send_in_dialog("BYE", 2, call_id, tag, to_value, target)
         deadline = time.monotonic() + PAGE_SECONDS
         while True:
@@ -229,7 +292,7 @@ class Peer:
             start, pairs = headers(message)
             if header(pairs, "call-id") == call_id and header(pairs, "cseq").endswith("BYE") and status_of(start):
                 break
-        return first, final
+        return first, final, self.station.rtp_received - heard_before
 
 
 def find_server(build):
@@ -246,6 +309,8 @@ def main():
     parser.add_argument("--rate", type=int, default=5000, help="the stranger's INVITEs per second (0: no flood)")
     parser.add_argument("--pages", type=int, default=10)
     parser.add_argument("--interval", type=float, default=1.0, help="seconds from one page's start to the next")
+    parser.add_argument("--nonce", action="store_true",
+                        help="the stranger's INVITEs carry a nonce of the server's and a wrong response")
     options = parser.parse_args()
 
     station = Station()
@@ -255,6 +320,11 @@ def main():
         port = int(server.stdout.readline().split()[1])
         limit = options.pages * options.interval + 20
         flood = Flood(port, options.rate, int(options.rate * limit))
+        if options.rate > 0 and options.nonce:
+            nonce = flood.ask_for_nonce()
+            if not nonce:
+                sys.exit("the stranger got no challenge")
+            flood.credentials = wrong_credentials(nonce)
         if options.rate > 0:
             flood.start()
             time.sleep(1.0)  # the flood is under way before the first page
@@ -267,11 +337,14 @@ def main():
         flood.stop.set()
         if options.rate > 0:
             flood.join(timeout=10)
-        served = sum(1 for _, final in results if final == 200)
-        print("stranger: %d INVITEs at %d/s, answers %s" % (flood.sent, options.rate,
-                                                           dict(sorted(flood.answers.items()))))
-        print("trusted pages served at their first INVITE: %d of %d" % (served, options.pages))
-        print("first and final answers of the pages: %s" % ", ".join("%d/%d" % result for result in results))
+        served = sum(1 for _, final, _ in results if final == 200)
+        heard = sum(1 for _, final, packets in results if final == 200 and packets > 0)
+        print("stranger: %d INVITEs at %d/s%s, answers %s" % (flood.sent, options.rate,
+                                                             " with a nonce" if options.nonce else "",
+                                                             dict(sorted(flood.answers.items()))))
+        print("trusted pages served at their first INVITE: %d of %d, heard: %d" % (served, options.pages, heard))
+        print("first and final answers, packets heard, of the pages: %s"
+              % ", ".join("%d/%d/%d" % result for result in results))
     finally:
         server.stdin.close()
         server.wait(timeout=30)

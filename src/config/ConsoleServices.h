@@ -47,6 +47,11 @@ public:
     // 0 English, 1 Traditional Chinese.
     virtual int GetLanguage() const = 0;
 
+    // A caller session's verdict on the digest credentials of a caller at
+    // the address (an account's password): the receive routine gives seats
+    // to that address by it.
+    virtual void CallerPasswordChecked(const std::string& address, bool proved) = 0;
+
     // The PBX login and voice menu, as a copy.
     virtual PBX_INFO GetPbxInfo() const = 0;
     // The PBX client's registration state (PBX_REGISTERING ...) and, with it, the text shown beside it.

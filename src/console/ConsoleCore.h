@@ -3,6 +3,7 @@
 #include "config/ConfigDatabase.h"
 #include "config/ConsoleServices.h"
 #include "config/SettingsFile.h"
+#include "console/CallerSeatLimits.h"
 #include "console/MicrophoneVolumeTable.h"
 #include "console/OpenFileBudget.h"
 #include "console/PeerHostAddresses.h"
@@ -90,6 +91,7 @@ public:
     void PostWindowMessage(int message, int seat) override;
     void ShowInformation(const std::string& text) override;
     int GetLanguage() const override { return m_language; }
+    void CallerPasswordChecked(const std::string& address, bool proved) override;
     PBX_INFO GetPbxInfo() const override;
     void SetPbxRegisterState(int registerState, const std::string& registerText) override;
     EARTHQUAKE_WARNING GetEarthquake() const override;
@@ -433,6 +435,8 @@ private:
     std::unique_ptr<RegisterSessionPool> m_registerPool;
     std::unique_ptr<RegisterClient> m_registerClient;
     NonceKeyCache* m_challengeNonces = nullptr;
+    // Asked by the receive routine, told by the sessions.
+    CallerSeatLimits m_callerSeats{m_zoneTime};
     // Read by the receive routine only.
     PeerHostAddresses m_peerHosts;
     RepeatLimiter m_peerHostReadFailures;

@@ -397,15 +397,26 @@ void ConsoleCore::RouteInvite(const ReceivedDatagram& datagram)
 // issued to its address (a stale one too: the session tells it so). Anyone
 // else must log in first, and is challenged here: a stranger's flood of
 // INVITEs costs no seat, so pages, schedules and alarms still find one.
+// Anyone may ask for a nonce, so until its password has been accepted such
+// a caller holds one seat at most, and none for a while after a wrong one.
 bool ConsoleCore::MayTakeSeat(const ReceivedDatagram& datagram)
 {
-    if (m_challengeNonces == nullptr || datagram.remoteIP == GetPbxInfo().ServerIP)
+    if (m_challengeNonces == nullptr || datagram.remoteIP == GetPbxInfo().ServerIP ||
+        m_peerHosts.Contains(datagram.remoteIP))
         return true;
     const std::string nonce = ProxyAuthorizationNonce(datagram.lines);
-    if (!nonce.empty() &&
-        m_challengeNonces->FindPubKey(nonce, datagram.remoteIP) != NonceKeyCache::NonceState::Unknown)
-        return true;
-    return m_peerHosts.Contains(datagram.remoteIP);
+    if (nonce.empty() ||
+        m_challengeNonces->FindPubKey(nonce, datagram.remoteIP) == NonceKeyCache::NonceState::Unknown)
+        return false;
+    return m_callerSeats.MayTakeSeat(datagram.remoteIP, datagram.callID, datagram.fromTag,
+                                     [this](const std::string& callID, const std::string& fromTag) {
+                                         return FindIndexByCallID(callID, fromTag) >= 0;
+                                     });
+}
+
+void ConsoleCore::CallerPasswordChecked(const std::string& address, bool proved)
+{
+    m_callerSeats.PasswordChecked(address, proved);
 }
 
 // The session's challenge, without a session: the nonce is recorded before

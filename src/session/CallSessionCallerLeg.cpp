@@ -232,6 +232,8 @@ void CallSession::ProcessAccountInvite(const std::string& remoteIP)
     }
     const bool verified = VerifyUser(credentials.GetUsername(), credentials.GetRealm(), nonce, credentials.GetUri(),
                                      credentials.GetResponse(), credentials.GetAlgorithm(), "INVITE", remoteIP) == 0;
+    if (m_wiring.Console != nullptr)
+        m_wiring.Console->CallerPasswordChecked(remoteIP, verified);
     if (!verified || nonceState == NonceKeyCache::NonceState::Expired) {
         ChallengeCaller(verified);
         return;

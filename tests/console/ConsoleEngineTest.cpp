@@ -4,7 +4,9 @@
 #include "session/BroadcastKind.h"
 #include "session/SessionHarness.h"
 
+#include "media/SocketTestHelpers.h"
 #include "platform/UdpSocket.h"
+#include "sipstack/DigestCalc.h"
 #include "sipstack/SipUaDialogState.h"
 #include "support/BoundedRun.h"
 
@@ -208,4 +210,51 @@ TEST(ConsoleEngineTest, ASilentPeerCallerIsEndedAfterTwentySeconds)
     engine.core.CheckRtpLoss();
     EXPECT_TRUE(WaitFor([&] { return session.IsIdle(); }));
     EXPECT_EQ(1u, engine.core.GetConfigDatabase().Query("SELECT LogID FROM BroadcastLog", {}).size());
+}
+
+// Through the running sessions: a wrong password, which a session judges,
+// keeps the caller's address out of every seat for the penalty time, even
+// with the right password; after it the right password is served.
+TEST(ConsoleEngineTest, AWrongPasswordKeepsTheCallerFromASeatForAWhile)
+{
+    ConsoleEngine engine(false);
+    engine.core.GetConfigDatabase().Execute(
+        "INSERT INTO AtaList (CustomerNO,CustomerPwd,UseState,UserName) VALUES (?,?,?,?)",
+        {"ata1", Base64Encode("secret"), SqlBool(true), "ATA"});
+    LoopbackPeer caller("127.0.0.3");
+    const std::string offer = "v=0\r\no=- 1 1 IN IP4 127.0.0.3\r\ns=-\r\nc=IN IP4 127.0.0.3\r\nt=0 0\r\n"
+                              "m=audio 4000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
+    const std::string uri = "sip:10@127.0.0.1";
+    std::string nonce;
+    const auto credentials = [&](const std::string& password) -> std::string {
+        if (password.empty())
+            return "";
+        const std::string response = DigestCalcResponse(DigestCalcHA1("MD5", "ata1", "127.0.0.1", password, nonce, ""),
+                                                        nonce, "", "", "", "INVITE", uri, "");
+        return "Proxy-Authorization: Digest username=\"ata1\", realm=\"127.0.0.1\", nonce=\"" + nonce + "\", uri=\"" +
+               uri + "\", response=\"" + response + "\", algorithm=MD5\r\n";
+    };
+    // The first answer to a new call with a password ("" for none).
+    const auto call = [&](const std::string& callID, const std::string& password) {
+        const std::string contact = "127.0.0.3:" + std::to_string(caller.Port());
+        caller.Send(static_cast<uint16_t>(engine.Port()),
+                    "INVITE " + uri + " SIP/2.0\r\nVia: SIP/2.0/UDP " + contact + ";branch=z9hG4bK" + callID +
+                        "\r\nFrom: <sip:ata1@127.0.0.3>;tag=" + callID + "\r\nTo: <" + uri + ">\r\nCall-ID: " +
+                        callID + "\r\nCSeq: 1 INVITE\r\nContact: <sip:ata1@" + contact + ">\r\n" +
+                        credentials(password) + "Content-Type: application/sdp\r\nContent-Length: " +
+                        std::to_string(offer.size()) + "\r\n\r\n" + offer);
+        const auto answer = caller.Receive(5000);
+        if (answer && nonce.empty() && answer->find("nonce=\"") != std::string::npos)
+            nonce = answer->substr(answer->find("nonce=\"") + 7, 32);
+        return answer ? answer->substr(0, answer->find("\r\n")) : "";
+    };
+
+    ASSERT_EQ("SIP/2.0 407 Authorization Required", call("ask", ""));
+    ASSERT_EQ("SIP/2.0 407 Authorization Required", call("wrong", "guessed"));
+    EXPECT_EQ("SIP/2.0 407 Authorization Required", call("right-too-soon", "secret"));
+    EXPECT_TRUE(WaitFor([&] { return engine.EverySessionIdle(); }));
+
+    ZoneTimeData& clock = engine.core.GetZoneTime();
+    clock.SetElapsedMs(clock.GetMilliseconds() + CallerSeatLimits::PenaltyMs);
+    EXPECT_EQ("SIP/2.0 100 Trying", call("right", "secret"));
 }

@@ -57,6 +57,17 @@ public:
         for (int seat = 0; seat < kSessions; ++seat)
             SetIdle(seat);
     }
+    // As sessions whose calls have ended: every leg idle, nothing queued, and no caller dialog holds a call.
+    void FreeAllSeats()
+    {
+        for (int seat = 0; seat < kSessions; ++seat) {
+            SetIdle(seat);
+            for (int leg = 0; leg < Session(seat).CalledLegCount(); ++leg)
+                SetLeg(seat, leg, IDLE);
+            CallSessionProbe::TakeQueued(Session(seat));
+            Session(seat).GetDialog(CALLER_INDEX).SetCallID("");
+        }
+    }
     std::array<int, kSessions> QueueCounts()
     {
         std::array<int, kSessions> counts{};

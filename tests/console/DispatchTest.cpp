@@ -56,9 +56,61 @@ struct DialogTables : ConsoleTables {
     std::vector<std::string> Warnings() const { return reports->Errors(); }
 };
 
+// A new INVITE from a caller with the credentials given ("" for none).
+std::string NewInvite(const std::string& callID, const std::string& credentials)
+{
+    return Request("INVITE", "From: <sip:ata1@127.0.0.1>;tag=t\r\nTo: <sip:9000@127.0.0.1>\r\nCall-ID: " + callID +
+                                 "\r\n" + credentials);
+}
+
+// Credentials with the nonce given and a made-up response.
+std::string WithNonce(const std::string& nonce)
+{
+    return "Proxy-Authorization: Digest username=\"ata1\", realm=\"127.0.0.1\", nonce=\"" + nonce +
+           "\", uri=\"sip:9000@127.0.0.1\", response=\"00000000000000000000000000000000\"\r\n";
+}
+
 class DispatchTest : public ::testing::Test {
 protected:
+    // What the seat rules of a new INVITE need: "Config.a" with the enabled
+    // peer host 127.0.0.8 and the disabled one 127.0.0.9, the PBX at
+    // 127.0.0.10, the nonce cache and the SIP socket.
+    void PrepareSeatRules()
+    {
+        MakeNewConfigFile(tables.folder.File("Config.a"), "admin-test");
+        ASSERT_TRUE(RunSchemaUpgrades(tables.core.GetConfigDatabase(), std::chrono::system_clock::now()));
+        tables.core.GetConfigDatabase().Execute("INSERT INTO DMZ (HostAddr,HostName,UseState) VALUES (?,?,?)",
+                                                {"127.0.0.8", "Peer", SqlBool(true)});
+        tables.core.GetConfigDatabase().Execute("INSERT INTO DMZ (HostAddr,HostName,UseState) VALUES (?,?,?)",
+                                                {"127.0.0.9", "Disabled peer", SqlBool(false)});
+        PBX_INFO pbx;
+        pbx.ServerIP = "127.0.0.10";
+        tables.core.SetPbxInfo(pbx);
+        tables.core.GetMiscInfo().SetLocalIP("127.0.0.1");
+        tables.core.SetNonceCache(nonces);
+        ASSERT_TRUE(tables.core.OpenSipSocket("127.0.0.1", 0));
+    }
+    int SeatsTaken()
+    {
+        int taken = 0;
+        for (int seat = 0; seat < ConsoleTables::kSessions; ++seat)
+            taken += tables.Session(seat).GetLegState(CALLER_INDEX) == IDLE ? 0 : 1;
+        return taken;
+    }
+    int Queued()
+    {
+        const std::array<int, 5> counts = tables.QueueCounts();
+        return std::accumulate(counts.begin(), counts.end(), 0);
+    }
+    // The status line of the answer that the peer receives, "" when none comes.
+    std::string AnswerTo(LoopbackPeer& peer)
+    {
+        const auto answer = peer.Receive(2000);
+        return answer ? SplitLines(*answer).front() : "";
+    }
+
     DialogTables tables;
+    NonceKeyCache nonces{tables.core.GetZoneTime(), nullptr};
 };
 
 struct RouteCase {
@@ -464,42 +516,12 @@ TEST_F(DispatchTest, SoundReportReplacesAConnectedStationsLevelOnlyFromItsOwnAdd
 // INVITEs leaves every seat free and adds one nonce, not one a request.
 TEST_F(DispatchTest, AStrangersInviteIsChallengedWithoutASeat)
 {
-    MakeNewConfigFile(tables.folder.File("Config.a"), "admin-test");
-    ASSERT_TRUE(RunSchemaUpgrades(tables.core.GetConfigDatabase(), std::chrono::system_clock::now()));
-    tables.core.GetConfigDatabase().Execute("INSERT INTO DMZ (HostAddr,HostName,UseState) VALUES (?,?,?)",
-                                            {"127.0.0.8", "Peer", SqlBool(true)});
-    tables.core.GetConfigDatabase().Execute("INSERT INTO DMZ (HostAddr,HostName,UseState) VALUES (?,?,?)",
-                                            {"127.0.0.9", "Disabled peer", SqlBool(false)});
-    PBX_INFO pbx;
-    pbx.ServerIP = "127.0.0.10";
-    tables.core.SetPbxInfo(pbx);
-    tables.core.GetMiscInfo().SetLocalIP("127.0.0.1");
+    PrepareSeatRules();
     ZoneTimeData& clock = tables.core.GetZoneTime();
-    NonceKeyCache nonces{clock, nullptr};
-    tables.core.SetNonceCache(nonces);
-    ASSERT_TRUE(tables.core.OpenSipSocket("127.0.0.1", 0));
     LoopbackPeer peer;
-    const auto invite = [](const std::string& callID, const std::string& credentials) {
-        return Request("INVITE", "From: <sip:ata1@127.0.0.1>;tag=t\r\nTo: <sip:9000@127.0.0.1>\r\nCall-ID: " +
-                                     callID + "\r\n" + credentials);
-    };
-    const auto withNonce = [](const std::string& nonce) {
-        return "Proxy-Authorization: Digest username=\"ata1\", realm=\"127.0.0.1\", nonce=\"" + nonce +
-               "\", uri=\"sip:9000@127.0.0.1\", response=\"00000000000000000000000000000000\"\r\n";
-    };
-    const auto queued = [&] {
-        const std::array<int, 5> counts = tables.QueueCounts();
-        return std::accumulate(counts.begin(), counts.end(), 0);
-    };
-    const auto seatsTaken = [&] {
-        int taken = 0;
-        for (int seat = 0; seat < ConsoleTables::kSessions; ++seat)
-            taken += tables.Session(seat).GetLegState(CALLER_INDEX) == IDLE ? 0 : 1;
-        return taken;
-    };
 
     tables.SetAllIdle();
-    tables.Receive(invite("flood-0", ""), "127.0.0.1", peer.Port());
+    tables.Receive(NewInvite("flood-0", ""), "127.0.0.1", peer.Port());
     const auto challenge = peer.Receive(2000);
     ASSERT_TRUE(challenge.has_value());
     EXPECT_EQ("SIP/2.0 407 Authorization Required", SplitLines(*challenge).front());
@@ -510,19 +532,19 @@ TEST_F(DispatchTest, AStrangersInviteIsChallengedWithoutASeat)
     EXPECT_NE(std::string::npos, challenge->find("\", algorithm=MD5\r\n", at)) << *challenge;
     EXPECT_NE(std::string::npos, challenge->find("\r\nCall-ID: flood-0\r\n"));
     EXPECT_EQ(NonceKeyCache::NonceState::Fresh, nonces.FindPubKey(nonce, "127.0.0.1"));
-    EXPECT_EQ(0, seatsTaken());
+    EXPECT_EQ(0, SeatsTaken());
     EXPECT_EQ((std::array<int, 5>{0, 0, 0, 0, 0}), tables.QueueCounts());
 
     // A flood: every INVITE is challenged with the same nonce, none takes a seat.
     for (int index = 1; index <= 200; ++index) {
-        tables.Receive(invite("flood-" + std::to_string(index), ""), "127.0.0.1", peer.Port());
+        tables.Receive(NewInvite("flood-" + std::to_string(index), ""), "127.0.0.1", peer.Port());
         const auto again = peer.Receive(2000);
         ASSERT_TRUE(again.has_value());
         ASSERT_NE(std::string::npos, again->find("nonce=\"" + nonce + "\"")) << *again;
     }
     EXPECT_EQ(1u, nonces.GetCount());
-    EXPECT_EQ(0, seatsTaken());
-    EXPECT_EQ(0, queued());
+    EXPECT_EQ(0, SeatsTaken());
+    EXPECT_EQ(0, Queued());
 
     nonces.AddPubKey("0123456789abcdef0123456789abcdef", "127.0.0.2");
     struct Case {
@@ -532,20 +554,20 @@ TEST_F(DispatchTest, AStrangersInviteIsChallengedWithoutASeat)
         bool seated;
     };
     const Case cases[] = {
-        {"a made-up nonce", "127.0.0.1", withNonce("ffffffffffffffffffffffffffffffff"), false},
-        {"a nonce issued to another address", "127.0.0.1", withNonce("0123456789abcdef0123456789abcdef"), false},
+        {"a made-up nonce", "127.0.0.1", WithNonce("ffffffffffffffffffffffffffffffff"), false},
+        {"a nonce issued to another address", "127.0.0.1", WithNonce("0123456789abcdef0123456789abcdef"), false},
         {"a disabled peer host", "127.0.0.9", "", false},
-        {"the nonce issued to the caller", "127.0.0.1", withNonce(nonce), true},
+        {"the nonce issued to the caller", "127.0.0.1", WithNonce(nonce), true},
         {"a trusted peer host", "127.0.0.8", "", true},
         {"the PBX", "127.0.0.10", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tables.SetAllIdle();
-        const int queuedBefore = queued();
-        tables.Receive(invite(std::string("case-") + c.name, c.credentials), c.address, peer.Port());
-        EXPECT_EQ(c.seated ? 1 : 0, seatsTaken());
-        EXPECT_EQ(c.seated ? 1 : 0, queued() - queuedBefore);
+        const int queuedBefore = Queued();
+        tables.Receive(NewInvite(std::string("case-") + c.name, c.credentials), c.address, peer.Port());
+        EXPECT_EQ(c.seated ? 1 : 0, SeatsTaken());
+        EXPECT_EQ(c.seated ? 1 : 0, Queued() - queuedBefore);
         if (!c.seated && c.address == "127.0.0.1") {
             const auto answer = peer.Receive(2000);
             ASSERT_TRUE(answer.has_value());
@@ -555,7 +577,64 @@ TEST_F(DispatchTest, AStrangersInviteIsChallengedWithoutASeat)
 
     // Past its life the nonce is stale, and still takes a seat: the session tells the caller.
     clock.SetElapsedMs(clock.GetMilliseconds() + NonceKeyCache::NonceLifeSeconds * 1000);
-    tables.SetAllIdle();
-    tables.Receive(invite("stale", withNonce(nonce)), "127.0.0.1", peer.Port());
-    EXPECT_EQ(1, seatsTaken());
+    tables.FreeAllSeats();
+    tables.Receive(NewInvite("stale", WithNonce(nonce)), "127.0.0.1", peer.Port());
+    EXPECT_EQ(1, SeatsTaken());
+}
+
+// A nonce of ours is free for the asking, so it proves nothing: a caller
+// that has not logged in holds one seat at a time, and after a wrong
+// password it is challenged without a seat for the penalty time, then may
+// try again. A caller whose password was accepted holds as many seats as it
+// calls for. The PBX and a trusted peer host are never limited, not even
+// after wrong passwords sent from their addresses.
+TEST_F(DispatchTest, AStrangerWithOurNonceHoldsOneSeatAndNoneForAWhileAfterAWrongPassword)
+{
+    PrepareSeatRules();
+    ZoneTimeData& clock = tables.core.GetZoneTime();
+    LoopbackPeer peer;
+    const std::string credentials = WithNonce(nonces.IssuePubKey("127.0.0.1"));
+    // Whether the INVITE took a seat; the stranger's bear the credentials.
+    const auto seated = [&](const std::string& callID, const std::string& address) {
+        const int queuedBefore = Queued();
+        tables.Receive(NewInvite(callID, address == "127.0.0.1" ? credentials : ""), address, peer.Port());
+        return Queued() - queuedBefore == 1;
+    };
+    const auto strangerSeated = [&](const std::string& callID) { return seated(callID, "127.0.0.1"); };
+    tables.FreeAllSeats();
+
+    EXPECT_TRUE(strangerSeated("first"));
+    // A flood while the first call is in hand.
+    for (int index = 0; index < 50; ++index) {
+        ASSERT_FALSE(strangerSeated("more-" + std::to_string(index)));
+        ASSERT_EQ("SIP/2.0 407 Authorization Required", AnswerTo(peer));
+    }
+    EXPECT_EQ(1, SeatsTaken());
+
+    // The first call's session found the password wrong and freed the seat.
+    tables.core.CallerPasswordChecked("127.0.0.1", false);
+    tables.FreeAllSeats();
+    clock.SetElapsedMs(clock.GetMilliseconds() + CallerSeatLimits::PenaltyMs - 1);
+    EXPECT_FALSE(strangerSeated("penalised"));
+    EXPECT_EQ("SIP/2.0 407 Authorization Required", AnswerTo(peer));
+    EXPECT_EQ(0, SeatsTaken());
+    clock.SetElapsedMs(clock.GetMilliseconds() + 1);
+    EXPECT_TRUE(strangerSeated("again"));
+    EXPECT_FALSE(strangerSeated("again, a second seat"));
+    EXPECT_EQ("SIP/2.0 407 Authorization Required", AnswerTo(peer));
+
+    // Its password accepted, the caller may hold every seat.
+    tables.core.CallerPasswordChecked("127.0.0.1", true);
+    for (int seat = 2; seat <= ConsoleTables::kSessions; ++seat)
+        EXPECT_TRUE(strangerSeated("proved-" + std::to_string(seat)));
+    EXPECT_EQ(ConsoleTables::kSessions, SeatsTaken());
+
+    for (const std::string trusted : {"127.0.0.10", "127.0.0.8"}) {
+        SCOPED_TRACE(trusted);
+        tables.FreeAllSeats();
+        tables.core.CallerPasswordChecked(trusted, false);
+        for (int seat = 1; seat <= ConsoleTables::kSessions; ++seat)
+            EXPECT_TRUE(seated(trusted + "-" + std::to_string(seat), trusted));
+        EXPECT_EQ(ConsoleTables::kSessions, SeatsTaken());
+    }
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelmora::test {
@@ -81,6 +82,11 @@ public:
         m_information.push_back(text);
     }
     int GetLanguage() const override { return Get(m_language); }
+    void CallerPasswordChecked(const std::string& address, bool proved) override
+    {
+        std::lock_guard guard(m_lock);
+        m_passwordChecks.push_back({address, proved});
+    }
     PBX_INFO GetPbxInfo() const override { return Get(m_pbxInfo); }
     void SetPbxRegisterState(int registerState, const std::string& registerText) override
     {
@@ -141,6 +147,8 @@ public:
     std::map<std::string, std::string> StationSounds() const { return Get(m_stationSounds); }
     std::vector<std::string> PlanReservations() const { return Get(m_planReservations); }
     int CutOffCount() const { return Get(m_cutOffs); }
+    // Each verdict on a caller's password: its address and whether it was right.
+    std::vector<std::pair<std::string, bool>> PasswordChecks() const { return Get(m_passwordChecks); }
 
     // What the engine is to see.
     // Datagrams go to `send` instead of being recorded (a real socket, a
@@ -191,6 +199,7 @@ private:
     int m_idlePlanSeat = -1;
     std::deque<int> m_idlePlanSeats;
     int m_cutOffs = 0;
+    std::vector<std::pair<std::string, bool>> m_passwordChecks;
     int m_language = 0;
     PBX_INFO m_pbxInfo;
     EARTHQUAKE_WARNING m_earthquake;

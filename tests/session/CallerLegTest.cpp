@@ -208,6 +208,50 @@ TEST(CallerInviteTest, AnAccountIsChallengedWithoutKeepingTheSeatAndItsAnswerAcc
     }
 }
 
+// The receive routine gives a caller it cannot trust by address one seat at
+// a time until a session has accepted its password: every verdict on a
+// password is told to the console with the caller's address, a stale nonce's
+// too. A request without credentials, or with a nonce that was not given to
+// the caller, is challenged without a verdict.
+TEST(CallerInviteTest, TheConsoleIsToldEveryVerdictOnACallersPassword)
+{
+    CallerHarness harness;
+    harness.FromCaller(Invite(), kAta);
+    const std::string nonce = NonceOf(harness.LastSent());
+    using Verdicts = std::vector<std::pair<std::string, bool>>;
+    struct Case {
+        const char* name;
+        std::string credentials;
+        std::string address;
+        Verdicts told;
+    };
+    const Case cases[] = {
+        {"no credentials", "", kAta, {}},
+        {"the nonce of another address", Credentials("ata1", "secret", nonce), "10.1.1.31", {}},
+        {"a wrong password", Credentials("ata1", "wrong", nonce), kAta, {{kAta, false}}},
+        {"an account that does not exist", Credentials("ata9", "secret", nonce), kAta, {{kAta, false}}},
+        {"the right password", Credentials("ata1", "secret", nonce), kAta, {{kAta, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = harness.console.PasswordChecks().size();
+        Probe::SetLegState(*harness.session, CALLER_INDEX, INCOMING);
+        harness.FromCaller(Invite(c.credentials), c.address);
+        const Verdicts checks = harness.console.PasswordChecks();
+        EXPECT_EQ(c.told, Verdicts(checks.begin() + static_cast<std::ptrdiff_t>(before), checks.end()));
+    }
+
+
+    CallerHarness later;
+    later.FromCaller(Invite(), kAta);
+    const std::string staleNonce = NonceOf(later.LastSent());
+    later.zone.SetElapsedMs(later.zone.GetMilliseconds() + NonceKeyCache::NonceLifeSeconds * 1000);
+    Probe::SetLegState(*later.session, CALLER_INDEX, INCOMING);
+    later.FromCaller(Invite(Credentials("ata1", "secret", staleNonce)), kAta);
+    EXPECT_NE(std::string::npos, later.LastSent().find("stale=true")) << later.LastSent();
+    EXPECT_EQ((Verdicts{{kAta, true}}), later.console.PasswordChecks());
+}
+
 // Past its life a nonce of ours is stale: the right password is challenged
 // with a new nonce marked stale=true, which the caller answers without asking
 // its user; a wrong one gets a plain challenge. A nonce counts for five

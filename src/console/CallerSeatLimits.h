@@ -1,0 +1,70 @@
+#pragma once
+
+// The seats of callers that the receive routine cannot trust by their
+// address alone: neither the PBX nor an enabled peer host, but presenting a
+// nonce that this server issued to their address. Such a nonce is free for
+// the asking, so it proves nothing: until a session has checked the
+// caller's password, an address holds at most one seat at a time, and after
+// a wrong password its INVITEs are challenged without a seat for
+// PenaltyMs. An address whose password a session has accepted holds as
+// many seats as it calls for, for ProofLifeMs after its last accepted
+// login (a gateway with several lines behind one address).
+//
+// Every table holds at most `capacity` addresses and forgets the oldest
+// first; a penalty and a proof are forgotten when their time is over. An
+// address forgotten early is merely limited again, or served one seat.
+//
+// The receive thread asks, the session threads tell: one lock guards it.
+
+#include "console/RecentAddresses.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace zelmora {
+
+class ZoneTimeData;
+
+class CallerSeatLimits {
+public:
+    static constexpr int64_t PenaltyMs = 10'000;
+    static constexpr int64_t ProofLifeMs = 3'600'000;
+    static constexpr size_t DefaultCapacity = 10'000;
+
+    // Whether a call (Call-ID, From tag) still holds the seat it was given.
+    using SeatHeld = std::function<bool(const std::string& callID, const std::string& fromTag)>;
+
+    explicit CallerSeatLimits(const ZoneTimeData& clock, size_t capacity = DefaultCapacity);
+
+    // Whether the new call (Call-ID, From tag) from the address may take a
+    // seat; when it may, the address is recorded as holding it. `seatHeld`
+    // is asked about the call the address was given a seat for last, under
+    // this object's lock.
+    bool MayTakeSeat(const std::string& address, const std::string& callID, const std::string& fromTag,
+                     const SeatHeld& seatHeld);
+    // A session's verdict on the password of a caller at the address.
+    void PasswordChecked(const std::string& address, bool proved);
+
+    // Addresses kept in all tables together.
+    size_t GetCount();
+
+private:
+    struct SeatClaim {
+        std::string callID;
+        std::string fromTag;
+    };
+
+    // Call with the lock held: forgets the penalties and proofs whose time is over.
+    int64_t ForgetExpiredLocked();
+
+    const ZoneTimeData& m_clock;
+    std::mutex m_lock;
+    RecentAddresses<bool> m_penalties;
+    RecentAddresses<bool> m_proofs;
+    RecentAddresses<SeatClaim> m_seatClaims;
+};
+
+} // namespace zelmora

@@ -1,0 +1,108 @@
+#include "console/CallerSeatLimits.h"
+
+#include "runtime/ZoneTimeData.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <thread>
+
+using namespace zelmora;
+
+namespace {
+
+class CallerSeatLimitsTest : public ::testing::Test {
+protected:
+    static constexpr size_t kCapacity = 100;
+
+    // The calls that hold their seats, as the console's dialog look-up would find them.
+    bool Held(const std::string& callID, const std::string&) const { return held.count(callID) != 0; }
+    bool Ask(const std::string& address, const std::string& callID)
+    {
+        const bool may = limits.MayTakeSeat(
+            address, callID, "tag", [this](const std::string& call, const std::string& t) { return Held(call, t); });
+        if (may)
+            held.insert(callID);
+        return may;
+    }
+    void AdvanceMs(int64_t ms) { clock.SetElapsedMs(clock.GetMilliseconds() + ms); }
+
+    ZoneTimeData clock;
+    CallerSeatLimits limits{clock, kCapacity};
+    std::set<std::string> held;
+};
+
+} // namespace
+
+// The penalty lasts PenaltyMs to the millisecond, and is then forgotten,
+// not only ignored; a new wrong password starts it again.
+TEST_F(CallerSeatLimitsTest, APenaltyEndsAfterItsTimeAndIsForgotten)
+{
+    clock.SetElapsedMs(50'000);
+    limits.PasswordChecked("10.0.0.1", false);
+    AdvanceMs(CallerSeatLimits::PenaltyMs - 1);
+    EXPECT_FALSE(Ask("10.0.0.1", "a"));
+    EXPECT_EQ(1u, limits.GetCount());
+    AdvanceMs(1);
+    EXPECT_TRUE(Ask("10.0.0.1", "b"));
+    EXPECT_EQ(1u, limits.GetCount()) << "only the seat's claim is left";
+
+    held.clear();
+    limits.PasswordChecked("10.0.0.1", false);
+    EXPECT_FALSE(Ask("10.0.0.1", "c"));
+}
+
+// An accepted password lifts the one-seat limit for ProofLifeMs from the
+// last accepted login; a wrong password from the address ends it at once.
+TEST_F(CallerSeatLimitsTest, AProofLastsItsTimeUnlessAWrongPasswordEndsIt)
+{
+    limits.PasswordChecked("10.0.0.2", true);
+    EXPECT_TRUE(Ask("10.0.0.2", "a"));
+    EXPECT_TRUE(Ask("10.0.0.2", "b"));
+    AdvanceMs(CallerSeatLimits::ProofLifeMs - 1);
+    EXPECT_TRUE(Ask("10.0.0.2", "c"));
+    AdvanceMs(1);
+    EXPECT_FALSE(Ask("10.0.0.2", "d")) << "call c still holds its seat";
+
+    held.clear();
+    limits.PasswordChecked("10.0.0.2", true);
+    limits.PasswordChecked("10.0.0.2", false);
+    EXPECT_FALSE(Ask("10.0.0.2", "e"));
+}
+
+// A flood from ever new addresses, with wrong passwords and proved ones,
+// keeps at most the capacity of each table; once the penalties' time is
+// over only the proofs and the claims are left.
+TEST_F(CallerSeatLimitsTest, MemoryStaysBoundedUnderAFloodFromNewAddresses)
+{
+    for (int index = 0; index < 20'000; ++index) {
+        const std::string address = "10." + std::to_string(index / 65536) + "." + std::to_string(index / 256 % 256) +
+                                    "." + std::to_string(index % 256);
+        Ask(address, "call-" + std::to_string(index));
+        limits.PasswordChecked(address, index % 2 == 0);
+        ASSERT_LE(limits.GetCount(), 3 * kCapacity);
+    }
+    held.clear(); // each session freed its seat with its verdict
+    // The newest addresses are the ones kept.
+    EXPECT_FALSE(Ask("10.0.78.31", "late")) << "19,999: a wrong password just now";
+    EXPECT_TRUE(Ask("10.0.0.1", "early")) << "1: forgotten, and so served one seat";
+
+    AdvanceMs(CallerSeatLimits::PenaltyMs);
+    EXPECT_TRUE(Ask("10.0.78.31", "later"));
+    EXPECT_LE(limits.GetCount(), 2 * kCapacity);
+}
+
+// The receive thread asks while session threads tell (run under the thread sanitizer in CI).
+TEST_F(CallerSeatLimitsTest, AskingAndTellingFromSeveralThreadsAtOnce)
+{
+    std::thread teller([&] {
+        for (int index = 0; index < 5'000; ++index)
+            limits.PasswordChecked("10.0.1." + std::to_string(index % 300), index % 3 == 0);
+    });
+    for (int index = 0; index < 5'000; ++index)
+        limits.MayTakeSeat("10.0.1." + std::to_string(index % 300), std::to_string(index), "tag",
+                           [](const std::string&, const std::string&) { return true; });
+    teller.join();
+    EXPECT_LE(limits.GetCount(), 3 * kCapacity);
+}
