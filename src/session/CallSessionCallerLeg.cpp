@@ -214,9 +214,11 @@ void CallSession::ProcessPbxInvite()
 }
 
 // Anyone else logs in to an account by digest, with a nonce that this
-// server gave to this very address and that is still fresh. Correct
-// credentials with a nonce of ours whose life is over are challenged as
-// stale: the caller answers with the same password, without asking anyone.
+// server gave to this very address and that is still fresh, as a use of it
+// not taken before (a copy of an account's INVITE sent again is one taken
+// before). Correct credentials with a nonce of ours whose life is over, or
+// for a use taken before, are challenged as stale: the caller answers with
+// the same password, without asking anyone.
 void CallSession::ProcessAccountInvite(const std::string& remoteIP)
 {
     const SipProxyAuthorizationHeader& credentials = RecvProxyAuthorization;
@@ -229,9 +231,9 @@ void CallSession::ProcessAccountInvite(const std::string& remoteIP)
         ChallengeCaller(false);
         return;
     }
-    const bool verified = VerifyUser(credentials.GetUsername(), credentials.GetRealm(), nonce, credentials.GetUri(),
-                                     credentials.GetResponse(), credentials.GetAlgorithm(), "INVITE", remoteIP) == 0;
-    if (!verified || nonceState == NonceKeyCache::NonceState::Expired) {
+    const bool verified = VerifyUser(credentials, "INVITE") == 0;
+    if (!verified || nonceState == NonceKeyCache::NonceState::Expired ||
+        !m_wiring.NonceCache->TakeNonceUse(nonce, remoteIP, credentials.GetUsername(), credentials.GetNc())) {
         ChallengeCaller(verified);
         return;
     }

@@ -83,3 +83,21 @@ TEST_F(RegistrarSippTest, AStationUnregistersByItsContactsExpiresParameter)
     for (const auto& [name, value] : database.ContactColumns("1001"))
         EXPECT_EQ(value, "") << name;
 }
+
+// SIPp answers the challenge's qop="auth" and keeps the nonce, counting nc up
+// with each refresh: every refresh is accepted on the one nonce, none is told
+// it is stale, and the server has handed out no other nonce.
+TEST_F(RegistrarSippTest, StationCountingItsNonceUsesRefreshesOnOneNonce)
+{
+    const std::string log = m_logs.File("sipp-refreshes.log");
+    const int status = RunSipp({"127.0.0.1:" + std::to_string(harness.Port()), "-sf",
+                                kSippFixtures + "register-refreshes.xml", "-inf", kSippFixtures + "station.csv",
+                                "-key", "refreshes", "4", "-d", "100", "-i", "127.0.0.1", "-p", "0", "-m", "1",
+                                "-timeout", "15s", "-timeout_error", "-nostdin"},
+                               log);
+    harness.WaitUntilIdle();
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(harness.Nonces().GetCount(), 1u);
+    EXPECT_EQ(database.ContactColumns("1001").at("HostInfo"), "127.0.0.1");
+    EXPECT_EQ(harness.Overloads(), 0);
+}
