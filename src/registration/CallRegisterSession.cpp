@@ -397,7 +397,7 @@ int CallRegisterSession::CheckCredentials(bool& staleNonce)
         return verifyResult;
     if (nonceState == NonceKeyCache::NonceState::Fresh &&
         m_nonceCache.TakeNonceUse(nonce, DialogState.GetRemoteAddress(), RecvAuthorization.GetUsername(),
-                                  RecvAuthorization.GetNc()))
+                                  RecvAuthorization.GetCnonce(), RecvAuthorization.GetNc()))
         return verifyResult;
     staleNonce = true;
     return VERIFY_FAILED;

@@ -233,7 +233,8 @@ void CallSession::ProcessAccountInvite(const std::string& remoteIP)
     }
     const bool verified = VerifyUser(credentials, "INVITE") == 0;
     if (!verified || nonceState == NonceKeyCache::NonceState::Expired ||
-        !m_wiring.NonceCache->TakeNonceUse(nonce, remoteIP, credentials.GetUsername(), credentials.GetNc())) {
+        !m_wiring.NonceCache->TakeNonceUse(nonce, remoteIP, credentials.GetUsername(), credentials.GetCnonce(),
+                                           credentials.GetNc())) {
         ChallengeCaller(verified);
         return;
     }

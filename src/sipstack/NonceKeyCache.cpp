@@ -96,7 +96,7 @@ NonceKeyCache::NonceState NonceKeyCache::FindPubKey(const std::string& nonce, co
 }
 
 bool NonceKeyCache::TakeNonceUse(const std::string& nonce, const std::string& address, const std::string& user,
-                                 const std::string& nonceCount)
+                                 const std::string& cnonce, const std::string& nonceCount)
 {
     try {
         std::optional<uint64_t> count = kUsedWithoutCount;
@@ -109,15 +109,19 @@ bool NonceKeyCache::TakeNonceUse(const std::string& nonce, const std::string& ad
         if (!KeyList.contains(key))
             return false;
         auto& uses = NonceUses[key];
-        const auto [taken, isFirst] = uses.try_emplace(user, *count);
+        // Without qop the digest does not cover a cnonce, so a copy could
+        // name any: it does not count. "\n" is in no header value, so no
+        // user and cnonce pair reads as another.
+        const std::string useKey = user + "\n" + (nonceCount.empty() ? "" : cnonce);
+        const auto [taken, isFirst] = uses.try_emplace(useKey, *count);
         if (isFirst) {
             ++UseCount;
             while (UseCount > Capacity && !IssueOrder.empty())
                 DropOldestLocked();
             return true;
         }
-        // A count is above the one taken last; an answer without one never
-        // follows another use, and nothing follows it.
+        // A count is above the one taken last; an answer without one comes
+        // once, and no count follows it.
         if (*count == kUsedWithoutCount || *count <= taken->second)
             return false;
         taken->second = *count;

@@ -7,8 +7,8 @@
 // up; credentials that proved a password are then taken as one use of their
 // nonce (TakeNonceUse), so that a request copied off the wire and sent again
 // passes no more: with qop the nonce count must rise with every use of a
-// nonce by one user, and without qop (RFC 2069 answers) a nonce serves each
-// user once. The peer whose answer is refused so is told its nonce is stale,
+// nonce by one user and cnonce, and without qop (RFC 2069 answers) a nonce
+// serves each user once. The peer whose answer is refused so is told its nonce is stale,
 // with a new one: a station that reuses its nonce simply answers again.
 //
 // A nonce lives five minutes: long enough that an answer to a challenge which
@@ -27,8 +27,11 @@
 // (and every station behind one address translation shares them); and the
 // cache never holds more than its capacity. When full, the oldest nonce goes
 // first; its peer is simply challenged again. A nonce once used is not handed
-// out again (a client starts its count anew with every challenge), and its
-// uses go with it; the uses together are held to the same capacity.
+// out again (a client starts its count anew with every challenge), so an
+// address gets a new nonce after each use, which only a proved password (or a
+// copy of one, answered with that one new nonce until it is used) can cause.
+// A nonce's uses go with it, and the uses together are held to the same
+// capacity.
 
 #include <cstddef>
 #include <cstdint>
@@ -85,14 +88,16 @@ public:
     // whether it is still fresh.
     NonceState FindPubKey(const std::string& nonce, const std::string& address);
     // Takes one use of a nonce issued to this address, by credentials of
-    // `user` that proved its password. `nonceCount` is the answer's nc (one
-    // to eight hexadecimal digits) when it named a qop, else "". True when the
-    // use counts: with a count, it must be above every count this user took
-    // with this nonce before; without one, this user must not have used the
-    // nonce at all. False for a replay, a count that is no count, and a nonce
-    // the cache no longer holds.
+    // `user` that proved its password. With qop the answer names its cnonce
+    // and nonce count (nc, one to eight hexadecimal digits); without, both are
+    // "". True when the use counts: with a count, it must be above every count
+    // this user took with this nonce and cnonce before (a client may pick a
+    // new cnonce for each request, and run several at once on one nonce; the
+    // digest covers both, so a copy cannot change them); without one, this
+    // user must not have answered the nonce without qop before. False for a
+    // replay, a count that is no count, and a nonce the cache no longer holds.
     bool TakeNonceUse(const std::string& nonce, const std::string& address, const std::string& user,
-                      const std::string& nonceCount);
+                      const std::string& cnonce, const std::string& nonceCount);
     // Forgets every nonce whose life and time kept after it are over; the sweeper's work.
     void PubKeyTimeOut();
 
@@ -117,7 +122,7 @@ private:
     std::unordered_map<std::string, int64_t> KeyList; // key -> second of its latest issue
     std::deque<Issue> IssueOrder;                      // every issue, oldest first
     std::unordered_map<std::string, Issue> LatestIssue; // address -> the latest issue to it
-    // key -> user -> the highest nonce count taken (UsedWithoutCount for an answer without qop)
+    // key -> user and cnonce -> the highest nonce count taken (an answer without qop: its own mark)
     std::unordered_map<std::string, std::unordered_map<std::string, uint64_t>> NonceUses;
     size_t UseCount = 0; // entries of all NonceUses' inner maps
     std::mutex Lock;

@@ -379,10 +379,15 @@ TEST_F(RegistrarTest, GenuineStationsKeepRegisteringWithAndWithoutQop)
     other.contact = "Contact: <sip:1003@10.0.0.9:5064>";
     EXPECT_EQ(QuotedParameter(Exchange(other, kStationIP, 5064).message, "nonce"), nonce);
 
-    for (const char* count : {"00000001", "00000002", "00000003", "0000000a"}) {
+    // Counting up with one cnonce, then a request with a cnonce of its own
+    // (a client may run requests side by side on one nonce).
+    const std::pair<const char*, const char*> answers[] = {
+        {"00000001", "0a4f113b"}, {"00000002", "0a4f113b"}, {"0000000a", "0a4f113b"}, {"00000001", "77e1c0de"}};
+    for (const auto& [count, cnonce] : answers) {
         ++request.cseq;
-        request.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10", nonce, kServerUri, count);
-        EXPECT_THAT(Exchange(request).message, ::testing::StartsWith("SIP/2.0 200 OK")) << count;
+        request.authorization =
+            AuthorizationLine("1001", "secret1001", "192.168.1.10", nonce, kServerUri, count, cnonce);
+        EXPECT_THAT(Exchange(request).message, ::testing::StartsWith("SIP/2.0 200 OK")) << count << " " << cnonce;
     }
 
     ++other.cseq;

@@ -121,13 +121,13 @@ inline std::string QuotedParameter(const std::string& message, const std::string
 }
 
 // The Authorization line that answers a challenge: the way a client without
-// qop does, or with a nonce count (eight hexadecimal digits) as one with qop
-// "auth" does.
+// qop does, or with a nonce count (eight hexadecimal digits) and a cnonce as
+// one with qop "auth" does.
 inline std::string AuthorizationLine(const std::string& user, const std::string& password, const std::string& realm,
                                      const std::string& nonce, const std::string& uri,
-                                     const std::string& nonceCount = "")
+                                     const std::string& nonceCount = "", const std::string& qopCnonce = "0a4f113b")
 {
-    const std::string cnonce = nonceCount.empty() ? "" : "0a4f113b" + nonceCount;
+    const std::string cnonce = nonceCount.empty() ? "" : qopCnonce;
     const std::string qop = nonceCount.empty() ? "" : "auth";
     const std::string ha1 = DigestCalcHA1("MD5", user, realm, password, nonce, cnonce);
     const std::string response = DigestCalcResponse(ha1, nonce, nonceCount, cnonce, qop, "REGISTER", uri, "");
