@@ -63,13 +63,13 @@ def read_response_times(folder):
 
 
 def run_rate(port, rate, seconds, folder, users, processes):
-    """Drives the rate from `processes` SIPp processes side by side, each with its share."""
+    """Drives the rate from `processes` SIPp processes side by side, each with its share and its own stations."""
     calls = rate * seconds
     runs = []
     started = time.monotonic()
     for index in range(processes):
         share = rate // processes + (1 if index < rate % processes else 0)
-        arguments = ["sipp", "127.0.0.1:%d" % port, "-sf", SCENARIO, "-inf", users, "-key", "expires", "600",
+        arguments = ["sipp", "127.0.0.1:%d" % port, "-sf", SCENARIO, "-inf", users[index], "-key", "expires", "600",
                      "-i", "127.0.0.1", "-p", "0", "-r", str(share), "-m", str(share * seconds),
                      "-timeout", "%ds" % (seconds + 20), "-timeout_error", "-nostdin", "-buff_size", "4194304",
                      "-trace_rtt", "-rtt_freq", "1", "-trace_stat", "-trace_err", "-fd", "1"]
@@ -178,11 +178,18 @@ def main():
     try:
         port = int(server.stdout.readline().split()[1])
         with tempfile.TemporaryDirectory(prefix="zelmora-bench-") as folder:
-            users = os.path.join(folder, "users.csv")
-            with open(users, "w") as csv:
-                csv.write("SEQUENTIAL\n")
-                for account in range(1000, 1000 + options.stations):
-                    csv.write("%d;[authentication username=%d password=secret%d]\n" % (account, account, account))
+            # Each SIPp process registers stations of its own, as each station
+            # is one device: two processes draw the same cnonces (SIPp takes
+            # them from rand() unseeded), so for one account they would send
+            # the very same credentials, which the registrar takes for a copy.
+            users = []
+            for index in range(options.sipp_processes):
+                users.append(os.path.join(folder, "users-%d.csv" % index))
+                with open(users[-1], "w") as csv:
+                    csv.write("SEQUENTIAL\n")
+                    for account in range(1000 + index, 1000 + options.stations, options.sipp_processes):
+                        csv.write("%d;[authentication username=%d password=secret%d]\n" % (account, account,
+                                                                                             account))
             best = None
             deadline = time.monotonic() + BUDGET_SECONDS
             # The server's CPU time per accepted registration tells more than

@@ -14,6 +14,7 @@
 #include "runtime/TextHelpers.h"
 #include "session/CallSession.h"
 #include "session/SessionSipLines.h"
+#include "sipstack/DigestCalc.h"
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/SipFromHeader.h"
 #include "sipstack/SipLineText.h"
@@ -425,8 +426,7 @@ void ConsoleCore::ChallengeStatelessly(const ReceivedDatagram& datagram)
 {
     const std::string nonce = m_challengeNonces->IssuePubKey(datagram.remoteIP);
     AnswerStatelessly(datagram, kChallengeStatus,
-                      "Proxy-Authenticate: Digest realm=\"" + m_miscInfo.GetLocalIP() + "\", nonce=\"" + nonce +
-                          "\", algorithm=MD5\r\n");
+                      "Proxy-Authenticate: " + DigestChallenge(m_miscInfo.GetLocalIP(), nonce, false) + "\r\n");
 }
 
 // The REGISTER is dropped unanswered: the station sends it again within a

@@ -29,17 +29,12 @@ constexpr const char* kRegisterTimeFormat = "yyyy/mm/dd hh:nn:ss";
 constexpr size_t kSentProtocolLength = 11;
 
 // The account's password matches the credentials; a disabled account never does.
-bool CredentialsMatch(const DatabaseRow& account, const std::string& username, const std::string& realm,
-                      const std::string& nonce, const std::string& uri, const std::string& response,
-                      const std::string& algorithm, const std::string& method)
+bool CredentialsMatch(const DatabaseRow& account, const SipAuthorizationHeader& credentials, const std::string& method)
 {
     if (account.Text(1) != "true")
         return false;
     const std::optional<std::string> password = Base64Decode(account.Text(0));
-    if (!password)
-        return false;
-    const std::string ha1 = DigestCalcHA1(algorithm, username, realm, *password, nonce, "");
-    return DigestCalcResponse(ha1, nonce, "", "", "", method, uri, "") == response;
+    return password && credentials.ProvesPassword(*password, method);
 }
 
 } // namespace
@@ -382,9 +377,12 @@ bool CallRegisterSession::LimitExpiry()
 }
 
 // Credentials count only with a nonce that this server issued to the
-// sender's address and that is still fresh. A nonce of ours whose life is
-// over is checked all the same: only credentials that are correct for it
-// make the new challenge say the nonce was stale.
+// sender's address and that is still fresh, and only as a use of it that was
+// not taken before (a copy of a station's REGISTER, sent again from its
+// address to move its row, is one taken before). A nonce of ours whose life
+// is over, or a use taken before, is checked all the same: only credentials
+// that are correct for it make the new challenge say the nonce was stale, and
+// the station, if it was the station, answers the new nonce at once.
 int CallRegisterSession::CheckCredentials(bool& staleNonce)
 {
     staleNonce = false;
@@ -394,10 +392,12 @@ int CallRegisterSession::CheckCredentials(bool& staleNonce)
     const NonceKeyCache::NonceState nonceState = m_nonceCache.FindPubKey(nonce, DialogState.GetRemoteAddress());
     if (nonceState == NonceKeyCache::NonceState::Unknown)
         return VERIFY_FAILED;
-    const int verifyResult = VerifyUser(RecvAuthorization.GetUsername(), RecvAuthorization.GetRealm(), nonce,
-                                        RecvAuthorization.GetUri(), RecvAuthorization.GetResponse(),
-                                        RecvAuthorization.GetAlgorithm(), "REGISTER");
-    if (nonceState == NonceKeyCache::NonceState::Fresh || verifyResult == VERIFY_FAILED)
+    const int verifyResult = VerifyUser(RecvAuthorization, "REGISTER");
+    if (verifyResult == VERIFY_FAILED)
+        return verifyResult;
+    if (nonceState == NonceKeyCache::NonceState::Fresh &&
+        m_nonceCache.TakeNonceUse(nonce, DialogState.GetRemoteAddress(), RecvAuthorization.GetUsername(),
+                                  RecvAuthorization.GetCnonce(), RecvAuthorization.GetNc()))
         return verifyResult;
     staleNonce = true;
     return VERIFY_FAILED;
@@ -406,10 +406,9 @@ int CallRegisterSession::CheckCredentials(bool& staleNonce)
 // A station account (DeviceLists) takes precedence: when exactly one row has
 // the name, AtaList is not asked, even when that row is disabled or the
 // digest differs.
-int CallRegisterSession::VerifyUser(const std::string& username, const std::string& realm, const std::string& nonce,
-                                    const std::string& uri, const std::string& response, const std::string& algorithm,
-                                    const std::string& method)
+int CallRegisterSession::VerifyUser(const SipAuthorizationHeader& credentials, const std::string& method)
 {
+    const std::string username = credentials.GetUsername();
     try {
         DatabaseRows stations;
         DatabaseRows ataAccounts;
@@ -437,12 +436,9 @@ int CallRegisterSession::VerifyUser(const std::string& username, const std::stri
             }
         }
         if (stations.size() == 1) {
-            return CredentialsMatch(stations[0], username, realm, nonce, uri, response, algorithm, method)
-                       ? VERIFY_STATION_OK
-                       : VERIFY_FAILED;
+            return CredentialsMatch(stations[0], credentials, method) ? VERIFY_STATION_OK : VERIFY_FAILED;
         }
-        if (ataAccounts.size() == 1 &&
-            CredentialsMatch(ataAccounts[0], username, realm, nonce, uri, response, algorithm, method))
+        if (ataAccounts.size() == 1 && CredentialsMatch(ataAccounts[0], credentials, method))
             return VERIFY_ATA_OK;
     } catch (const DatabaseError& error) {
         ReportError("CallRegisterSession::VerifyUser", VerifyOpenReportLine, error.what());
@@ -458,8 +454,7 @@ void CallRegisterSession::Send401ForCaller(const std::string& viaText, bool stal
         std::string message = ResponseHead("SIP/2.0 401 Unauthorized", viaText);
         // Recorded before the challenge goes out, so the answer can never come first.
         const std::string nonce = m_nonceCache.IssuePubKey(DialogState.GetRemoteAddress());
-        message += "WWW-Authenticate: Digest realm=\"" + RecvStartLine.RequestURI.Host + "\", nonce=\"" + nonce +
-                   "\"" + (staleNonce ? ", stale=true" : "") + ", algorithm=MD5" + kLineEnd;
+        message += "WWW-Authenticate: " + DigestChallenge(RecvStartLine.RequestURI.Host, nonce, staleNonce) + kLineEnd;
         message += kContentLengthEnd;
         SendMessage(message);
     } catch (const std::exception& error) {

@@ -128,10 +128,9 @@ public:
     // Readable from any thread: the dispatcher matches Call-ID and tags.
     const SipUaDialogState& GetDialogState() const { return DialogState; }
 
-    // The account check: VERIFY_STATION_OK, VERIFY_ATA_OK or VERIFY_FAILED.
-    int VerifyUser(const std::string& username, const std::string& realm, const std::string& nonce,
-                   const std::string& uri, const std::string& response, const std::string& algorithm,
-                   const std::string& method);
+    // The account check of the credentials' user: VERIFY_STATION_OK,
+    // VERIFY_ATA_OK or VERIFY_FAILED. The nonce is not looked at here.
+    int VerifyUser(const SipAuthorizationHeader& credentials, const std::string& method);
 
 protected:
     void OnThreadStart() override;

@@ -463,9 +463,8 @@ private:
     bool GetCallerDataByUsername(const std::string& userName);
     bool GetDevice(const std::string& number);
     bool GetGroup(const std::string& number);
-    int VerifyUser(const std::string& userName, const std::string& realm, const std::string& nonce,
-                   const std::string& uri, const std::string& response, const std::string& algorithm,
-                   const std::string& method, const std::string& peerAddress);
+    // 0 when the credentials prove the password of an enabled AtaList account, else 4.
+    int VerifyUser(const SipProxyAuthorizationHeader& credentials, const std::string& method);
     // A converted copy, and why a named file could not be used ("" when every one could).
     struct ConvertedSound {
         std::string Wave;    // the copy in temp/; "" when no file was named

@@ -4,7 +4,6 @@
 #include "config/ConsoleServices.h"
 #include "platform/Base64.h"
 #include "platform/DateTimeText.h"
-#include "sipstack/DigestCalc.h"
 
 #include <optional>
 
@@ -54,20 +53,16 @@ bool CallSession::GetDMZData(const std::string& hostAddress, int port)
     return true;
 }
 
-int CallSession::VerifyUser(const std::string& userName, const std::string& realm, const std::string& nonce,
-                            const std::string& uri, const std::string& response, const std::string& algorithm,
-                            const std::string& method, const std::string&)
+int CallSession::VerifyUser(const SipProxyAuthorizationHeader& credentials, const std::string& method)
 {
-    const auto rows = QueryConfig("CallSession::VerifyUser",
-                                  "select CustomerPwd,UseState from AtaList WHERE CustomerNO=?", {userName});
+    const auto rows = QueryConfig("CallSession::VerifyUser", "select CustomerPwd,UseState from AtaList WHERE CustomerNO=?",
+                                  {credentials.GetUsername()});
     if (!rows || rows->size() != 1 || !rows->front().Flag(1))
         return kUserRefused;
     const std::optional<std::string> password = Base64Decode(rows->front().Text(0));
     if (!password)
         return kUserRefused;
-    const std::string ha1 = DigestCalcHA1(algorithm, userName, realm, *password, nonce, "");
-    const std::string expected = DigestCalcResponse(ha1, nonce, "", "", "", method, uri, "");
-    return expected == response ? kUserVerified : kUserRefused;
+    return credentials.ProvesPassword(*password, method) ? kUserVerified : kUserRefused;
 }
 
 bool CallSession::GetCallerDataByUsername(const std::string& userName)

@@ -215,9 +215,11 @@ void CallSession::ProcessPbxInvite()
 }
 
 // Anyone else logs in to an account by digest, with a nonce that this
-// server gave to this very address and that is still fresh. Correct
-// credentials with a nonce of ours whose life is over are challenged as
-// stale: the caller answers with the same password, without asking anyone.
+// server gave to this very address and that is still fresh, as a use of it
+// not taken before (a copy of an account's INVITE sent again is one taken
+// before). Correct credentials with a nonce of ours whose life is over, or
+// for a use taken before, are challenged as stale: the caller answers with
+// the same password, without asking anyone.
 void CallSession::ProcessAccountInvite(const std::string& remoteIP)
 {
     const SipProxyAuthorizationHeader& credentials = RecvProxyAuthorization;
@@ -230,11 +232,14 @@ void CallSession::ProcessAccountInvite(const std::string& remoteIP)
         ChallengeCaller(false);
         return;
     }
-    const bool verified = VerifyUser(credentials.GetUsername(), credentials.GetRealm(), nonce, credentials.GetUri(),
-                                     credentials.GetResponse(), credentials.GetAlgorithm(), "INVITE", remoteIP) == 0;
-    if (m_wiring.Console != nullptr)
-        m_wiring.Console->CallerPasswordChecked(remoteIP, verified);
-    if (!verified || nonceState == NonceKeyCache::NonceState::Expired) {
+    const bool verified = VerifyUser(credentials, "INVITE") == 0;
+    const bool accepted = verified && nonceState != NonceKeyCache::NonceState::Expired &&
+                          m_wiring.NonceCache->TakeNonceUse(nonce, remoteIP, credentials.GetUsername(),
+                                                            credentials.GetCnonce(), credentials.GetNc());
+    // A right answer on a stale or already used nonce proves nothing: it may be a copy of another's request.
+    if (m_wiring.Console != nullptr && (accepted || !verified))
+        m_wiring.Console->CallerPasswordChecked(remoteIP, accepted);
+    if (!accepted) {
         ChallengeCaller(verified);
         return;
     }

@@ -161,8 +161,7 @@ void CallSession::Send407ForCaller(const std::string& viaText, bool staleNonce)
             return EchoVia(viaText, CALLER_INDEX) + Line(RecvFrom.GetRawText()) +
                    Line(RecvTo.GetRawText() + ";tag=" + caller.GetLocalTag()) + Line("Call-ID: " + RecvCallID) +
                    CSeqLine(caller.GetRemoteCSeq(), "INVITE") +
-                   Line("Proxy-Authenticate: Digest realm=\"" + realm + "\", nonce=\"" + nonce + "\"" +
-                        (staleNonce ? ", stale=true" : "") + ", algorithm=MD5") +
+                   Line("Proxy-Authenticate: " + DigestChallenge(realm, nonce, staleNonce)) +
                    Line("Content-Length: 0") + kCrLf;
         });
 }

@@ -55,6 +55,12 @@ std::string DigestCalcNonce(const std::string& dateText, const std::string& time
     return Md5Text(Md5Digest({dateText, ":", timeText, ":", tickText, ":", randomText}));
 }
 
+std::string DigestChallenge(const std::string& realm, const std::string& nonce, bool stale)
+{
+    return "Digest realm=\"" + realm + "\", nonce=\"" + nonce + "\", qop=\"auth\"" + (stale ? ", stale=true" : "") +
+           ", algorithm=MD5";
+}
+
 std::string NewDigestNonce()
 {
     const LocalDayCount now = DaysSince1899(std::chrono::system_clock::now());

@@ -25,6 +25,13 @@ std::string DigestCalcResponse(const std::string& ha1, const std::string& nonce,
 std::string DigestCalcNonce(const std::string& dateText, const std::string& timeText, const std::string& tickText,
                             const std::string& randomText);
 
+// The value of a WWW-Authenticate or Proxy-Authenticate line: MD5 with qop
+// "auth" offered, so that a client that knows qop counts its uses of the nonce
+// and a copy of its request can be told from the next one; a client that
+// ignores qop answers without it, as RFC 2069 has it. `stale` says that the
+// credentials were right but their nonce is no longer taken.
+std::string DigestChallenge(const std::string& realm, const std::string& nonce, bool stale);
+
 // A fresh nonce for a 401 or 407 challenge, from the local day number, the
 // milliseconds since local midnight, the monotonic millisecond count and a
 // random number from the kernel, so that nonces cannot be foretold.

@@ -6,6 +6,8 @@
 #include "sipstack/DigestCalc.h"
 #include "sipstack/SipText.h"
 
+#include <limits>
+#include <optional>
 
 namespace zelmora {
 namespace {
@@ -13,6 +15,17 @@ namespace {
 std::string MakeKey(const std::string& nonce, const std::string& address)
 {
     return LowerCase(nonce + "--" + address);
+}
+
+// What a use without qop records: above every count, so that the nonce serves its user no more.
+constexpr uint64_t kUsedWithoutCount = std::numeric_limits<uint64_t>::max();
+
+// An nc parameter (RFC 2617: eight hexadecimal digits; fewer are taken too), or nothing.
+std::optional<uint64_t> ParseNonceCount(const std::string& text)
+{
+    if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return std::nullopt;
+    return std::stoull(text, nullptr, 16);
 }
 
 } // namespace
@@ -34,7 +47,8 @@ std::string NonceKeyCache::IssuePubKey(const std::string& address)
         const std::lock_guard<std::mutex> guard(Lock);
         const int64_t now = ZoneTime.GetSeconds();
         const auto latest = LatestIssue.find(address);
-        if (latest != LatestIssue.end() && now < latest->second.issuedSeconds + NonceReuseSeconds)
+        if (latest != LatestIssue.end() && now < latest->second.issuedSeconds + NonceReuseSeconds &&
+            !NonceUses.contains(latest->second.key))
             return latest->second.nonce;
         nonce = NewDigestNonce();
         AddLocked(nonce, address, now);
@@ -81,6 +95,43 @@ NonceKeyCache::NonceState NonceKeyCache::FindPubKey(const std::string& nonce, co
     return NonceState::Unknown;
 }
 
+bool NonceKeyCache::TakeNonceUse(const std::string& nonce, const std::string& address, const std::string& user,
+                                 const std::string& cnonce, const std::string& nonceCount)
+{
+    try {
+        std::optional<uint64_t> count = kUsedWithoutCount;
+        if (!nonceCount.empty())
+            count = ParseNonceCount(nonceCount);
+        if (!count)
+            return false;
+        const std::string key = MakeKey(nonce, address);
+        const std::lock_guard<std::mutex> guard(Lock);
+        if (!KeyList.contains(key))
+            return false;
+        auto& uses = NonceUses[key];
+        // Without qop the digest does not cover a cnonce, so a copy could
+        // name any: it does not count. "\n" is in no header value, so no
+        // user and cnonce pair reads as another.
+        const std::string useKey = user + "\n" + (nonceCount.empty() ? "" : cnonce);
+        const auto [taken, isFirst] = uses.try_emplace(useKey, *count);
+        if (isFirst) {
+            ++UseCount;
+            while (UseCount > Capacity && !IssueOrder.empty())
+                DropOldestLocked();
+            return true;
+        }
+        // A count is above the one taken last; an answer without one comes
+        // once, and no count follows it.
+        if (*count == kUsedWithoutCount || *count <= taken->second)
+            return false;
+        taken->second = *count;
+        return true;
+    } catch (const std::exception& error) {
+        ReportFailure("NonceKeyCache::TakeNonceUse", TakeNonceUseReportLine, error);
+    }
+    return false;
+}
+
 void NonceKeyCache::PubKeyTimeOut()
 {
     try {
@@ -104,8 +155,14 @@ void NonceKeyCache::DropOldestLocked()
 {
     const Issue& oldest = IssueOrder.front();
     const auto latest = KeyList.find(oldest.key);
-    if (latest != KeyList.end() && latest->second == oldest.issuedSeconds)
+    if (latest != KeyList.end() && latest->second == oldest.issuedSeconds) {
         KeyList.erase(latest);
+        const auto uses = NonceUses.find(oldest.key);
+        if (uses != NonceUses.end()) {
+            UseCount -= uses->second.size();
+            NonceUses.erase(uses);
+        }
+    }
     const auto latestToAddress = LatestIssue.find(oldest.address);
     if (latestToAddress != LatestIssue.end() && latestToAddress->second.key == oldest.key &&
         latestToAddress->second.issuedSeconds == oldest.issuedSeconds)

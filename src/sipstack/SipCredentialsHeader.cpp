@@ -1,6 +1,7 @@
 #include "sipstack/SipCredentialsHeader.h"
 
 #include "runtime/TextHelpers.h"
+#include "sipstack/DigestCalc.h"
 #include "sipstack/SipLineText.h"
 #include "sipstack/SipParseError.h"
 #include "sipstack/SipText.h"
@@ -46,6 +47,15 @@ void SipCredentialsHeader::SetParameter(const std::string& piece)
         if (name == parameter.name)
             this->*parameter.field = value;
     }
+}
+
+bool SipCredentialsHeader::ProvesPassword(const std::string& password, const std::string& method) const
+{
+    const bool withQop = !Qop.empty();
+    if (withQop && (LowerCase(Qop) != "auth" || Nc.empty() || Cnonce.empty()))
+        return false;
+    const std::string ha1 = DigestCalcHA1(Algorithm, Username, Realm, password, Nonce, Cnonce);
+    return DigestCalcResponse(ha1, Nonce, Nc, Cnonce, Qop, method, Uri, "") == Response;
 }
 
 void SipCredentialsHeader::Clear()

@@ -26,6 +26,14 @@ public:
     std::string GetUri() const { return Uri; }
     std::string GetAlgorithm() const { return Algorithm; }
     std::string GetResponse() const { return Response; }
+    std::string GetCnonce() const { return Cnonce; }
+    std::string GetQop() const { return Qop; }
+    std::string GetNc() const { return Nc; }
+    // Whether the response is the digest of `method` with this password:
+    // without qop as RFC 2069 has it, with qop "auth" (any letter case) over
+    // the nonce count and cnonce as RFC 2617 has it. Any other qop (the
+    // server offers only "auth"), or "auth" without nc or cnonce, proves nothing.
+    bool ProvesPassword(const std::string& password, const std::string& method) const;
 
 protected:
     // `lowerName` is the header name in lower case.

@@ -529,7 +529,7 @@ TEST_F(DispatchTest, AStrangersInviteIsChallengedWithoutASeat)
     const size_t at = challenge->find(challengeStart);
     ASSERT_NE(std::string::npos, at) << *challenge;
     const std::string nonce = challenge->substr(at + challengeStart.size(), 32);
-    EXPECT_NE(std::string::npos, challenge->find("\", algorithm=MD5\r\n", at)) << *challenge;
+    EXPECT_NE(std::string::npos, challenge->find("\", qop=\"auth\", algorithm=MD5\r\n", at)) << *challenge;
     EXPECT_NE(std::string::npos, challenge->find("\r\nCall-ID: flood-0\r\n"));
     EXPECT_EQ(NonceKeyCache::NonceState::Fresh, nonces.FindPubKey(nonce, "127.0.0.1"));
     EXPECT_EQ(0, SeatsTaken());

@@ -224,7 +224,9 @@ TEST_F(RegistrarTest, ChallengeLayoutEchoesViasAndAddsTheWorkersTag)
     EXPECT_EQ(lines[4], "To: <sip:1001@192.168.1.10>;tag=46368.6875.2000");
     EXPECT_EQ(lines[5], "Call-ID: reg-1@10.0.0.9");
     EXPECT_EQ(lines[6], "CSeq: 1 REGISTER");
-    EXPECT_TRUE(std::regex_match(lines[7], std::regex(R"re(WWW-Authenticate: Digest realm="192\.168\.1\.10", nonce="[0-9a-f]{32}", algorithm=MD5)re")))
+    EXPECT_TRUE(std::regex_match(
+        lines[7],
+        std::regex(R"re(WWW-Authenticate: Digest realm="192\.168\.1\.10", nonce="[0-9a-f]{32}", qop="auth", algorithm=MD5)re")))
         << lines[7];
     EXPECT_EQ(lines[8], "Content-Length: 0");
     EXPECT_EQ(lines[9], "");
@@ -305,14 +307,116 @@ TEST_F(RegistrarTest, CredentialsCountFromTheChallengedAddressWhileTheNonceLives
     EXPECT_THAT(RegistrarErrors(), IsEmpty());
 }
 
+// A REGISTER copied off the wire and sent again from the station's address,
+// from another port and naming another contact, must not move the station's
+// row there. Its credentials are right, so it is told its nonce is stale with
+// a new one (not 403): the station itself, should it be the sender (a
+// retransmission, or a station that keeps its nonce), answers the new nonce
+// at once and never sees a failure, while a copier cannot.
+TEST_F(RegistrarTest, ReplayedCredentialsAreToldStaleAndLeaveTheRowWhereItWas)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> genuineCounts; // the station's answers to one nonce ("" without qop)
+        std::string replayedCount;              // the copy's nonce count
+    };
+    const Case cases[] = {
+        {"without qop, the same request again", {""}, ""},
+        {"with qop, the same count again", {"00000001"}, "00000001"},
+        {"with qop, a lower count", {"00000001", "00000002"}, "00000001"},
+        {"with qop, a count that is no count", {"00000001"}, "+2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisterRequest request;
+        request.callID = std::string("reg-") + c.name;
+        request.expires = "Expires: 600";
+        const std::string nonce = QuotedParameter(Exchange(request).message, "nonce");
+        for (const std::string& count : c.genuineCounts) {
+            ++request.cseq;
+            request.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10", nonce, kServerUri, count);
+            ASSERT_THAT(Exchange(request).message, ::testing::StartsWith("SIP/2.0 200 OK"));
+        }
+        const auto row = database.ContactColumns("1001");
+        ASSERT_EQ(row.at("HostPort"), "5062");
+
+        RegisterRequest copy = request;
+        copy.contact = "Contact: <sip:1001@10.0.0.9:6000>";
+        copy.vias = {"Via: SIP/2.0/UDP 10.0.0.9:6000;rport;branch=z9hG4bK-copy"};
+        copy.authorization =
+            AuthorizationLine("1001", "secret1001", "192.168.1.10", nonce, kServerUri, c.replayedCount);
+        const auto refused = Exchange(copy, kStationIP, 6000);
+        EXPECT_THAT(refused.message, AllOf(::testing::StartsWith("SIP/2.0 401 Unauthorized\r\n"),
+                                           HasSubstr("\", stale=true, algorithm=MD5\r\n")));
+        EXPECT_EQ(database.ContactColumns("1001"), row);
+        const std::string newNonce = QuotedParameter(refused.message, "nonce");
+        EXPECT_NE(newNonce, nonce);
+
+        // The station answers the new nonce, from where it is.
+        ++request.cseq;
+        request.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10", newNonce, kServerUri);
+        EXPECT_THAT(Exchange(request).message, ::testing::StartsWith("SIP/2.0 200 OK"));
+        EXPECT_EQ(database.ContactColumns("1001").at("HostPort"), "5062");
+    }
+    EXPECT_THAT(RegistrarErrors(), IsEmpty());
+}
+
+// A station that counts its uses of a nonce (qop "auth") refreshes on the one
+// nonce for its whole life; one that ignores qop uses each nonce once and is
+// told its nonce is stale when it comes back with it, then answers the new
+// one. A second station behind the same address answers the nonce it was
+// given, whoever used that nonce first.
+TEST_F(RegistrarTest, GenuineStationsKeepRegisteringWithAndWithoutQop)
+{
+    database.AddStation("1003", "secret1003");
+    RegisterRequest request;
+    const auto challenge = Exchange(request);
+    const std::string nonce = QuotedParameter(challenge.message, "nonce");
+    EXPECT_THAT(challenge.message, HasSubstr("qop=\"auth\""));
+    RegisterRequest other = request;
+    other.user = "1003";
+    other.callID = "reg-3@10.0.0.9";
+    other.contact = "Contact: <sip:1003@10.0.0.9:5064>";
+    EXPECT_EQ(QuotedParameter(Exchange(other, kStationIP, 5064).message, "nonce"), nonce);
+
+    // Counting up with one cnonce, then a request with a cnonce of its own
+    // (a client may run requests side by side on one nonce).
+    const std::pair<const char*, const char*> answers[] = {
+        {"00000001", "0a4f113b"}, {"00000002", "0a4f113b"}, {"0000000a", "0a4f113b"}, {"00000001", "77e1c0de"}};
+    for (const auto& [count, cnonce] : answers) {
+        ++request.cseq;
+        request.authorization =
+            AuthorizationLine("1001", "secret1001", "192.168.1.10", nonce, kServerUri, count, cnonce);
+        EXPECT_THAT(Exchange(request).message, ::testing::StartsWith("SIP/2.0 200 OK")) << count << " " << cnonce;
+    }
+
+    ++other.cseq;
+    other.authorization = AuthorizationLine("1003", "secret1003", "192.168.1.10", nonce, kServerUri);
+    EXPECT_THAT(Exchange(other, kStationIP, 5064).message, ::testing::StartsWith("SIP/2.0 200 OK"));
+    ++other.cseq;
+    const auto stale = Exchange(other, kStationIP, 5064);
+    EXPECT_THAT(stale.message, AllOf(::testing::StartsWith("SIP/2.0 401"), HasSubstr("stale=true")));
+    const std::string newNonce = QuotedParameter(stale.message, "nonce");
+    EXPECT_NE(newNonce, nonce);
+    ++other.cseq;
+    other.authorization = AuthorizationLine("1003", "secret1003", "192.168.1.10", newNonce, kServerUri);
+    EXPECT_THAT(Exchange(other, kStationIP, 5064).message, ::testing::StartsWith("SIP/2.0 200 OK"));
+    EXPECT_EQ(database.ContactColumns("1003").at("HostPort"), "5064");
+
+    // A used nonce is not handed out again: a client starts its count anew with every challenge.
+    RegisterRequest fresh;
+    fresh.callID = "reg-4@10.0.0.9";
+    EXPECT_NE(QuotedParameter(Exchange(fresh).message, "nonce"), nonce);
+    EXPECT_THAT(RegistrarErrors(), IsEmpty());
+}
+
 TEST_F(RegistrarTest, VerifyUserPrefersTheStationRowAndFallsBackToAtaList)
 {
     database.AddStation("3001", "secret3001");
     database.Database().Execute("INSERT INTO AtaList (CustomerNO,CustomerPwd,UseState) VALUES ('3002','',NULL)");
     const std::string nonce = "0123456789abcdef0123456789abcdef";
     const auto response = [&](const std::string& user, const std::string& password) {
-        const std::string ha1 = DigestCalcHA1("MD5", user, "pa", password, nonce, "");
-        return DigestCalcResponse(ha1, nonce, "", "", "", "REGISTER", "sip:pa", "");
+        return QuotedParameter(AuthorizationLine(user, password, "pa", nonce, "sip:pa"), "response");
     };
     struct Case {
         std::string user;
@@ -339,8 +443,10 @@ TEST_F(RegistrarTest, VerifyUserPrefersTheStationRowAndFallsBackToAtaList)
     };
     auto& worker = pool->GetSession(0);
     for (const Case& c : cases) {
-        EXPECT_EQ(worker.VerifyUser(c.user, "pa", nonce, "sip:pa", c.response, "MD5", "REGISTER"), c.expected)
-            << c.user << " " << c.response;
+        SipAuthorizationHeader credentials;
+        credentials.Parse("Authorization: Digest username=\"" + c.user + "\", realm=\"pa\", nonce=\"" + nonce +
+                          "\", uri=\"sip:pa\", response=\"" + c.response + "\", algorithm=MD5");
+        EXPECT_EQ(worker.VerifyUser(credentials, "REGISTER"), c.expected) << c.user << " " << c.response;
     }
     EXPECT_THAT(RegistrarErrors(), IsEmpty());
 }
@@ -571,7 +677,13 @@ TEST_F(RegistrarTest, UnreadableDatabaseMeansAChallengeAndAnUnwritableRowA500)
     EXPECT_THAT(RegistrarErrors().back(),
                 HasSubstr("fn:CallRegisterSession::UpdateContactInfo LN:606 write data error: "));
 
+    // The 500 took the nonce's one use: the same credentials again are told
+    // the nonce is stale, and the new nonce registers.
     database.Database().Execute("DROP TRIGGER refuse");
+    const auto stale = Exchange(request);
+    EXPECT_THAT(stale.message, AllOf(::testing::StartsWith("SIP/2.0 401"), HasSubstr("stale=true")));
+    request.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10",
+                                              QuotedParameter(stale.message, "nonce"), kServerUri);
     EXPECT_THAT(Exchange(request).message, ::testing::StartsWith("SIP/2.0 200"));
     EXPECT_EQ(database.ContactColumns("1001").at("HostInfo"), "10.0.0.9");
 }

@@ -1,6 +1,7 @@
 #include "registration/RegistrarHarness.h"
 #include "registration/RegistrarTestDatabase.h"
 #include "registration/SippRun.h"
+#include "registration/StormStation.h"
 
 #include "platform/DateTimeText.h"
 #include "support/SippFixtures.h"
@@ -82,4 +83,55 @@ TEST_F(RegistrarSippTest, AStationUnregistersByItsContactsExpiresParameter)
     ASSERT_EQ(RunScenario("unregister-by-contact.xml", "station.csv", 600), 0);
     for (const auto& [name, value] : database.ContactColumns("1001"))
         EXPECT_EQ(value, "") << name;
+}
+
+// SIPp answers the challenge's qop="auth" and keeps the nonce, counting nc up
+// with each refresh: every refresh is accepted on the one nonce, none is told
+// it is stale, and the server has handed out no other nonce.
+TEST_F(RegistrarSippTest, StationCountingItsNonceUsesRefreshesOnOneNonce)
+{
+    const std::string log = m_logs.File("sipp-refreshes.log");
+    const int status = RunSipp({"127.0.0.1:" + std::to_string(harness.Port()), "-sf",
+                                kSippFixtures + "register-refreshes.xml", "-inf", kSippFixtures + "station.csv",
+                                "-key", "refreshes", "4", "-d", "100", "-i", "127.0.0.1", "-p", "0", "-m", "1",
+                                "-timeout", "15s", "-timeout_error", "-nostdin"},
+                               log);
+    harness.WaitUntilIdle();
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(harness.Nonces().GetCount(), 1u);
+    EXPECT_EQ(database.ContactColumns("1001").at("HostInfo"), "127.0.0.1");
+    EXPECT_EQ(harness.Overloads(), 0);
+}
+
+// The issue seen from outside: SIPp registers station 1001 (answering the
+// challenge with qop), and its REGISTER's Authorization line, copied from the
+// wire, is sent again from the same address, another port, naming that port as
+// the contact. The copy is challenged and the station's row stays where SIPp
+// registered it.
+TEST_F(RegistrarSippTest, ACapturedAuthorizationSentFromAnotherPortLeavesTheRowAlone)
+{
+    const std::string messages = m_logs.File("register-messages.log");
+    ASSERT_EQ(RunSipp({"127.0.0.1:" + std::to_string(harness.Port()), "-sf", kSippFixtures + "register.xml", "-inf",
+                       kSippFixtures + "station.csv", "-key", "expires", "600", "-i", "127.0.0.1", "-p", "0", "-m",
+                       "1", "-timeout", "15s", "-timeout_error", "-nostdin", "-trace_msg", "-message_file",
+                       messages},
+                      m_logs.File("sipp-capture.log")),
+              0);
+    harness.WaitUntilIdle();
+    std::ifstream capture(messages);
+    std::string line;
+    std::string authorization;
+    while (std::getline(capture, line)) {
+        if (line.starts_with("Authorization: "))
+            authorization = line.substr(0, line.find_last_not_of("\r") + 1);
+    }
+    ASSERT_NE(authorization.find("nc=00000001"), std::string::npos) << authorization;
+    const auto row = database.ContactColumns("1001");
+    ASSERT_NE(row.at("HostPort"), "");
+
+    StormStation copier(harness.Port());
+    copier.SendRegister("copy-1", authorization);
+    EXPECT_EQ(copier.Answers(1000)["copy-1"], "SIP/2.0 401 Unauthorized");
+    harness.WaitUntilIdle();
+    EXPECT_EQ(database.ContactColumns("1001"), row);
 }

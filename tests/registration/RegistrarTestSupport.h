@@ -120,14 +120,22 @@ inline std::string QuotedParameter(const std::string& message, const std::string
     return message.substr(at + start.size(), end - at - start.size());
 }
 
-// The Authorization line that answers a challenge the way a client without qop does.
+// The Authorization line that answers a challenge: the way a client without
+// qop does, or with a nonce count (eight hexadecimal digits) and a cnonce as
+// one with qop "auth" does.
 inline std::string AuthorizationLine(const std::string& user, const std::string& password, const std::string& realm,
-                                     const std::string& nonce, const std::string& uri)
+                                     const std::string& nonce, const std::string& uri,
+                                     const std::string& nonceCount = "", const std::string& qopCnonce = "0a4f113b")
 {
-    const std::string ha1 = DigestCalcHA1("MD5", user, realm, password, nonce, "");
-    const std::string response = DigestCalcResponse(ha1, nonce, "", "", "", "REGISTER", uri, "");
-    return "Authorization: Digest username=\"" + user + "\", realm=\"" + realm + "\", nonce=\"" + nonce +
-           "\", uri=\"" + uri + "\", response=\"" + response + "\", algorithm=MD5";
+    const std::string cnonce = nonceCount.empty() ? "" : qopCnonce;
+    const std::string qop = nonceCount.empty() ? "" : "auth";
+    const std::string ha1 = DigestCalcHA1("MD5", user, realm, password, nonce, cnonce);
+    const std::string response = DigestCalcResponse(ha1, nonce, nonceCount, cnonce, qop, "REGISTER", uri, "");
+    std::string line = "Authorization: Digest username=\"" + user + "\", realm=\"" + realm + "\", nonce=\"" + nonce +
+                       "\", uri=\"" + uri + "\", response=\"" + response + "\", algorithm=MD5";
+    if (!nonceCount.empty())
+        line += ", qop=auth, nc=" + nonceCount + ", cnonce=\"" + cnonce + "\"";
+    return line;
 }
 
 } // namespace zelmora::test

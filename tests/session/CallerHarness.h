@@ -78,9 +78,9 @@ struct CallerHarness : SessionHarness {
 
     ConfigDatabase& Database() { return console.GetConfigDatabase(); }
 
-    void FromCaller(const std::string& text, const std::string& address = kPeer)
+    void FromCaller(const std::string& text, const std::string& address = kPeer, int port = 5060)
     {
-        Handle(SIP_REQUEST_EVENT, kCallID, address, 5060, text);
+        Handle(SIP_REQUEST_EVENT, kCallID, address, port, text);
     }
 
     // The start lines of everything sent, in order.

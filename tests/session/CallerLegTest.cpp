@@ -25,13 +25,20 @@ std::string NonceOf(const std::string& challenge)
     return at == std::string::npos ? "" : challenge.substr(at + 7, 32);
 }
 
-std::string Credentials(const std::string& user, const std::string& password, const std::string& nonce)
+// Without a nonce count as a caller that ignores qop answers, with one as a caller using qop "auth".
+std::string Credentials(const std::string& user, const std::string& password, const std::string& nonce,
+                        const std::string& nonceCount = "")
 {
     const std::string uri = "sip:10@10.0.0.1";
-    const std::string response = DigestCalcResponse(DigestCalcHA1("MD5", user, kServer, password, nonce, ""), nonce,
-                                                    "", "", "", "INVITE", uri, "");
-    return "Proxy-Authorization: Digest username=\"" + user + "\", realm=\"" + kServer + "\", nonce=\"" + nonce +
-           "\", uri=\"" + uri + "\", response=\"" + response + "\", algorithm=MD5\r\n";
+    const std::string cnonce = nonceCount.empty() ? "" : "c" + nonceCount;
+    const std::string qop = nonceCount.empty() ? "" : "auth";
+    const std::string response = DigestCalcResponse(DigestCalcHA1("MD5", user, kServer, password, nonce, cnonce),
+                                                    nonce, nonceCount, cnonce, qop, "INVITE", uri, "");
+    std::string line = "Proxy-Authorization: Digest username=\"" + user + "\", realm=\"" + kServer + "\", nonce=\"" +
+                       nonce + "\", uri=\"" + uri + "\", response=\"" + response + "\", algorithm=MD5";
+    if (!nonceCount.empty())
+        line += ", qop=auth, nc=" + nonceCount + ", cnonce=\"" + cnonce + "\"";
+    return line + "\r\n";
 }
 
 } // namespace
@@ -166,7 +173,8 @@ TEST(CallerInviteTest, AnAccountIsChallengedWithoutKeepingTheSeatAndItsAnswerAcc
     const std::string challenge = harness.LastSent();
     const std::string nonce = NonceOf(challenge);
     EXPECT_NE(std::string::npos,
-              challenge.find("Proxy-Authenticate: Digest realm=\"10.0.0.1\", nonce=\"" + nonce + "\", algorithm=MD5\r\n"));
+              challenge.find("Proxy-Authenticate: Digest realm=\"10.0.0.1\", nonce=\"" + nonce +
+                             "\", qop=\"auth\", algorithm=MD5\r\n"));
     // The From and To lines as received, the To with the session's tag.
     EXPECT_NE(std::string::npos, challenge.find("\r\nFrom: \"Front desk\" <sip:801@10.1.1.9>;tag=ct\r\n"));
     EXPECT_NE(std::string::npos, challenge.find("\r\nTo: <sip:10@10.0.0.1>;tag="));
@@ -210,9 +218,10 @@ TEST(CallerInviteTest, AnAccountIsChallengedWithoutKeepingTheSeatAndItsAnswerAcc
 
 // The receive routine gives a caller it cannot trust by address one seat at
 // a time until a session has accepted its password: every verdict on a
-// password is told to the console with the caller's address, a stale nonce's
-// too. A request without credentials, or with a nonce that was not given to
-// the caller, is challenged without a verdict.
+// password is told to the console with the caller's address. A request
+// without credentials, with a nonce that was not given to the caller, or with
+// the right answer on a stale or already used nonce (which a copy of another's
+// request also has) is challenged without a verdict.
 TEST(CallerInviteTest, TheConsoleIsToldEveryVerdictOnACallersPassword)
 {
     CallerHarness harness;
@@ -231,6 +240,7 @@ TEST(CallerInviteTest, TheConsoleIsToldEveryVerdictOnACallersPassword)
         {"a wrong password", Credentials("ata1", "wrong", nonce), kAta, {{kAta, false}}},
         {"an account that does not exist", Credentials("ata9", "secret", nonce), kAta, {{kAta, false}}},
         {"the right password", Credentials("ata1", "secret", nonce), kAta, {{kAta, true}}},
+        {"the same answer sent again", Credentials("ata1", "secret", nonce), kAta, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,7 +259,7 @@ TEST(CallerInviteTest, TheConsoleIsToldEveryVerdictOnACallersPassword)
     Probe::SetLegState(*later.session, CALLER_INDEX, INCOMING);
     later.FromCaller(Invite(Credentials("ata1", "secret", staleNonce)), kAta);
     EXPECT_NE(std::string::npos, later.LastSent().find("stale=true")) << later.LastSent();
-    EXPECT_EQ((Verdicts{{kAta, true}}), later.console.PasswordChecks());
+    EXPECT_TRUE(later.console.PasswordChecks().empty());
 }
 
 // Past its life a nonce of ours is stale: the right password is challenged
@@ -281,7 +291,7 @@ TEST(CallerInviteTest, AnAccountWithAnExpiredNonceIsToldItIsStaleAndALateAnswerS
         EXPECT_NE(nonce, newNonce);
         const bool stale = std::string(password) == "secret";
         EXPECT_EQ(stale, challenge.find("Proxy-Authenticate: Digest realm=\"10.0.0.1\", nonce=\"" + newNonce +
-                                        "\", stale=true, algorithm=MD5\r\n") != std::string::npos)
+                                        "\", qop=\"auth\", stale=true, algorithm=MD5\r\n") != std::string::npos)
             << challenge;
         EXPECT_TRUE(harness.session->IsIdle());
         harness.FromCaller(CallerRequest("ACK", 1), kAta);
@@ -294,6 +304,56 @@ TEST(CallerInviteTest, AnAccountWithAnExpiredNonceIsToldItIsStaleAndALateAnswerS
     ASSERT_FALSE(harness.SentStartLines().empty());
     EXPECT_EQ("SIP/2.0 100 Trying", harness.SentStartLines().front());
     EXPECT_EQ(ATA_GROUPS_BROADCAST, harness.session->GetCustomerInfo().BroadcastKind);
+}
+
+// An account's INVITE copied off the wire and sent again from its address
+// (another port) takes no seat: its credentials are right, so it is told
+// its nonce is stale, with a new one that only the account can answer. An
+// account that counts its uses of a nonce (qop) calls again on the same
+// nonce with a higher count; one that ignores qop answers the new nonce.
+TEST(CallerInviteTest, ACopiedAccountInviteIsToldStaleWhileTheAccountCallsAgain)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> genuineCounts; // the account's calls on one nonce ("" without qop)
+        std::string copiedCount;
+    };
+    const Case cases[] = {
+        {"without qop", {""}, ""},
+        {"with qop, the same count", {"00000001", "00000002"}, "00000002"},
+        {"with qop, a lower count", {"00000001", "00000002"}, "00000001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallerHarness harness;
+        harness.FromCaller(Invite(), kAta);
+        const std::string nonce = NonceOf(harness.LastSent());
+        harness.FromCaller(CallerRequest("ACK", 1), kAta);
+        const auto callFrom = [&](const std::string& credentials, int port) {
+            harness.ClearSent();
+            Probe::SetLegState(*harness.session, CALLER_INDEX, INCOMING);
+            harness.FromCaller(Invite(credentials), kAta, port);
+            return harness.SentStartLines();
+        };
+        for (const std::string& count : c.genuineCounts) {
+            const auto answers = callFrom(Credentials("ata1", "secret", nonce, count), 5060);
+            ASSERT_FALSE(answers.empty());
+            EXPECT_EQ("SIP/2.0 100 Trying", answers.front()) << count;
+        }
+
+        EXPECT_EQ(std::vector<std::string>{"SIP/2.0 407 Authorization Required"},
+                  callFrom(Credentials("ata1", "secret", nonce, c.copiedCount), 5070));
+        const std::string challenge = harness.LastSent();
+        const std::string newNonce = NonceOf(challenge);
+        EXPECT_NE(nonce, newNonce);
+        EXPECT_NE(std::string::npos, challenge.find("\", qop=\"auth\", stale=true, algorithm=MD5\r\n")) << challenge;
+        EXPECT_EQ(IDLE, harness.session->GetLegState(CALLER_INDEX)); // the copy holds no seat
+
+        const auto answers = callFrom(Credentials("ata1", "secret", newNonce), 5060);
+        ASSERT_FALSE(answers.empty());
+        EXPECT_EQ("SIP/2.0 100 Trying", answers.front());
+        EXPECT_EQ(ATA_GROUPS_BROADCAST, harness.session->GetCustomerInfo().BroadcastKind);
+    }
 }
 
 TEST(CallerInviteTest, AnAccountThatCannotBeLoadedAfterItsLoginIsRefused)

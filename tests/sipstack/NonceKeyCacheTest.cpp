@@ -232,3 +232,78 @@ TEST_F(NonceKeyCacheTest, DefaultCapacityHoldsEveryNonceOfAFullRateBurst)
     cache.PubKeyTimeOut();
     EXPECT_EQ(cache.GetCount(), 0u);
 }
+
+// Credentials that proved a password take a use of their nonce: with a count
+// (qop) each use must count higher than the last of the same user and cnonce
+// (a client may run several requests at once on one nonce, each with its own
+// cnonce); without one the nonce serves the user once, whatever cnonce the
+// answer names (the digest does not cover it then). Each user counts for
+// itself (stations behind one address share nonces), and a count that is no
+// count, a nonce from another address or one never issued take nothing.
+TEST_F(NonceKeyCacheTest, EachUseOfANonceIsTakenOnce)
+{
+    SetSeconds(100);
+    cache.AddPubKey(kNonce, "10.0.0.9");
+    struct Step {
+        std::string user;
+        std::string cnonce;
+        std::string count;
+        bool taken;
+    };
+    const Step steps[] = {
+        {"1001", "c1", "00000001", true},  {"1001", "c1", "00000001", false},  {"1001", "c1", "00000003", true},
+        {"1001", "c1", "00000002", false}, {"1001", "c1", "0000000A", true},   {"1001", "c2", "00000001", true},
+        {"1001", "c2", "00000001", false}, {"1001", "c1", "fffffffff", false}, {"1001", "c1", "1x", false},
+        {"1001", "c1", "ffffffff", true},  {"1001", "c1", "ffffffff", false},  {"1001", "", "", true},
+        {"1001", "", "", false},           {"1001", "c3", "", false},          {"1002", "c9", "", true},
+        {"1002", "", "", false},           {"1002", "c1", "00000001", true},   {"1003", "c1", "1", true},
+    };
+    for (const Step& step : steps)
+        EXPECT_EQ(cache.TakeNonceUse(kNonce, "10.0.0.9", step.user, step.cnonce, step.count), step.taken)
+            << step.user << " " << step.cnonce << " " << step.count;
+    EXPECT_TRUE(cache.TakeNonceUse("4F1C0A9E8B7D6C5B4A39281706F5E4D3", "10.0.0.9", "1004", "", ""));
+    EXPECT_FALSE(cache.TakeNonceUse(kNonce, "10.0.0.10", "1005", "", ""));
+    EXPECT_FALSE(cache.TakeNonceUse("aa", "10.0.0.9", "1005", "", ""));
+    EXPECT_EQ(cache.FindPubKey(kNonce, "10.0.0.9"), Fresh); // a use leaves the nonce as it was
+}
+
+// A nonce that served a use is not handed out again, even within the minute
+// in which an address gets the same nonce: a client counts anew from 1 with
+// every challenge. The new nonce is then handed out again until it is used.
+TEST_F(NonceKeyCacheTest, UsedNonceIsNotHandedOutAgain)
+{
+    SetSeconds(100);
+    const std::string first = cache.IssuePubKey("10.0.0.9");
+    EXPECT_EQ(cache.IssuePubKey("10.0.0.9"), first);
+    ASSERT_TRUE(cache.TakeNonceUse(first, "10.0.0.9", "1001", "c1", "00000001"));
+    const std::string second = cache.IssuePubKey("10.0.0.9");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(cache.IssuePubKey("10.0.0.9"), second);
+    EXPECT_EQ(cache.FindPubKey(first, "10.0.0.9"), Fresh); // its user goes on counting on it
+    EXPECT_TRUE(cache.TakeNonceUse(first, "10.0.0.9", "1001", "c1", "00000002"));
+}
+
+// Uses go with their nonce when it is swept or pushed out, and never
+// outnumber the capacity: past it the oldest nonces go, with their uses.
+TEST_F(NonceKeyCacheTest, UsesAreForgottenWithTheirNonceAndStayWithinTheCapacity)
+{
+    NonceKeyCache small{clock, nullptr, 3};
+    SetSeconds(100);
+    small.AddPubKey("n1", "10.0.0.9");
+    small.AddPubKey("n2", "10.0.0.9");
+    EXPECT_TRUE(small.TakeNonceUse("n1", "10.0.0.9", "1001", "", ""));
+    EXPECT_TRUE(small.TakeNonceUse("n1", "10.0.0.9", "1002", "", ""));
+    EXPECT_TRUE(small.TakeNonceUse("n2", "10.0.0.9", "1001", "", ""));
+    EXPECT_TRUE(small.TakeNonceUse("n2", "10.0.0.9", "1002", "", "")); // the fourth use: n1 goes
+    EXPECT_EQ(Unknown, small.FindPubKey("n1", "10.0.0.9"));
+    EXPECT_EQ(Fresh, small.FindPubKey("n2", "10.0.0.9"));
+    // Issued again, n1 starts with no uses.
+    small.AddPubKey("n1", "10.0.0.9");
+    EXPECT_TRUE(small.TakeNonceUse("n1", "10.0.0.9", "1001", "", ""));
+
+    SetSeconds(701);
+    small.PubKeyTimeOut();
+    EXPECT_EQ(small.GetCount(), 0u);
+    small.AddPubKey("n2", "10.0.0.9");
+    EXPECT_TRUE(small.TakeNonceUse("n2", "10.0.0.9", "1001", "", ""));
+}

@@ -1,3 +1,4 @@
+#include "sipstack/DigestCalc.h"
 #include "sipstack/SipAuthorizationHeader.h"
 #include "sipstack/SipParseError.h"
 #include "sipstack/SipProxyAuthorizationHeader.h"
@@ -94,4 +95,47 @@ TEST(SipCredentialsHeader, ValueWithoutBlankRaisesTheClassMessage)
         ExpectNoMechanism<SipAuthorizationHeader>(line, "No Authentication Mechanisms for Authorization.");
     for (const std::string& line : {"Proxy-Authorization: Digest", "Proxy-Authorization:"})
         ExpectNoMechanism<SipProxyAuthorizationHeader>(line, "No Authentication Mechanisms for Proxy-Authorization.");
+}
+
+// RFC 2617 section 3.5's example (password "Circle Of Life", method GET) with
+// its neighbours: qop "auth" in any case proves the password; a changed
+// count or cnonce, another qop, or "auth" without its count prove nothing;
+// without qop the RFC 2069 digest does.
+TEST(SipCredentialsHeader, ProvesThePasswordWithQopAuthOrWithoutQop)
+{
+    const std::string rfcExample =
+        "Authorization: Digest username=\"Mufasa\", realm=\"testrealm@host.com\", "
+        "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", uri=\"/dir/index.html\", qop=%QOP%, nc=%NC%, "
+        "cnonce=\"%CNONCE%\", response=\"6629fae49393a05397450978507c4ef1\", opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"";
+    struct Case {
+        std::string qop;
+        std::string nc;
+        std::string cnonce;
+        bool proves;
+    };
+    const Case cases[] = {
+        {"auth", "00000001", "0a4f113b", true},    {"\"auth\"", "00000001", "0a4f113b", true},
+        {"auth", "00000002", "0a4f113b", false},   {"auth", "00000001", "0a4f113c", false},
+        {"auth-int", "00000001", "0a4f113b", false}, {"auth", "", "0a4f113b", false},
+        {"auth", "00000001", "", false},
+    };
+    for (const Case& c : cases) {
+        std::string line = rfcExample;
+        for (const auto& [name, value] : {std::pair<std::string, std::string>{"%QOP%", c.qop}, {"%NC%", c.nc},
+                                          {"%CNONCE%", c.cnonce}})
+            line.replace(line.find(name), name.size(), value);
+        SipAuthorizationHeader header;
+        header.Parse(line);
+        EXPECT_EQ(header.ProvesPassword("Circle Of Life", "GET"), c.proves) << line;
+        EXPECT_FALSE(header.ProvesPassword("Circle of Life", "GET")) << line;
+    }
+
+    SipProxyAuthorizationHeader withoutQop;
+    const std::string ha1 = DigestCalcHA1("MD5", "1001", "zelmora", "secret", "0123abcd", "");
+    withoutQop.Parse("Proxy-Authorization: Digest username=\"1001\", realm=\"zelmora\", nonce=\"0123abcd\", "
+                     "uri=\"sip:10.0.0.1\", response=\"" +
+                     DigestCalcResponse(ha1, "0123abcd", "", "", "", "INVITE", "sip:10.0.0.1", "") + "\"");
+    EXPECT_TRUE(withoutQop.ProvesPassword("secret", "INVITE"));
+    EXPECT_FALSE(withoutQop.ProvesPassword("secret", "REGISTER"));
+    EXPECT_FALSE(withoutQop.ProvesPassword("secre", "INVITE"));
 }
