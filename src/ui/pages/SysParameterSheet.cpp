@@ -1,12 +1,12 @@
 #include "ui/pages/SysParameterSheet.h"
 
+#include "ui/FileChooser.h"
 #include "ui/pages/EngineText.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
 #include "ui/pages/WindowSettingsBoxes.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -227,7 +227,7 @@ void SysParameterSheet::ActionTriggered(const QString& actionName)
 
 QString SysParameterSheet::ChooseFolder(const QString& title)
 {
-    return QFileDialog::getExistingDirectory(this, title);
+    return FileChooser::Folder(this, title);
 }
 
 void SysParameterSheet::ExportConfiguration()
