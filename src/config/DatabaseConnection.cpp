@@ -12,6 +12,15 @@
 #include <unistd.h>
 
 namespace zelmora {
+namespace {
+
+// How long a statement waits for a lock that another process holds on the
+// file. The sqlite3 program, backing the file up beside the running program,
+// holds one for a moment as it opens and closes the file; without the wait a
+// page's Save or a station's registration then failed as "database is locked".
+constexpr int kBusyWaitMs = 1000;
+
+} // namespace
 
 DatabaseConnection::DatabaseConnection(const std::string& filePath, std::recursive_mutex& databaseLock)
     : m_lock(databaseLock), m_db(OpenFile(filePath))
@@ -26,6 +35,7 @@ sqlite3* DatabaseConnection::OpenFile(const std::string& filePath)
         sqlite3_close(database);
         throw DatabaseError(message);
     }
+    sqlite3_busy_timeout(database, kBusyWaitMs);
     return database;
 }
 
@@ -58,6 +68,9 @@ bool DatabaseConnection::TryBackupTo(const std::string& destinationPath)
     sqlite3* destination = nullptr;
     int result = sqlite3_open_v2(partPath.c_str(), &destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (result == SQLITE_OK) {
+        // A busy source is tried again on a fresh connection (ConfigDatabase::BackupTo):
+        // waiting on this one could keep finding the log busy.
+        sqlite3_busy_timeout(m_db, 0);
         sqlite3_backup* backup = sqlite3_backup_init(destination, "main", m_db, "main");
         if (backup == nullptr) {
             result = sqlite3_errcode(destination);

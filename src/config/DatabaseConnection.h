@@ -41,7 +41,8 @@ public:
     // other failure.
     bool TryBackupTo(const std::string& destinationPath);
 
-    // Opens the file for reading and writing, never creating it. Throws
+    // Opens the file for reading and writing, never creating it; a lock that
+    // another process holds is waited for up to a second. Throws
     // DatabaseError("Cannot open file error: ...").
     static sqlite3* OpenFile(const std::string& filePath);
 

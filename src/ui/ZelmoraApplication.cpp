@@ -9,6 +9,9 @@ namespace zelmora {
 
 ZelmoraApplication::ZelmoraApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // A platform's native file chooser runs inside this process and reads the
+    // files it lists, the database's own among them (FileChooser).
+    setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
 bool ZelmoraApplication::notify(QObject* receiver, QEvent* event)

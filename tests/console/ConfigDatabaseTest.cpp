@@ -4,7 +4,9 @@
 #include "config/SchemaUpgrades.h"
 #include "platform/PasswordHash.h"
 
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,18 @@ std::chrono::system_clock::time_point FirstOfMarch2024()
     day.tm_hour = 10;
     day.tm_isdst = -1;
     return std::chrono::system_clock::from_time_t(std::mktime(&day));
+}
+
+// Whether another process holds the write lock now: a connection that does not wait is refused it.
+bool WriteLockHeldElsewhere(const std::string& path)
+{
+    sqlite3* probe = nullptr;
+    sqlite3_open_v2(path.c_str(), &probe, SQLITE_OPEN_READWRITE, nullptr);
+    const bool refused = sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+    if (!refused)
+        sqlite3_exec(probe, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(probe);
+    return refused;
 }
 
 class ConfigDatabaseTest : public ::testing::Test {
@@ -259,6 +273,35 @@ TEST_F(ConfigDatabaseTest, BackupWaitsBrieflyForAnotherWriterAndFailsCleanlyAfte
     EXPECT_FALSE(std::filesystem::exists(lockedPath + ".part"));
     sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
+}
+
+// The sqlite3 program, run beside the program (a backup, a look at the
+// tables), holds a lock on the file for a moment: a write waits for it. One
+// held longer than a second still fails as busy.
+TEST_F(ConfigDatabaseTest, AWriteWaitsForALockTheSqlite3ProgramHoldsForAMoment)
+{
+    MakeNewConfigFile(path, "secret");
+    ConfigDatabase database(path);
+    database.GetKeptConnection().Execute("UPDATE GroupInfo SET Name='Lobby' WHERE GroupID='01'");
+    struct Case {
+        const char* hold;
+        std::string error;
+    };
+    for (const Case& lockCase : {Case{"0.3", ""}, Case{"3", "write data error: database is locked"}}) {
+        test::ChildProcess sqlite({"sqlite3", path, "BEGIN IMMEDIATE;", std::string(".shell sleep ") + lockCase.hold,
+                                   "COMMIT;"},
+                                  folder.File("sqlite3.out"));
+        ASSERT_TRUE(test::WaitFor([&] { return WriteLockHeldElsewhere(path); })) << lockCase.hold;
+        std::string error;
+        try {
+            database.Execute("UPDATE GroupInfo SET Name='Hall' WHERE GroupID='01'");
+        } catch (const DatabaseError& failure) {
+            error = failure.what();
+        }
+        EXPECT_EQ(error, lockCase.error) << lockCase.hold;
+        EXPECT_EQ(sqlite.Wait(std::chrono::seconds(10)), 0) << lockCase.hold;
+    }
+    EXPECT_EQ(database.Query("SELECT Name FROM GroupInfo WHERE GroupID='01'")[0].Text(0), "Hall");
 }
 
 TEST_F(ConfigDatabaseTest, AFailedBackupIsReportedAndLeavesNoFile)

@@ -1,5 +1,6 @@
 #include "ui/pages/BroadcastLogSheet.h"
 
+#include "ui/FileChooser.h"
 #include "ui/pages/PageHost.h"
 
 #include <QFileDialog>
@@ -29,6 +30,7 @@ BroadcastLogSheet::BroadcastLogSheet(PageHost& host, QWidget* parent)
 QString BroadcastLogSheet::ChooseExportFile()
 {
     QFileDialog dialog(this);
+    FileChooser::Prepare(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter("CSV files (*.csv)");
     dialog.setDefaultSuffix("csv");

@@ -1,6 +1,7 @@
 #include "ui/pages/EqWarningSheet.h"
 
 #include "console/ConsoleCore.h"
+#include "ui/FileChooser.h"
 #include "ui/pages/ControlTexts.h"
 #include "ui/pages/HowToTips.h"
 #include "ui/pages/ModifySaveCancelRow.h"
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -151,15 +151,14 @@ bool EqWarningSheet::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::MouseButtonDblClick || !m_buttons.editor->isEnabled())
         return ConsolePage::eventFilter(watched, event);
     if (watched == m_path) {
-        const QString folder = QFileDialog::getExistingDirectory(
-            this, QString(), QString::fromStdString(m_model.PickerStartFolder()));
+        const QString folder = FileChooser::Folder(this, QString(), QString::fromStdString(m_model.PickerStartFolder()));
         if (!folder.isEmpty())
             m_path->setText(folder);
         return true;
     }
     if (watched == m_alarmFile) {
         const QString file =
-            QFileDialog::getOpenFileName(this, QString(), QString(), "wave files (*.wav);;MP3 files (*.mp3)");
+            FileChooser::OpenFile(this, QString(), "wave files (*.wav);;MP3 files (*.mp3)");
         if (!file.isEmpty())
             m_alarmFile->setText(file);
         return true;

@@ -3,6 +3,7 @@
 #include "config/WindowMessages.h"
 #include "console/ConsoleCore.h"
 #include "platform/DateTimeText.h"
+#include "ui/FileChooser.h"
 #include "ui/pages/ControlTexts.h"
 #include "ui/pages/HowToTips.h"
 #include "ui/pages/InstalledIconTheme.h"
@@ -14,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -539,7 +539,7 @@ bool MicrophoneSheet::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::MouseButtonDblClick) {
         auto* edit = static_cast<QLineEdit*>(watched);
         const QString path =
-            QFileDialog::getOpenFileName(this, QString(), edit->text(), "wave files (*.wav);;MP3 files (*.mp3)");
+            FileChooser::OpenFile(this, edit->text(), "wave files (*.wav);;MP3 files (*.mp3)");
         if (!path.isEmpty()) {
             edit->setText(path);
             StoreSettings(true);

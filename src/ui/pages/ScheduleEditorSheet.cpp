@@ -2,6 +2,7 @@
 
 #include "console/ConsoleCore.h"
 #include "console/pages/StationVolume.h"
+#include "ui/FileChooser.h"
 #include "ui/pages/EditorGrid.h"
 #include "ui/pages/EngineText.h"
 #include "ui/pages/HowToTips.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -251,8 +251,7 @@ bool ScheduleEditorSheet::eventFilter(QObject* watched, QEvent* event)
 {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit != nullptr && event->type() == QEvent::MouseButtonDblClick && edit->isEnabled()) {
-        const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          "wave files (*.wav);;MP3 files (*.mp3)");
+        const QString file = FileChooser::OpenFile(this, QString(), "wave files (*.wav);;MP3 files (*.mp3)");
         if (!file.isEmpty())
             edit->setText(file);
         return true;

@@ -1,5 +1,6 @@
 #include "ui/pages/SysParameterSheet.h"
 
+#include "ui/FileChooser.h"
 #include "ui/pages/EngineText.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
@@ -7,7 +8,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -228,7 +228,7 @@ void SysParameterSheet::ActionTriggered(const QString& actionName)
 
 QString SysParameterSheet::ChooseFolder(const QString& title, const QString& startFolder)
 {
-    return QFileDialog::getExistingDirectory(this, title, startFolder);
+    return FileChooser::Folder(this, title, startFolder);
 }
 
 void SysParameterSheet::ExportConfiguration()

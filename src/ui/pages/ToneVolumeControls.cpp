@@ -1,11 +1,11 @@
 #include "ui/pages/ToneVolumeControls.h"
 
+#include "ui/FileChooser.h"
 #include "ui/pages/HowToTips.h"
 #include "console/pages/StationVolume.h"
 #include "ui/pages/NamedWidget.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -80,8 +80,7 @@ bool ToneVolumeControls::eventFilter(QObject* watched, QEvent* event)
     auto* edit = qobject_cast<QLineEdit*>(watched);
     // The edits lie in a box that is disabled outside add and modify mode.
     if (event->type() == QEvent::MouseButtonDblClick && edit != nullptr && edit->isEnabled()) {
-        const QString path = QFileDialog::getOpenFileName(edit->window(), QString(), QString(),
-                                                          "wave files (*.wav);;MP3 files (*.mp3)");
+        const QString path = FileChooser::OpenFile(edit->window(), QString(), "wave files (*.wav);;MP3 files (*.mp3)");
         if (!path.isEmpty())
             edit->setText(path);
         return true;

@@ -3,6 +3,7 @@
 #include "ui/ThreadHandOff.h"
 
 #include "console/ConsoleCore.h"
+#include "ui/FileChooser.h"
 #include "ui/pages/ControlTexts.h"
 #include "ui/pages/HowToTips.h"
 #include "ui/pages/NamedWidget.h"
@@ -11,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -92,15 +92,15 @@ bool ToolsSheet::eventFilter(QObject* watched, QEvent* event)
         return ConsolePage::eventFilter(watched, event);
     if (watched == m_source) {
         const QString file =
-            QFileDialog::getOpenFileName(this, QString(), QString(), "wave files (*.wav);;MP3 files (*.mp3)");
+            FileChooser::OpenFile(this, QString(), "wave files (*.wav);;MP3 files (*.mp3)");
         if (!file.isEmpty())
             m_source->setText(file);
         return true;
     }
     if (watched == m_destination) {
         const std::string proposal = SoundConversion::ProposedDestination(m_source->text().toStdString());
-        const QString file = QFileDialog::getSaveFileName(this, "Save file", QString::fromStdString(proposal),
-                                                          "Wave files (*.wav)");
+        const QString file = FileChooser::SaveFile(this, "Save file", QString::fromStdString(proposal),
+                                                   "Wave files (*.wav)");
         if (!file.isEmpty()) {
             // The dialog asked before replacing the file it returned; not about one with ".wav" added.
             const bool asked = !QFileInfo(file).suffix().isEmpty();
