@@ -5,6 +5,7 @@
 #include "platform/HostAddresses.h"
 #include "platform/LoopThread.h"
 #include "platform/MediaThread.h"
+#include "platform/OpenInThisProcess.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RandomBytes.h"
 #include "platform/RepeatLimiter.h"
@@ -12,12 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -336,4 +341,26 @@ TEST(RandomBytes, SizesAndGuidShape)
     EXPECT_EQ(guid[0], '{');
     EXPECT_EQ(guid[9], '-');
     EXPECT_EQ(guid[37], '}');
+}
+
+// Known by the file itself: another name for it (a link) counts, a closed or
+// missing file does not.
+TEST(OpenInThisProcess, FindsAFileHeldOpenUnderAnyOfItsNames)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("zelmora-open-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "held.txt").string();
+    const std::string link = (folder / "link.txt").string();
+    std::ofstream(file) << "x";
+    std::filesystem::create_symlink(file, link);
+    EXPECT_FALSE(IsOpenInThisProcess(file));
+    {
+        std::ifstream held(file);
+        EXPECT_TRUE(IsOpenInThisProcess(file));
+        EXPECT_TRUE(IsOpenInThisProcess(link));
+    }
+    EXPECT_FALSE(IsOpenInThisProcess(file));
+    EXPECT_FALSE(IsOpenInThisProcess((folder / "missing.txt").string()));
+    std::filesystem::remove_all(folder);
 }

@@ -1,5 +1,6 @@
 #include "console/pages/SaveChecks.h"
 
+#include "platform/OpenInThisProcess.h"
 #include "platform/RiffWaveFile.h"
 
 #include <algorithm>
@@ -29,6 +30,10 @@ std::string FailedSoundFile(const std::string& path, int language)
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         return kSoundFileMissing.In(language) + path;
+    // A file the program holds open (the database's own files) is never
+    // opened to be looked at: closing that look would drop the program's locks.
+    if (IsOpenInThisProcess(path))
+        return kSoundFileUnreadable.In(language) + path;
     if (HasMp3Extension(path))
         return std::ifstream(path, std::ios::binary).good() ? "" : kSoundFileUnreadable.In(language) + path;
     // The header only: the check runs on the window thread, and a wave may be

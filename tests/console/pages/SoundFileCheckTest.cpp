@@ -1,10 +1,15 @@
 #include "console/pages/SaveChecks.h"
 
+#include "config/ConfigDatabase.h"
+#include "support/LocksHeld.h"
+#include "support/NewConfigFileOnce.h"
+#include "support/TempFolder.h"
 #include "support/WaveBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +79,30 @@ TEST(SoundFileCheck, AWaveWithoutSoundIsStillRefused)
         const std::string path = WriteTempFile(c.name, c.bytes);
         EXPECT_EQ(FailedSoundFileCheck({path}, 0), "The sound file is not a wave file with sound: " + path) << c.name;
     }
+}
+
+// The database's own files are never opened to be looked at: the program
+// holds them open, and closing a look at one drops SQLite's locks on it (an
+// outside reader then takes the shared memory for abandoned and truncates it
+// under the program). A wave file is looked at as before once nothing holds it.
+TEST(SoundFileCheck, AFileTheProgramHoldsOpenIsRefusedUnread)
+{
+    test::TempFolder folder;
+    ConfigDatabase database{folder.File("Config.a")};
+    test::MakeNewConfigFileOnce(database.FilePath(), "admin-test");
+    database.GetKeptConnection().Execute("UPDATE GroupInfo SET Name='Lobby' WHERE GroupID='01'");
+    const std::string shm = database.FilePath() + "-shm";
+    ASSERT_EQ(test::LocksHeldOn(shm).count("READ 128"), 1u) << "the kept connection uses the log";
+    for (const std::string& path : {database.FilePath(), database.FilePath() + "-wal", shm})
+        EXPECT_EQ(FailedSoundFileCheck({path}, 0), "The sound file cannot be read: " + path);
+    EXPECT_EQ(test::LocksHeldOn(shm).count("READ 128"), 1u);
+
+    const std::string wave = WriteTempFile("held.wav", ToneWave());
+    {
+        std::ifstream held(wave, std::ios::binary);
+        EXPECT_EQ(FailedSoundFileCheck({wave}, 1), "音檔無法讀取: " + wave);
+    }
+    EXPECT_EQ(FailedSoundFileCheck({wave}, 0), "");
 }
 
 } // namespace

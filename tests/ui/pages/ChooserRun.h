@@ -7,38 +7,12 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "support/LocksHeld.h"
 
-#include <fstream>
 #include <functional>
-#include <set>
-#include <sstream>
 #include <string>
 
 namespace zelmora::test {
-
-// The POSIX locks this process holds on the file at `path`, as "READ 128"
-// or "WRITE 120" (kind and first byte), read from /proc/locks by the file's
-// inode: looking never opens the file, which would drop them.
-inline std::set<std::string> LocksHeldOn(const std::string& path)
-{
-    struct stat status {};
-    std::set<std::string> held;
-    if (stat(path.c_str(), &status) != 0)
-        return held;
-    const std::string inode = ":" + std::to_string(status.st_ino);
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-        std::istringstream words(line);
-        std::string number, kind, mode, access, pid, file, start;
-        words >> number >> kind >> mode >> access >> pid >> file >> start;
-        const bool sameFile = file.size() > inode.size() && file.compare(file.size() - inode.size(), inode.size(), inode) == 0;
-        if (kind == "POSIX" && pid == std::to_string(getpid()) && sameFile)
-            held.insert(access + " " + start);
-    }
-    return held;
-}
 
 // Runs `openChooser` (a modal file chooser) and answers it once it has
 // listed `listed`, with the icons and types of its folder asked for as a view
