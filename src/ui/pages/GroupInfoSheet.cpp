@@ -35,6 +35,14 @@ GroupInfoSheet::GroupInfoSheet(PageHost& host, QWidget* parent)
     connect(m_grid, &QTableWidget::itemChanged, this, &GroupInfoSheet::NameEdited);
 }
 
+// A name editor still open when the page goes commits its text as the grid,
+// a child, is destroyed: by then this object is a plain QWidget, and the edit
+// must reach no slot of the page.
+GroupInfoSheet::~GroupInfoSheet()
+{
+    disconnect(m_grid, nullptr, this, nullptr);
+}
+
 void GroupInfoSheet::PageShow()
 {
     SetGridTitles(*m_grid, GroupInfoModel::Columns(), Host().Language());

@@ -17,6 +17,7 @@ public:
     static constexpr int kNameColumn = 1;
 
     GroupInfoSheet(PageHost& host, QWidget* parent);
+    ~GroupInfoSheet() override;
 
     void PageShow() override;
     void SetLanguageTexts(int language) override;
