@@ -101,10 +101,11 @@ TEST_F(RegistrarSippTest, AStationsAcceptedRegisterIsLoggedInFullAndAWrongPasswo
     const std::string inFull = "Data:\r\nREGISTER sip:127.0.0.1:" + std::to_string(harness.Port()) + " SIP/2.0\r\n";
     ASSERT_EQ(CountOf(registered, inFull), 1) << registered;
     const size_t data = registered.find(inFull);
-    const size_t length = registered.rfind(" Recv From:127.0.0.1:", data);
-    ASSERT_NE(length, std::string::npos) << registered;
-    const std::string head = registered.substr(length, data - length);
-    const std::string text = registered.substr(data + 7, std::stoul(head.substr(head.find(" Len:") + 5)));
+    const size_t headStart = registered.rfind(" Recv From:127.0.0.1:", data);
+    ASSERT_NE(headStart, std::string::npos) << registered;
+    const std::string head = registered.substr(headStart, data - headStart);
+    const size_t textStart = data + std::string("Data:\r\n").size();
+    const std::string text = registered.substr(textStart, std::stoul(head.substr(head.find(" Len:") + 5)));
     EXPECT_THAT(text, ::testing::HasSubstr("\r\nAuthorization: Digest username=\"1001\"")) << registered;
     EXPECT_THAT(text, ::testing::EndsWith("\r\nContent-Length: 0\r\n\r\n")) << registered;
     const size_t answer = registered.find(" Data:\r\nSIP/2.0 200 OK\r\n");
