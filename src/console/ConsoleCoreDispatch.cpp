@@ -237,16 +237,17 @@ void ConsoleCore::ReceiveDatagram(ReceivedDatagram& datagram)
 // registration that the server is making. Anyone else, a station's REGISTER
 // and a caller's INVITE among them, is logged by the first line alone and at
 // most once a second (with a count of those held back), so that a stranger's
-// flood cannot fill the disk.
+// flood cannot fill the disk. A REGISTER that the registrar accepts is logged
+// in full by its worker once the credentials are proved.
 void ConsoleCore::LogReceived(const ReceivedDatagram& datagram, bool parsed)
 {
     ReportIpMsgThread* reporter = m_ipMsgReporter;
     if (reporter == nullptr)
         return;
-    const std::string head = ReportTimeText() + " Recv From:" + datagram.remoteIP + ":" +
-                             std::to_string(datagram.remotePort) + " Len:" + std::to_string(datagram.length);
+    const std::string head = ReportIpMsgThread::ReceivedHead(ReportTimeText(), datagram.remoteIP,
+                                                             datagram.remotePort, static_cast<size_t>(datagram.length));
     if (parsed && IsFromKnownParty(datagram)) {
-        reporter->ReportIpMsgThreadSafe(head + "Data:\n" + datagram.text);
+        reporter->ReportIpMsgThreadSafe(ReportIpMsgThread::ReceivedInFull(head, datagram.text));
         return;
     }
     if (const auto entry = m_strangerReceipts.Admit(head + " First line:" + FirstLineForLog(datagram.text)))

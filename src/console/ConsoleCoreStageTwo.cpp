@@ -112,7 +112,8 @@ void ConsoleCore::CreateTimers()
 void ConsoleCore::CreateRegistrars()
 {
     StartupStep("RegisterSessions");
-    SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(*this, *m_nonceCache, &m_ownErrorReporter));
+    SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(*this, *m_nonceCache, &m_ownErrorReporter,
+                                                                &m_ownIpMsgReporter));
 }
 
 void ConsoleCore::CreateCallSessions()

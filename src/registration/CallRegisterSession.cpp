@@ -9,6 +9,7 @@
 #include "platform/ThreadIdText.h"
 #include "sipstack/DigestCalc.h"
 #include "runtime/ReportErrorThread.h"
+#include "runtime/ReportIpMsgThread.h"
 #include "runtime/TextHelpers.h"
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/SipLineText.h"
@@ -41,14 +42,15 @@ bool CredentialsMatch(const DatabaseRow& account, const SipAuthorizationHeader& 
 
 CallRegisterSession::CallRegisterSession(int sessionID, ConsoleServices& console, NonceKeyCache& nonceCache,
                                          ContactWriter& contactWriter, ReportErrorThread* errorReporter,
-                                         WallClock clock, std::atomic<int>* unreservedCount,
-                                         TakeWaiting takeWaiting)
+                                         ReportIpMsgThread* ipMsgReporter, WallClock clock,
+                                         std::atomic<int>* unreservedCount, TakeWaiting takeWaiting)
     : LoopThread(IdleTickMs),
       SessionID(sessionID),
       m_console(console),
       m_nonceCache(nonceCache),
       m_contactWriter(contactWriter),
       m_errorReporter(errorReporter),
+      m_ipMsgReporter(ipMsgReporter),
       m_clock(std::move(clock)),
       m_unreservedCount(unreservedCount),
       m_takeWaiting(std::move(takeWaiting))
@@ -181,7 +183,8 @@ void CallRegisterSession::HandleRecord(const CallSessionEventData& record)
 {
     if (record.GetEventType() != SIP_REQUEST_EVENT || !IsRegisting())
         return;
-    SipLines = SplitLines(record.GetSipMessage());
+    RecvText = record.GetSipMessage();
+    SipLines = SplitLines(RecvText);
     DecodeSipMessageForCaller(record.GetRemoteIP(), record.GetRemotePort());
 }
 
@@ -331,10 +334,27 @@ void CallRegisterSession::HandleRegister(const std::string& remoteIP, int remote
     }
     bool staleNonce = false;
     const int verifyResult = CheckCredentials(staleNonce);
-    if (verifyResult == VERIFY_FAILED)
+    if (verifyResult == VERIFY_FAILED) {
         Send401ForCaller(RecvViaText, staleNonce);
-    else
-        Send200ForRegister(RecvViaText, verifyResult);
+        return;
+    }
+    LogAcceptedRegister(remoteIP, remotePort);
+    Send200ForRegister(RecvViaText, verifyResult);
+}
+
+// The dispatcher logs a REGISTER by its first line only, as it logs every
+// stranger's: it cannot tell a station from a stranger before the
+// credentials are checked. Once they are proved the REGISTER is a station's
+// (or an ATA's) and goes to the log in full, as the datagrams of a known
+// party do, before its answer. Its length is that of its text: what followed a
+// NUL byte in the datagram was never part of the REGISTER.
+void CallRegisterSession::LogAcceptedRegister(const std::string& remoteIP, int remotePort) const
+{
+    if (m_ipMsgReporter == nullptr)
+        return;
+    const std::string head =
+        ReportIpMsgThread::ReceivedHead(ReportTimeText(m_clock()), remoteIP, remotePort, RecvText.size());
+    m_ipMsgReporter->ReportIpMsgThreadSafe(ReportIpMsgThread::ReceivedInFull(head, RecvText));
 }
 
 void CallRegisterSession::FillDialogState(const std::string& remoteIP, int remotePort)

@@ -44,6 +44,7 @@ namespace zelmora {
 class ConsoleServices;
 class NonceKeyCache;
 class ReportErrorThread;
+class ReportIpMsgThread;
 
 inline constexpr int VERIFY_STATION_OK = 0;
 inline constexpr int VERIFY_ATA_OK = -1;
@@ -95,7 +96,8 @@ public:
     // `sessionID` is REGISTER_SESSION_ID_BASE plus the worker's index. The
     // console sends the answers (UdpSend) and holds "Config.a"; the nonce
     // cache and the contact writer are shared by every worker;
-    // `errorReporter` may be null (failures are then not reported); `clock`
+    // `errorReporter` may be null (failures are then not reported);
+    // `ipMsgReporter`, when given, logs each REGISTER accepted in full; `clock`
     // gives the local time of tags and registration times; `unreservedCount`, when given, is the pool's count
     // of workers not reserved, which this worker keeps up to date (it counts
     // itself as unreserved); `takeWaiting`, when given, hands the worker the
@@ -103,7 +105,8 @@ public:
     // of them outlive the worker.
     CallRegisterSession(int sessionID, ConsoleServices& console, NonceKeyCache& nonceCache,
                         ContactWriter& contactWriter, ReportErrorThread* errorReporter,
-                        WallClock clock = std::chrono::system_clock::now, std::atomic<int>* unreservedCount = nullptr,
+                        ReportIpMsgThread* ipMsgReporter, WallClock clock = std::chrono::system_clock::now,
+                        std::atomic<int>* unreservedCount = nullptr,
                         TakeWaiting takeWaiting = {});
     ~CallRegisterSession() override;
 
@@ -178,6 +181,8 @@ private:
     // `staleNonce`: the challenge says so (stale=true), and the station
     // answers it with the password it used, without asking anyone.
     void Send401ForCaller(const std::string& viaText, bool staleNonce);
+    // The REGISTER in hand, to the IP-message log in full.
+    void LogAcceptedRegister(const std::string& remoteIP, int remotePort) const;
     void Send200ForRegister(const std::string& viaText, int verifyResult);
     void SendBadRequest(const std::string& viaText);
     // The status line, Via, From, To, Call-ID and CSeq lines of a response;
@@ -206,6 +211,7 @@ private:
     NonceKeyCache& m_nonceCache;
     ContactWriter& m_contactWriter;
     ReportErrorThread* const m_errorReporter;
+    ReportIpMsgThread* const m_ipMsgReporter;
     const WallClock m_clock;
     std::atomic<int>* const m_unreservedCount;
     const TakeWaiting m_takeWaiting;
@@ -220,6 +226,7 @@ private:
     SipUaDialogState DialogState;
 
     // The message in hand; only the worker's thread touches these.
+    std::string RecvText;
     std::vector<std::string> SipLines;
     Sip_Start_URL RecvStartLine;
     SipFromHeader RecvFrom;

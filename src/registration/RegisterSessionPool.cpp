@@ -41,8 +41,9 @@ ContactWriter::ReportFailure ReportAsWorker(ReportErrorThread* errorReporter, Ca
 } // namespace
 
 RegisterSessionPool::RegisterSessionPool(ConsoleServices& console, NonceKeyCache& nonceCache,
-                                         ReportErrorThread* errorReporter, CallRegisterSession::WallClock clock,
-                                         int count, int waitingLimit, int activeLimit)
+                                         ReportErrorThread* errorReporter, ReportIpMsgThread* ipMsgReporter,
+                                         CallRegisterSession::WallClock clock, int count, int waitingLimit,
+                                         int activeLimit)
     : m_unreservedCount(count), m_waitingLimit(waitingLimit), m_activeLimit(std::min(activeLimit, count)),
       m_contactWriter(console, ReportAsWorker(errorReporter, clock)), m_callIDOfWorker(static_cast<size_t>(count))
 {
@@ -50,7 +51,7 @@ RegisterSessionPool::RegisterSessionPool(ConsoleServices& console, NonceKeyCache
     for (int index = 0; index < count; ++index) {
         m_registerSessions.push_back(std::make_unique<CallRegisterSession>(REGISTER_SESSION_ID_BASE + index, console,
                                                                            nonceCache, m_contactWriter,
-                                                                           errorReporter, clock,
+                                                                           errorReporter, ipMsgReporter, clock,
                                                                            &m_unreservedCount,
                                                                            [this, index] { return TakeWaiting(index); }));
         m_registerSessions.back()->Start();

@@ -36,6 +36,7 @@ public:
     // Creates and starts `count` workers with the collaborators of
     // CallRegisterSession; worker i gets the SessionID REGISTER_SESSION_ID_BASE + i.
     RegisterSessionPool(ConsoleServices& console, NonceKeyCache& nonceCache, ReportErrorThread* errorReporter,
+                        ReportIpMsgThread* ipMsgReporter,
                         CallRegisterSession::WallClock clock = std::chrono::system_clock::now,
                         int count = REGISTER_SESSION_COUNT, int waitingLimit = REGISTER_WAITING_LIMIT,
                         int activeLimit = DefaultActiveLimit());

@@ -15,6 +15,14 @@ public:
 
     // The text unchanged (a whole datagram); an empty text writes nothing.
     void ReportIpMsgThreadSafe(const std::string& text);
+
+    // The start of the line of a datagram received: the time, " Recv From:",
+    // the source address and port and " Len:" with the length.
+    static std::string ReceivedHead(const std::string& timeText, const std::string& address, int port,
+                                    size_t length);
+    // The line of a datagram received that is logged in full. No blank stands
+    // between the length and "Data:" (the line of a datagram sent has one).
+    static std::string ReceivedInFull(const std::string& head, const std::string& text);
 };
 
 } // namespace zelmora

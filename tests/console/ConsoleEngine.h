@@ -64,7 +64,7 @@ public:
         misc.SetRtpTimeout(180);
         ChooseRtpPorts(misc);
 
-        core.SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(core, nonceCache, &errorReporter));
+        core.SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(core, nonceCache, &errorReporter, nullptr));
         core.SetNonceCache(nonceCache);
 
         for (int seat = 0; seat < kSessions; ++seat) {

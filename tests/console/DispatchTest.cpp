@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <numeric>
 #include <thread>
 
@@ -141,26 +140,13 @@ TEST_F(DispatchTest, AStrangersDatagramsAreLoggedByTheirFirstLineAtMostOnceASeco
                                                      std::string(1000, 'p') + "\r\n");
     for (int i = 0; i < 50; ++i)
         tables.Receive(padded, "127.0.0.1", peer.Port());
-    const auto logText = [&logs] {
-        std::string text;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(logs.Path()))
-            if (entry.is_regular_file())
-                text += ReadFile(entry.path().string());
-        return text;
-    };
-    const auto count = [](const std::string& text, const std::string& part) {
-        int found = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-            ++found;
-        return found;
-    };
-    const std::string strangers = logText();
-    EXPECT_EQ(count(strangers, "Recv From:127.0.0.1:" + std::to_string(peer.Port()) + " Len:" +
+    const std::string strangers = ReadFolderText(logs.Path());
+    EXPECT_EQ(CountOf(strangers, "Recv From:127.0.0.1:" + std::to_string(peer.Port()) + " Len:" +
                                    std::to_string(padded.size()) + " First line:INVITE sip:9000@127.0.0.1 SIP/2.0\r\n"),
               1)
         << strangers;
-    EXPECT_EQ(count(strangers, " First line:SIP/2.0 4"), 1) << strangers;
-    EXPECT_EQ(count(strangers, "Send To:"), 1) << strangers;
+    EXPECT_EQ(CountOf(strangers, " First line:SIP/2.0 4"), 1) << strangers;
+    EXPECT_EQ(CountOf(strangers, "Send To:"), 1) << strangers;
     EXPECT_EQ(strangers.find("X-Padding"), std::string::npos);
     EXPECT_LT(strangers.size(), 600u);
 
@@ -168,7 +154,7 @@ TEST_F(DispatchTest, AStrangersDatagramsAreLoggedByTheirFirstLineAtMostOnceASeco
     pbx.ServerIP = "127.0.0.1";
     tables.core.SetPbxInfo(pbx);
     tables.Receive(padded, "127.0.0.1", peer.Port());
-    EXPECT_EQ(count(logText(), "X-Padding: " + std::string(1000, 'p')), 1);
+    EXPECT_EQ(CountOf(ReadFolderText(logs.Path()), "X-Padding: " + std::string(1000, 'p')), 1);
 }
 
 TEST_F(DispatchTest, RoutesByMethodAndResponseAndWarnsAboutWhatItDrops)

@@ -109,7 +109,7 @@ protected:
     std::unique_ptr<RegisterSessionPool> MakePool(int workers, int waitingLimit = REGISTER_WAITING_LIMIT,
                                                   int activeLimit = RegisterSessionPool::DefaultActiveLimit())
     {
-        return std::make_unique<RegisterSessionPool>(database.Console(), nonceCache, &errorReporter,
+        return std::make_unique<RegisterSessionPool>(database.Console(), nonceCache, &errorReporter, nullptr,
                                                      [this] { return now; }, workers, waitingLimit, activeLimit);
     }
     void SendThrough(FakeConsoleServices::SendRoutine send) { database.Console().SetUdpSendRoutine(std::move(send)); }

@@ -24,6 +24,7 @@ namespace zelmora::test {
 class RegistrarHarness {
 public:
     explicit RegistrarHarness(FakeConsoleServices& console, ReportErrorThread* errorReporter = nullptr,
+                              ReportIpMsgThread* ipMsgReporter = nullptr,
                               int workers = REGISTER_SESSION_COUNT, int waitingLimit = REGISTER_WAITING_LIMIT,
                               int activeLimit = RegisterSessionPool::DefaultActiveLimit())
         : m_core(FolderOf(console.GetConfigDatabase().FilePath()), &m_window),
@@ -32,9 +33,11 @@ public:
     {
         m_clockThread.Start();
         m_sweeper.Start();
-        m_core.SetReporters(errorReporter, nullptr, nullptr);
-        m_core.SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(
-            m_core, m_nonceCache, errorReporter, std::chrono::system_clock::now, workers, waitingLimit, activeLimit));
+        m_core.SetReporters(errorReporter, nullptr, ipMsgReporter);
+        m_core.SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(m_core, m_nonceCache, errorReporter,
+                                                                            ipMsgReporter,
+                                                                            std::chrono::system_clock::now, workers,
+                                                                            waitingLimit, activeLimit));
         if (!m_core.OpenSipSocket("127.0.0.1", 0))
             throw std::runtime_error("registrar harness: the SIP socket did not open");
         m_core.GetMiscInfo().SetEnabled(true);

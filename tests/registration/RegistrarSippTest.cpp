@@ -4,8 +4,12 @@
 #include "registration/StormStation.h"
 
 #include "platform/DateTimeText.h"
+#include "runtime/ReportIpMsgInfo.h"
+#include "runtime/ReportIpMsgThread.h"
 #include "support/SippFixtures.h"
+#include "support/TextFile.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -20,7 +24,12 @@ namespace {
 // digest from the challenge itself.
 class RegistrarSippTest : public ::testing::Test {
 protected:
-    RegistrarSippTest() { database.AddStation("1001", "secret1001"); }
+    RegistrarSippTest()
+    {
+        database.AddStation("1001", "secret1001");
+        m_ipInfo.SetLogFolder(m_ipLogs.Path() + "/");
+        m_ipMsg.SetInfo(&m_ipInfo);
+    }
 
     // One call of the scenario with the station file and registration time given; SIPp's exit status.
     int RunScenario(const std::string& scenario, const std::string& users, int expires)
@@ -45,7 +54,11 @@ protected:
     TempFolder m_logs;
     int m_runs = 0;
     RegistrarTestDatabase database;
-    RegistrarHarness harness{database.Console()};
+    // The IP-message log, with logging off until a test turns it on.
+    TempFolder m_ipLogs;
+    ReportIpMsgInfo m_ipInfo;
+    ReportIpMsgThread m_ipMsg;
+    RegistrarHarness harness{database.Console(), nullptr, &m_ipMsg};
 };
 
 } // namespace
@@ -71,6 +84,38 @@ TEST_F(RegistrarSippTest, StationRegistersIsRefusedWithAWrongPasswordAndUnregist
     for (const auto& [name, value] : database.ContactColumns("1001"))
         EXPECT_EQ(value, "") << name;
     EXPECT_EQ(harness.Overloads(), 0);
+}
+
+// With logging on, a station's REGISTER that the registrar accepts is in the
+// IP-message log in full, credentials and length as received, followed by the
+// 200 that answers it; a REGISTER with a wrong password stays a stranger's,
+// logged by its first line at most. With logging off nothing is written.
+TEST_F(RegistrarSippTest, AStationsAcceptedRegisterIsLoggedInFullAndAWrongPasswordsIsNot)
+{
+    ASSERT_EQ(RunScenario("register.xml", "station.csv", 600), 0);
+    EXPECT_EQ(ReadFolderText(m_ipLogs.Path()), "");
+
+    m_ipInfo.SetWriteToFile(true);
+    ASSERT_EQ(RunScenario("register.xml", "station.csv", 600), 0);
+    const std::string registered = ReadFolderText(m_ipLogs.Path());
+    const std::string inFull = "Data:\r\nREGISTER sip:127.0.0.1:" + std::to_string(harness.Port()) + " SIP/2.0\r\n";
+    ASSERT_EQ(CountOf(registered, inFull), 1) << registered;
+    const size_t data = registered.find(inFull);
+    const size_t headStart = registered.rfind(" Recv From:127.0.0.1:", data);
+    ASSERT_NE(headStart, std::string::npos) << registered;
+    const std::string head = registered.substr(headStart, data - headStart);
+    const size_t textStart = data + std::string("Data:\r\n").size();
+    const std::string text = registered.substr(textStart, std::stoul(head.substr(head.find(" Len:") + 5)));
+    EXPECT_THAT(text, ::testing::HasSubstr("\r\nAuthorization: Digest username=\"1001\"")) << registered;
+    EXPECT_THAT(text, ::testing::EndsWith("\r\nContent-Length: 0\r\n\r\n")) << registered;
+    const size_t answer = registered.find(" Data:\r\nSIP/2.0 200 OK\r\n");
+    EXPECT_NE(answer, std::string::npos) << registered;
+    EXPECT_GT(answer, data) << registered;
+
+    EXPECT_EQ(RunScenario("register-refused.xml", "station-wrong-password.csv", 600), 0);
+    const std::string refused = ReadFolderText(m_ipLogs.Path());
+    EXPECT_EQ(CountOf(refused, "Data:\r\nREGISTER "), 1) << refused;
+    EXPECT_EQ(CountOf(refused, "Authorization:"), 1) << refused;
 }
 
 // RFC 3261 10.3: ";expires=0" on the Contact removes the registration even

@@ -22,7 +22,7 @@ TEST(RegistrarStormTest, AFullPoolTurnsAwayAFreshRegisterButKeepsAPlaceForOneWit
 {
     RegistrarTestDatabase database;
     database.AddStation("1001", "secret1001");
-    RegistrarHarness harness(database.Console(), nullptr, REGISTER_SESSION_COUNT, 2, 1);
+    RegistrarHarness harness(database.Console(), nullptr, nullptr, REGISTER_SESSION_COUNT, 2, 1);
     StormStation station(harness.Port());
     harness.Nonces().AddPubKey("nonce-first", "127.0.0.1");
     {
