@@ -48,7 +48,7 @@ public:
     {
         m_clockThread.Start();
         m_sweeper.Start();
-        core.SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(core, m_nonceCache, nullptr));
+        core.SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(core, m_nonceCache, nullptr, nullptr));
         if (!core.OpenSipSocket("127.0.0.1", 0))
             throw std::runtime_error("stress: the SIP socket did not open");
         core.GetMiscInfo().SetEnabled(true);
