@@ -96,6 +96,10 @@ bool UDPSource::SetUp()
         if (const int error = SetSocketOption(socket, IPPROTO_IP, IP_TOS, typeOfService); error != 0)
             WriteSocketFailure("setsockopt IP_TOS err:", error);
     }
+    if (OnSendError) {
+        if (const int error = EnableSendErrors(socket); error != 0)
+            WriteSocketFailure("setsockopt IP_RECVERR err:", error);
+    }
     BoundPort = GetBoundPort(socket);
     Socket = socket;
     return true;
@@ -141,6 +145,10 @@ void UDPSource::Execute(const std::atomic<bool>& terminated)
         int count = 0;
         try {
             count = ReceiveDatagrams(Socket, slots, kReceiveBatch);
+            // A send error that came back ends the wait once (ECONNREFUSED and
+            // the like); the report itself waits in the error queue.
+            if (count < 0 && OnSendError)
+                DeliverSendErrors(terminated);
         } catch (const std::exception& error) {
             if (!terminated)
                 ReportException("UDPSource::Execute", __LINE__, error.what());
@@ -171,6 +179,19 @@ void UDPSource::Deliver(const DatagramSlot& slot, const std::atomic<bool>& termi
     }
     if (OnReadIndexedData)
         OnReadIndexedData(Index, slot.sender.address, slot.sender.port, slot.buffer, count);
+}
+
+// Every queued send error. The queue is short: the kernel lets it grow only
+// as far as the receive buffer, and a sender that met the error on its own
+// next send leaves the report here for the next wake-up.
+void UDPSource::DeliverSendErrors(const std::atomic<bool>& terminated)
+{
+    DatagramSender destination;
+    int error = 0;
+    while (!terminated && TakeSendError(Socket, destination, error)) {
+        if (error != 0)
+            OnSendError(Index, destination.address, destination.port, error);
+    }
 }
 
 int UDPSource::SendTo(const std::string& address, int port, const void* data, int length)

@@ -45,6 +45,11 @@ int RtpTypeOfService(uint8_t precedence, uint8_t typeOfService);
 // OnReadIndexedData on that thread; the callbacks must return quickly.
 // Datagrams arriving while delivery is off are read and discarded.
 //
+// With OnSendError assigned before Start, the socket also hears of the sends
+// that the network turns back (IP_RECVERR): the receive thread takes each
+// from the socket's error queue and hands it to OnSendError, whatever
+// RecvEnabled says, so the queue never fills the receive buffer.
+//
 // Senders may also send on Socket directly (wave-file and microphone audio)
 // while the thread runs; Socket stays valid until Close(true) or destruction.
 //
@@ -77,6 +82,7 @@ public:
 
     TUdpRecvEvent OnReadData;
     TUdpRecvIndexEvent OnReadIndexedData;
+    TUdpSendErrorEvent OnSendError;
     std::atomic<int> Socket{-1};
     // The port Socket is bound to: LocalPort, or the system's choice when
     // LocalPort was taken; 0 while there is no socket.
@@ -99,6 +105,7 @@ private:
     void ReportSetUpFailure(int line, const std::string& message) const;
     void Execute(const std::atomic<bool>& terminated);
     void Deliver(const DatagramSlot& slot, const std::atomic<bool>& terminated);
+    void DeliverSendErrors(const std::atomic<bool>& terminated);
     void ReportException(const char* method, int line, const char* message) const;
 
     // Shared with the receive thread, which may outlive the source.

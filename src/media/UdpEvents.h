@@ -22,4 +22,9 @@ using TUdpSendEvent = std::function<void(const std::string& address, const std::
 using TUdpRecvIndexEvent =
     std::function<void(int index, const std::string& address, int port, const uint8_t* data, int length)>;
 
+// A send that the network turned back (ICMP port or host unreachable and the
+// like): the leg number, the address and port the datagram was sent to, and
+// the errno it stands for. Called on the receiving thread.
+using TUdpSendErrorEvent = std::function<void(int index, const std::string& address, int port, int error)>;
+
 } // namespace zelmora

@@ -29,6 +29,12 @@ bool SupportsSendMessage(io_uring& ring)
     return supported;
 }
 
+void NoteResult(std::span<int> errors, size_t index, int error)
+{
+    if (!errors.empty())
+        errors[index] = error;
+}
+
 } // namespace
 
 // The ring and, per entry, the message header and address the kernel reads
@@ -74,18 +80,23 @@ UdpFanOut::~UdpFanOut()
         io_uring_queue_exit(&m_ring->uring);
 }
 
-int UdpFanOut::Send(const void* data, size_t length, std::span<const UdpDestination> to)
+int UdpFanOut::Send(const void* data, size_t length, std::span<const UdpDestination> to, std::span<int> errors)
 {
-    return m_ring ? SendByRing(data, length, to) : SendOneByOne(data, length, to);
+    if (!errors.empty())
+        errors = errors.first(to.size());
+    return m_ring ? SendByRing(data, length, to, errors) : SendOneByOne(data, length, to, errors);
 }
 
-int UdpFanOut::SendOneByOne(const void* data, size_t length, std::span<const UdpDestination> to)
+int UdpFanOut::SendOneByOne(const void* data, size_t length, std::span<const UdpDestination> to,
+                            std::span<int> errors)
 {
     int failed = 0;
-    for (const UdpDestination& destination : to) {
-        const sockaddr_in address = MakeSocketAddress(destination.address, destination.port);
-        if (::sendto(destination.socket, data, length, kSendFlags, reinterpret_cast<const sockaddr*>(&address),
-                     sizeof address) < 0)
+    for (size_t i = 0; i < to.size(); ++i) {
+        const sockaddr_in address = MakeSocketAddress(to[i].address, to[i].port);
+        const bool sent = ::sendto(to[i].socket, data, length, kSendFlags, reinterpret_cast<const sockaddr*>(&address),
+                                   sizeof address) >= 0;
+        NoteResult(errors, i, sent ? 0 : errno);
+        if (!sent)
             ++failed;
     }
     return failed;
@@ -96,7 +107,8 @@ int UdpFanOut::SendOneByOne(const void* data, size_t length, std::span<const Udp
 // non-blocking send completes while it is submitted, so the reaping does not
 // wait in practice. Should the ring ever refuse a submission, it is given up
 // and the rest (and every later frame) goes one sendto at a time.
-int UdpFanOut::SendByRing(const void* data, size_t length, std::span<const UdpDestination> to)
+int UdpFanOut::SendByRing(const void* data, size_t length, std::span<const UdpDestination> to,
+                          std::span<int> errors)
 {
     Ring& ring = *m_ring;
     ring.payload = {const_cast<void*>(data), length};
@@ -112,7 +124,11 @@ int UdpFanOut::SendByRing(const void* data, size_t length, std::span<const UdpDe
             message.msg_namelen = sizeof ring.addresses[i];
             message.msg_iov = &ring.payload;
             message.msg_iovlen = 1;
-            io_uring_prep_sendmsg(io_uring_get_sqe(&ring.uring), to[done + i].socket, &message, kSendFlags);
+            io_uring_sqe* entry = io_uring_get_sqe(&ring.uring);
+            io_uring_prep_sendmsg(entry, to[done + i].socket, &message, kSendFlags);
+            io_uring_sqe_set_data64(entry, done + i);
+            // Until its completion says otherwise: an entry never reaped was not known to be sent.
+            NoteResult(errors, done + i, EIO);
         }
         unsigned submitted = 0;
         int result = 0;
@@ -130,6 +146,7 @@ int UdpFanOut::SendByRing(const void* data, size_t length, std::span<const UdpDe
             }
             if (completion->res < 0)
                 ++failed;
+            NoteResult(errors, io_uring_cqe_get_data64(completion), completion->res < 0 ? -completion->res : 0);
             io_uring_cqe_seen(&ring.uring, completion);
             ++reaped;
         }
@@ -138,7 +155,8 @@ int UdpFanOut::SendByRing(const void* data, size_t length, std::span<const UdpDe
                              "); one send call per datagram from now on.");
             io_uring_queue_exit(&ring.uring);
             m_ring.reset();
-            return failed + SendOneByOne(data, length, to.subspan(done + submitted));
+            const size_t rest = done + submitted;
+            return failed + SendOneByOne(data, length, to.subspan(rest), errors.empty() ? errors : errors.subspan(rest));
         }
         done += count;
     }

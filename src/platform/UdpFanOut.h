@@ -37,16 +37,18 @@ public:
     UdpFanOut& operator=(const UdpFanOut&) = delete;
 
     // Sends `length` bytes of `data` to every destination in order. Returns
-    // how many datagrams were not sent. When it returns, the kernel holds no
-    // pointer into `data` or `to`.
-    int Send(const void* data, size_t length, std::span<const UdpDestination> to);
+    // how many datagrams were not sent. When `errors` is given (as long as
+    // `to`), errors[i] becomes 0 or the errno of the send to to[i]. When it
+    // returns, the kernel holds no pointer into `data` or `to`.
+    int Send(const void* data, size_t length, std::span<const UdpDestination> to, std::span<int> errors = {});
     bool UsesRing() const { return m_ring != nullptr; }
 
 private:
     struct Ring;
 
-    int SendByRing(const void* data, size_t length, std::span<const UdpDestination> to);
-    static int SendOneByOne(const void* data, size_t length, std::span<const UdpDestination> to);
+    int SendByRing(const void* data, size_t length, std::span<const UdpDestination> to, std::span<int> errors);
+    static int SendOneByOne(const void* data, size_t length, std::span<const UdpDestination> to,
+                            std::span<int> errors);
 
     std::unique_ptr<Ring> m_ring;
 };

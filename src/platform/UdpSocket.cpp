@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
+#include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -106,6 +108,56 @@ int ReceiveDatagrams(int socket, DatagramSlot* slots, int count)
             slots[i].sender = SenderOf(remotes[i]);
     }
     return received;
+}
+
+int EnableSendErrors(int socket)
+{
+    return SetSocketOption(socket, IPPROTO_IP, IP_RECVERR, 1);
+}
+
+bool TakeSendError(int socket, DatagramSender& destination, int& error)
+{
+    sockaddr_in remote{};
+    alignas(cmsghdr) char control[256];
+    msghdr message{};
+    message.msg_name = &remote;
+    message.msg_namelen = sizeof remote;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    // The failed datagram's own bytes are of no use: they are left unread.
+    if (::recvmsg(socket, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0)
+        return false;
+    for (cmsghdr* part = CMSG_FIRSTHDR(&message); part != nullptr; part = CMSG_NXTHDR(&message, part)) {
+        if (part->cmsg_level != IPPROTO_IP || part->cmsg_type != IP_RECVERR)
+            continue;
+        sock_extended_err extended{};
+        std::memcpy(&extended, CMSG_DATA(part), sizeof extended);
+        destination = SenderOf(remote);
+        error = static_cast<int>(extended.ee_errno);
+        return true;
+    }
+    // An entry without its report: taken, and told as an error of no kind.
+    destination = SenderOf(remote);
+    error = 0;
+    return true;
+}
+
+bool IsUnreachableError(int error)
+{
+    switch (error) {
+    case ECONNREFUSED: // ICMP port unreachable
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+    case ENETUNREACH:
+    case ENETDOWN:
+    case ENONET:
+    case ENOPROTOOPT: // ICMP protocol unreachable
+    case EACCES:
+    case EPERM: // refused by a local packet filter
+        return true;
+    default:
+        return false;
+    }
 }
 
 void WakeBlockedReceive(int socket)

@@ -63,6 +63,21 @@ struct DatagramSlot {
 constexpr int ReceiveBatchMax = 16;
 int ReceiveDatagrams(int socket, DatagramSlot* slots, int count);
 
+// Asks the kernel to queue the errors that come back for the socket's sends
+// (ICMP port or host unreachable and the like), which an unconnected UDP
+// socket is otherwise never told of. A queued error also makes the socket's
+// next receive, or its next send, fail once with that error. 0, or the errno.
+int EnableSendErrors(int socket);
+
+// Takes one queued send error without waiting: where the failed datagram was
+// going and the error. False when none is queued.
+bool TakeSendError(int socket, DatagramSender& destination, int& error);
+
+// A send error that says the destination cannot be reached (refused,
+// unreachable, forbidden), as opposed to a local shortage such as a full
+// send buffer.
+bool IsUnreachableError(int error);
+
 // Ends a receive blocked on another thread, and makes every later one return
 // 0 at once. Closing the descriptor would not wake the reader on Linux.
 void WakeBlockedReceive(int socket);

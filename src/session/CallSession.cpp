@@ -47,6 +47,7 @@ CallSession::CallSession(Wiring wiring)
         packet = std::make_unique<RTPPacket>();
     StationSendPacket->InitRTPPacket();
     StationDestinations.reserve(MAX_CALLED_LEGS);
+    StationDestinationLegs.reserve(MAX_CALLED_LEGS);
     RtpPacket[CALLER_INDEX]->InitRTPPacket();
     ResetLegTables();
 }
@@ -114,6 +115,9 @@ void CallSession::OpenCalledRtpSource(int leg)
     source->Index = leg;
     source->OnReadIndexedData = [this](int index, const std::string& address, int port, const uint8_t* data,
                                        int length) { UdpReadDataFromCalled(index, address, port, data, length); };
+    source->OnSendError = [this](int index, const std::string& address, int port, int error) {
+        UdpSendErrorToCalled(index, address, port, error);
+    };
     source->ErrorReporter = m_wiring.ErrorReporter;
     source->Start();
     RtpSource[static_cast<size_t>(leg)] = std::move(source);

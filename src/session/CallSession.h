@@ -42,6 +42,7 @@
 #include "session/DmzInfo.h"
 #include "session/FlowState.h"
 #include "session/SessionConstants.h"
+#include "session/StationReachability.h"
 #include "session/UaInfo.h"
 #include "sipstack/SdpOrigin.h"
 #include "sipstack/SipFromHeader.h"
@@ -477,6 +478,7 @@ private:
     void UdpReadDataFromCalled(int leg, const std::string& remoteAddress, int remotePort, const uint8_t* data,
                                int length);
     void UdpReadDataFromCaller(const std::string& remoteAddress, int remotePort, const uint8_t* data, int length);
+    void UdpSendErrorToCalled(int leg, const std::string& address, int port, int error);
     void SendWaveDataToCalled(const uint8_t* data, int length);
     void SendWaveDataToCaller(const uint8_t* data, int length);
     void CalledWavePlayDoneEvent();
@@ -549,6 +551,8 @@ private:
     bool TakeSdpMedia(int leg, const std::string& address, uint16_t port);
     std::string StationRtpAddress(int leg, const std::string& sdpAddress) const;
     void RelayToStations(const uint8_t* data, int length);
+    void AddStationDestination(int leg, const UDPSource& source, const SipUaDialogState& dialog);
+    void SendToStationDestinations(const void* data, size_t length);
     void DetectCallerTone(const uint8_t* data, int length);
 
     // The voice menu (CallSessionVoiceMenu.cpp).
@@ -627,6 +631,7 @@ private:
     // A name joins the failure list of the running broadcast's flow family.
     void AddFailedName(const std::string& name);
     void AddRingingStationsToFailed();
+    void AddUnreachableStationsToFailed();
     void OnLastStationGone(int statusCode, const std::string& reason);
     void HangUpCaller();
     void EndConsoleOrPlanBroadcast();
@@ -704,6 +709,11 @@ private:
     std::unique_ptr<RTPPacket> StationSendPacket;
     UdpFanOut StationFanOut;
     std::vector<UdpDestination> StationDestinations;
+    // The leg of each entry of StationDestinations, and the outcome of its send.
+    std::vector<int> StationDestinationLegs;
+    std::array<int, MAX_CALLED_LEGS> StationSendErrors{};
+    // Whether each station leg's audio keeps coming back refused.
+    std::array<StationReachability, MAX_CALLED_LEGS> LegReach;
     std::mutex StationSendLock;
     std::unique_ptr<RTPPacket> CallerRecvPacket;
     std::unique_ptr<RFC2833Packet> ToneDecoder;

@@ -13,6 +13,8 @@
 
 #include <arpa/inet.h>
 
+#include <span>
+
 namespace zelmora {
 namespace {
 
@@ -47,12 +49,6 @@ bool IsLaterToneTimestamp(uint32_t timestamp, uint32_t last)
 long SendToPeer(int socket, const SipUaDialogState::RtpPeer& peer, const uint8_t* data, int length)
 {
     return SendDatagram(socket, htonl(peer.address), peer.port, data, static_cast<size_t>(length));
-}
-
-UdpDestination StationDestination(const UDPSource& source, const SipUaDialogState& dialog)
-{
-    const SipUaDialogState::RtpPeer peer = dialog.GetRemoteRtpPeer();
-    return {source.Socket.load(std::memory_order_relaxed), htonl(peer.address), peer.port};
 }
 
 } // namespace
@@ -102,6 +98,8 @@ bool CallSession::TakeSdpMedia(int leg, const std::string& address, uint16_t por
     if (leg != CALLER_INDEX && sdp.hasAddress)
         SourceAddress(StationRtpAddress(leg, address), target.address);
     dialog.SetRemoteRtpPeer(target);
+    if (leg != CALLER_INDEX)
+        LegReach[static_cast<size_t>(leg)].Clear();
     return true;
 }
 
@@ -152,6 +150,23 @@ void CallSession::UdpReadDataFromCalled(int leg, const std::string& remoteAddres
     }
 }
 
+// An error that came back for a send to a station (ICMP port or host
+// unreachable). It counts against the leg only when it names where the leg's
+// audio goes now, not a place the leg has moved from since.
+void CallSession::UdpSendErrorToCalled(int leg, const std::string& address, int port, int error)
+{
+    try {
+        if (leg < 0 || leg >= MAX_CALLED_LEGS || !IsUnreachableError(error))
+            return;
+        const SipUaDialogState::RtpPeer peer = UaDialog[static_cast<size_t>(leg)]->GetRemoteRtpPeer();
+        uint32_t destination = 0;
+        if (SourceAddress(address, destination) && peer.hasAddress && peer.address == destination && peer.port == port)
+            LegReach[static_cast<size_t>(leg)].Failed();
+    } catch (const std::exception& failure) {
+        ReportError("CallSession::UdpSendErrorToCalled", __LINE__, failure.what());
+    }
+}
+
 void CallSession::UdpReadDataFromCaller(const std::string& remoteAddress, int remotePort, const uint8_t* data,
                                         int length)
 {
@@ -177,6 +192,7 @@ void CallSession::RelayToStations(const uint8_t* data, int length)
 {
     std::lock_guard guard(StationSendLock);
     StationDestinations.clear();
+    StationDestinationLegs.clear();
     const int legs = CalledLegCount();
     for (int leg = 0; leg < legs; ++leg) {
         const auto index = static_cast<size_t>(leg);
@@ -184,10 +200,34 @@ void CallSession::RelayToStations(const uint8_t* data, int length)
         if (source == nullptr || UaState[index] != CONNECTED)
             continue;
         if (source->SendEnabled.load(std::memory_order_relaxed))
-            StationDestinations.push_back(StationDestination(*source, *UaDialog[index]));
+            AddStationDestination(leg, *source, *UaDialog[index]);
         SentRtpCount[index].fetch_add(1, std::memory_order_relaxed);
     }
-    StationFanOut.Send(data, static_cast<size_t>(length), StationDestinations);
+    SendToStationDestinations(data, static_cast<size_t>(length));
+}
+
+// Called under StationSendLock.
+void CallSession::AddStationDestination(int leg, const UDPSource& source, const SipUaDialogState& dialog)
+{
+    const SipUaDialogState::RtpPeer peer = dialog.GetRemoteRtpPeer();
+    StationDestinations.push_back({source.Socket.load(std::memory_order_relaxed), htonl(peer.address), peer.port});
+    StationDestinationLegs.push_back(leg);
+}
+
+// One fan-out to the collected legs; each send's outcome goes to its leg's
+// reachability. A full send buffer says nothing about the station and is
+// not counted. Called under StationSendLock.
+void CallSession::SendToStationDestinations(const void* data, size_t length)
+{
+    const size_t count = StationDestinations.size();
+    StationFanOut.Send(data, length, StationDestinations, std::span(StationSendErrors).first(count));
+    for (size_t i = 0; i < count; ++i) {
+        StationReachability& reach = LegReach[static_cast<size_t>(StationDestinationLegs[i])];
+        if (StationSendErrors[i] == 0)
+            reach.Sent();
+        else if (IsUnreachableError(StationSendErrors[i]))
+            reach.Failed();
+    }
 }
 
 void CallSession::DetectCallerTone(const uint8_t* data, int length)
@@ -227,6 +267,7 @@ void CallSession::SendWaveDataToCalled(const uint8_t* data, int length)
         std::lock_guard guard(StationSendLock);
         RTPPacket& packet = *StationSendPacket;
         StationDestinations.clear();
+        StationDestinationLegs.clear();
         const int legs = CalledLegCount();
         for (int leg = 0; leg < legs; ++leg) {
             const auto index = static_cast<size_t>(leg);
@@ -249,11 +290,11 @@ void CallSession::SendWaveDataToCalled(const uint8_t* data, int length)
                 packet.IncreaseSeqAndTimestamp(true, true);
                 packet.EncodeRTPPacket();
             }
-            StationDestinations.push_back(StationDestination(*source, dialog));
+            AddStationDestination(leg, *source, dialog);
             dialog.IncSentPackets();
             dialog.SetLastRtpSendTick(static_cast<int32_t>(tick));
         }
-        StationFanOut.Send(packet.GetPacket(), packet.GetPacketLength(), StationDestinations);
+        SendToStationDestinations(packet.GetPacket(), packet.GetPacketLength());
     } catch (const std::exception& error) {
         ReportError("CallSession::SendWaveDataToCalled", __LINE__, error.what());
     }

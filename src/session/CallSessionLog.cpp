@@ -36,7 +36,8 @@ std::string DateTimeValueText(double days)
 } // namespace
 
 // One BroadcastLog row for the broadcast that ends: its date, kind, targets
-// and the stations given up, those still ringing among them. A session without a broadcast writes four empty
+// and the stations given up, those still ringing and those that could not
+// be reached among them. A session without a broadcast writes four empty
 // texts. The texts are bound, so names holding quotes are stored as they are.
 //
 // A row that cannot be written (a full disk, a damaged file) is lost; the
@@ -49,6 +50,7 @@ void CallSession::WriteBroadcastLog()
         if (m_wiring.Console == nullptr)
             return;
         AddRingingStationsToFailed();
+        AddUnreachableStationsToFailed();
         const BroadcastLogColumns columns = GetBroadcastLogColumns(CustomerInfo, m_wiring.Console->GetLanguage());
         const std::string date = columns.DateText.empty() && columns.DateTime != 0.0
                                      ? DateTimeValueText(columns.DateTime)

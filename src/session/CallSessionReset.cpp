@@ -59,6 +59,7 @@ void CallSession::ClearRuntimeDataForCalled(int leg)
         ClearUaOutboundInfo(leg);
         SentRtpCount[index] = 0;
         ForeignRtpCount[index] = 0;
+        LegReach[index].Clear();
         CalledDTMF.clear();
         RetransCount[index] = 0;
         TimerAKey[index].clear();

@@ -438,6 +438,20 @@ void CallSession::AddRingingStationsToFailed()
     }
 }
 
+// Written when the broadcast's row is: a connected station that never sent a
+// packet and whose audio kept being refused (by the network's unreachable
+// errors, or at the send itself) heard nothing, whatever its 200 said.
+void CallSession::AddUnreachableStationsToFailed()
+{
+    const bool chinese = m_wiring.Console != nullptr && m_wiring.Console->GetLanguage() == 1;
+    for (int leg = 0; leg < CalledLegCount(); ++leg) {
+        const auto index = static_cast<size_t>(leg);
+        if (UaState[index] == CONNECTED && UaDialog[index]->GetReceivedPackets() == 0 &&
+            LegReach[index].KeptFailing())
+            AddFailedName(UaInfo[index].DisplayName + (chinese ? " (無法送達)" : " (unreachable)"));
+    }
+}
+
 void CallSession::AddFailedName(const std::string& name)
 {
     std::string* list = nullptr;

@@ -182,12 +182,14 @@ public:
     // The caller's RTP port as the program's answer names it.
     int CallerRtpPort() const { return TracedMediaPort(CallerMessages(), "SIP/2.0 200 OK"); }
 
-    // The peer speaks until every station has heard it unchanged.
+    // The peer speaks until every station that has an RTP end has heard it unchanged.
     bool HeardByEveryStation()
     {
         std::vector<LoopbackPeer*> ends;
-        for (PagedStation& station : stations)
-            ends.push_back(station.rtp.get());
+        for (PagedStation& station : stations) {
+            if (station.rtp)
+                ends.push_back(station.rtp.get());
+        }
         return caller->ReachesEveryStation("127.0.0.1", CallerRtpPort(), ends);
     }
 
@@ -307,6 +309,35 @@ TEST(ProgramPaging, AReceiveOnlyStationBehindNatHearsThePage)
 
     EXPECT_TRUE(paged.HeardByEveryStation()) << paged.program.Output();
     paged.ExpectHangUpAndStop();
+    const DatabaseRows rows = paged.Database().Query("SELECT FailureTarget FROM BroadcastLog");
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ("", rows[0].Text(0)) << "reached, so not among the failed";
+}
+
+// The same station, but nothing listens at the port its answer names: the
+// page relayed to it comes back refused, and the broadcast's row names it,
+// with the reason, among the failed stations. The station beside it that
+// hears the page is not named.
+TEST(ProgramPaging, AReceiveOnlyStationBehindNatThatCannotBeReachedIsNamedUnreachable)
+{
+    PagedProgram paged;
+    paged.AddStation("301");
+    PagedStation& unreachable = paged.AddStation("305", "127.0.0.7", "127.0.0.250");
+    paged.Database().Execute("UPDATE DeviceLists SET HostInfo=?,RecvAddr=?,RecvPort=HostPort WHERE CustomerNO=?",
+                             {"127.0.0.250", "127.0.0.7", "305"});
+    unreachable.rtp.reset();
+    ASSERT_TRUE(paged.Start()) << paged.program.Output();
+    ASSERT_TRUE(paged.Dial()) << ReadFile(paged.caller->log) << paged.program.Output();
+
+    // Half a second of speech: every round is at least one more frame relayed to both stations.
+    for (int round = 0; round < 25; ++round) {
+        ASSERT_TRUE(paged.HeardByEveryStation()) << paged.program.Output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    paged.ExpectHangUpAndStop();
+    const DatabaseRows rows = paged.Database().Query("SELECT FailureTarget FROM BroadcastLog");
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ("Station 305 (unreachable)", rows[0].Text(0));
 }
 
 } // namespace zelmora

@@ -27,7 +27,8 @@ public:
     // Any address of 127.0.0.0/8 will do: 127.0.0.2 stands for a stranger.
     explicit LoopbackPeer(const char* address = "127.0.0.1")
     {
-        m_socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+        // Not inherited by the programs a test starts (SIPp): a peer the test closes is closed.
+        m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in local{};
         local.sin_family = AF_INET;
         ::inet_pton(AF_INET, address, &local.sin_addr);

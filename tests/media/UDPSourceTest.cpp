@@ -5,6 +5,8 @@
 #include "runtime/ReportErrorInfo.h"
 #include "runtime/ReportErrorThread.h"
 #include "support/NoDescriptorsLeft.h"
+#include "support/PortProbe.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -244,6 +247,86 @@ TEST(UDPSource, IndexedDeliveryCarriesTheLegNumber)
     EXPECT_EQ(datagrams[0].index, -1);
     EXPECT_EQ(datagrams[1].index, 7);
     EXPECT_EQ(datagrams[1].bytes, "b");
+}
+
+namespace {
+
+// What OnSendError was handed, collected across threads.
+class SendErrorLog {
+public:
+    struct Report {
+        int index = 0;
+        std::string address;
+        int port = 0;
+        int error = 0;
+    };
+
+    TUdpSendErrorEvent Callback()
+    {
+        return [this](int index, const std::string& address, int port, int error) {
+            std::lock_guard guard(m_lock);
+            m_reports.push_back({index, address, port, error});
+        };
+    }
+    std::vector<Report> Reports()
+    {
+        std::lock_guard guard(m_lock);
+        return m_reports;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<Report> m_reports;
+};
+
+std::chrono::microseconds ProcessCpuTime()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+} // namespace
+
+// Each datagram that comes back refused (ICMP port unreachable from a port
+// where nothing listens) is reported once with the leg number and where it
+// went. The error also ends the receive thread's wait: the thread must go on
+// delivering, and must not spin on it.
+TEST(UDPSource, ASendTurnedBackIsReportedAndReceivingGoesOn)
+{
+    LoopbackPeer peer;
+    DeliveryLog delivered;
+    SendErrorLog refused;
+    UDPSource source;
+    source.Index = 3;
+    source.OnReadData = RecordInto(delivered);
+    source.OnSendError = refused.Callback();
+    source.SetRecvEnabled(true);
+    source.SetSendEnabled(true);
+    StartOnLoopback(source);
+    const uint16_t closed = test::ClosedLoopbackPort();
+    ASSERT_NE(closed, 0);
+
+    for (size_t sent = 1; sent <= 3; ++sent) {
+        ASSERT_EQ(source.SendTo("127.0.0.1", closed, "rtp", 3), 3);
+        ASSERT_TRUE(test::WaitFor([&] { return refused.Reports().size() >= sent; }, std::chrono::seconds(5)))
+            << "send " << sent;
+    }
+    peer.Send(BoundPort(source.Socket), "after");
+    ASSERT_EQ(delivered.WaitForBytes("after").size(), 1u) << "the receive thread goes on";
+    const auto before = ProcessCpuTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(ProcessCpuTime() - before, std::chrono::milliseconds(150)) << "an idle receive thread waits";
+
+    const std::vector<SendErrorLog::Report> reports = refused.Reports();
+    ASSERT_EQ(reports.size(), 3u) << "each error once";
+    for (const SendErrorLog::Report& report : reports) {
+        EXPECT_EQ(report.index, 3);
+        EXPECT_EQ(report.address, "127.0.0.1");
+        EXPECT_EQ(report.port, closed);
+        EXPECT_EQ(report.error, ECONNREFUSED);
+    }
 }
 
 TEST(UDPSource, DeliveryExceptionsGoToTheErrorReporter)

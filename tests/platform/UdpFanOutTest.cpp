@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <poll.h>
 #include <unistd.h>
 
@@ -84,8 +85,9 @@ TEST_P(UdpFanOutTest, EveryDestinationGetsTheDatagramFromItsOwnSocket)
         EXPECT_TRUE(NothingWaiting(receivers[leg]->fd, 0)) << "leg " << leg;
 }
 
-// A leg whose socket is gone or whose peer cannot be sent to is counted and
-// costs no other leg its datagram; the fan-out goes on working afterwards.
+// A leg whose socket is gone or whose peer cannot be sent to is counted,
+// with its own error, and costs no other leg its datagram; the fan-out goes
+// on working afterwards.
 TEST_P(UdpFanOutTest, FailedSendsAreCountedAndTheOthersStillGo)
 {
     UdpFanOut fanOut(GetParam());
@@ -102,7 +104,9 @@ TEST_P(UdpFanOutTest, FailedSendsAreCountedAndTheOthersStillGo)
     };
     const std::string frame = "frame";
 
-    EXPECT_EQ(fanOut.Send(frame.data(), frame.size(), to), 4);
+    std::vector<int> errors(to.size(), -1);
+    EXPECT_EQ(fanOut.Send(frame.data(), frame.size(), to, errors), 4);
+    EXPECT_EQ(errors, (std::vector<int>{0, EBADF, EBADF, EINVAL, EACCES, 0})) << "each send's own outcome";
     int senderPort = 0;
     EXPECT_EQ(ReceiveOne(first.fd, senderPort), frame);
     EXPECT_TRUE(NothingWaiting(first.fd));

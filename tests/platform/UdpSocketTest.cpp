@@ -1,8 +1,13 @@
 #include "platform/UdpSocket.h"
 
+#include "support/PortProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <poll.h>
+
+#include <cerrno>
 
 using namespace zelmora;
 
@@ -82,4 +87,43 @@ TEST(UdpSocket, ReceiveDatagramsTakesAQueuedBurstInOneCall)
     EXPECT_EQ(slots[0].length, 0);
     CloseSocket(receiver);
     CloseSocket(sender);
+}
+
+// A datagram to a loopback port where nothing listens comes back as ICMP port
+// unreachable. With send errors on, the error is queued with the datagram's
+// destination and taken once; without, an unconnected socket never hears of it.
+TEST(UdpSocket, ASendToAClosedPortComesBackWithItsDestination)
+{
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "send errors on" : "send errors off");
+        const int sender = CreateUdpSocket();
+        ASSERT_EQ(BindUdpSocket(sender, htonl(INADDR_LOOPBACK), 0), 0);
+        if (enabled)
+            ASSERT_EQ(EnableSendErrors(sender), 0);
+        const uint16_t closed = test::ClosedLoopbackPort();
+        ASSERT_NE(closed, 0);
+
+        ASSERT_EQ(SendDatagram(sender, htonl(INADDR_LOOPBACK), closed, "rtp", 3), 3);
+        pollfd waiting{sender, 0, 0}; // POLLERR is always reported
+        EXPECT_EQ(poll(&waiting, 1, enabled ? 5000 : 200), enabled ? 1 : 0);
+        DatagramSender destination;
+        int error = 0;
+        EXPECT_EQ(TakeSendError(sender, destination, error), enabled);
+        if (enabled) {
+            EXPECT_EQ(destination.address, "127.0.0.1");
+            EXPECT_EQ(destination.port, closed);
+            EXPECT_EQ(error, ECONNREFUSED);
+            EXPECT_TRUE(IsUnreachableError(error));
+            EXPECT_FALSE(TakeSendError(sender, destination, error)) << "taken once";
+        }
+        CloseSocket(sender);
+    }
+}
+
+TEST(UdpSocket, OnlyErrorsOfTheDestinationCountAsUnreachable)
+{
+    for (const int error : {ECONNREFUSED, EHOSTUNREACH, ENETUNREACH, EACCES, EPERM})
+        EXPECT_TRUE(IsUnreachableError(error)) << error;
+    for (const int error : {0, EAGAIN, ENOBUFS, EMSGSIZE, EBADF, EINVAL})
+        EXPECT_FALSE(IsUnreachableError(error)) << error;
 }

@@ -134,6 +134,7 @@ struct CallSessionProbe {
                                 static_cast<int>(bytes.size()));
     }
     static int RelayedPackets(CallSession& s, int leg) { return s.SentRtpCount[static_cast<size_t>(leg)].load(); }
+    static bool KeptFailing(CallSession& s, int leg) { return s.LegReach.at(static_cast<size_t>(leg)).KeptFailing(); }
     // A leg's socket switched as the station-leg handlers switch it when the station answers.
     static void SwitchLegSocket(CallSession& s, int leg, bool on)
     {

@@ -4,7 +4,9 @@
 #include "RtpBytes.h"
 #include "SessionHarness.h"
 #include "StationAnswer.h"
+#include "support/PortProbe.h"
 #include "support/RtpPortBlock.h"
+#include "support/WaitFor.h"
 
 #include "config/NewConfigFile.h"
 #include "media/SocketTestHelpers.h"
@@ -13,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 using namespace zelmora;
 using namespace zelmora::test;
@@ -332,5 +337,61 @@ TEST(StationsCutWhileRinging, ARingingStationIsNamedAmongTheFailedOnes)
             harness.console.GetConfigDatabase().Query("select FailureTarget from BroadcastLog order by LogID");
         ASSERT_EQ(1u, rows.size());
         EXPECT_EQ("Station 302", rows[0].Text(0));
+    }
+}
+
+// A station whose audio keeps coming back refused and that never sent a
+// packet heard nothing, whatever its 200 said: it is named with the reason.
+// A receive-only station whose port is open gives no sign of life either and
+// is not named; nor is one that sent RTP, though its audio is refused later.
+TEST(StationsUnreachable, AStationWhoseAudioIsRefusedIsNamedWithTheReason)
+{
+    enum class Station { NothingListens, ReceiveOnly, SentRtp };
+    struct Case {
+        const char* name;
+        Station station;
+        int language;
+        const char* failed;
+    };
+    const Case cases[] = {
+        {"nothing listens at its port", Station::NothingListens, 0, "Station 301 (unreachable)"},
+        {"nothing listens, console in Chinese", Station::NothingListens, 1, "Station 301 (無法送達)"},
+        {"a receive-only station", Station::ReceiveOnly, 0, ""},
+        {"a station that sent RTP", Station::SentRtp, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto listening = std::make_unique<LoopbackPeer>();
+        const uint16_t port = c.station == Station::ReceiveOnly ? listening->Port() : ClosedLoopbackPort();
+        ASSERT_NE(0, port);
+        MediaMovingStation station("127.0.0.1", port);
+        SessionHarness& harness = station.harness;
+        CallSession& session = *harness.session;
+        MakeNewConfigFile(harness.folder.File("Config.a"), "secret");
+        ASSERT_TRUE(RunSchemaUpgrades(harness.console.GetConfigDatabase(), std::chrono::system_clock::now()));
+        harness.console.SetLanguage(c.language);
+        Probe::CustomerInfo(session).BroadcastKind = PLAN_GROUPS_BROADCAST;
+        if (c.station == Station::SentRtp) {
+            // Its packet moves the leg's audio to the port it came from, which then closes.
+            listening->Send(BoundPort(Probe::SocketOf(session, 0)), StationMediaPacket());
+            ASSERT_TRUE(WaitFor([&] { return session.GetDialog(0).GetReceivedPackets() == 1; }));
+            listening.reset();
+        }
+
+        for (int frame = 0; frame < 10; ++frame) {
+            station.Frame('\xd5');
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (c.station == Station::ReceiveOnly) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_FALSE(Probe::KeptFailing(session, 0));
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return Probe::KeptFailing(session, 0); })) << "the refusals came back";
+        }
+        Probe::WriteBroadcastLog(session);
+        const DatabaseRows rows =
+            harness.console.GetConfigDatabase().Query("select FailureTarget from BroadcastLog order by LogID");
+        ASSERT_EQ(1u, rows.size());
+        EXPECT_EQ(c.failed, rows[0].Text(0));
     }
 }
