@@ -3,7 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include <string>
 
 namespace zelmora {
 
@@ -16,14 +16,14 @@ bool IsOpenInThisProcess(const std::string& path)
     if (descriptors == nullptr)
         return false;
     bool open = false;
-    // fstat of each descriptor number looks at the open file itself and opens nothing.
+    // The file behind each descriptor is looked at through its /proc link:
+    // the descriptor itself, another thread's, is neither used nor opened.
     while (const dirent* entry = ::readdir(descriptors)) {
-        char* end = nullptr;
-        const long descriptor = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || descriptor == ::dirfd(descriptors))
+        const std::string name = entry->d_name;
+        if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(::dirfd(descriptors)))
             continue;
         struct stat held {};
-        if (::fstat(static_cast<int>(descriptor), &held) == 0 && held.st_dev == wanted.st_dev &&
+        if (::stat(("/proc/self/fd/" + name).c_str(), &held) == 0 && held.st_dev == wanted.st_dev &&
             held.st_ino == wanted.st_ino) {
             open = true;
             break;
