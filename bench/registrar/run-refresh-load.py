@@ -23,16 +23,10 @@ import subprocess
 import sys
 import tempfile
 
+from bench_server import find_server, running_server
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCENARIO = os.path.join(ROOT, "tests", "fixtures", "sipp", "register-refreshes.xml")
-
-
-def find_server(build):
-    for folder in (os.path.join("tests", "registration"), os.path.join("bench", "registrar")):
-        program = os.path.join(build, folder, "registrar_bench_server")
-        if os.path.exists(program):
-            return program
-    sys.exit("no registrar_bench_server in %s" % build)
 
 
 def read_statistics(folder):
@@ -66,10 +60,7 @@ def main():
     server_program = options.server or find_server(options.build)
     print("server %s, %d stations, a refresh every %d s, %d refreshes each" % (
         server_program, options.stations, options.interval, options.refreshes), flush=True)
-    server = subprocess.Popen([server_program, str(options.stations)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, text=True)
-    try:
-        port = int(server.stdout.readline().split()[1])
+    with running_server(server_program, options.stations) as (server, port):
         with tempfile.TemporaryDirectory(prefix="zelmora-refresh-") as folder:
             users = os.path.join(folder, "users.csv")
             with open(users, "w") as csv:
@@ -99,10 +90,6 @@ def main():
                     with open(path, errors="replace") as errors:
                         print(errors.read()[-4000:])
             return 0 if status == 0 and failed == 0 and successful == options.stations else 1
-    finally:
-        server.stdin.close()
-        print(server.stdout.read().strip())
-        server.wait(timeout=30)
 
 
 if __name__ == "__main__":

@@ -31,6 +31,8 @@ import sys
 import tempfile
 import time
 
+from bench_server import find_server, running_server
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCENARIO = os.path.join(ROOT, "tests", "fixtures", "sipp", "register.xml")
 RATES = [500, 1000, 2000, 4000, 8000, 12000, 16000]
@@ -147,14 +149,6 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def find_server(build):
-    for folder in (os.path.join("tests", "registration"), os.path.join("bench", "registrar")):
-        program = os.path.join(build, folder, "registrar_bench_server")
-        if os.path.exists(program):
-            return program
-    sys.exit("no registrar_bench_server in %s" % build)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
@@ -173,10 +167,7 @@ def main():
     server_program = options.server or find_server(options.build)
     print("server %s, %d stations, %d s per rate, %d CPUs" % (server_program, options.stations, options.seconds,
                                                               len(os.sched_getaffinity(0))))
-    server = subprocess.Popen([server_program, str(options.stations)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, text=True)
-    try:
-        port = int(server.stdout.readline().split()[1])
+    with running_server(server_program, options.stations) as (server, port):
         with tempfile.TemporaryDirectory(prefix="zelmora-bench-") as folder:
             # Each SIPp process registers stations of its own, as each station
             # is one device: two processes draw the same cnonces (SIPp takes
@@ -227,10 +218,6 @@ def main():
                       "(p99 answer: 401 %.2f ms, 200 %.2f ms)" % best)
             else:
                 print("no rate passed")
-    finally:
-        server.stdin.close()
-        print(server.stdout.read().strip())
-        server.wait(timeout=30)
 
 
 if __name__ == "__main__":
