@@ -23,56 +23,7 @@ int DaysInMonth(int year, int month)
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-// Whether the two characters at `first`, digits or `blank`, can still become a
-// number from `minimum` to `maximum`.
-bool CanBecomeField(const std::string& text, size_t first, char blank, int minimum, int maximum)
-{
-    const char tens = text[first];
-    const char units = text[first + 1];
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    if ((!isDigit(tens) && tens != blank) || (!isDigit(units) && units != blank))
-        return false;
-    if (tens == blank)
-        return true;
-    if (units == blank)
-        return (tens - '0') * 10 <= maximum;
-    const int value = (tens - '0') * 10 + (units - '0');
-    return value >= minimum && value <= maximum;
-}
-
 } // namespace
-
-bool CanBecomePlanDate(const std::string& text, char blank)
-{
-    if (text.size() != 10 || text[4] != '/' || text[7] != '/')
-        return false;
-    for (size_t index = 0; index < 4; ++index) {
-        if ((text[index] < '0' || text[index] > '9') && text[index] != blank)
-            return false;
-    }
-    if (!CanBecomeField(text, 5, blank, 1, 12) || !CanBecomeField(text, 8, blank, 1, 31))
-        return false;
-    // Once every digit stands, the day must be one of its month.
-    return text.find(blank) != std::string::npos || IsPlanDate(text);
-}
-
-bool CanBecomePlanTime(const std::string& text, char blank)
-{
-    if (text.size() != 8 || text[2] != ':' || text[5] != ':')
-        return false;
-    return CanBecomeField(text, 0, blank, 0, 23) && CanBecomeField(text, 3, blank, 0, 59) &&
-           CanBecomeField(text, 6, blank, 0, 59);
-}
-
-std::string TypedSoFar(const std::string& text, size_t typedEnd, char blank)
-{
-    std::string typed = text;
-    for (size_t index = typedEnd; index < typed.size(); ++index) {
-        if (typed[index] >= '0' && typed[index] <= '9')
-            typed[index] = blank;
-    }
-    return typed;
-}
 
 bool IsPlanDate(const std::string& text)
 {

@@ -92,54 +92,25 @@ TEST(EarthquakeWindowTest, DayFlagsAndDailyWindowIncludingTheOneThatWrapsMidnigh
     }
 }
 
-// What a masked field holds while the operator types: '_' where no digit stands yet.
-TEST(PlanDateTimeTextTest, APartlyTypedDateOrTimeIsRefusedOnlyWhenItCanNoLongerBecomeOne)
+// What a schedule's masked date or time field hands to Save: its blanks are
+// left out, so a half-typed time reads "2::" and a half-typed date "2026//".
+TEST(PlanDateTimeTextTest, OnlyAWholeDateOrTimeInRangeIsOne)
 {
     struct Case {
         const char* text;
-        bool canBecome;
+        bool valid;
     };
-    for (const Case& c : {Case{"__:__:__", true}, Case{"2_:__:__", true}, Case{"23:59:59", true},
-                          Case{"3_:__:__", false}, Case{"25:__:__", false}, Case{"24:00:00", false},
-                          Case{"12:6_:__", false}, Case{"12:00:60", false}, Case{"_5:__:__", true},
-                          Case{"1a:00:00", false}, Case{"12-00-00", false}, Case{"12:00", false}})
-        EXPECT_EQ(CanBecomePlanTime(c.text, '_'), c.canBecome) << c.text;
-    for (const Case& c : {Case{"____/__/__", true}, Case{"2026/1_/__", true}, Case{"2024/02/29", true},
-                          Case{"2026/2_/__", false}, Case{"2026/13/__", false}, Case{"2026/00/__", false},
-                          Case{"2026/12/4_", false}, Case{"2026/12/32", false}, Case{"2026/02/29", false},
-                          Case{"2026/04/3_", true}, Case{"2026/04/31", false}, Case{"20x6/01/01", false},
-                          Case{"2026-01-01", false}})
-        EXPECT_EQ(CanBecomePlanDate(c.text, '_'), c.canBecome) << c.text;
-}
-
-// A field typed over from its start: the digits after the cursor are old ones
-// the next keys replace, so only what was typed before it is judged.
-TEST(PlanDateTimeTextTest, OnlyTheDigitsTypedSoFarDecideWhetherAKeyIsTaken)
-{
-    struct Case {
-        const char* text; // the field after the key
-        size_t typedEnd;  // the cursor after the key
-        bool taken;
-    };
-    const auto judge = [](const Case& c) {
-        const std::string typed = TypedSoFar(c.text, c.typedEnd, '_');
-        return c.text[2] == ':' ? CanBecomePlanTime(typed, '_') : CanBecomePlanDate(typed, '_');
-    };
-    for (const Case& c : {
-             // 22:59:00 over 04:02:20: "24" and "22:52" on the way.
-             Case{"24:02:20", 1, true}, Case{"22:02:20", 3, true}, Case{"22:52:20", 4, true},
-             // 2027/01/31 over 2026/12/15: month "02" and day "35" on the way.
-             Case{"2027/02/15", 6, true}, Case{"2027/01/35", 9, true}, Case{"2027/01/31", 10, true},
-             // Impossible whatever follows: refused at their key.
-             Case{"25:02:20", 3, false}, Case{"04:62:20", 4, false}, Case{"2027/13/15", 7, false},
-             Case{"2027/02/30", 10, false}, Case{"2027/04/31", 10, false}, Case{"2027/01/45", 9, false},
-             // Their valid neighbours.
-             Case{"23:59:59", 8, true}, Case{"2028/02/29", 10, true}, Case{"2027/12/31", 10, true},
-             // The whole text judged once typing reaches the end.
-             Case{"24:00:00", 8, false}})
-        EXPECT_EQ(judge(c), c.taken) << c.text << " typed to " << c.typedEnd;
-    EXPECT_EQ(TypedSoFar("04:02:20", 3, '_'), "04:__:__");
-    EXPECT_EQ(TypedSoFar("2027/01/35", 0, '_'), "____/__/__");
+    for (const Case& c : {Case{"00:00:00", true}, Case{"23:59:59", true}, Case{"24:00:00", false},
+                          Case{"25:00:00", false}, Case{"12:60:00", false}, Case{"12:00:60", false},
+                          Case{"2::", false}, Case{"12:00:", false}, Case{"", false}, Case{"1a:00:00", false},
+                          Case{"12-00-00", false}, Case{"12:00", false}})
+        EXPECT_EQ(IsPlanTime(c.text), c.valid) << c.text;
+    for (const Case& c : {Case{"2027/01/31", true}, Case{"2024/02/29", true}, Case{"2027/04/30", true},
+                          Case{"2027/04/31", false}, Case{"2026/02/29", false}, Case{"2027/13/01", false},
+                          Case{"2027/00/10", false}, Case{"2027/12/32", false}, Case{"2027/12/00", false},
+                          Case{"2026//", false}, Case{"2026/12/", false}, Case{"0000/01/01", false},
+                          Case{"20x6/01/01", false}, Case{"2026-01-01", false}})
+        EXPECT_EQ(IsPlanDate(c.text), c.valid) << c.text;
 }
 
 } // namespace

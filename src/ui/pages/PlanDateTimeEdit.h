@@ -7,11 +7,11 @@
 namespace zelmora {
 
 // A schedule's date ("yyyy/mm/dd") or time ("hh:nn:ss") field. An input mask
-// gives it its form, and every key that would make what is typed up to it
-// something that can never become a date or a time is refused (no 25:61).
-// Digits after the key are not judged, so a whole value typed over the
-// proposed one is taken as typed; Save's checks refuse what is still no date
-// or time when typing stops (04:02:20 with only a 2 typed over its 0).
+// gives it its form: it takes only digits, each in the place it is typed,
+// between fixed separators. It does not judge the value: refusing a key would
+// leave the cursor where it was and put every later key one place early, so
+// "25:00:00" typed over a time would become another, valid, time nobody typed.
+// Save's checks refuse what is no date or time, and the text stays to mend.
 class PlanDateTimeEdit : public QLineEdit {
 public:
     enum class Kind { Date, Time };

@@ -5,6 +5,7 @@
 #include "ui/pages/PageScreenshot.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QString>
@@ -33,6 +34,16 @@ inline void ClickViewItem(QListWidget& view, int row)
     QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, {});
     QCoreApplication::sendEvent(view.viewport(), &release);
     QCoreApplication::processEvents();
+}
+
+// Keys typed into a control one at a time, as the keyboard gives them. Every
+// character here (digits, capital letters, ':', '/') has the key code of its own value.
+inline void TypeKeys(QWidget& control, const QString& keys)
+{
+    for (const QChar key : keys) {
+        QKeyEvent press(QEvent::KeyPress, key.unicode(), Qt::NoModifier, QString(key));
+        QCoreApplication::sendEvent(&control, &press);
+    }
 }
 
 // The page at the size in both languages, then back to English.

@@ -12,9 +12,7 @@
 #include "ui/pages/PageScreenshot.h"
 #include "ui/pages/PageTestControls.h"
 
-#include <QCoreApplication>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +30,7 @@ namespace {
 using test::FakePageHost;
 using test::FindControl;
 using test::SaveScreenshotsInBothLanguages;
+using test::TypeKeys;
 
 // The specific-date page and the chooser over a real "Config.a" with groups
 // 01 "Lobby" and 02 "Hall A" and three stations.
@@ -150,18 +149,11 @@ TEST_F(SchedulePagesTest, ChooserRoundTripFillsTheTargetsAndTheSaveStoresThem)
     EXPECT_EQ(planOne.Model().TargetIDs(), "20001,20003");
 }
 
-// Digits typed into a field one key at a time, as the keyboard gives them.
-void TypeDigits(QLineEdit& edit, const QString& digits)
-{
-    for (const QChar digit : digits) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + digit.digitValue(), Qt::NoModifier, QString(digit));
-        QCoreApplication::sendEvent(&edit, &press);
-    }
-}
-
-// The date and time fields take their form from a mask, and a key that would
-// make them no date or no time is refused: 25:61 cannot be typed.
-TEST_F(SchedulePagesTest, DateAndTimeFieldsRefuseKeysThatMakeThemWrong)
+// The date and time fields take their form from a mask: only digits, each
+// where it was typed, between fixed separators. A key that makes the value
+// impossible (the 5 of 25, the 6 of 61) is taken in its place like any other,
+// so no later key shifts into another place; Save refuses what is no date or time.
+TEST_F(SchedulePagesTest, DateAndTimeFieldsKeepEveryKeyWhereItWasTyped)
 {
     host.ShowPage("PlanOneSheet");
     FindControl<QPushButton>(planOne, "spSkinButton23")->click();
@@ -169,15 +161,22 @@ TEST_F(SchedulePagesTest, DateAndTimeFieldsRefuseKeysThatMakeThemWrong)
     time->clear();
     EXPECT_EQ(time->displayText(), "__:__:__");
     time->setCursorPosition(0);
-    TypeDigits(*time, "25611500"); // the 5 of 25 and the 6 of 61 are refused
-    EXPECT_EQ(time->text(), "21:15:00");
+    TypeKeys(*time, "25:6X1:1500"); // the letter is refused, the digits after the field's end too
+    EXPECT_EQ(time->text(), "25:61:15");
 
     auto* date = FindControl<QLineEdit>(planOne, "spSkinDateEdit1");
     date->clear();
     SaveScreenshotsInBothLanguages(host, planOne, "PlanOneSheet-masks", 1100, 640);
     date->setCursorPosition(0);
-    TypeDigits(*date, "202613243321"); // month 13, day 4x and day 32 are refused
-    EXPECT_EQ(date->text(), "2026/12/31");
+    TypeKeys(*date, "2026/13/24");
+    EXPECT_EQ(date->text(), "2026/13/24");
+
+    // Half typed: the blanks are left out of the text that Save judges.
+    date->clear();
+    date->setCursorPosition(0);
+    TypeKeys(*date, "202612");
+    EXPECT_EQ(date->displayText(), "2026/12/__");
+    EXPECT_EQ(date->text(), "2026/12/");
 }
 
 // The operator types a whole date or time over the one the page proposed,
@@ -202,7 +201,7 @@ TEST_F(SchedulePagesTest, AWholeDateOrTimeTypedOverTheProposalIsTaken)
         auto* edit = FindControl<QLineEdit>(planOne, c.field);
         edit->setText(c.proposed);
         edit->setCursorPosition(0);
-        TypeDigits(*edit, c.typed);
+        TypeKeys(*edit, c.typed);
         EXPECT_EQ(edit->text().toStdString(), c.wanted.toStdString()) << c.proposed.toStdString() << " overtyped";
     }
 }
@@ -219,12 +218,13 @@ TEST_F(SchedulePagesTest, ATimeLeftImpossibleByOvertypingIsRefusedAtSave)
     auto* time = FindControl<QLineEdit>(planOne, "spSkinTimeEdit1");
     time->setText("04:02:20");
     time->setCursorPosition(0);
-    TypeDigits(*time, "2");
+    TypeKeys(*time, "2");
     ASSERT_EQ(time->text(), "24:02:20");
     FindControl<QPushButton>(planOne, "spSkinButton24")->click();
     ASSERT_EQ(host.informationBoxes.size(), 1u);
     EXPECT_EQ(host.informationBoxes[0], "Please enter the Enable Time's time as hh:nn:ss.");
     EXPECT_EQ(planOne.Model().Modes().Mode(), EditorMode::New);
+    EXPECT_EQ(time->text(), "24:02:20");
     EXPECT_TRUE(Database().Query("SELECT 1 FROM PlanOne").empty());
 }
 
