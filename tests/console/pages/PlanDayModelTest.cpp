@@ -61,6 +61,27 @@ TEST_F(PlanDayModelTest, SaveChecksRunInOrder)
     EXPECT_EQ(LastResult(model.Save(0)), "Successfully created. ");
 }
 
+// What the masked fields hand over when typing stopped half way or made no
+// date or time is refused and kept; its valid neighbour is stored as typed.
+TEST_F(PlanDayModelTest, AHalfTypedOrImpossibleDateOrTimeIsRefusedAndKeptToMend)
+{
+    struct Case {
+        std::string PlanDayTimes::*field;
+        std::string refused;
+        Refusal refusal;
+        std::string mended;
+        const char* columnFrom;
+    };
+    const Case cases[] = {
+        {&PlanDayTimes::StartDate, "2020//", kBadPeriodDates, "2020/01/01", "StartDate FROM PlanDay"},
+        {&PlanDayTimes::EndDate, "2027/02/29", kBadPeriodDates, "2028/02/29", "EndDate FROM PlanDay"},
+        {&PlanDayTimes::Time, "24:00:00", kBadTime, "23:59:59", "PlanTime FROM PlanDay"},
+        {&PlanDayTimes::Time, "2::", kBadTime, "20:00:00", "PlanTime FROM PlanDay"},
+    };
+    for (const Case& c : cases)
+        ExpectRefusedThenStored(model.Times().*c.field, c.refused, c.refusal, c.mended, c.columnFrom);
+}
+
 TEST_F(PlanDayModelTest, TheInsertStoresEachFieldInItsNamedColumnAndTheGridShowsIt)
 {
     NewForLobby();

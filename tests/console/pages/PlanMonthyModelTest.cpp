@@ -51,6 +51,27 @@ TEST_F(PlanMonthyModelTest, SaveChecksRunInOrder)
     EXPECT_TRUE(db.database.Query("SELECT LogID FROM PlanMonthy").empty());
 }
 
+// What the masked fields hand over when typing stopped half way or made no
+// date or time is refused and kept; its valid neighbour is stored as typed.
+TEST_F(PlanMonthyModelTest, AHalfTypedOrImpossibleDateOrTimeIsRefusedAndKeptToMend)
+{
+    struct Case {
+        std::string PlanMonthyTimes::*field;
+        std::string refused;
+        Refusal refusal;
+        std::string mended;
+        const char* columnFrom;
+    };
+    const Case cases[] = {
+        {&PlanMonthyTimes::StartDate, "2026/12/", kBadPeriodDates, "2026/12/01", "StartDate FROM PlanMonthy"},
+        {&PlanMonthyTimes::EndDate, "2027/04/31", kBadPeriodDates, "2027/04/30", "EndDate FROM PlanMonthy"},
+        {&PlanMonthyTimes::Time, "25:00:00", kBadTime, "00:00:00", "PlanDateTime FROM PlanMonthy"},
+        {&PlanMonthyTimes::Time, "12::", kBadTime, "12:00:00", "PlanDateTime FROM PlanMonthy"},
+    };
+    for (const Case& c : cases)
+        ExpectRefusedThenStored(model.Times().*c.field, c.refused, c.refusal, c.mended, c.columnFrom);
+}
+
 TEST_F(PlanMonthyModelTest, TheDayIsStoredInTwoDigitsAndModifyLogs)
 {
     NewForLobby();

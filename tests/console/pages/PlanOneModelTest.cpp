@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 namespace zelmora {
@@ -114,6 +115,44 @@ TEST_F(PlanOneModelTest, SaveChecksRunInOrderAndAFailedCheckKeepsTheMode)
     model.Times().Time = "23:59:59";
     EXPECT_EQ(LastResult(model.Save(0)), "Successfully created. ");
     EXPECT_EQ(PlanOneRows().size(), 1u);
+}
+
+// What the masked fields hand over when typing stopped half way ("2::", the
+// blanks left out) or made no date or time is refused in both languages and
+// kept to mend; its valid neighbour is then stored as typed.
+TEST_F(PlanOneModelTest, AHalfTypedOrImpossibleDateOrTimeIsRefusedAndKeptToMend)
+{
+    using Refusal = std::array<const char*, 2>; // English, Chinese
+    const Refusal badDate{"Please enter the Enable Time's date as yyyy/mm/dd.", "預定時間的日期請以 yyyy/mm/dd 輸入"};
+    const Refusal badTime{"Please enter the Enable Time's time as hh:nn:ss.", "預定時間的時間請以 hh:nn:ss 輸入"};
+    struct Case {
+        PlanOneTimes refused;
+        Refusal refusal;
+        PlanOneTimes mended;
+    };
+    const Case cases[] = {
+        {{"2027/13/01", "20:04:00"}, badDate, {"2027/12/01", "20:04:00"}},
+        {{"2027/04/31", "20:04:00"}, badDate, {"2027/04/30", "20:04:00"}},
+        {{"2027//", "20:04:00"}, badDate, {"2027/01/01", "20:04:00"}},
+        {{"2027/12/01", "25:00:00"}, badTime, {"2027/12/01", "23:59:59"}},
+        {{"2027/12/01", "2::"}, badTime, {"2027/12/01", "20:00:00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused.Date + " " + c.refused.Time);
+        NewWithTargets();
+        model.Times() = c.refused;
+        for (int language : {0, 1}) {
+            const PageMessages messages = model.Save(language);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, c.refusal[static_cast<size_t>(language)]);
+            EXPECT_EQ(model.Modes().Mode(), EditorMode::New);
+            EXPECT_EQ(model.Times().Date, c.refused.Date);
+            EXPECT_EQ(model.Times().Time, c.refused.Time);
+        }
+        model.Times() = c.mended;
+        EXPECT_EQ(LastResult(model.Save(0)).rfind("Successfully created.", 0), 0u);
+        EXPECT_EQ(PlanOneRows().back().Text(1), c.mended.Date + " " + c.mended.Time);
+    }
 }
 
 TEST_F(PlanOneModelTest, NewStoresEveryFieldAndSelectsTheNewRow)

@@ -40,6 +40,15 @@ TEST_F(PlanTodayModelTest, SaveChecksRunInOrder)
     EXPECT_EQ(LastResult(model.Save(0)), "Successfully created. ");
 }
 
+// What the masked field hands over when typing stopped half way or made no
+// time is refused and kept; its valid neighbour is stored as typed.
+TEST_F(PlanTodayModelTest, AHalfTypedOrImpossibleTimeIsRefusedAndKeptToMend)
+{
+    for (const auto& [refused, mended] : {std::pair{"25:00:00", "23:59:59"}, std::pair{"24:00:00", "00:00:00"},
+                                          std::pair{"07:60:00", "07:59:00"}, std::pair{"2::", "20:00:00"}})
+        ExpectRefusedThenStored(model.Time(), refused, kBadTime, mended, "PlanDateTime FROM PlanToday");
+}
+
 TEST_F(PlanTodayModelTest, EverySaveArmsTheRowForTheDayOfTheSave)
 {
     NewForLobby();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace zelmora::test {
@@ -41,6 +42,29 @@ protected:
         EXPECT_EQ(messages[0].kind, PageMessage::Kind::Check);
         EXPECT_EQ(messages[0].text, text);
         EXPECT_EQ(model.Modes().Mode(), mode);
+    }
+    // A Save check's message, English and Chinese.
+    using Refusal = std::array<const char*, 2>;
+    static constexpr Refusal kBadTime{"Please enter the Enable Time's time as hh:nn:ss.", "預定時間的時間請以 hh:nn:ss 輸入"};
+    static constexpr Refusal kBadPeriodDates{"Please enter the Period's dates as yyyy/mm/dd.",
+                                             "有效期間的日期請以 yyyy/mm/dd 輸入"};
+
+    // The page's `field` holding `refused`, as its masked edit hands over a
+    // value typed half ("2::", the blanks left out) or impossible: Save refuses
+    // it in both languages and leaves it there to mend. Mended to `mended`, the
+    // new row holds it in the column of "<column> FROM <table>".
+    void ExpectRefusedThenStored(std::string& field, const std::string& refused, const Refusal& refusal,
+                                 const std::string& mended, const std::string& columnFrom)
+    {
+        SCOPED_TRACE(refused);
+        NewForLobby();
+        field = refused;
+        ExpectCheck(0, refusal[0]);
+        ExpectCheck(1, refusal[1]);
+        EXPECT_EQ(field, refused);
+        field = mended;
+        EXPECT_EQ(LastResult(model.Save(0)).rfind("Successfully created.", 0), 0u);
+        EXPECT_EQ(db.database.Query("SELECT " + columnFrom + " ORDER BY LogID DESC LIMIT 1")[0].Text(0), mended);
     }
     int FirstLogID() const { return model.Rows()[0].Stored.Integer(ScheduleEditorModel::LogIDColumn); }
 

@@ -1,6 +1,7 @@
 #include "ui/pages/PlanDaySheet.h"
 #include "ui/pages/PlanMonthySheet.h"
 #include "ui/pages/PlanNowSheet.h"
+#include "ui/pages/PlanOneSheet.h"
 #include "ui/pages/PlanTodaySheet.h"
 
 #include "config/NewConfigFile.h"
@@ -29,9 +30,11 @@ namespace {
 using test::FakePageHost;
 using test::FindControl;
 using test::SaveScreenshotsInBothLanguages;
+using test::TypeKeys;
 
 // The weekly, monthly, today and run-now pages over a real "Config.a" with
-// one schedule of each kind for group 01 "Lobby".
+// one schedule of each kind for group 01 "Lobby", and the specific-date page
+// over an empty table.
 class SchedulePageKindsTest : public ::testing::Test {
 protected:
     SchedulePageKindsTest()
@@ -59,8 +62,10 @@ protected:
         host.AddPage(monthy, "PlanMonthySheet");
         host.AddPage(today, "PlanTodaySheet");
         host.AddPage(now, "PlanNowSheet");
+        host.AddPage(one, "PlanOneSheet");
         for (ConsolePage* page : Pages())
             page->SetLanguageTexts(0);
+        one.SetLanguageTexts(0);
     }
 
     ConfigDatabase& Database() { return host.Core().GetConfigDatabase(); }
@@ -74,6 +79,7 @@ protected:
     PlanMonthySheet monthy{host, nullptr};
     PlanTodaySheet today{host, nullptr};
     PlanNowSheet now{host, nullptr};
+    PlanOneSheet one{host, nullptr};
 };
 
 TEST_F(SchedulePageKindsTest, EachPageShowsItsRowAndItsOwnFields)
@@ -199,6 +205,87 @@ TEST_F(SchedulePageKindsTest, AVisitToAnotherPageKeepsWhatWasTyped)
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].Text(0), "Evening bell");
         EXPECT_EQ(rows[0].Text(1), "typed, not yet saved");
+    }
+}
+
+// Every date and time field takes each key where it was typed, so what is
+// typed whole over the proposal is what the field holds, possible or not. Save
+// refuses what is no date or time, in the operator's language, and leaves the
+// page adding with the text in the field; typed over again it is stored.
+TEST_F(SchedulePageKindsTest, AnImpossibleOrHalfTypedDateOrTimeIsRefusedAtSaveAndKeptToMend)
+{
+    const char* const badTime[] = {"Please enter the Enable Time's time as hh:nn:ss.", "預定時間的時間請以 hh:nn:ss 輸入"};
+    const char* const badDate[] = {"Please enter the Enable Time's date as yyyy/mm/dd.", "預定時間的日期請以 yyyy/mm/dd 輸入"};
+    const char* const badPeriod[] = {"Please enter the Period's dates as yyyy/mm/dd.", "有效期間的日期請以 yyyy/mm/dd 輸入"};
+    struct Case {
+        ScheduleEditorSheet& page;
+        const char* add;
+        const char* save;
+        const char* music;
+        const char* field;
+        QString proposed; // "" for an emptied field
+        QString typed;    // from the field's first place
+        QString shown;
+        const char* const* refusal; // English, Chinese
+        QString mended;             // typed over what was shown
+        const char* stored;         // the column that then holds it
+        const char* screenshot;     // nullptr for none
+    };
+    const Case cases[] = {
+        {one, "spSkinButton23", "spSkinButton24", "spSkinEdit13", "spSkinTimeEdit1", "07:04:57", "25:00:00",
+         "25:00:00", badTime, "23:59:59", "PlanDateTime FROM PlanOne", "PlanOneSheet-refused-time"},
+        {one, "spSkinButton23", "spSkinButton24", "spSkinEdit13", "spSkinDateEdit1", "2026/12/15", "2027/13/01",
+         "2027/13/01", badDate, "2028/02/29", "PlanDateTime FROM PlanOne", nullptr},
+        {one, "spSkinButton23", "spSkinButton24", "spSkinEdit13", "spSkinDateEdit1", "2026/12/10", "20270431",
+         "2027/04/31", badDate, "2027/04/30", "PlanDateTime FROM PlanOne", nullptr},
+        {day, "spSkinButton29", "spSkinButton30", "spSkinEdit18", "spSkinTimeEdit2", "07:59:00", "24:00:00",
+         "24:00:00", badTime, "00:00:00", "PlanTime FROM PlanDay", "PlanDaySheet-refused-time"},
+        {day, "spSkinButton29", "spSkinButton30", "spSkinEdit18", "spSkinDateEdit2", "", "2020", "2020//",
+         badPeriod, "2020/01/01", "StartDate FROM PlanDay", nullptr},
+        {monthy, "spSkinButton44", "spSkinButton45", "spSkinEdit45", "spSkinDateEdit5", "2031/01/15", "20310229",
+         "2031/02/29", badPeriod, "2032/02/29", "EndDate FROM PlanMonthy", "PlanMonthySheet-refused-date"},
+        {monthy, "spSkinButton44", "spSkinButton45", "spSkinEdit45", "spSkinTimeEdit4", "", "12", "12::", badTime,
+         "12:00:00", "PlanDateTime FROM PlanMonthy", nullptr},
+        {today, "spSkinButton5", "spSkinButton18", "spSkinEdit35", "spSkinTimeEdit3", "07:04:57", "250000",
+         "25:00:00", badTime, "23:59:59", "PlanDateTime FROM PlanToday", "PlanTodaySheet-refused-time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed.toStdString());
+        host.ShowPage(c.page.objectName());
+        FindControl<QPushButton>(c.page, c.add)->click();
+        c.page.TakeChosenTargets(TargetType::Group, "01", "Lobby");
+        FindControl<QLineEdit>(c.page, c.music)->setText(QString::fromStdString(bell));
+        auto* field = FindControl<QLineEdit>(c.page, c.field);
+        field->setText(c.proposed);
+        field->setCursorPosition(0);
+        TypeKeys(*field, c.typed);
+        EXPECT_EQ(field->text().toStdString(), c.shown.toStdString());
+
+        for (int language : {0, 1}) {
+            host.SetLanguage(language);
+            c.page.SetLanguageTexts(language);
+            host.informationBoxes.clear();
+            FindControl<QPushButton>(c.page, c.save)->click();
+            ASSERT_EQ(host.informationBoxes.size(), 1u);
+            EXPECT_EQ(host.informationBoxes[0].toStdString(), c.refusal[language]);
+            EXPECT_EQ(c.page.Model().Modes().Mode(), EditorMode::New);
+            EXPECT_EQ(field->text().toStdString(), c.shown.toStdString());
+        }
+        host.SetLanguage(0);
+        c.page.SetLanguageTexts(0);
+        if (c.screenshot != nullptr)
+            SaveScreenshotsInBothLanguages(host, c.page, c.screenshot, 1100, 680);
+
+        field->setCursorPosition(0);
+        TypeKeys(*field, c.mended);
+        host.informationBoxes.clear();
+        FindControl<QPushButton>(c.page, c.save)->click();
+        ASSERT_EQ(host.informationBoxes.size(), 1u);
+        const QString created = host.informationBoxes[0];
+        EXPECT_TRUE(created.startsWith("Successfully created.")) << created.toStdString();
+        const std::string stored =
+            Database().Query(std::string("SELECT ") + c.stored + " ORDER BY LogID DESC LIMIT 1")[0].Text(0);
+        EXPECT_NE(stored.find(c.mended.toStdString()), std::string::npos) << stored;
     }
 }
 
