@@ -267,12 +267,15 @@ void ConsoleCore::SetUpReporters(bool writeToFile)
         info->SetLocalPort(0);
         info->SetHourlyFile(false);
     }
-    // A log file that reaches its cap says so in the error log (the error
-    // log's own file only in the system log, which every reporter also gets).
+    // A log file that reaches its cap says so once in the error log (for the
+    // error log's own file, syslog says it: every reporter writes there too)
+    // and in a row of the operator's system log.
     for (Reporter* reporter : std::initializer_list<Reporter*>{&m_ownErrorReporter, &m_ownWarningReporter,
                                                                &m_ownEventReporter, &m_ownIpMsgReporter}) {
-        reporter->SetOnFileCapReached([this](const std::string& notice) {
+        reporter->SetOnFileCapReached([this](const std::string& fileName, const std::string& notice) {
             m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(Now()), "TMainForm::WriteLogFile", __LINE__, notice);
+            WriteSystemLog((GetLanguage() == 1 ? "記錄檔已滿,不再寫入: " : "Log file full, no more lines written: ") +
+                           fileName);
         });
     }
     m_ownErrorReporter.SetInfo(&m_errorInfo);

@@ -82,11 +82,13 @@ Reporter::Reporter(ReporterVariant variant, WallClock clock) : m_variant(variant
 void Reporter::WriteLine(const char* entryPoint, const std::string& line)
 {
     std::string capNotice;
-    std::function<void(const std::string&)> onCapReached;
+    std::string cappedFile;
+    FileCapHandler onCapReached;
     {
         std::lock_guard guard(m_lock);
         try {
             capNotice = WriteToFile(line);
+            cappedFile = capNotice.empty() ? "" : m_cappedFile;
             SendToRemoteServer(line);
             SendToSystemEventLog(line);
             SendToDebugOutput(line);
@@ -100,10 +102,10 @@ void Reporter::WriteLine(const char* entryPoint, const std::string& line)
     // Outside the lock: the error reporter may announce its own file's cap to
     // itself, and then finds the file announced already.
     if (!capNotice.empty() && onCapReached)
-        onCapReached(capNotice);
+        onCapReached(cappedFile, capNotice);
 }
 
-void Reporter::SetOnFileCapReached(std::function<void(const std::string&)> onCapReached)
+void Reporter::SetOnFileCapReached(FileCapHandler onCapReached)
 {
     std::lock_guard guard(m_lock);
     m_onFileCapReached = std::move(onCapReached);

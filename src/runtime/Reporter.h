@@ -42,9 +42,12 @@ public:
     // prefix, date, hour and size split. Creates the date folder when missing
     // (never LogFolder itself). Empty without settings or without LogFolder.
     std::string GetFileName();
-    // Where the notice goes that a log file has reached its size cap (the
-    // error log); called once per file, after the reporter's lock is released.
-    void SetOnFileCapReached(std::function<void(const std::string&)> onCapReached);
+    // Told, with the file's name and the notice, that a log file has reached
+    // its size cap (the console writes the notice to the error log and a row
+    // to the operator's system log); called once per file, on the thread that
+    // wrote the refused line, after the reporter's lock is released.
+    using FileCapHandler = std::function<void(const std::string& fileName, const std::string& notice)>;
+    void SetOnFileCapReached(FileCapHandler onCapReached);
 
 protected:
     Reporter(ReporterVariant variant, WallClock clock);
@@ -78,7 +81,7 @@ private:
     // A send that fails for every line (no route to the log host) is
     // reported once, then with a count once a minute.
     RepeatLimiter m_udpFailures;
-    std::function<void(const std::string&)> m_onFileCapReached;
+    FileCapHandler m_onFileCapReached;
     std::string m_cappedFile; // the file whose cap has been announced
 };
 

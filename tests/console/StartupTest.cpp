@@ -294,6 +294,42 @@ TEST_F(StageOneTest, AForeignStoredAddressKeepsThePortAndIsReported)
     }
 }
 
+// A log file at its cap says so once in the operator's system log, in the
+// language in force. The error log's own file too: its notice, handed back
+// to the error reporter, meets the capped file and adds no second row.
+TEST_F(StageOneTest, ALogFileAtItsCapWritesOneSystemLogRow)
+{
+    MakeConfig();
+    WriteFile("history.ini", "[SYSTEM]\nLog=1\n");
+    struct Case {
+        int language;
+        const char* row;
+    };
+    const Case cases[] = {
+        {0, "Log file full, no more lines written: "},
+        {1, "記錄檔已滿,不再寫入: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        std::filesystem::remove_all(folder.File("Logs"));
+        ConsoleCore core(Folder(), &sink);
+        ASSERT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+        core.SetLanguage(c.language);
+        ReportErrorThread& reporter = core.GetErrorReporter();
+        const std::string errorLog = reporter.GetFileName();
+        std::ofstream(errorLog, std::ios::app).close();
+        std::filesystem::resize_file(errorLog, 25'000'000);
+
+        for (int line = 0; line < 3; ++line)
+            reporter.ReportErrorThreadSafe("T", "F::G", line, "one line too many");
+
+        const std::vector<std::string> texts = SystemLogTexts(core);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "|" + std::string(c.row) + errorLog), 1);
+        EXPECT_NE(ReadFile(std::filesystem::relative(errorLog, folder.Path()).string()).find("has reached its limit"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(StageOneTest, TheFailureTextsInBothLanguages)
 {
     EXPECT_EQ(ConsoleCore::StageOneMessage(StageOneResult::NoSoundCard, 0),

@@ -20,17 +20,19 @@
 
 namespace zelmora {
 
-// A UDP socket on 127.0.0.1 at a port the kernel chose: the far end of the
-// socket tests, and the holder of a port that nobody else can then bind.
+// A UDP socket on 127.0.0.1 at a port the kernel chose (or the one given):
+// the far end of the socket tests, and the holder of a port that nobody else
+// can then bind.
 class LoopbackPeer {
 public:
     // Any address of 127.0.0.0/8 will do: 127.0.0.2 stands for a stranger.
-    explicit LoopbackPeer(const char* address = "127.0.0.1")
+    explicit LoopbackPeer(const char* address = "127.0.0.1", uint16_t port = 0)
     {
         // Not inherited by the programs a test starts (SIPp): a peer the test closes is closed.
         m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in local{};
         local.sin_family = AF_INET;
+        local.sin_port = htons(port);
         ::inet_pton(AF_INET, address, &local.sin_addr);
         if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
             throw std::runtime_error("loopback peer: no socket");

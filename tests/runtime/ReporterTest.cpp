@@ -227,8 +227,8 @@ TEST_F(ReporterTest, SizeSplitMovesOnWhenAFileIsFull)
 }
 
 // A file at its cap takes no more lines: the first line refused ends it
-// with one notice, which also goes to the system log and to the cap's
-// handler (the error log); the next day's file takes lines again.
+// with one notice, which also goes to syslog and, with the file's name, to
+// the cap's handler; the next day's file takes lines again.
 TEST_F(ReporterTest, AFileAtItsCapTakesNoMoreLinesAndSaysSoOnce)
 {
     auto now = TestNow();
@@ -236,13 +236,15 @@ TEST_F(ReporterTest, AFileAtItsCapTakesNoMoreLinesAndSaysSoOnce)
     clocked.SetInfo(&ipInfo);
     ipInfo.SetFileSizeCap(1000);
     std::vector<std::string> handed;
-    clocked.SetOnFileCapReached([&handed](const std::string& notice) { handed.push_back(notice); });
+    clocked.SetOnFileCapReached(
+        [&handed](const std::string& fileName, const std::string& notice) { handed.push_back(fileName + "|" + notice); });
     const std::string line(98, 'x'); // 100 bytes with its CR LF
     for (int i = 0; i < 25; ++i)
         clocked.ReportIpMsgThreadSafe(line);
 
-    const std::string notice = "The log file " + (m_logs / "202612" / "IP_20261212.log").string() +
-                               " has reached its limit of 1000 bytes; no more lines are written to it.";
+    const std::string fileName = (m_logs / "202612" / "IP_20261212.log").string();
+    const std::string notice =
+        "The log file " + fileName + " has reached its limit of 1000 bytes; no more lines are written to it.";
     std::string kept;
     for (int i = 0; i < 10; ++i)
         kept += line + "\r\n";
@@ -250,7 +252,7 @@ TEST_F(ReporterTest, AFileAtItsCapTakesNoMoreLinesAndSaysSoOnce)
     EXPECT_EQ(file.substr(0, 1000), kept);
     EXPECT_TRUE(file.substr(1000).ends_with(" " + notice + "\r\n")) << file.substr(1000);
     EXPECT_LT(file.size(), 1000u + notice.size() + 40);
-    EXPECT_EQ(handed, std::vector<std::string>{notice});
+    EXPECT_EQ(handed, std::vector<std::string>{fileName + "|" + notice});
     const std::vector<ReportCapture::Entry> events = capture.Events();
     EXPECT_EQ(std::count_if(events.begin(), events.end(),
                             [&notice](const auto& event) { return event.text.find(notice) != std::string::npos; }),

@@ -17,7 +17,9 @@ struct ReachStep {
 } // namespace
 
 // Only failures that go on to the end name a station: a refused datagram
-// among good ones, or a run followed by five seconds of good sends, does not.
+// among good ones does not, nor a run whose errors stopped for more than
+// twice the longest spell between them (a second and a half at least, five
+// seconds at most): its port opened and it heard the rest of the page.
 TEST(StationReachability, OnlyFailuresThatGoOnCount)
 {
     struct Case {
@@ -34,6 +36,18 @@ TEST(StationReachability, OnlyFailuresThatGoOnCount)
          {{'S', 50}, {'F', 1}, {'S', 50}, {'F', 1}, {'S', 50}, {'F', 1}, {'S', 50}},
          true},
         {"refused, then five seconds of good sends", {{'F', 5}, {'S', 251}}, false},
+        // A port opened half a second late, then a page of four more seconds heard to the end.
+        {"refused at the start, then heard to the end", {{'F', 25}, {'S', 190}}, false},
+        {"refused at the start of a short page, then its last 89 frames heard", {{'F', 27}, {'S', 89}}, false},
+        {"refused at the start, then heard for only a second and a half", {{'F', 25}, {'S', 75}}, true},
+        // A remote host's first errors may come at once, the next a second later.
+        {"refused at once, then at one error a second",
+         {{'F', 6}, {'S', 49}, {'F', 1}, {'S', 49}, {'F', 1}, {'S', 49}},
+         true},
+        {"refused at one error every two seconds", {{'F', 1}, {'S', 100}, {'F', 1}, {'S', 100}, {'F', 1}, {'S', 100}}, true},
+        {"refused at one error a second, then two seconds heard",
+         {{'F', 1}, {'S', 50}, {'F', 1}, {'S', 50}, {'F', 1}, {'S', 101}},
+         false},
         {"an old run does not join a new one", {{'F', 2}, {'S', 251}, {'F', 1}}, false},
         {"a new run after good sends", {{'F', 1}, {'S', 251}, {'F', 3}}, true},
     };

@@ -101,6 +101,21 @@ std::string StationMediaPacket()
     return RtpBytes(8, 1, 160, std::string(160, '\xd5'));
 }
 
+// A new configuration file for the broadcast's row.
+bool MakeBroadcastLogFile(SessionHarness& harness)
+{
+    MakeNewConfigFile(harness.folder.File("Config.a"), "secret");
+    return RunSchemaUpgrades(harness.console.GetConfigDatabase(), std::chrono::system_clock::now());
+}
+
+// The failed stations of the one broadcast row written ("rows: N" when there are N rows).
+std::string FailureTargetWritten(SessionHarness& harness)
+{
+    const DatabaseRows rows =
+        harness.console.GetConfigDatabase().Query("select FailureTarget from BroadcastLog order by LogID");
+    return rows.size() == 1 ? rows[0].Text(0) : "rows: " + std::to_string(rows.size());
+}
+
 } // namespace
 
 // A connected station that moves its media in its dialog (a re-INVITE or an
@@ -314,8 +329,7 @@ TEST(StationsCutWhileRinging, ARingingStationIsNamedAmongTheFailedOnes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SessionHarness harness{2, 2};
-        MakeNewConfigFile(harness.folder.File("Config.a"), "secret");
-        ASSERT_TRUE(RunSchemaUpgrades(harness.console.GetConfigDatabase(), std::chrono::system_clock::now()));
+        ASSERT_TRUE(MakeBroadcastLogFile(harness));
         CallSession& session = *harness.session;
         harness.PrepareStationLeg(0, "301", "10.2.0.5", 5060);
         harness.PrepareStationLeg(1, "302", "10.2.0.6", 5060);
@@ -333,10 +347,7 @@ TEST(StationsCutWhileRinging, ARingingStationIsNamedAmongTheFailedOnes)
         harness.Handle(CALL_DISCONNECT_EVENT);
 
         ASSERT_EQ(1u, SentStarting(harness, "CANCEL ").size());
-        const DatabaseRows rows =
-            harness.console.GetConfigDatabase().Query("select FailureTarget from BroadcastLog order by LogID");
-        ASSERT_EQ(1u, rows.size());
-        EXPECT_EQ("Station 302", rows[0].Text(0));
+        EXPECT_EQ("Station 302", FailureTargetWritten(harness));
     }
 }
 
@@ -367,8 +378,7 @@ TEST(StationsUnreachable, AStationWhoseAudioIsRefusedIsNamedWithTheReason)
         MediaMovingStation station("127.0.0.1", port);
         SessionHarness& harness = station.harness;
         CallSession& session = *harness.session;
-        MakeNewConfigFile(harness.folder.File("Config.a"), "secret");
-        ASSERT_TRUE(RunSchemaUpgrades(harness.console.GetConfigDatabase(), std::chrono::system_clock::now()));
+        ASSERT_TRUE(MakeBroadcastLogFile(harness));
         harness.console.SetLanguage(c.language);
         Probe::CustomerInfo(session).BroadcastKind = PLAN_GROUPS_BROADCAST;
         if (c.station == Station::SentRtp) {
@@ -389,9 +399,35 @@ TEST(StationsUnreachable, AStationWhoseAudioIsRefusedIsNamedWithTheReason)
             ASSERT_TRUE(WaitFor([&] { return Probe::KeptFailing(session, 0); })) << "the refusals came back";
         }
         Probe::WriteBroadcastLog(session);
-        const DatabaseRows rows =
-            harness.console.GetConfigDatabase().Query("select FailureTarget from BroadcastLog order by LogID");
-        ASSERT_EQ(1u, rows.size());
-        EXPECT_EQ(c.failed, rows[0].Text(0));
+        EXPECT_EQ(c.failed, FailureTargetWritten(harness));
     }
+}
+
+// A station whose port opens a second late (its first fifty frames come back
+// refused) and that then hears the rest of the page heard it: it is not named.
+TEST(StationsUnreachable, AStationWhosePortOpensLateAndHearsTheRestIsNotNamed)
+{
+    const uint16_t port = ClosedLoopbackPort();
+    ASSERT_NE(0, port);
+    MediaMovingStation station("127.0.0.1", port);
+    SessionHarness& harness = station.harness;
+    CallSession& session = *harness.session;
+    ASSERT_TRUE(MakeBroadcastLogFile(harness));
+    Probe::CustomerInfo(session).BroadcastKind = PLAN_GROUPS_BROADCAST;
+
+    for (int frame = 0; frame < 50; ++frame) {
+        station.Frame('\xd5');
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(WaitFor([&] { return Probe::KeptFailing(session, 0); })) << "the refusals came back";
+    LoopbackPeer opened("127.0.0.1", port);
+    // Two seconds of frames to the end of the page, each taken by the station.
+    for (int frame = 0; frame < 100; ++frame) {
+        station.Frame('\xd5');
+        ASSERT_TRUE(opened.Receive(2000)) << "frame " << frame;
+    }
+
+    EXPECT_FALSE(Probe::KeptFailing(session, 0));
+    Probe::WriteBroadcastLog(session);
+    EXPECT_EQ("", FailureTargetWritten(harness));
 }
