@@ -8,8 +8,8 @@ void CellBoundEditorDelegate::updateEditorGeometry(QWidget* editor, const QStyle
                                                    const QModelIndex& index) const
 {
     QStyledItemDelegate::updateEditorGeometry(editor, option, index);
-    // The view makes its editors children of its visible area, so a cell
-    // scrolled partly out of sight keeps its editor, and the cursor, in view.
+    // An editor is a child of the view's visible area (its viewport): cut to
+    // it, the editor of a cell partly scrolled out of sight keeps its cursor in view.
     const QRect inside = editor->geometry().intersected(editor->parentWidget()->rect());
     // The upper bound holds as the editor widens itself while text is typed.
     editor->setMaximumWidth(inside.width());
