@@ -5,23 +5,13 @@
 #include <QFileDialog>
 
 namespace zelmora {
-namespace {
-
-QString Chosen(QFileDialog& dialog)
-{
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().front();
-}
-
-} // namespace
 
 QString FileChooser::OpenFile(QWidget* parent, const QString& directory, const QString& filter)
 {
     QFileDialog dialog(parent, QString(), directory, filter);
     Prepare(dialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    return Chosen(dialog);
+    return Run(dialog);
 }
 
 QString FileChooser::SaveFile(QWidget* parent, const QString& caption, const QString& directory,
@@ -30,7 +20,7 @@ QString FileChooser::SaveFile(QWidget* parent, const QString& caption, const QSt
     QFileDialog dialog(parent, caption, directory, filter);
     Prepare(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    return Chosen(dialog);
+    return Run(dialog);
 }
 
 QString FileChooser::Folder(QWidget* parent, const QString& caption, const QString& directory)
@@ -39,7 +29,7 @@ QString FileChooser::Folder(QWidget* parent, const QString& caption, const QStri
     Prepare(dialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    return Chosen(dialog);
+    return Run(dialog);
 }
 
 // The application turns the platform's native choosers off (ZelmoraApplication):
@@ -50,6 +40,13 @@ void FileChooser::Prepare(QFileDialog& dialog)
 {
     static NameOnlyFileIconProvider* const provider = new NameOnlyFileIconProvider;
     dialog.setIconProvider(provider);
+}
+
+QString FileChooser::Run(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
 }
 
 } // namespace zelmora

@@ -23,6 +23,8 @@ public:
     static QString Folder(QWidget* parent, const QString& caption, const QString& directory = QString());
     // For a dialog set up by its caller; call it before the dialog is shown.
     static void Prepare(QFileDialog& dialog);
+    // Shows a dialog set up by its caller (after Prepare).
+    static QString Run(QFileDialog& dialog);
 };
 
 } // namespace zelmora

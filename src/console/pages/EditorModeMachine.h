@@ -27,8 +27,8 @@ struct EditorButtons {
 // The browse/add/modify machine of the editor pages. Add and Modify lock
 // the browse buttons and open the editor; Cancel and a Save return to browse
 // (the station pages before anything is written, so a failed write also ends
-// the editing there; the schedule pages only once the write is stored). Every
-// state has one fixed set of buttons: entering
+// the editing there; the schedule and user accounts pages only once the
+// write is stored). Every state has one fixed set of buttons: entering
 // browse, by whatever path, enables all the browse buttons again.
 class EditorModeMachine {
 public:

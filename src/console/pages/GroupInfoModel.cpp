@@ -11,6 +11,8 @@ namespace {
 constexpr PageText kGroupGone{"write data error: the group does not exist.", "write data error: 群組不存在"};
 constexpr PageText kGroupName{"Group Name", "群組名稱"};
 constexpr PageText kGroupNameEmpty{"The group name cannot be empty.", "群組名稱不能空白"};
+// Follows every refusal on a line of its own.
+constexpr PageText kEscapeKeepsName{"Press Escape to keep the stored name.", "按Esc鍵可保留原來儲存的名稱"};
 
 // The index of a stored GroupID, -1 when it is not one of "01" to "16".
 int GroupIndex(const std::string& groupID)
@@ -37,6 +39,7 @@ std::string GroupInfoModel::GroupID(int index)
 
 PageMessages GroupInfoModel::Load()
 {
+    ForgetRefusal();
     try {
         const DatabaseRows rows = m_database.Query("select GroupID,Name FROM GroupInfo ORDER BY GroupID");
         m_names = {};
@@ -53,8 +56,30 @@ PageMessages GroupInfoModel::Load()
 
 PageMessages GroupInfoModel::SetName(int index, const std::string& name, int language)
 {
-    if (index < 0 || index >= kGroupCount || name == Name(index))
+    if (index < 0 || index >= kGroupCount)
         return {};
+    PageMessages refusal = name == Name(index) ? PageMessages{} : Store(index, name, language);
+    if (refusal.empty()) {
+        ForgetRefusal();
+        return {};
+    }
+    if (index == m_refusedIndex && name == m_refusedName)
+        return {};
+    m_refusedIndex = index;
+    m_refusedName = name;
+    for (PageMessage& message : refusal)
+        message.text += "\n" + kEscapeKeepsName.In(language);
+    return refusal;
+}
+
+void GroupInfoModel::ForgetRefusal()
+{
+    m_refusedIndex = -1;
+    m_refusedName.clear();
+}
+
+PageMessages GroupInfoModel::Store(int index, const std::string& name, int language)
+{
     // Lists and choosers show a group by its name.
     if (TrimText(name).empty())
         return {{PageMessage::Kind::Check, kGroupNameEmpty.In(language)}};

@@ -31,12 +31,25 @@ public:
     const std::string& Name(int index) const { return m_names.at(static_cast<size_t>(index)); }
     // Stores a group's new name; an empty one or one longer than
     // kMaxNameLength is refused. When the name is refused or the write fails,
-    // Name(index) is still the stored name, which the page then shows again.
+    // Name(index) is still the stored name, which the page then shows again,
+    // while the typed text waits in the name's editor. The refusal says that
+    // Escape leaves that editor, and it is said once per typed text: the same
+    // text refused again (each click outside the editor ends the edit anew)
+    // gives no message; a write is still tried each time.
     PageMessages SetName(int index, const std::string& name, int language);
+    // The operator left the name's editor without storing (Escape): the next
+    // refusal is said again, whatever its text.
+    void ForgetRefusal();
 
 private:
+    // Checks and writes the name; the refusal or failure, if any.
+    PageMessages Store(int index, const std::string& name, int language);
+
     ConfigDatabase& m_database;
     std::array<std::string, kGroupCount> m_names;
+    // The text refused last and its group, -1 when none is remembered.
+    int m_refusedIndex = -1;
+    std::string m_refusedName;
 };
 
 } // namespace zelmora

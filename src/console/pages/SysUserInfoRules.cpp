@@ -102,7 +102,6 @@ UserAccountAnswer SysUserInfoRules::SaveModify(const UserAccountEdit& edit, int 
         const bool staysAdministrator = edit.GroupEntry == kAdministratorsGroup && edit.Enabled;
         if (!staysAdministrator && IsLastAdministrator(connection, key))
             return {false, true, kLastAdministrator.In(language)};
-        m_modes.BackToBrowse();
         changed =
             hash.empty()
                 ? connection.Execute("UPDATE SysUserInfo SET UserName=?,UserGroup=?,UseState=?,NoteText=? WHERE UserID=?",
@@ -111,10 +110,10 @@ UserAccountAnswer SysUserInfoRules::SaveModify(const UserAccountEdit& edit, int 
                       "UPDATE SysUserInfo SET UserName=?,UserPassword=?,UserGroup=?,UseState=?,NoteText=? WHERE UserID=?",
                       {edit.UserName, hash, edit.GroupEntry, SqlBool(edit.Enabled), edit.NoteText, key});
     } catch (const DatabaseError& error) {
-        m_modes.BackToBrowse();
+        // Still modifying what was typed: a Save once the database takes writes again stores it.
         return {false, false, kSaveFailed.In(language, error.what())};
     }
-    // Read again once the connection is closed.
+    // Read again once the connection is closed; the reading ends in browse mode.
     return changed == 0 ? Gone(language) : Stored(kModified, language);
 }
 

@@ -94,7 +94,8 @@ public:
     // Save in the mode in force (nothing in browse mode). A stored change
     // returns to browse mode and reloads the table; an insert that was
     // refused or failed stays in new mode with the typed values, so they can
-    // never be taken for another account's.
+    // never be taken for another account's, and a change that was refused or
+    // failed stays in modify mode on its account, so a later Save stores it.
     UserAccountAnswer Save(const UserAccountEdit& edit);
     // Deletes the account and reloads the table.
     UserAccountAnswer Delete(const std::string& userID);

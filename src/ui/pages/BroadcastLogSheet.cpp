@@ -3,6 +3,7 @@
 #include "ui/FileChooser.h"
 #include "ui/pages/PageHost.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
 
@@ -29,14 +30,19 @@ BroadcastLogSheet::BroadcastLogSheet(PageHost& host, QWidget* parent)
 
 QString BroadcastLogSheet::ChooseExportFile()
 {
-    QFileDialog dialog(this);
+    // The operator's home folder, as the configuration export: without a
+    // folder the dialog opens in the last one visited, at first the working
+    // folder, which is the program's own and can hold no export.
+    QFileDialog dialog(this, QString(), QDir::homePath(), "CSV files (*.csv)");
     FileChooser::Prepare(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter("CSV files (*.csv)");
     dialog.setDefaultSuffix("csv");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().front();
+    return RunExportDialog(dialog);
+}
+
+QString BroadcastLogSheet::RunExportDialog(QFileDialog& dialog)
+{
+    return FileChooser::Run(dialog);
 }
 
 void BroadcastLogSheet::ExportRecords()

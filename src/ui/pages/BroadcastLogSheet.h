@@ -2,6 +2,8 @@
 
 #include "ui/pages/LogSheet.h"
 
+class QFileDialog;
+
 namespace zelmora {
 
 // The broadcast log page: one row per broadcast, with refresh, CSV export and delete.
@@ -16,8 +18,12 @@ public:
     void ExportRecords();
 
 protected:
-    // The save-file dialog; "" when the operator cancels. Tests answer it.
-    virtual QString ChooseExportFile();
+    // Shows the export's save-file dialog as ExportRecords set it up; "" when
+    // the operator cancels. Tests answer it.
+    virtual QString RunExportDialog(QFileDialog& dialog);
+
+private:
+    QString ChooseExportFile();
 };
 
 } // namespace zelmora

@@ -1,6 +1,7 @@
 #include "ui/pages/GroupInfoSheet.h"
 
 #include "console/ConsoleCore.h"
+#include "ui/pages/CellBoundEditorDelegate.h"
 #include "ui/pages/EditorGrid.h"
 #include "ui/pages/NamedWidget.h"
 #include "ui/pages/PageHost.h"
@@ -17,8 +18,10 @@ namespace zelmora {
 
 GroupInfoSheet::GroupInfoSheet(PageHost& host, QWidget* parent)
     : ConsolePage(host, parent), m_model(host.Core().GetConfigDatabase()),
-      m_grid(Named(new QTableWidget(GroupInfoModel::kGroupCount, 2), "spSkinStringGrid6"))
+      m_grid(Named(new QTableWidget(GroupInfoModel::kGroupCount, 2), "spSkinStringGrid6")),
+      m_nameDelegate(new CellBoundEditorDelegate(m_grid))
 {
+    m_grid->setItemDelegateForColumn(kNameColumn, m_nameDelegate);
     m_grid->verticalHeader()->hide();
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -33,14 +36,16 @@ GroupInfoSheet::GroupInfoSheet(PageHost& host, QWidget* parent)
     }
     (new QVBoxLayout(this))->addWidget(m_grid);
     connect(m_grid, &QTableWidget::itemChanged, this, &GroupInfoSheet::NameEdited);
+    connect(m_nameDelegate, &QAbstractItemDelegate::closeEditor, this, &GroupInfoSheet::NameEditorClosed);
 }
 
-// A name editor still open when the page goes commits its text as the grid,
-// a child, is destroyed: by then this object is a plain QWidget, and the edit
-// must reach no slot of the page.
+// A name editor still open when the page goes commits its text and closes as
+// the grid, a child, is destroyed: by then this object is a plain QWidget,
+// and neither must reach a slot of the page.
 GroupInfoSheet::~GroupInfoSheet()
 {
     disconnect(m_grid, nullptr, this, nullptr);
+    disconnect(m_nameDelegate, nullptr, this, nullptr);
 }
 
 void GroupInfoSheet::PageShow()
@@ -65,20 +70,28 @@ void GroupInfoSheet::ShowNames()
 
 // An edit of a name cell ended: store it. A refused name or a failed write
 // puts the stored name back, so the grid never shows a name the table does
-// not hold; what was typed stays in a cell editor opened again, to be mended.
+// not hold; what was typed stays in a cell editor opened again, to be mended
+// or left with Escape. The model says a refusal once per typed text.
 void GroupInfoSheet::NameEdited(QTableWidgetItem* item)
 {
     if (item->column() != kNameColumn)
         return;
+    const int row = item->row();
     const QString typed = item->text();
-    const PageMessages messages = m_model.SetName(item->row(), typed.toStdString(), Host().Language());
+    const PageMessages messages = m_model.SetName(row, typed.toStdString(), Host().Language());
     ShowNames();
     ShowPageMessages(Host(), messages);
-    if (!messages.empty()) {
+    if (m_model.Name(row) != typed.toStdString()) {
         // Later: the editor that ended the edit is still closing.
-        const int row = item->row();
         QTimer::singleShot(0, this, [this, row, typed] { EditAgain(row, typed); });
     }
+}
+
+// Escape closes an editor without storing its text: a refusal of the same text later is said again.
+void GroupInfoSheet::NameEditorClosed(QWidget*, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (hint == QAbstractItemDelegate::RevertModelCache)
+        m_model.ForgetRefusal();
 }
 
 void GroupInfoSheet::EditAgain(int row, const QString& typed)

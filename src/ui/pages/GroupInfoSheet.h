@@ -3,6 +3,8 @@
 #include "console/pages/GroupInfoModel.h"
 #include "ui/pages/ConsolePage.h"
 
+#include <QAbstractItemDelegate>
+
 class QTableWidget;
 class QTableWidgetItem;
 
@@ -27,9 +29,11 @@ private:
     void NameEdited(QTableWidgetItem* item);
     // Opens the name cell's editor again, holding `typed`.
     void EditAgain(int row, const QString& typed);
+    void NameEditorClosed(QWidget* editor, QAbstractItemDelegate::EndEditHint hint);
 
     GroupInfoModel m_model;
     QTableWidget* m_grid;
+    QAbstractItemDelegate* m_nameDelegate;
 };
 
 } // namespace zelmora

@@ -28,6 +28,12 @@ std::vector<std::string> EntryNumbers(const std::vector<StationEntry>& entries)
 
 using TextList = std::vector<std::string>;
 
+// What a refused name says in English and in Chinese: the refusal, and how to leave the editor.
+std::string RefusalText(const std::string& refusal, int language)
+{
+    return refusal + (language == 1 ? "\n按Esc鍵可保留原來儲存的名稱" : "\nPress Escape to keep the stored name.");
+}
+
 TEST(GroupInfoModel, NamesArePlacedByGroupID)
 {
     PageTestDatabase fixture;
@@ -75,7 +81,7 @@ TEST(GroupInfoModel, AnEmptyOrTooLongNameIsRefusedAndTheStoredNameStays)
                           Case{std::string(65, 'x'), 0, "Group Name may hold at most 64 characters."}}) {
         const PageMessages messages = model.SetName(2, c.name, c.language);
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, c.refusal);
+        EXPECT_EQ(messages[0].text, RefusalText(c.refusal, c.language));
         EXPECT_EQ(model.Name(2), "Group 03");
     }
     std::string chinese;
@@ -95,7 +101,7 @@ TEST(GroupInfoModel, FailedWriteKeepsTheStoredName)
     fixture.RefuseUpdate("GroupInfo");
     const PageMessages messages = model.SetName(0, "New", 0);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "write data error: refused");
+    EXPECT_EQ(messages[0].text, RefusalText("write data error: refused", 0));
     EXPECT_EQ(model.Name(0), "Group 01");
 
     // A group whose row is missing cannot be named: nothing was stored.
@@ -104,8 +110,59 @@ TEST(GroupInfoModel, FailedWriteKeepsTheStoredName)
     model.Load();
     const PageMessages missing = model.SetName(1, "Second", 1);
     ASSERT_EQ(missing.size(), 1u);
-    EXPECT_EQ(missing[0].text, "write data error: 群組不存在");
+    EXPECT_EQ(missing[0].text, RefusalText("write data error: 群組不存在", 1));
     EXPECT_EQ(model.Name(1), "");
+}
+
+// The page ends the edit of a refused name again at every click outside its
+// editor: a refusal is said once per typed text, and a write is still tried
+// each time, so the text is stored once the database takes it.
+TEST(GroupInfoModel, ARefusalIsSaidOncePerTypedText)
+{
+    PageTestDatabase fixture;
+    GroupInfoModel model(fixture.database);
+    model.Load();
+    const std::string tooLong(65, 'x');
+    struct Step {
+        int index;
+        std::string name;
+        const char* said; // "" when nothing is said
+    };
+    for (const Step& step : {Step{2, "", "The group name cannot be empty."}, Step{2, "", ""}, Step{2, "", ""},
+                             Step{2, tooLong, "Group Name may hold at most 64 characters."}, Step{2, tooLong, ""},
+                             Step{2, "", "The group name cannot be empty."}, Step{5, "", "The group name cannot be empty."},
+                             Step{5, "Hall", ""}, Step{5, "", "The group name cannot be empty."}}) {
+        const PageMessages messages = model.SetName(step.index, step.name, 0);
+        if (*step.said == '\0') {
+            EXPECT_TRUE(messages.empty()) << step.index << " " << step.name.size();
+        } else {
+            ASSERT_EQ(messages.size(), 1u) << step.index << " " << step.name.size();
+            EXPECT_EQ(messages[0].text, RefusalText(step.said, 0));
+        }
+    }
+    EXPECT_EQ(model.Name(2), "Group 03");
+    EXPECT_EQ(model.Name(5), "Hall");
+
+    // Escape, or the page shown again, forgets the refusal: the same text is refused aloud.
+    ASSERT_EQ(model.SetName(2, " ", 1).size(), 1u);
+    EXPECT_TRUE(model.SetName(2, " ", 1).empty());
+    model.ForgetRefusal();
+    const PageMessages again = model.SetName(2, " ", 1);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].kind, PageMessage::Kind::Check);
+    EXPECT_EQ(again[0].text, RefusalText("群組名稱不能空白", 1));
+    model.Load();
+    EXPECT_EQ(model.SetName(2, " ", 1).size(), 1u);
+
+    // A failed write is said once too, and the same text is stored once the database takes it.
+    fixture.RefuseUpdate("GroupInfo");
+    ASSERT_EQ(model.SetName(0, "Lobby", 0).size(), 1u);
+    EXPECT_TRUE(model.SetName(0, "Lobby", 0).empty());
+    EXPECT_EQ(model.Name(0), "Group 01");
+    fixture.database.Execute("DROP TRIGGER refuse_update_GroupInfo");
+    EXPECT_TRUE(model.SetName(0, "Lobby", 0).empty());
+    EXPECT_EQ(model.Name(0), "Lobby");
+    EXPECT_EQ(fixture.database.Query("SELECT Name FROM GroupInfo WHERE GroupID='01'").at(0).Text(0), "Lobby");
 }
 
 class DeviceGroupModelTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "console/pages/SysUserInfoRules.h"
 
 #include "console/pages/AccountsFixture.h"
+#include "support/OutsideWriteTransaction.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,49 @@ TEST_F(SysUserInfoRulesTest, TheLastEnabledAdministratorCannotBeDeletedDemotedOr
     EXPECT_TRUE(Modify("admin", demoted).stored);
     EXPECT_EQ(rules.Delete("second").message, SysUserInfoRules::kLastAdministrator.Chinese);
     EXPECT_TRUE(rules.Delete("admin").stored);
+}
+
+// A change the database refuses while another program holds its write lock
+// stays in modify mode on its account, so Save stores it once the lock is
+// gone; Cancel then leaves the stored row as it was.
+TEST_F(SysUserInfoRulesTest, AModifyTheLockedDatabaseRefusesStaysInModifyModeForARetry)
+{
+    AddAccount("user", QuickHash("pw"), kUsersGroup, true, "old note");
+    ASSERT_EQ(rules.Load(), "");
+    const std::string storedPassword = StoredPassword("user");
+    const UserAccountEdit typed{"user", "Renamed", "Fresh-pw", kUsersGroup, false, "new note"};
+    ASSERT_TRUE(rules.Modes().BeginModify("user"));
+    test::OutsideWriteTransaction outside(core.GetConfigDatabase().FilePath());
+    UserAccountAnswer answer = rules.Save(typed);
+    EXPECT_FALSE(answer.stored);
+    EXPECT_FALSE(answer.refusedByCheck);
+    EXPECT_FALSE(answer.reloaded);
+    EXPECT_EQ(answer.message, "The account was not saved.\nwrite data error: database is locked");
+    EXPECT_EQ(rules.Modes().Mode(), EditorMode::Modify);
+    EXPECT_EQ(rules.Modes().EditKey(), "user");
+    EXPECT_EQ(Account("user").UserName, "Name of user");
+
+    outside.Release();
+    answer = rules.Save(typed);
+    EXPECT_TRUE(answer.stored);
+    EXPECT_EQ(answer.message, "Successfully modified.");
+    EXPECT_EQ(rules.Modes().Mode(), EditorMode::Browse);
+    EXPECT_EQ(Account("user").UserName, "Renamed");
+    EXPECT_FALSE(Account("user").UseState);
+    EXPECT_EQ(Account("user").NoteText, "new note");
+    EXPECT_EQ(CheckPassword("Fresh-pw", StoredPassword("user")), PasswordCheck::Match);
+    EXPECT_NE(StoredPassword("user"), storedPassword);
+
+    // Cancel after a refused change: browse mode, and the row as stored.
+    ASSERT_TRUE(rules.Modes().BeginModify("user"));
+    {
+        test::OutsideWriteTransaction again(core.GetConfigDatabase().FilePath());
+        EXPECT_FALSE(rules.Save({"user", "Never stored", "", kUsersGroup, true, ""}).stored);
+    }
+    rules.Modes().BackToBrowse();
+    ASSERT_EQ(rules.Load(), "");
+    EXPECT_EQ(Account("user").UserName, "Renamed");
+    EXPECT_EQ(rules.Modes().Mode(), EditorMode::Browse);
 }
 
 TEST_F(SysUserInfoRulesTest, AnAccountGoneMeanwhileIsAFailureNotASuccess)

@@ -3,10 +3,13 @@
 
 #include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
+#include "support/TempFolder.h"
 #include "support/TextFile.h"
 #include "ui/pages/FakePageHost.h"
 #include "ui/pages/PageScreenshot.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -19,19 +22,38 @@ namespace {
 
 using test::FakePageHost;
 
-// The broadcast log page with its save-file dialog answered by the test.
+// The broadcast log page with its save-file dialog answered by the test,
+// which notes the folder and the file types the dialog was to open with.
 class AnsweredBroadcastLogSheet : public BroadcastLogSheet {
 public:
     using BroadcastLogSheet::BroadcastLogSheet;
     QString exportFile;
     int dialogs = 0;
+    QString startFolder;
+    QStringList nameFilters;
+    QString defaultSuffix;
+    bool savesFile = false;
 
 protected:
-    QString ChooseExportFile() override
+    QString RunExportDialog(QFileDialog& dialog) override
     {
         ++dialogs;
+        startFolder = dialog.directory().absolutePath();
+        nameFilters = dialog.nameFilters();
+        defaultSuffix = dialog.defaultSuffix();
+        savesFile = dialog.acceptMode() == QFileDialog::AcceptSave;
         return exportFile;
     }
+};
+
+// Points HOME at another folder for as long as it lives.
+class HomeFolderSwitch {
+public:
+    explicit HomeFolderSwitch(const std::string& folder) : m_before(qgetenv("HOME")) { qputenv("HOME", folder.c_str()); }
+    ~HomeFolderSwitch() { qputenv("HOME", m_before); }
+
+private:
+    QByteArray m_before;
 };
 
 class LogSheetsTest : public ::testing::Test {
@@ -137,6 +159,28 @@ TEST_F(LogSheetsTest, TheExportWritesWhatThePageShowsAndReportsAFailedFile)
     Click(page, "spSkinButton66");
     EXPECT_EQ(host.errorBoxes, (std::vector<QString>{"Failed to create file. No such file or directory"}));
     EXPECT_EQ(host.informationBoxes.size(), 1u);
+}
+
+// The save dialog opens in the operator's home folder, not in the folder the
+// program runs from.
+TEST_F(LogSheetsTest, TheExportDialogStartsInTheHomeFolder)
+{
+    AddBroadcastLog("Group Broadcast", "01", "");
+    AnsweredBroadcastLogSheet page(host, nullptr);
+    host.AddPage(page, "BroadcastLogSheet");
+    host.ShowPage("BroadcastLogSheet");
+    test::TempFolder home;
+    const HomeFolderSwitch homeSwitch(home.Path());
+    const QString homePath = QDir(QString::fromStdString(home.Path())).absolutePath();
+    ASSERT_NE(homePath.toStdString(), QDir::currentPath().toStdString());
+    page.exportFile = QString::fromStdString(host.Folder().File("records.csv"));
+    Click(page, "spSkinButton66");
+    EXPECT_EQ(page.dialogs, 1);
+    EXPECT_EQ(page.startFolder.toStdString(), homePath.toStdString());
+    EXPECT_TRUE(page.savesFile);
+    EXPECT_EQ(page.nameFilters, QStringList{"CSV files (*.csv)"});
+    EXPECT_EQ(page.defaultSuffix, "csv");
+    EXPECT_EQ(host.informationBoxes, (std::vector<QString>{"Export completed."}));
 }
 
 // A file chosen in the save dialog that belongs to the program is refused in an error box.

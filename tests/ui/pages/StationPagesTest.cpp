@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -170,33 +171,137 @@ TEST_F(StationPagesTest, GroupNamePageStoresEachEditAndRestoresAFailedOne)
     grid->item(3, 1)->setText("Never stored");
     EXPECT_EQ(grid->item(3, 1)->text(), "Group 04");
     ASSERT_EQ(host.informationBoxes.size(), 1u);
-    EXPECT_EQ(host.informationBoxes[0], "write data error: refused");
+    EXPECT_EQ(host.informationBoxes[0], "write data error: refused\nPress Escape to keep the stored name.");
 
     Screenshots(page, "GroupInfoSheet", 520, 560);
     EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), "Group Name");
 }
 
-// A refused name is said, the cell keeps the stored one, and what was typed
-// waits in the cell's editor to be mended.
-TEST_F(StationPagesTest, GroupNamePageKeepsARefusedNameInTheEditor)
+// The name editor of the group at `row`, when it is open.
+QLineEdit* NameEditor(QTableWidget& grid, int row)
+{
+    return qobject_cast<QLineEdit*>(grid.indexWidget(grid.model()->index(row, GroupInfoSheet::kNameColumn)));
+}
+
+// Whether the name editor of `row` lies inside its cell and the grid's visible area.
+::testing::AssertionResult NameEditorInsideGrid(QTableWidget& grid, int row)
+{
+    QLineEdit* editor = NameEditor(grid, row);
+    if (editor == nullptr)
+        return ::testing::AssertionFailure() << "no editor";
+    const QRect cell = grid.visualRect(grid.model()->index(row, GroupInfoSheet::kNameColumn));
+    const QRect bounds = cell.intersected(grid.viewport()->rect());
+    if (bounds.contains(editor->geometry()))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "editor x " << editor->geometry().left() << ".." << editor->geometry().right()
+                                         << ", cell and view x " << bounds.left() << ".." << bounds.right();
+}
+
+void PressKeys(QWidget& widget, Qt::Key key, const QString& text, int count)
+{
+    for (int press = 0; press < count; ++press) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(&widget, &event);
+    }
+}
+
+// A refused name is said once per typed text, with how to leave the editor,
+// though each click outside the editor ends the edit again; the cell keeps
+// the stored name, and what was typed waits in the cell's editor, inside the
+// grid, to be mended or left with Escape.
+TEST_F(StationPagesTest, GroupNamePageSaysARefusalOncePerTextAndKeepsTheEditorInTheGrid)
 {
     GroupInfoSheet page(host, nullptr);
     host.AddPage(page, "GroupInfoSheet");
+    // Wide: the grid's visible area reaches far past the name column.
+    page.resize(900, 560);
+    page.show();
     host.ShowPage("GroupInfoSheet");
     auto* grid = Find<QTableWidget>(page, "spSkinStringGrid6");
-    const QString tooLong(65, 'x');
-    for (const QString& typed : {QString("  "), tooLong}) {
-        host.informationBoxes.clear();
-        grid->item(4, 1)->setText(typed);
+    const auto clickElsewhere = [grid] {
+        grid->setCurrentCell(9, GroupInfoSheet::kNameColumn);
         QCoreApplication::processEvents();
-        EXPECT_EQ(grid->item(4, 1)->text(), "Group 05");
-        EXPECT_EQ(host.informationBoxes.size(), 1u);
-        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(4, 1)));
-        ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(editor->text(), typed);
+    };
+    const QString tooLong(65, 'x');
+    struct Texts {
+        const char* empty;
+        const char* tooLong;
+    };
+    const Texts texts[] = {
+        {"The group name cannot be empty.\nPress Escape to keep the stored name.",
+         "Group Name may hold at most 64 characters.\nPress Escape to keep the stored name."},
+        {"群組名稱不能空白\n按Esc鍵可保留原來儲存的名稱", "群組名稱最多只能有64個字\n按Esc鍵可保留原來儲存的名稱"},
+    };
+    QString stored = "Group 05";
+    for (const int language : {0, 1}) {
+        host.SetLanguage(language);
+        page.SetLanguageTexts(language);
+        host.informationBoxes.clear();
+        const std::vector<QString> empty{QString::fromUtf8(texts[language].empty)};
+        grid->item(4, 1)->setText("  ");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(host.informationBoxes, empty);
+        EXPECT_EQ(grid->item(4, 1)->text(), stored);
+        ASSERT_NE(NameEditor(*grid, 4), nullptr);
+        EXPECT_EQ(NameEditor(*grid, 4)->text(), "  ");
+
+        // The same text again, at each click elsewhere: the editor opens again without a word.
+        clickElsewhere();
+        clickElsewhere();
+        EXPECT_EQ(host.informationBoxes, empty);
+        ASSERT_NE(NameEditor(*grid, 4), nullptr);
+        EXPECT_EQ(NameEditor(*grid, 4)->text(), "  ");
+
+        // Another text is said.
+        NameEditor(*grid, 4)->setText(tooLong);
+        clickElsewhere();
+        ASSERT_EQ(host.informationBoxes.size(), 2u);
+        EXPECT_EQ(host.informationBoxes[1], QString::fromUtf8(texts[language].tooLong));
+        ASSERT_NE(NameEditor(*grid, 4), nullptr);
+        EXPECT_EQ(NameEditor(*grid, 4)->text(), tooLong);
+        EXPECT_TRUE(NameEditorInsideGrid(*grid, 4)) << "opened again";
+        PressKeys(*NameEditor(*grid, 4), Qt::Key_Y, "y", 20);
+        EXPECT_TRUE(NameEditorInsideGrid(*grid, 4)) << "typed on";
+        NameEditor(*grid, 4)->setText(tooLong);
+        test::SavePageScreenshot(page, "GroupInfoSheet-refused", language);
+
+        // Escape leaves the stored name; the same text refused later is said again.
+        ASSERT_NE(NameEditor(*grid, 4), nullptr);
+        PressKeys(*NameEditor(*grid, 4), Qt::Key_Escape, "", 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(NameEditor(*grid, 4), nullptr);
+        EXPECT_EQ(grid->item(4, 1)->text(), stored);
+        EXPECT_EQ(host.informationBoxes.size(), 2u);
+        grid->item(4, 1)->setText(tooLong);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(host.informationBoxes.size(), 3u);
+
+        // A name that passes is stored at once and the editor stays closed.
+        stored = language == 1 ? QString::fromUtf8("大廳") : "Hall 5";
+        ASSERT_NE(NameEditor(*grid, 4), nullptr);
+        NameEditor(*grid, 4)->setText(stored);
+        clickElsewhere();
+        EXPECT_EQ(host.informationBoxes.size(), 3u);
+        EXPECT_EQ(NameEditor(*grid, 4), nullptr);
+        EXPECT_EQ(grid->item(4, 1)->text(), stored);
+        EXPECT_EQ(Database().Query("SELECT Name FROM GroupInfo WHERE GroupID='05'")[0].Text(0), stored.toStdString());
     }
-    Screenshots(page, "GroupInfoSheet-refused", 520, 560);
-    EXPECT_EQ(Database().Query("SELECT Name FROM GroupInfo WHERE GroupID='05'")[0].Text(0), "Group 05");
+
+    // Narrow: the name column reaches past the visible area, and the editor stops at its edge.
+    page.resize(320, 560);
+    QCoreApplication::processEvents();
+    grid->item(6, 1)->setText(tooLong);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(NameEditorInsideGrid(*grid, 6));
+    test::SavePageScreenshot(page, "GroupInfoSheet-refused-narrow", 1);
+
+    // The refusals as the window's information box shows them.
+    for (const int language : {0, 1}) {
+        const QString text = QString::fromUtf8(texts[language].tooLong);
+        QMessageBox box(QMessageBox::Information, "Zelmora", text, QMessageBox::Ok);
+        test::SavePageScreenshot(box, "GroupInfoSheet-refusal-box", language);
+        EXPECT_TRUE(test::InstalledFontCovers(text));
+    }
 }
 
 TEST_F(StationPagesTest, MembersPageMovesDroppedStations)

@@ -2,6 +2,7 @@
 
 #include "config/NewConfigFile.h"
 #include "platform/PasswordHash.h"
+#include "support/OutsideWriteTransaction.h"
 #include "ui/pages/FakePageHost.h"
 #include "ui/pages/GridTextFit.h"
 #include "ui/pages/PageScreenshot.h"
@@ -175,6 +176,67 @@ TEST_F(SysUserInfoSheetTest, AnAccountGoneMeanwhileLeavesTheGrid)
         sheet.SetLanguageTexts(language);
         test::SavePageScreenshot(sheet, "SysUserInfoSheet-gone", language);
     }
+}
+
+// A change the database refuses while another program holds its write lock
+// keeps the page modifying what was typed, so Save stores it once the lock is
+// gone; Cancel after a refusal shows the row as stored.
+TEST_F(SysUserInfoSheetTest, AModifyTheLockedDatabaseRefusesKeepsTheTypedValuesForARetry)
+{
+    const std::string path = host.Core().GetConfigDatabase().FilePath();
+    SelectRow(1);
+    sheet.spSkinButton11->click();
+    sheet.spSkinEdit3->setText("Renamed");
+    sheet.spSkinPasswordEdit2->setText("Fresh-pw");
+    sheet.spSkinCheckBox1->setChecked(false);
+    sheet.spSkinEdit4->setText("new note");
+    {
+        test::OutsideWriteTransaction outside(path);
+        sheet.spSkinButton7->click();
+        EXPECT_EQ(host.informationBoxes.back(), "The account was not saved.\nwrite data error: database is locked");
+        EXPECT_EQ(Buttons(), kEditing);
+        EXPECT_TRUE(sheet.spSkinGroupBox2->isEnabled());
+        EXPECT_FALSE(sheet.spSkinEdit2->isEnabled());
+        EXPECT_EQ(sheet.spSkinEdit2->text(), "op");
+        EXPECT_EQ(sheet.spSkinEdit3->text(), "Renamed");
+        EXPECT_EQ(sheet.spSkinPasswordEdit2->text(), "Fresh-pw");
+        EXPECT_FALSE(sheet.spSkinCheckBox1->isChecked());
+        EXPECT_EQ(sheet.spSkinEdit4->text(), "new note");
+        EXPECT_EQ(Cell(1, 1), "Name op");
+        for (const int language : {0, 1}) {
+            host.SetLanguage(language);
+            sheet.SetLanguageTexts(language);
+            test::SavePageScreenshot(sheet, "SysUserInfoSheet-refused-modify", language);
+        }
+        host.SetLanguage(0);
+        sheet.SetLanguageTexts(0);
+    }
+    sheet.spSkinButton7->click();
+    EXPECT_EQ(host.informationBoxes.back(), "Successfully modified.");
+    EXPECT_EQ(Buttons(), kBrowse);
+    EXPECT_EQ(Cell(1, 1), "Renamed");
+    EXPECT_EQ(Cell(1, 3), "No");
+    EXPECT_EQ(Cell(1, 4), "new note");
+    const std::string stored = host.Core()
+                                   .GetConfigDatabase()
+                                   .Query("SELECT UserPassword FROM SysUserInfo WHERE UserID='op'")
+                                   .at(0)
+                                   .Text(0);
+    EXPECT_EQ(CheckPassword("Fresh-pw", stored), PasswordCheck::Match);
+
+    SelectRow(1);
+    sheet.spSkinButton11->click();
+    sheet.spSkinEdit3->setText("Never stored");
+    {
+        test::OutsideWriteTransaction outside(path);
+        sheet.spSkinButton7->click();
+        EXPECT_EQ(Buttons(), kEditing);
+    }
+    sheet.spSkinButton8->click();
+    EXPECT_EQ(Buttons(), kBrowse);
+    SelectRow(1);
+    EXPECT_EQ(sheet.spSkinEdit3->text(), "Renamed");
+    EXPECT_EQ(Cell(1, 1), "Renamed");
 }
 
 // New mode as the operator meets it: the lowest role and enabled.
