@@ -91,7 +91,7 @@ public:
     void PostWindowMessage(int message, int seat) override;
     void ShowInformation(const std::string& text) override;
     int GetLanguage() const override { return m_language; }
-    void CallerPasswordChecked(const std::string& address, bool proved) override;
+    void CallerPasswordChecked(const std::string& address, int port, bool proved) override;
     PBX_INFO GetPbxInfo() const override;
     void SetPbxRegisterState(int registerState, const std::string& registerText) override;
     EARTHQUAKE_WARNING GetEarthquake() const override;

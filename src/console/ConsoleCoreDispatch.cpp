@@ -410,15 +410,15 @@ bool ConsoleCore::MayTakeSeat(const ReceivedDatagram& datagram)
     if (nonce.empty() ||
         m_challengeNonces->FindPubKey(nonce, datagram.remoteIP) == NonceKeyCache::NonceState::Unknown)
         return false;
-    return m_callerSeats.MayTakeSeat(datagram.remoteIP, datagram.callID, datagram.fromTag,
+    return m_callerSeats.MayTakeSeat(datagram.remoteIP, datagram.remotePort, datagram.callID, datagram.fromTag,
                                      [this](const std::string& callID, const std::string& fromTag) {
                                          return FindIndexByCallID(callID, fromTag) >= 0;
                                      });
 }
 
-void ConsoleCore::CallerPasswordChecked(const std::string& address, bool proved)
+void ConsoleCore::CallerPasswordChecked(const std::string& address, int port, bool proved)
 {
-    m_callerSeats.PasswordChecked(address, proved);
+    m_callerSeats.PasswordChecked(address, port, proved);
 }
 
 // The session's challenge, without a session: the nonce is recorded before

@@ -166,7 +166,7 @@ void CallSession::ProcessCallerInvite(const std::string& remoteIP, int remotePor
         ProcessPbxInvite();
         return;
     }
-    ProcessAccountInvite(remoteIP);
+    ProcessAccountInvite(remoteIP, remotePort);
 }
 
 // The broadcast kind of the dialled number: a group first, then a station; 0 for neither.
@@ -222,7 +222,7 @@ void CallSession::ProcessPbxInvite()
 // the same password, without asking anyone. A nonce of ours with an empty or
 // missing response is a wrong password like any other: the seat it took is
 // judged, so that its sender meets the console's penalty.
-void CallSession::ProcessAccountInvite(const std::string& remoteIP)
+void CallSession::ProcessAccountInvite(const std::string& remoteIP, int remotePort)
 {
     const SipProxyAuthorizationHeader& credentials = RecvProxyAuthorization;
     const std::string nonce = credentials.GetNonce();
@@ -240,7 +240,7 @@ void CallSession::ProcessAccountInvite(const std::string& remoteIP)
                                                             credentials.GetCnonce(), credentials.GetNc());
     // A right answer on a stale or already used nonce proves nothing: it may be a copy of another's request.
     if (m_wiring.Console != nullptr && (accepted || !verified))
-        m_wiring.Console->CallerPasswordChecked(remoteIP, accepted);
+        m_wiring.Console->CallerPasswordChecked(remoteIP, remotePort, accepted);
     if (!accepted) {
         ChallengeCaller(verified);
         return;

@@ -598,7 +598,7 @@ TEST_F(DispatchTest, AStrangerWithOurNonceHoldsOneSeatAndNoneForAWhileAfterAWron
     EXPECT_EQ(1, SeatsTaken());
 
     // The first call's session found the password wrong and freed the seat.
-    tables.core.CallerPasswordChecked("127.0.0.1", false);
+    tables.core.CallerPasswordChecked("127.0.0.1", peer.Port(), false);
     tables.FreeAllSeats();
     clock.SetElapsedMs(clock.GetMilliseconds() + CallerSeatLimits::PenaltyMs - 1);
     EXPECT_FALSE(strangerSeated("penalised"));
@@ -610,7 +610,7 @@ TEST_F(DispatchTest, AStrangerWithOurNonceHoldsOneSeatAndNoneForAWhileAfterAWron
     EXPECT_EQ("SIP/2.0 407 Authorization Required", AnswerTo(peer));
 
     // Its password accepted, the caller may hold every seat.
-    tables.core.CallerPasswordChecked("127.0.0.1", true);
+    tables.core.CallerPasswordChecked("127.0.0.1", peer.Port(), true);
     for (int seat = 2; seat <= ConsoleTables::kSessions; ++seat)
         EXPECT_TRUE(strangerSeated("proved-" + std::to_string(seat)));
     EXPECT_EQ(ConsoleTables::kSessions, SeatsTaken());
@@ -618,7 +618,7 @@ TEST_F(DispatchTest, AStrangerWithOurNonceHoldsOneSeatAndNoneForAWhileAfterAWron
     for (const std::string trusted : {"127.0.0.10", "127.0.0.8"}) {
         SCOPED_TRACE(trusted);
         tables.FreeAllSeats();
-        tables.core.CallerPasswordChecked(trusted, false);
+        tables.core.CallerPasswordChecked(trusted, peer.Port(), false);
         for (int seat = 1; seat <= ConsoleTables::kSessions; ++seat)
             EXPECT_TRUE(seated(trusted + "-" + std::to_string(seat), trusted));
         EXPECT_EQ(ConsoleTables::kSessions, SeatsTaken());

@@ -268,6 +268,10 @@ TEST(CallerInviteTest, TheConsoleIsToldEveryVerdictOnACallersPassword)
         const Verdicts checks = harness.console.PasswordChecks();
         EXPECT_EQ(c.told, Verdicts(checks.begin() + static_cast<std::ptrdiff_t>(before), checks.end()));
     }
+    // The verdict names the port too: another port of the address is another caller.
+    Probe::SetLegState(*harness.session, CALLER_INDEX, INCOMING);
+    harness.FromCaller(Invite(Credentials("ata1", "wrong", nonce)), kAta, 5072);
+    EXPECT_EQ(5072, harness.console.PasswordCheckPorts().back());
 
 
     CallerHarness later;
