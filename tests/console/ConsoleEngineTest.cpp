@@ -311,6 +311,8 @@ TEST(ConsoleEngineTest, ALineKeepsItsSeatsWhileAnotherPortOfItsAddressSendsWrong
     AccountCaller stranger(engine, "127.0.0.4");
     ASSERT_EQ("SIP/2.0 407 Authorization Required", line.Call("line-ask", ""));
     ASSERT_EQ("SIP/2.0 100 Trying", line.Call("line-login", "secret"));
+    // Until its ACK has freed it, the login's seat is the address's one seat.
+    ASSERT_TRUE(WaitFor([&] { return engine.EverySessionIdle(); }));
     ASSERT_EQ("SIP/2.0 407 Authorization Required", stranger.Call("stranger-ask", ""));
 
     ZoneTimeData& clock = engine.core.GetZoneTime();
