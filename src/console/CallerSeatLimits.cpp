@@ -29,10 +29,10 @@ bool CallerSeatLimits::MayTakeSeat(const std::string& address, int port, const s
         return true;
     if (m_penalties.Find(address) != nullptr)
         return false;
-    const SeatClaim* claim = m_seatClaims.Find(address);
-    if (claim != nullptr && seatHeld(claim->callID, claim->fromTag))
+    const uint64_t* claim = m_seatClaims.Find(address);
+    if (claim != nullptr && seatHeld(*claim))
         return false;
-    m_seatClaims.Put(address, {callID, fromTag}, now);
+    m_seatClaims.Put(address, CallDigest(callID, fromTag), now);
     return true;
 }
 
@@ -57,6 +57,15 @@ size_t CallerSeatLimits::GetCount()
 {
     const std::lock_guard guard(m_lock);
     return m_penalties.GetCount() + m_proofs.GetCount() + m_seatClaims.GetCount();
+}
+
+// Each value hashed on its own, so that no split of one text into Call-ID
+// and tag stands for another.
+uint64_t CallerSeatLimits::CallDigest(const std::string& callID, const std::string& fromTag)
+{
+    const uint64_t callHash = std::hash<std::string>{}(callID);
+    const uint64_t tagHash = std::hash<std::string>{}(fromTag);
+    return callHash ^ (tagHash + 0x9e3779b97f4a7c15ULL + (callHash << 6) + (callHash >> 2));
 }
 
 int64_t CallerSeatLimits::ForgetExpiredLocked()

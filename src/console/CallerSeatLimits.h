@@ -15,7 +15,9 @@
 //
 // Every table holds at most `capacity` entries and forgets the oldest
 // first; a penalty and a proof are forgotten when their time is over. An
-// entry forgotten early is merely limited again, or served one seat.
+// entry forgotten early is merely limited again, or served one seat. A
+// claim keeps its call by a 64-bit digest of the Call-ID and From tag, so
+// each entry has one size however long the values a stranger sends.
 //
 // The receive thread asks, the session threads tell: one lock guards it.
 
@@ -37,8 +39,8 @@ public:
     static constexpr int64_t ProofLifeMs = 3'600'000;
     static constexpr size_t DefaultCapacity = 10'000;
 
-    // Whether a call (Call-ID, From tag) still holds the seat it was given.
-    using SeatHeld = std::function<bool(const std::string& callID, const std::string& fromTag)>;
+    // Whether the call of the digest (CallDigest) still holds the seat it was given.
+    using SeatHeld = std::function<bool(uint64_t callDigest)>;
 
     explicit CallerSeatLimits(const ZoneTimeData& clock, size_t capacity = DefaultCapacity);
 
@@ -54,11 +56,11 @@ public:
     // Entries kept in all tables together.
     size_t GetCount();
 
+    // The digest by which a claim knows its call. Two calls share one only
+    // by chance, and then the claim is merely taken as held.
+    static uint64_t CallDigest(const std::string& callID, const std::string& fromTag);
+
 private:
-    struct SeatClaim {
-        std::string callID;
-        std::string fromTag;
-    };
 
     // Call with the lock held: forgets the penalties and proofs whose time is over.
     int64_t ForgetExpiredLocked();
@@ -67,7 +69,7 @@ private:
     std::mutex m_lock;
     RecentAddresses<bool> m_penalties;         // by address
     RecentAddresses<bool> m_proofs;            // by address and port
-    RecentAddresses<SeatClaim> m_seatClaims;   // by address
+    RecentAddresses<uint64_t> m_seatClaims;    // by address: the digest of its call
 };
 
 } // namespace zelmora

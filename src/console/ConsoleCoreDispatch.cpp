@@ -411,9 +411,7 @@ bool ConsoleCore::MayTakeSeat(const ReceivedDatagram& datagram)
         m_challengeNonces->FindPubKey(nonce, datagram.remoteIP) == NonceKeyCache::NonceState::Unknown)
         return false;
     return m_callerSeats.MayTakeSeat(datagram.remoteIP, datagram.remotePort, datagram.callID, datagram.fromTag,
-                                     [this](const std::string& callID, const std::string& fromTag) {
-                                         return FindIndexByCallID(callID, fromTag) >= 0;
-                                     });
+                                     [this](uint64_t callDigest) { return CallerCallInHand(callDigest); });
 }
 
 void ConsoleCore::CallerPasswordChecked(const std::string& address, int port, bool proved)

@@ -18,22 +18,24 @@ protected:
     static constexpr int kPort = 5060;
 
     // The calls that hold their seats, as the console's dialog look-up would find them.
-    bool Held(const std::string& callID, const std::string&) const { return held.count(callID) != 0; }
-    bool Ask(const std::string& address, const std::string& callID, int port = kPort)
+    bool Ask(const std::string& address, const std::string& callID, int port = kPort,
+             const std::string& fromTag = "tag")
     {
-        const bool may = limits.MayTakeSeat(address, port, callID, "tag", [this](const std::string& call,
-                                                                                 const std::string& t) {
-            return Held(call, t);
-        });
+        const bool may = limits.MayTakeSeat(address, port, callID, fromTag,
+                                            [this](uint64_t call) { return held.count(call) != 0; });
         if (may)
-            held.insert(callID);
+            held.insert(CallerSeatLimits::CallDigest(callID, fromTag));
         return may;
+    }
+    void Release(const std::string& callID, const std::string& fromTag = "tag")
+    {
+        held.erase(CallerSeatLimits::CallDigest(callID, fromTag));
     }
     void AdvanceMs(int64_t ms) { clock.SetElapsedMs(clock.GetMilliseconds() + ms); }
 
     ZoneTimeData clock;
     CallerSeatLimits limits{clock, kCapacity};
-    std::set<std::string> held;
+    std::set<uint64_t> held;
 };
 
 } // namespace
@@ -91,11 +93,11 @@ TEST_F(CallerSeatLimitsTest, AProvedPortKeepsItsSeatsWhileAnotherPortOfItsAddres
     EXPECT_TRUE(Ask(address, "line-1", kLine));
     EXPECT_TRUE(Ask(address, "other-line", kOtherLine));
     EXPECT_FALSE(Ask(address, "stranger-0", kStranger)) << "the other line's call holds the unproved seat";
-    held.erase("other-line");
+    Release("other-line");
     for (int round = 1; round <= 5; ++round) {
         SCOPED_TRACE(round);
         EXPECT_TRUE(Ask(address, "stranger-" + std::to_string(round), kStranger));
-        held.erase("stranger-" + std::to_string(round));
+        Release("stranger-" + std::to_string(round));
         limits.PasswordChecked(address, kStranger, false);
         EXPECT_FALSE(Ask(address, "stranger-again-" + std::to_string(round), kStranger));
         EXPECT_FALSE(Ask(address, "other-line-" + std::to_string(round), kOtherLine));
@@ -139,7 +141,38 @@ TEST_F(CallerSeatLimitsTest, AskingAndTellingFromSeveralThreadsAtOnce)
     });
     for (int index = 0; index < 5'000; ++index)
         limits.MayTakeSeat("10.0.1." + std::to_string(index % 300), kPort, std::to_string(index), "tag",
-                           [](const std::string&, const std::string&) { return true; });
+                           [](uint64_t) { return true; });
     teller.join();
     EXPECT_LE(limits.GetCount(), 3 * kCapacity);
+}
+
+// A claim keeps its call by a digest of fixed size, whatever the lengths of
+// the Call-ID and From tag: a call of 30 kB values is known as held and as
+// freed like any other, and calls that differ only at their last byte, or
+// only in where the Call-ID ends and the tag begins, are told apart.
+TEST_F(CallerSeatLimitsTest, AClaimKnowsItsCallByADigestWhateverTheLengthOfItsValues)
+{
+    const std::string longCall(30'000, 'c');
+    const std::string longTag(30'000, 't');
+    EXPECT_TRUE(Ask("10.0.0.4", longCall, kPort, longTag));
+    EXPECT_FALSE(Ask("10.0.0.4", longCall.substr(1) + "d", kPort, longTag));
+    Release(longCall, longTag);
+    EXPECT_TRUE(Ask("10.0.0.4", "short", kPort, "tag"));
+
+    struct Pair {
+        std::string callID;
+        std::string fromTag;
+    };
+    const std::pair<Pair, Pair> different[] = {
+        {{longCall, longTag}, {longCall.substr(1) + "d", longTag}},
+        {{longCall, longTag}, {longCall, longTag.substr(1) + "u"}},
+        {{"ab", "c"}, {"a", "bc"}},
+        {{"call", "tag"}, {"tag", "call"}},
+        {{"", "x"}, {"x", ""}},
+    };
+    for (const auto& [one, other] : different) {
+        SCOPED_TRACE(one.callID.substr(0, 8) + "/" + one.fromTag.substr(0, 8));
+        EXPECT_NE(CallerSeatLimits::CallDigest(one.callID, one.fromTag),
+                  CallerSeatLimits::CallDigest(other.callID, other.fromTag));
+    }
 }
