@@ -399,8 +399,9 @@ void ConsoleCore::RouteInvite(const ReceivedDatagram& datagram)
 // issued to its address (a stale one too: the session tells it so). Anyone
 // else must log in first, and is challenged here: a stranger's flood of
 // INVITEs costs no seat, so pages, schedules and alarms still find one.
-// Anyone may ask for a nonce, so until its password has been accepted such
-// a caller holds one seat at most, and none for a while after a wrong one.
+// Anyone may ask for a nonce, so until its password has been accepted from
+// its address and port such a caller holds one seat at most, and none for a
+// while after a wrong one from its address.
 bool ConsoleCore::MayTakeSeat(const ReceivedDatagram& datagram)
 {
     if (m_challengeNonces == nullptr || datagram.remoteIP == GetPbxInfo().ServerIP ||
