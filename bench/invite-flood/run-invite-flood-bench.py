@@ -3,9 +3,10 @@
 
 Starts the bench server (invite_flood_bench_server from the build folder): a
 console engine with five call sessions, the trusted peer host 127.0.0.8 and
-station "301", for which this script answers on 127.0.0.1. A stranger on
-127.0.0.5 sends INVITEs without credentials at the rate asked for (each with
-its own Call-ID and an offer, never acknowledging anything), while the peer
+station "301", for which this script answers on 127.0.0.1. Strangers on
+127.0.0.20, 127.0.0.21, ... (--strangers, one by default) each send INVITEs
+without credentials at the rate asked for (each with its own Call-ID and an
+offer, never acknowledging anything), while the peer
 host pages station 301 every interval: its INVITE, after the 200 its ACK and
 a second of audio, then its BYE. The peer sends each INVITE once (no
 retransmission), so a page counts as served only when its first INVITE is
@@ -13,15 +14,17 @@ answered 200, and as heard when the station received audio during it. The
 flood stops when the pages are done, or at the latest after
 --pages * --interval + 20 s; nothing runs longer.
 
-With --nonce the stranger first asks for a challenge and then sends every
+With --nonce each stranger first asks for a challenge and then sends every
 INVITE with credentials for the account "ata1" that carry the nonce it got
-and a wrong response.
+and a wrong response; with --empty-response the same credentials carry an
+empty response (response="").
 
 Reports the pages served and heard, the first answers the refused pages got
-(486: no seat), and what the stranger got back (407 challenges, 486).
+(486: no seat), and what the strangers got back together (407 challenges, 486).
 
     cmake -S . -B build -DZELMORA_BENCH=ON && cmake --build build --target invite_flood_bench_server
-    bench/invite-flood/run-invite-flood-bench.py [--build build] [--rate 5000] [--pages 10] [--interval 1] [--nonce]
+    bench/invite-flood/run-invite-flood-bench.py [--build build] [--rate 5000] [--strangers 1] [--pages 10]
+        [--interval 1] [--nonce | --empty-response]
 """
 
 import argparse
@@ -37,7 +40,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PEER = "127.0.0.8"
-STRANGER = "127.0.0.5"
+FIRST_STRANGER = 20  # the strangers' addresses are 127.0.0.20 on
 STATION = "127.0.0.1"
 PAGE_SECONDS = 8
 TALK_SECONDS = 1.0
@@ -61,10 +64,10 @@ def invite(server_port, local, local_port, call_id, tag, rtp_port, credentials="
                len(body), body))
 
 
-def wrong_credentials(nonce):
+def wrong_credentials(nonce, response="0" * 32):
     """Credentials for the account "ata1" with a nonce of the server's and a response that is wrong."""
     return ('Proxy-Authorization: Digest username="ata1", realm="127.0.0.1", nonce="%s", '
-            'uri="sip:301@127.0.0.1", response="%s", algorithm=MD5\r\n' % (nonce, "0" * 32))
+            'uri="sip:301@127.0.0.1", response="%s", algorithm=MD5\r\n' % (nonce, response))
 
 
 def nonce_of(message):
@@ -151,11 +154,12 @@ class Station:
 
 
 class Flood(threading.Thread):
-    """The stranger: INVITEs at `rate` a second until stopped or `count` are sent, each with `credentials`;
-    counts what comes back."""
+    """A stranger at `address`: INVITEs at `rate` a second until stopped or `count` are sent, each with
+    `credentials`; counts what comes back."""
 
-    def __init__(self, server_port, rate, count):
+    def __init__(self, address, server_port, rate, count):
         super().__init__(daemon=True)
+        self.address = address
         self.server_port = server_port
         self.rate = rate
         self.count = count
@@ -164,13 +168,13 @@ class Flood(threading.Thread):
         self.answers = collections.Counter()
         self.stop = threading.Event()
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.bind((STRANGER, 0))
+        self.sock.bind((address, 0))
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4 << 20)
 
     def ask_for_nonce(self):
         """One INVITE without credentials; the challenge's nonce, "" when none came within 2 s."""
         port = self.sock.getsockname()[1]
-        self.sock.sendto(invite(self.server_port, STRANGER, port, "ask", "ask", 4000).encode(),
+        self.sock.sendto(invite(self.server_port, self.address, port, "ask", "ask", 4000).encode(),
                          ("127.0.0.1", self.server_port))
         self.sock.settimeout(2.0)
         try:
@@ -187,7 +191,7 @@ class Flood(threading.Thread):
             due = int((time.monotonic() - started) * self.rate)
             while self.sent < min(due, self.count):
                 call_id = "flood-%d" % self.sent
-                self.sock.sendto(invite(self.server_port, STRANGER, port, call_id, call_id, 4000,
+                self.sock.sendto(invite(self.server_port, self.address, port, call_id, call_id, 4000,
                                         self.credentials).encode(), ("127.0.0.1", self.server_port))
                 self.sent += 1
             self.read_answers()
@@ -306,12 +310,18 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--server", help="the server program (default: the one in the build folder)")
-    parser.add_argument("--rate", type=int, default=5000, help="the stranger's INVITEs per second (0: no flood)")
+    parser.add_argument("--rate", type=int, default=5000, help="each stranger's INVITEs per second (0: no flood)")
+    parser.add_argument("--strangers", type=int, default=1, help="strangers, each on its own address")
     parser.add_argument("--pages", type=int, default=10)
     parser.add_argument("--interval", type=float, default=1.0, help="seconds from one page's start to the next")
-    parser.add_argument("--nonce", action="store_true",
-                        help="the stranger's INVITEs carry a nonce of the server's and a wrong response")
+    credentials = parser.add_mutually_exclusive_group()
+    credentials.add_argument("--nonce", action="store_true",
+                             help="the strangers' INVITEs carry a nonce of the server's and a wrong response")
+    credentials.add_argument("--empty-response", action="store_true",
+                             help="the strangers' INVITEs carry a nonce of the server's and an empty response")
     options = parser.parse_args()
+    if not 1 <= options.strangers <= 200:
+        sys.exit("--strangers: 1 to 200")
 
     station = Station()
     server = subprocess.Popen([options.server or find_server(options.build), str(station.port)],
@@ -319,14 +329,17 @@ def main():
     try:
         port = int(server.stdout.readline().split()[1])
         limit = options.pages * options.interval + 20
-        flood = Flood(port, options.rate, int(options.rate * limit))
-        if options.rate > 0 and options.nonce:
-            nonce = flood.ask_for_nonce()
-            if not nonce:
-                sys.exit("the stranger got no challenge")
-            flood.credentials = wrong_credentials(nonce)
-        if options.rate > 0:
+        floods = [Flood("127.0.0.%d" % (FIRST_STRANGER + index), port, options.rate, int(options.rate * limit))
+                  for index in range(options.strangers)] if options.rate > 0 else []
+        for flood in floods:
+            if options.nonce or options.empty_response:
+                nonce = flood.ask_for_nonce()
+                if not nonce:
+                    sys.exit("the stranger at %s got no challenge" % flood.address)
+                flood.credentials = wrong_credentials(nonce, "" if options.empty_response else "0" * 32)
+        for flood in floods:
             flood.start()
+        if floods:
             time.sleep(1.0)  # the flood is under way before the first page
         peer = Peer(port, station)
         results = []
@@ -334,14 +347,17 @@ def main():
             started = time.monotonic()
             results.append(peer.page(number))
             peer.receive(started + options.interval)
-        flood.stop.set()
-        if options.rate > 0:
+        answers = collections.Counter()
+        for flood in floods:
+            flood.stop.set()
             flood.join(timeout=10)
+            answers.update(flood.answers)
         served = sum(1 for _, final, _ in results if final == 200)
         heard = sum(1 for _, final, packets in results if final == 200 and packets > 0)
-        print("stranger: %d INVITEs at %d/s%s, answers %s" % (flood.sent, options.rate,
-                                                             " with a nonce" if options.nonce else "",
-                                                             dict(sorted(flood.answers.items()))))
+        mode = (" with a nonce" if options.nonce else
+                " with a nonce and an empty response" if options.empty_response else "")
+        print("strangers: %d, %d INVITEs at %d/s each%s, answers %s"
+              % (len(floods), sum(flood.sent for flood in floods), options.rate, mode, dict(sorted(answers.items()))))
         print("trusted pages served at their first INVITE: %d of %d, heard: %d" % (served, options.pages, heard))
         print("first and final answers, packets heard, of the pages: %s"
               % ", ".join("%d/%d/%d" % result for result in results))

@@ -48,9 +48,9 @@ public:
     virtual int GetLanguage() const = 0;
 
     // A caller session's verdict on the digest credentials of a caller at
-    // the address (an account's password): the receive routine gives seats
-    // to that address by it.
-    virtual void CallerPasswordChecked(const std::string& address, bool proved) = 0;
+    // the address and port (an account's password): the receive routine
+    // gives seats to that address and port by it.
+    virtual void CallerPasswordChecked(const std::string& address, int port, bool proved) = 0;
 
     // The PBX login and voice menu, as a copy.
     virtual PBX_INFO GetPbxInfo() const = 0;

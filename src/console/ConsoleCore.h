@@ -91,7 +91,7 @@ public:
     void PostWindowMessage(int message, int seat) override;
     void ShowInformation(const std::string& text) override;
     int GetLanguage() const override { return m_language; }
-    void CallerPasswordChecked(const std::string& address, bool proved) override;
+    void CallerPasswordChecked(const std::string& address, int port, bool proved) override;
     PBX_INFO GetPbxInfo() const override;
     void SetPbxRegisterState(int registerState, const std::string& registerText) override;
     EARTHQUAKE_WARNING GetEarthquake() const override;
@@ -200,6 +200,8 @@ public:
     // The session, worker or client whose dialog has the Call-ID and the tag as local or remote tag.
     int FindIndexByCallID(const std::string& callID, const std::string& tag);
     int FindIndexByCallIDForRegister(const std::string& callID, const std::string& tag);
+    // Whether a session's caller leg serves the call of the digest (CallerSeatLimits::CallDigest).
+    bool CallerCallInHand(uint64_t callDigest);
     bool FindRegisterClientByCallID(const std::string& callID, const std::string& tag);
     // The first session carrying this console broadcast kind; -1 none.
     int FindDirectBroadcast(int kind);
@@ -381,6 +383,9 @@ private:
     // call-session reservations share.
     template <typename Reserve>
     int FindIdleSession(const char* method, const Reserve& reserve);
+    // The first session, in seat order, that `matches`; -1 none.
+    template <typename Matches>
+    int FindSession(const char* method, const Matches& matches);
     // The engine's half of the cut-off: every session is told to disconnect.
     void DisconnectAllSessions();
     bool AllSessionsIdle();

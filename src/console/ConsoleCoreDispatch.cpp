@@ -399,8 +399,9 @@ void ConsoleCore::RouteInvite(const ReceivedDatagram& datagram)
 // issued to its address (a stale one too: the session tells it so). Anyone
 // else must log in first, and is challenged here: a stranger's flood of
 // INVITEs costs no seat, so pages, schedules and alarms still find one.
-// Anyone may ask for a nonce, so until its password has been accepted such
-// a caller holds one seat at most, and none for a while after a wrong one.
+// Anyone may ask for a nonce, so until its password has been accepted from
+// its address and port such a caller holds one seat at most, and none for a
+// while after a wrong one from its address.
 bool ConsoleCore::MayTakeSeat(const ReceivedDatagram& datagram)
 {
     if (m_challengeNonces == nullptr || datagram.remoteIP == GetPbxInfo().ServerIP ||
@@ -410,15 +411,13 @@ bool ConsoleCore::MayTakeSeat(const ReceivedDatagram& datagram)
     if (nonce.empty() ||
         m_challengeNonces->FindPubKey(nonce, datagram.remoteIP) == NonceKeyCache::NonceState::Unknown)
         return false;
-    return m_callerSeats.MayTakeSeat(datagram.remoteIP, datagram.callID, datagram.fromTag,
-                                     [this](const std::string& callID, const std::string& fromTag) {
-                                         return FindIndexByCallID(callID, fromTag) >= 0;
-                                     });
+    return m_callerSeats.MayTakeSeat(datagram.remoteIP, datagram.remotePort, datagram.callID, datagram.fromTag,
+                                     [this](uint64_t callDigest) { return CallerCallInHand(callDigest); });
 }
 
-void ConsoleCore::CallerPasswordChecked(const std::string& address, bool proved)
+void ConsoleCore::CallerPasswordChecked(const std::string& address, int port, bool proved)
 {
-    m_callerSeats.PasswordChecked(address, proved);
+    m_callerSeats.PasswordChecked(address, port, proved);
 }
 
 // The session's challenge, without a session: the nonce is recorded before

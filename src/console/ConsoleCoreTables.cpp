@@ -113,6 +113,35 @@ int ConsoleCore::FindIndexByCallID(const std::string& callID, const std::string&
     return found;
 }
 
+template <typename Matches>
+int ConsoleCore::FindSession(const char* method, const Matches& matches)
+{
+    std::lock_guard guard(m_sessionLock);
+    try {
+        const int count = SessionsInUse();
+        for (int index = 0; index < count; ++index) {
+            const CallSession* session = m_callSessions[static_cast<size_t>(index)].get();
+            if (session != nullptr && matches(*session))
+                return index;
+        }
+    } catch (const std::exception& error) {
+        ReportError(method, __LINE__, error.what());
+    }
+    return -1;
+}
+
+// The caller's From tag is the dialog's local tag from the reservation until
+// the session takes the INVITE, and its remote tag after.
+bool ConsoleCore::CallerCallInHand(uint64_t callDigest)
+{
+    return FindSession("TMainForm::CallerCallInHand", [&](const CallSession& session) {
+               const SipUaDialogState& caller = session.GetDialog(CALLER_INDEX);
+               const std::string callID = caller.GetCallID();
+               return !callID.empty() && (CallerSeatLimits::CallDigest(callID, caller.GetLocalTag()) == callDigest ||
+                                          CallerSeatLimits::CallDigest(callID, caller.GetRemoteTag()) == callDigest);
+           }) >= 0;
+}
+
 int ConsoleCore::FindIndexByCallIDForRegister(const std::string& callID, const std::string& tag)
 {
     return m_registerPool ? m_registerPool->FindIndexByCallIDForRegister(callID, tag) : -1;
@@ -125,18 +154,9 @@ bool ConsoleCore::FindRegisterClientByCallID(const std::string& callID, const st
 
 int ConsoleCore::FindDirectBroadcast(int kind)
 {
-    std::lock_guard guard(m_sessionLock);
-    try {
-        const int count = SessionsInUse();
-        for (int index = 0; index < count; ++index) {
-            const CallSession* session = m_callSessions[static_cast<size_t>(index)].get();
-            if (session != nullptr && session->GetShownInfo().CustomerInfo.BroadcastKind == kind)
-                return index;
-        }
-    } catch (const std::exception& error) {
-        ReportError("TMainForm::FindDirectBroadcast", __LINE__, error.what());
-    }
-    return -1;
+    return FindSession("TMainForm::FindDirectBroadcast", [kind](const CallSession& session) {
+        return session.GetShownInfo().CustomerInfo.BroadcastKind == kind;
+    });
 }
 
 // The engine's half runs on the calling thread (the window's or the schedule

@@ -571,7 +571,7 @@ private:
     void InviteDialledTarget(int groupKind, int stationKind, bool (CallSession::*setUp)());
     void ProcessPeerHostInvite();
     void ProcessPbxInvite();
-    void ProcessAccountInvite(const std::string& remoteIP);
+    void ProcessAccountInvite(const std::string& remoteIP, int remotePort);
     void ChallengeCaller(bool staleNonce);
     void RefuseUnknownCaller(int statusCode, const std::string& reason);
     void CloseCallerWithError(int statusCode, const std::string& reason);

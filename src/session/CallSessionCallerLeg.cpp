@@ -166,7 +166,7 @@ void CallSession::ProcessCallerInvite(const std::string& remoteIP, int remotePor
         ProcessPbxInvite();
         return;
     }
-    ProcessAccountInvite(remoteIP);
+    ProcessAccountInvite(remoteIP, remotePort);
 }
 
 // The broadcast kind of the dialled number: a group first, then a station; 0 for neither.
@@ -219,26 +219,28 @@ void CallSession::ProcessPbxInvite()
 // not taken before (a copy of an account's INVITE sent again is one taken
 // before). Correct credentials with a nonce of ours whose life is over, or
 // for a use taken before, are challenged as stale: the caller answers with
-// the same password, without asking anyone.
-void CallSession::ProcessAccountInvite(const std::string& remoteIP)
+// the same password, without asking anyone. A nonce of ours with an empty or
+// missing response is a wrong password like any other: the seat it took is
+// judged, so that its sender meets the console's penalty.
+void CallSession::ProcessAccountInvite(const std::string& remoteIP, int remotePort)
 {
     const SipProxyAuthorizationHeader& credentials = RecvProxyAuthorization;
     const std::string nonce = credentials.GetNonce();
     const NonceKeyCache::NonceState nonceState =
-        nonce.empty() || credentials.GetResponse().empty() || m_wiring.NonceCache == nullptr
+        nonce.empty() || m_wiring.NonceCache == nullptr
             ? NonceKeyCache::NonceState::Unknown
             : m_wiring.NonceCache->FindPubKey(nonce, UaDialog[CALLER_INDEX]->GetRemoteAddress());
     if (nonceState == NonceKeyCache::NonceState::Unknown) {
         ChallengeCaller(false);
         return;
     }
-    const bool verified = VerifyUser(credentials, "INVITE") == 0;
+    const bool verified = !credentials.GetResponse().empty() && VerifyUser(credentials, "INVITE") == 0;
     const bool accepted = verified && nonceState != NonceKeyCache::NonceState::Expired &&
                           m_wiring.NonceCache->TakeNonceUse(nonce, remoteIP, credentials.GetUsername(),
                                                             credentials.GetCnonce(), credentials.GetNc());
     // A right answer on a stale or already used nonce proves nothing: it may be a copy of another's request.
     if (m_wiring.Console != nullptr && (accepted || !verified))
-        m_wiring.Console->CallerPasswordChecked(remoteIP, accepted);
+        m_wiring.Console->CallerPasswordChecked(remoteIP, remotePort, accepted);
     if (!accepted) {
         ChallengeCaller(verified);
         return;

@@ -33,6 +33,74 @@ std::string FileText(const std::string& path)
     return text.str();
 }
 
+// A caller at a port of a loopback address that logs in to the account
+// "ata1" (password "secret" in AtaList) with the nonce of the last
+// challenge it was sent, dialling group "10", which does not exist: an
+// accepted call is answered 100 Trying, then 404, which it acknowledges so
+// that its seat is free again.
+class AccountCaller {
+public:
+    AccountCaller(ConsoleEngine& engine, const char* address) : m_engine(engine), m_address(address), m_peer(address)
+    {
+    }
+
+    // The first answer to a new call with a password ("" for no credentials).
+    std::string Call(const std::string& callID, const std::string& password)
+    {
+        const std::string contact = m_address + ":" + std::to_string(m_peer.Port());
+        const std::string offer = "v=0\r\no=- 1 1 IN IP4 " + m_address + "\r\ns=-\r\nc=IN IP4 " + m_address +
+                                  "\r\nt=0 0\r\nm=audio 4000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
+        const std::string dialog = "Via: SIP/2.0/UDP " + contact + ";branch=z9hG4bK" + callID +
+                                   "\r\nFrom: <sip:ata1@" + m_address + ">;tag=" + callID + "\r\n";
+        m_peer.Send(static_cast<uint16_t>(m_engine.Port()),
+                    "INVITE " + kUri + " SIP/2.0\r\n" + dialog + "To: <" + kUri + ">\r\nCall-ID: " + callID +
+                        "\r\nCSeq: 1 INVITE\r\nContact: <sip:ata1@" + contact + ">\r\n" + Credentials(password) +
+                        "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(offer.size()) +
+                        "\r\n\r\n" + offer);
+        const auto answer = m_peer.Receive(5000);
+        if (!answer)
+            return "";
+        if (answer->find("nonce=\"") != std::string::npos)
+            m_nonce = answer->substr(answer->find("nonce=\"") + 7, 32);
+        const std::string first = answer->substr(0, answer->find("\r\n"));
+        std::optional<std::string> final = answer;
+        while (final && final->starts_with("SIP/2.0 1"))
+            final = m_peer.Receive(5000);
+        if (first == "SIP/2.0 100 Trying" && final) {
+            const size_t to = final->find("\r\nTo: ") + 2;
+            m_peer.Send(static_cast<uint16_t>(m_engine.Port()),
+                        "ACK " + kUri + " SIP/2.0\r\n" + dialog + final->substr(to, final->find("\r\n", to) - to) +
+                            "\r\nCall-ID: " + callID + "\r\nCSeq: 1 ACK\r\nContent-Length: 0\r\n\r\n");
+        }
+        return first;
+    }
+
+private:
+    inline static const std::string kUri = "sip:10@127.0.0.1";
+
+    std::string Credentials(const std::string& password) const
+    {
+        if (password.empty())
+            return "";
+        const std::string response = DigestCalcResponse(
+            DigestCalcHA1("MD5", "ata1", "127.0.0.1", password, m_nonce, ""), m_nonce, "", "", "", "INVITE", kUri, "");
+        return "Proxy-Authorization: Digest username=\"ata1\", realm=\"127.0.0.1\", nonce=\"" + m_nonce +
+               "\", uri=\"" + kUri + "\", response=\"" + response + "\", algorithm=MD5\r\n";
+    }
+
+    ConsoleEngine& m_engine;
+    const std::string m_address;
+    LoopbackPeer m_peer;
+    std::string m_nonce;
+};
+
+void AddAccount(ConsoleEngine& engine)
+{
+    engine.core.GetConfigDatabase().Execute(
+        "INSERT INTO AtaList (CustomerNO,CustomerPwd,UseState,UserName) VALUES (?,?,?,?)",
+        {"ata1", Base64Encode("secret"), SqlBool(true), "ATA"});
+}
+
 } // namespace
 
 TEST(ConsoleEngineTest, StationRegistersWithDigestThroughTheDispatch)
@@ -218,43 +286,47 @@ TEST(ConsoleEngineTest, ASilentPeerCallerIsEndedAfterTwentySeconds)
 TEST(ConsoleEngineTest, AWrongPasswordKeepsTheCallerFromASeatForAWhile)
 {
     ConsoleEngine engine(false);
-    engine.core.GetConfigDatabase().Execute(
-        "INSERT INTO AtaList (CustomerNO,CustomerPwd,UseState,UserName) VALUES (?,?,?,?)",
-        {"ata1", Base64Encode("secret"), SqlBool(true), "ATA"});
-    LoopbackPeer caller("127.0.0.3");
-    const std::string offer = "v=0\r\no=- 1 1 IN IP4 127.0.0.3\r\ns=-\r\nc=IN IP4 127.0.0.3\r\nt=0 0\r\n"
-                              "m=audio 4000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
-    const std::string uri = "sip:10@127.0.0.1";
-    std::string nonce;
-    const auto credentials = [&](const std::string& password) -> std::string {
-        if (password.empty())
-            return "";
-        const std::string response = DigestCalcResponse(DigestCalcHA1("MD5", "ata1", "127.0.0.1", password, nonce, ""),
-                                                        nonce, "", "", "", "INVITE", uri, "");
-        return "Proxy-Authorization: Digest username=\"ata1\", realm=\"127.0.0.1\", nonce=\"" + nonce + "\", uri=\"" +
-               uri + "\", response=\"" + response + "\", algorithm=MD5\r\n";
-    };
-    // The first answer to a new call with a password ("" for none).
-    const auto call = [&](const std::string& callID, const std::string& password) {
-        const std::string contact = "127.0.0.3:" + std::to_string(caller.Port());
-        caller.Send(static_cast<uint16_t>(engine.Port()),
-                    "INVITE " + uri + " SIP/2.0\r\nVia: SIP/2.0/UDP " + contact + ";branch=z9hG4bK" + callID +
-                        "\r\nFrom: <sip:ata1@127.0.0.3>;tag=" + callID + "\r\nTo: <" + uri + ">\r\nCall-ID: " +
-                        callID + "\r\nCSeq: 1 INVITE\r\nContact: <sip:ata1@" + contact + ">\r\n" +
-                        credentials(password) + "Content-Type: application/sdp\r\nContent-Length: " +
-                        std::to_string(offer.size()) + "\r\n\r\n" + offer);
-        const auto answer = caller.Receive(5000);
-        if (answer && nonce.empty() && answer->find("nonce=\"") != std::string::npos)
-            nonce = answer->substr(answer->find("nonce=\"") + 7, 32);
-        return answer ? answer->substr(0, answer->find("\r\n")) : "";
-    };
+    AddAccount(engine);
+    AccountCaller caller(engine, "127.0.0.3");
 
-    ASSERT_EQ("SIP/2.0 407 Authorization Required", call("ask", ""));
-    ASSERT_EQ("SIP/2.0 407 Authorization Required", call("wrong", "guessed"));
-    EXPECT_EQ("SIP/2.0 407 Authorization Required", call("right-too-soon", "secret"));
+    ASSERT_EQ("SIP/2.0 407 Authorization Required", caller.Call("ask", ""));
+    ASSERT_EQ("SIP/2.0 407 Authorization Required", caller.Call("wrong", "guessed"));
+    EXPECT_EQ("SIP/2.0 407 Authorization Required", caller.Call("right-too-soon", "secret"));
     EXPECT_TRUE(WaitFor([&] { return engine.EverySessionIdle(); }));
 
     ZoneTimeData& clock = engine.core.GetZoneTime();
     clock.SetElapsedMs(clock.GetMilliseconds() + CallerSeatLimits::PenaltyMs);
-    EXPECT_EQ("SIP/2.0 100 Trying", call("right", "secret"));
+    EXPECT_EQ("SIP/2.0 100 Trying", caller.Call("right", "secret"));
+}
+
+// An ATA line whose password was accepted at its port keeps being served
+// while a stranger at another port of the same address sends wrong
+// passwords; the stranger's port meets the penalty, even when it then
+// sends the line's right password.
+TEST(ConsoleEngineTest, ALineKeepsItsSeatsWhileAnotherPortOfItsAddressSendsWrongPasswords)
+{
+    ConsoleEngine engine(false);
+    AddAccount(engine);
+    AccountCaller line(engine, "127.0.0.4");
+    AccountCaller stranger(engine, "127.0.0.4");
+    ASSERT_EQ("SIP/2.0 407 Authorization Required", line.Call("line-ask", ""));
+    ASSERT_EQ("SIP/2.0 100 Trying", line.Call("line-login", "secret"));
+    // Until its ACK has freed it, the login's seat is the address's one seat.
+    ASSERT_TRUE(WaitFor([&] { return engine.EverySessionIdle(); }));
+    ASSERT_EQ("SIP/2.0 407 Authorization Required", stranger.Call("stranger-ask", ""));
+
+    ZoneTimeData& clock = engine.core.GetZoneTime();
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string number = std::to_string(round);
+        EXPECT_EQ("SIP/2.0 407 Authorization Required", stranger.Call("stranger-wrong-" + number, "guessed"));
+        EXPECT_TRUE(WaitFor([&] { return engine.EverySessionIdle(); }));
+        EXPECT_EQ("SIP/2.0 407 Authorization Required", stranger.Call("stranger-right-" + number, "secret"))
+            << "the penalty: no seat for the password's check";
+        // Each use of a nonce is taken once: the line asks for a new one, as after a stale answer.
+        EXPECT_EQ("SIP/2.0 407 Authorization Required", line.Call("line-ask-" + number, ""));
+        EXPECT_EQ("SIP/2.0 100 Trying", line.Call("line-call-" + number, "secret"));
+        EXPECT_TRUE(WaitFor([&] { return engine.EverySessionIdle(); }));
+        clock.SetElapsedMs(clock.GetMilliseconds() + 5'000);
+    }
 }

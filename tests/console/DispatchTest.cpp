@@ -598,7 +598,7 @@ TEST_F(DispatchTest, AStrangerWithOurNonceHoldsOneSeatAndNoneForAWhileAfterAWron
     EXPECT_EQ(1, SeatsTaken());
 
     // The first call's session found the password wrong and freed the seat.
-    tables.core.CallerPasswordChecked("127.0.0.1", false);
+    tables.core.CallerPasswordChecked("127.0.0.1", peer.Port(), false);
     tables.FreeAllSeats();
     clock.SetElapsedMs(clock.GetMilliseconds() + CallerSeatLimits::PenaltyMs - 1);
     EXPECT_FALSE(strangerSeated("penalised"));
@@ -610,7 +610,7 @@ TEST_F(DispatchTest, AStrangerWithOurNonceHoldsOneSeatAndNoneForAWhileAfterAWron
     EXPECT_EQ("SIP/2.0 407 Authorization Required", AnswerTo(peer));
 
     // Its password accepted, the caller may hold every seat.
-    tables.core.CallerPasswordChecked("127.0.0.1", true);
+    tables.core.CallerPasswordChecked("127.0.0.1", peer.Port(), true);
     for (int seat = 2; seat <= ConsoleTables::kSessions; ++seat)
         EXPECT_TRUE(strangerSeated("proved-" + std::to_string(seat)));
     EXPECT_EQ(ConsoleTables::kSessions, SeatsTaken());
@@ -618,9 +618,46 @@ TEST_F(DispatchTest, AStrangerWithOurNonceHoldsOneSeatAndNoneForAWhileAfterAWron
     for (const std::string trusted : {"127.0.0.10", "127.0.0.8"}) {
         SCOPED_TRACE(trusted);
         tables.FreeAllSeats();
-        tables.core.CallerPasswordChecked(trusted, false);
+        tables.core.CallerPasswordChecked(trusted, peer.Port(), false);
         for (int seat = 1; seat <= ConsoleTables::kSessions; ++seat)
             EXPECT_TRUE(seated(trusted + "-" + std::to_string(seat), trusted));
         EXPECT_EQ(ConsoleTables::kSessions, SeatsTaken());
     }
+}
+
+// The one seat of a caller that has not logged in is known by its call
+// however long its Call-ID: held from the reservation (the From tag then the
+// dialog's local tag) through the session's taking of the INVITE (then its
+// remote tag), free once the session has let the call go.
+TEST_F(DispatchTest, AStrangersSeatIsKnownByItsCallWhateverTheLengthOfItsCallID)
+{
+    PrepareSeatRules();
+    LoopbackPeer peer;
+    const std::string credentials = WithNonce(nonces.IssuePubKey("127.0.0.1"));
+    const auto seated = [&](const std::string& callID) {
+        const int queuedBefore = Queued();
+        tables.Receive(NewInvite(callID, credentials), "127.0.0.1", peer.Port());
+        return Queued() - queuedBefore == 1;
+    };
+    tables.FreeAllSeats();
+    const std::string longCall(30'000, 'c');
+    ASSERT_TRUE(seated(longCall));
+    EXPECT_FALSE(seated("second"));
+    EXPECT_EQ("SIP/2.0 407 Authorization Required", AnswerTo(peer));
+
+    const int seat = [&] {
+        for (int index = 0; index < ConsoleTables::kSessions; ++index) {
+            if (tables.Session(index).GetDialog(CALLER_INDEX).GetCallID() == longCall)
+                return index;
+        }
+        return -1;
+    }();
+    ASSERT_GE(seat, 0);
+    tables.Session(seat).GetDialog(CALLER_INDEX).SetLocalTag("ours");
+    tables.Session(seat).GetDialog(CALLER_INDEX).SetRemoteTag("t");
+    EXPECT_FALSE(seated("third"));
+    EXPECT_EQ("SIP/2.0 407 Authorization Required", AnswerTo(peer));
+
+    tables.FreeAllSeats();
+    EXPECT_TRUE(seated("fourth"));
 }

@@ -82,10 +82,11 @@ public:
         m_information.push_back(text);
     }
     int GetLanguage() const override { return Get(m_language); }
-    void CallerPasswordChecked(const std::string& address, bool proved) override
+    void CallerPasswordChecked(const std::string& address, int port, bool proved) override
     {
         std::lock_guard guard(m_lock);
         m_passwordChecks.push_back({address, proved});
+        m_passwordCheckPorts.push_back(port);
     }
     PBX_INFO GetPbxInfo() const override { return Get(m_pbxInfo); }
     void SetPbxRegisterState(int registerState, const std::string& registerText) override
@@ -149,6 +150,7 @@ public:
     int CutOffCount() const { return Get(m_cutOffs); }
     // Each verdict on a caller's password: its address and whether it was right.
     std::vector<std::pair<std::string, bool>> PasswordChecks() const { return Get(m_passwordChecks); }
+    std::vector<int> PasswordCheckPorts() const { return Get(m_passwordCheckPorts); }
 
     // What the engine is to see.
     // Datagrams go to `send` instead of being recorded (a real socket, a
@@ -200,6 +202,7 @@ private:
     std::deque<int> m_idlePlanSeats;
     int m_cutOffs = 0;
     std::vector<std::pair<std::string, bool>> m_passwordChecks;
+    std::vector<int> m_passwordCheckPorts;
     int m_language = 0;
     PBX_INFO m_pbxInfo;
     EARTHQUAKE_WARNING m_earthquake;

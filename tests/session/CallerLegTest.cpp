@@ -218,8 +218,9 @@ TEST(CallerInviteTest, AnAccountIsChallengedWithoutKeepingTheSeatAndItsAnswerAcc
 
 // The receive routine gives a caller it cannot trust by address one seat at
 // a time until a session has accepted its password: every verdict on a
-// password is told to the console with the caller's address. A request
-// without credentials, with a nonce that was not given to the caller, or with
+// password is told to the console with the caller's address; a nonce of ours
+// without a response is a wrong password. A request without a nonce of ours
+// (no credentials, no nonce, or one that was not given to the caller), or with
 // the right answer on a stale or already used nonce (which a copy of another's
 // request also has) is challenged without a verdict.
 TEST(CallerInviteTest, TheConsoleIsToldEveryVerdictOnACallersPassword)
@@ -238,6 +239,23 @@ TEST(CallerInviteTest, TheConsoleIsToldEveryVerdictOnACallersPassword)
         {"no credentials", "", kAta, {}},
         {"the nonce of another address", Credentials("ata1", "secret", nonce), "10.1.1.31", {}},
         {"a wrong password", Credentials("ata1", "wrong", nonce), kAta, {{kAta, false}}},
+        // Our nonce with no response proves no password either: without a verdict a stranger
+        // takes a seat with every such INVITE and never meets the penalty.
+        {"our nonce and an empty response",
+         "Proxy-Authorization: Digest username=\"ata1\", realm=\"" + std::string(kServer) + "\", nonce=\"" + nonce +
+             "\", uri=\"sip:10@10.0.0.1\", response=\"\", algorithm=MD5\r\n",
+         kAta,
+         {{kAta, false}}},
+        {"our nonce and no response",
+         "Proxy-Authorization: Digest username=\"ata1\", realm=\"" + std::string(kServer) + "\", nonce=\"" + nonce +
+             "\", uri=\"sip:10@10.0.0.1\", algorithm=MD5\r\n",
+         kAta,
+         {{kAta, false}}},
+        {"credentials without a nonce",
+         "Proxy-Authorization: Digest username=\"ata1\", realm=\"" + std::string(kServer) +
+             "\", uri=\"sip:10@10.0.0.1\", response=\"\", algorithm=MD5\r\n",
+         kAta,
+         {}},
         {"an account that does not exist", Credentials("ata9", "secret", nonce), kAta, {{kAta, false}}},
         {"the right password", Credentials("ata1", "secret", nonce), kAta, {{kAta, true}}},
         {"the same answer sent again", Credentials("ata1", "secret", nonce), kAta, {}},
@@ -250,6 +268,10 @@ TEST(CallerInviteTest, TheConsoleIsToldEveryVerdictOnACallersPassword)
         const Verdicts checks = harness.console.PasswordChecks();
         EXPECT_EQ(c.told, Verdicts(checks.begin() + static_cast<std::ptrdiff_t>(before), checks.end()));
     }
+    // The verdict names the port too: another port of the address is another caller.
+    Probe::SetLegState(*harness.session, CALLER_INDEX, INCOMING);
+    harness.FromCaller(Invite(Credentials("ata1", "wrong", nonce)), kAta, 5072);
+    EXPECT_EQ(5072, harness.console.PasswordCheckPorts().back());
 
 
     CallerHarness later;
