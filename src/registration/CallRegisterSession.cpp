@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace zelmora {
 namespace {
@@ -41,7 +42,8 @@ bool CredentialsMatch(const DatabaseRow& account, const SipAuthorizationHeader& 
 } // namespace
 
 CallRegisterSession::CallRegisterSession(int sessionID, ConsoleServices& console, NonceKeyCache& nonceCache,
-                                         ContactWriter& contactWriter, ReportErrorThread* errorReporter,
+                                         ContactWriter& contactWriter, RegisterTransactionTable& transactions,
+                                         ReportErrorThread* errorReporter,
                                          ReportIpMsgThread* ipMsgReporter, WallClock clock,
                                          std::atomic<int>* unreservedCount, TakeWaiting takeWaiting)
     : LoopThread(IdleTickMs),
@@ -49,6 +51,7 @@ CallRegisterSession::CallRegisterSession(int sessionID, ConsoleServices& console
       m_console(console),
       m_nonceCache(nonceCache),
       m_contactWriter(contactWriter),
+      m_transactions(transactions),
       m_errorReporter(errorReporter),
       m_ipMsgReporter(ipMsgReporter),
       m_clock(std::move(clock)),
@@ -327,6 +330,7 @@ void CallRegisterSession::ApplyAuthorization(const std::string& line, const std:
 
 void CallRegisterSession::HandleRegister(const std::string& remoteIP, int remotePort)
 {
+    m_transaction = RegisterTransactionTable::KeyOf(remoteIP, remotePort, RecvText);
     FillDialogState(remoteIP, remotePort);
     if (!HasRequiredHeaders() || !LimitExpiry()) {
         SendBadRequest(RecvViaText);
@@ -515,6 +519,7 @@ void CallRegisterSession::Send200ForRegister(const std::string& viaText, int ver
         row->failureAnswer = std::move(failureAnswer);
         row->address = DialogState.GetRemoteAddress();
         row->port = DialogState.GetRemotePort();
+        row->transaction = std::exchange(m_transaction, std::nullopt);
         // As in SendMessage: the dialog is cleared before the answer can go out.
         DialogState.Clear();
         m_contactWriter.Submit(std::move(*row));
@@ -652,11 +657,17 @@ void CallRegisterSession::SendMessage(const std::string& message)
     const std::string address = DialogState.GetRemoteAddress();
     const int port = DialogState.GetRemotePort();
     DialogState.Clear();
+    if (m_transaction)
+        m_transactions.Answer(*std::exchange(m_transaction, std::nullopt), message);
     m_console.UdpSend(address, message, port);
 }
 
+// A REGISTER left without an answer (its handling failed) is forgotten: its
+// retransmission is handled as new rather than dropped.
 void CallRegisterSession::ClearRuntimeDataForCaller()
 {
+    if (m_transaction)
+        m_transactions.Forget(*std::exchange(m_transaction, std::nullopt));
     DialogState.Clear();
     const std::lock_guard guard(m_stateLock);
     if (State == REGISTING && m_unreservedCount != nullptr)

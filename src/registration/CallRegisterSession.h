@@ -16,10 +16,14 @@
 // "500 Server Internal Error" and registers again. A REGISTER without From,
 // To, Call-ID or CSeq, or with a negative or unreadable expiry, gets
 // "400 Bad Request".
+//
+// Every answer is handed to the pool's transaction table as it goes out, so
+// that a retransmission of the REGISTER gets it again.
 
 #include "platform/LoopThread.h"
 #include "registration/ContactWriter.h"
 #include "registration/RegisterSessionConstants.h"
+#include "registration/RegisterTransactionTable.h"
 #include "runtime/CallState.h"
 #include "runtime/EventQueue.h"
 #include "sipstack/SipAuthorizationHeader.h"
@@ -95,7 +99,7 @@ public:
 
     // `sessionID` is REGISTER_SESSION_ID_BASE plus the worker's index. The
     // console sends the answers (UdpSend) and holds "Config.a"; the nonce
-    // cache and the contact writer are shared by every worker;
+    // cache, the contact writer and the transactions are shared by every worker;
     // `errorReporter` may be null (failures are then not reported);
     // `ipMsgReporter`, when given, logs each REGISTER accepted in full; `clock`
     // gives the local time of tags and registration times; `unreservedCount`, when given, is the pool's count
@@ -104,7 +108,8 @@ public:
     // next REGISTER waiting at the pool once it has handled its records. All
     // of them outlive the worker.
     CallRegisterSession(int sessionID, ConsoleServices& console, NonceKeyCache& nonceCache,
-                        ContactWriter& contactWriter, ReportErrorThread* errorReporter,
+                        ContactWriter& contactWriter, RegisterTransactionTable& transactions,
+                        ReportErrorThread* errorReporter,
                         ReportIpMsgThread* ipMsgReporter, WallClock clock = std::chrono::system_clock::now,
                         std::atomic<int>* unreservedCount = nullptr,
                         TakeWaiting takeWaiting = {});
@@ -210,6 +215,7 @@ private:
     ConsoleServices& m_console;
     NonceKeyCache& m_nonceCache;
     ContactWriter& m_contactWriter;
+    RegisterTransactionTable& m_transactions;
     ReportErrorThread* const m_errorReporter;
     ReportIpMsgThread* const m_ipMsgReporter;
     const WallClock m_clock;
@@ -236,6 +242,8 @@ private:
     SipAuthorizationHeader RecvAuthorization;
     SipExpiresHeader RecvExpires;
     bool m_hasExpires = false; // an Expires line was read (its value may be -1)
+    // The REGISTER in hand while it has no answer.
+    std::optional<RegisterTransactionTable::Key> m_transaction;
     std::string RecvCallID;
     std::string RecvViaText;
 };

@@ -276,9 +276,11 @@ TEST_F(RegistrarTest, CredentialsCountFromTheChallengedAddressWhileTheNonceLives
     const auto challenge = Exchange(request);
     const std::string nonce = QuotedParameter(challenge.message, "nonce");
     EXPECT_THAT(challenge.message, Not(HasSubstr("stale")));
+    // Each a new REGISTER of the station's (the same one again would be its retransmission).
+    int cseq = request.cseq;
     const auto withPassword = [&](const std::string& password, const std::string& withNonce) {
         RegisterRequest answer = request;
-        answer.cseq = 2;
+        answer.cseq = ++cseq;
         answer.authorization = AuthorizationLine("1001", password, "192.168.1.10", withNonce, kServerUri);
         return answer;
     };
@@ -359,6 +361,89 @@ TEST_F(RegistrarTest, ReplayedCredentialsAreToldStaleAndLeaveTheRowWhereItWas)
         EXPECT_EQ(database.ContactColumns("1001").at("HostPort"), "5062");
     }
     EXPECT_THAT(RegistrarErrors(), IsEmpty());
+}
+
+// A station's own retransmission of its REGISTER with credentials is absorbed:
+// dropped while the REGISTER is in hand (here its worker waits for the
+// database), and once the 200 went out, answered with that very 200 on the
+// receiving thread, without the database (held elsewhere meanwhile) or a worker.
+TEST_F(RegistrarTest, AStationsRetransmissionIsDroppedInHandThenAnsweredAgainWithoutTheDatabase)
+{
+    RegisterRequest request;
+    request.expires = "Expires: 600";
+    const std::string nonce = QuotedParameter(Exchange(request).message, "nonce");
+    ++request.cseq;
+    request.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10", nonce, kServerUri, "00000001");
+    const auto dispatch = [&] {
+        return pool->DispatchRegister(kStationIP, 5062, request.Text(), request.callID, request.fromTag, true);
+    };
+    const size_t before = sender.Count();
+    {
+        LockHeldElsewhere held(database.Database().DatabaseLock());
+        ASSERT_TRUE(dispatch());
+        ASSERT_TRUE(dispatch());
+        EXPECT_EQ(pool->GetUnreservedCount(), kWorkers - 1);
+    }
+    ASSERT_TRUE(sender.WaitForCount(before + 1));
+    WaitUntilPoolIdle(*pool);
+    ASSERT_EQ(sender.Count(), before + 1);
+    const RecordingSender::Datagram answer = sender.Sent().back();
+    ASSERT_THAT(answer.message, ::testing::StartsWith("SIP/2.0 200 OK\r\n"));
+
+    {
+        LockHeldElsewhere held(database.Database().DatabaseLock());
+        ASSERT_TRUE(dispatch());
+        ASSERT_EQ(sender.Count(), before + 2);
+        EXPECT_EQ(sender.Sent().back().message, answer.message);
+        EXPECT_EQ(sender.Sent().back().port, 5062);
+        EXPECT_EQ(pool->GetUnreservedCount(), kWorkers);
+    }
+    EXPECT_EQ(pool->GetTransactionCount(), 1u);
+    EXPECT_THAT(RegistrarErrors(), IsEmpty());
+}
+
+// Only the very same REGISTER from the same address and port is the station's
+// retransmission; anything else with the station's credentials meets the copy
+// rules and leaves the row where the station put it.
+TEST_F(RegistrarTest, OnlyTheSameRegisterFromTheSamePortIsARetransmission)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RegisterRequest&)> change;
+        int sourcePort;
+        bool retransmission;
+    };
+    const Case cases[] = {
+        {"the same REGISTER from the same port", [](RegisterRequest&) {}, 5062, true},
+        {"the same REGISTER from another port", [](RegisterRequest&) {}, 6000, false},
+        {"naming another contact", [](RegisterRequest& r) { r.contact = "Contact: <sip:1001@10.0.0.9:6000>"; }, 5062,
+         false},
+        {"in a transaction of its own",
+         [](RegisterRequest& r) { r.vias = {"Via: SIP/2.0/UDP 10.0.0.9:5062;rport;branch=z9hG4bK-2"}; }, 5062,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisterRequest request;
+        request.callID = std::string("again-") + c.name;
+        const std::string nonce = QuotedParameter(Exchange(request).message, "nonce");
+        ++request.cseq;
+        request.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10", nonce, kServerUri);
+        const auto accepted = Exchange(request);
+        ASSERT_THAT(accepted.message, ::testing::StartsWith("SIP/2.0 200 OK"));
+        const auto row = database.ContactColumns("1001");
+
+        RegisterRequest again = request;
+        c.change(again);
+        const auto answer = Exchange(again, kStationIP, c.sourcePort);
+        if (c.retransmission) {
+            EXPECT_EQ(answer.message, accepted.message);
+        } else {
+            EXPECT_THAT(answer.message, AllOf(::testing::StartsWith("SIP/2.0 401 Unauthorized\r\n"),
+                                              HasSubstr("\", stale=true, algorithm=MD5\r\n")));
+        }
+        EXPECT_EQ(database.ContactColumns("1001"), row);
+    }
 }
 
 // A station that counts its uses of a nonce (qop "auth") refreshes on the one
@@ -669,10 +754,12 @@ TEST_F(RegistrarTest, UnreadableDatabaseMeansAChallengeAndAnUnwritableRowA500)
     database.Database().Execute("ALTER TABLE DeviceListsAway RENAME TO DeviceLists");
     database.Database().Execute(
         "CREATE TRIGGER refuse BEFORE UPDATE ON DeviceLists BEGIN SELECT RAISE(ABORT, 'read only'); END");
+    // Each try is a new REGISTER of the station's: the same one again would be its retransmission.
+    ++request.cseq;
     const auto lines = Lines(Exchange(request).message);
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "SIP/2.0 500 Server Internal Error");
-    EXPECT_EQ(lines[5], "CSeq: 2 REGISTER");
+    EXPECT_EQ(lines[5], "CSeq: 3 REGISTER");
     EXPECT_EQ(lines[6], "Content-Length: 0");
     EXPECT_THAT(RegistrarErrors().back(),
                 HasSubstr("fn:CallRegisterSession::UpdateContactInfo LN:606 write data error: "));
@@ -680,6 +767,7 @@ TEST_F(RegistrarTest, UnreadableDatabaseMeansAChallengeAndAnUnwritableRowA500)
     // The 500 took the nonce's one use: the same credentials again are told
     // the nonce is stale, and the new nonce registers.
     database.Database().Execute("DROP TRIGGER refuse");
+    ++request.cseq;
     const auto stale = Exchange(request);
     EXPECT_THAT(stale.message, AllOf(::testing::StartsWith("SIP/2.0 401"), HasSubstr("stale=true")));
     request.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10",
