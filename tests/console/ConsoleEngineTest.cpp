@@ -33,6 +33,28 @@ std::string FileText(const std::string& path)
     return text.str();
 }
 
+// The dial-in account "ata1" with the password "secret", its caller's offer
+// from 127.0.0.3, and the number it dials.
+const std::string kAtaOffer = "v=0\r\no=- 1 1 IN IP4 127.0.0.3\r\ns=-\r\nc=IN IP4 127.0.0.3\r\nt=0 0\r\n"
+                              "m=audio 4000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
+const std::string kAtaDialledUri = "sip:10@127.0.0.1";
+
+void AddAtaAccount(ConsoleEngine& engine)
+{
+    engine.core.GetConfigDatabase().Execute(
+        "INSERT INTO AtaList (CustomerNO,CustomerPwd,UseState,UserName) VALUES (?,?,?,?)",
+        {"ata1", Base64Encode("secret"), SqlBool(true), "ATA"});
+}
+
+// The account's Proxy-Authorization line with this password for the nonce.
+std::string AtaCredentials(const std::string& password, const std::string& nonce)
+{
+    const std::string response = DigestCalcResponse(DigestCalcHA1("MD5", "ata1", "127.0.0.1", password, nonce, ""),
+                                                    nonce, "", "", "", "INVITE", kAtaDialledUri, "");
+    return "Proxy-Authorization: Digest username=\"ata1\", realm=\"127.0.0.1\", nonce=\"" + nonce + "\", uri=\"" +
+           kAtaDialledUri + "\", response=\"" + response + "\", algorithm=MD5\r\n";
+}
+
 } // namespace
 
 TEST(ConsoleEngineTest, StationRegistersWithDigestThroughTheDispatch)
@@ -218,21 +240,13 @@ TEST(ConsoleEngineTest, ASilentPeerCallerIsEndedAfterTwentySeconds)
 TEST(ConsoleEngineTest, AWrongPasswordKeepsTheCallerFromASeatForAWhile)
 {
     ConsoleEngine engine(false);
-    engine.core.GetConfigDatabase().Execute(
-        "INSERT INTO AtaList (CustomerNO,CustomerPwd,UseState,UserName) VALUES (?,?,?,?)",
-        {"ata1", Base64Encode("secret"), SqlBool(true), "ATA"});
+    AddAtaAccount(engine);
     LoopbackPeer caller("127.0.0.3");
-    const std::string offer = "v=0\r\no=- 1 1 IN IP4 127.0.0.3\r\ns=-\r\nc=IN IP4 127.0.0.3\r\nt=0 0\r\n"
-                              "m=audio 4000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
-    const std::string uri = "sip:10@127.0.0.1";
+    const std::string& offer = kAtaOffer;
+    const std::string& uri = kAtaDialledUri;
     std::string nonce;
-    const auto credentials = [&](const std::string& password) -> std::string {
-        if (password.empty())
-            return "";
-        const std::string response = DigestCalcResponse(DigestCalcHA1("MD5", "ata1", "127.0.0.1", password, nonce, ""),
-                                                        nonce, "", "", "", "INVITE", uri, "");
-        return "Proxy-Authorization: Digest username=\"ata1\", realm=\"127.0.0.1\", nonce=\"" + nonce + "\", uri=\"" +
-               uri + "\", response=\"" + response + "\", algorithm=MD5\r\n";
+    const auto credentials = [&](const std::string& password) {
+        return password.empty() ? std::string() : AtaCredentials(password, nonce);
     };
     // The first answer to a new call with a password ("" for none).
     const auto call = [&](const std::string& callID, const std::string& password) {
@@ -257,4 +271,58 @@ TEST(ConsoleEngineTest, AWrongPasswordKeepsTheCallerFromASeatForAWhile)
     ZoneTimeData& clock = engine.core.GetZoneTime();
     clock.SetElapsedMs(clock.GetMilliseconds() + CallerSeatLimits::PenaltyMs);
     EXPECT_EQ("SIP/2.0 100 Trying", call("right", "secret"));
+}
+
+// A caller's own retransmission of its INVITE with credentials (the same
+// datagram again, 1 ms after it and 100 ms later) reaches the session that
+// holds the call, which has taken the credentials once: the caller is never
+// told its nonce is stale, and its call holds one seat.
+TEST(ConsoleEngineTest, AnAccountsRetransmittedInviteIsNeverChallengedAgain)
+{
+    ConsoleEngine engine(false);
+    AddAtaAccount(engine);
+    LoopbackPeer caller("127.0.0.3");
+    const std::string& offer = kAtaOffer;
+    const std::string& uri = kAtaDialledUri;
+    const std::string contact = "127.0.0.3:" + std::to_string(caller.Port());
+    const auto invite = [&](int cseq, const std::string& credentials) {
+        return "INVITE " + uri + " SIP/2.0\r\nVia: SIP/2.0/UDP " + contact + ";branch=z9hG4bK-" +
+               std::to_string(cseq) + "\r\nFrom: <sip:ata1@127.0.0.3>;tag=ata\r\nTo: <" + uri +
+               ">\r\nCall-ID: again\r\nCSeq: " + std::to_string(cseq) + " INVITE\r\nContact: <sip:ata1@" + contact +
+               ">\r\n" + credentials + "Content-Type: application/sdp\r\nContent-Length: " +
+               std::to_string(offer.size()) + "\r\n\r\n" + offer;
+    };
+    const auto send = [&](const std::string& text) { caller.Send(static_cast<uint16_t>(engine.Port()), text); };
+    // The status lines of the answers until none comes for half a second.
+    const auto answers = [&] {
+        std::vector<std::string> statusLines;
+        while (const auto answer = caller.Receive(500))
+            statusLines.push_back(answer->substr(0, answer->find("\r\n")));
+        return statusLines;
+    };
+    const auto challenged = [](const std::vector<std::string>& statusLines) {
+        return std::count(statusLines.begin(), statusLines.end(), "SIP/2.0 407 Authorization Required");
+    };
+
+    send(invite(1, ""));
+    const auto challenge = caller.Receive(5000);
+    ASSERT_TRUE(challenge && challenge->starts_with("SIP/2.0 407"));
+    const std::string withCredentials =
+        invite(2, AtaCredentials("secret", challenge->substr(challenge->find("nonce=\"") + 7, 32)));
+
+    send(withCredentials);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    send(withCredentials);
+    const auto first = answers();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ("SIP/2.0 100 Trying", first.front());
+    EXPECT_EQ(0, challenged(first)) << ::testing::PrintToString(first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    send(withCredentials);
+    const auto later = answers();
+    EXPECT_EQ(0, challenged(later)) << ::testing::PrintToString(later);
+    int seats = 0;
+    for (int seat = 0; seat < ConsoleEngine::kSessions; ++seat)
+        seats += engine.Session(seat).GetLegState(CALLER_INDEX) == IDLE ? 0 : 1;
+    EXPECT_LE(seats, 1);
 }
