@@ -224,6 +224,7 @@ void CallRegisterSession::ResetReceivedMessage()
     RecvAuthorization.Clear();
     RecvExpires.Clear();
     m_hasExpires = false;
+    m_hasContact = false;
 }
 
 const std::vector<CallRegisterSession::HeaderRule>& CallRegisterSession::HeaderRules()
@@ -300,6 +301,7 @@ void CallRegisterSession::ApplyCSeq(const std::string&, const std::string& value
 
 void CallRegisterSession::ApplyContact(const std::string&, const std::string& value)
 {
+    m_hasContact = true;
     Sip_Contact_URL contact;
     DecodeSipH_Contact("Contact:" + value, contact);
     RecvContact = contact;
@@ -332,7 +334,7 @@ void CallRegisterSession::HandleRegister(const std::string& remoteIP, int remote
 {
     m_transaction = RegisterTransactionTable::KeyOf(remoteIP, remotePort, RecvText);
     FillDialogState(remoteIP, remotePort);
-    if (!HasRequiredHeaders() || !LimitExpiry()) {
+    if (!HasRequiredHeaders() || !LimitExpiry() || ContactNamesNoHost()) {
         SendBadRequest(RecvViaText);
         return;
     }
@@ -379,6 +381,13 @@ bool CallRegisterSession::HasRequiredHeaders() const
 {
     return !RecvFrom.GetRawText().empty() && !RecvTo.GetRawText().empty() && !RecvCallID.empty() &&
            RecvCSeq.Method != SIP_METHOD_NONE;
+}
+
+// Removal is "*" or an expiry of 0 and needs no host; a REGISTER without
+// Contact asks only what is registered.
+bool CallRegisterSession::ContactNamesNoHost() const
+{
+    return m_hasContact && RecvContact.URL.Host.empty() && GrantedSeconds() != 0;
 }
 
 bool CallRegisterSession::LimitExpiry()

@@ -14,8 +14,8 @@
 // A station's row is committed by the pool's contact writer, which sends the
 // 200 only after it; when the row cannot be written the station gets
 // "500 Server Internal Error" and registers again. A REGISTER without From,
-// To, Call-ID or CSeq, or with a negative or unreadable expiry, gets
-// "400 Bad Request".
+// To, Call-ID or CSeq, with a negative or unreadable expiry, or with a Contact
+// that names no host and removes nothing, gets "400 Bad Request".
 //
 // Every answer is handed to the pool's transaction table as it goes out, so
 // that a retransmission of the REGISTER gets it again.
@@ -176,6 +176,9 @@ private:
     void HandleRegister(const std::string& remoteIP, int remotePort);
     void FillDialogState(const std::string& remoteIP, int remotePort);
     bool HasRequiredHeaders() const;
+    // A Contact line whose host is empty or cannot be read, in a REGISTER that
+    // removes nothing: there is nowhere to record.
+    bool ContactNamesNoHost() const;
     // Cuts both expiries to REGISTER_MAX_EXPIRES; false when either is
     // negative or the Contact's is no number.
     bool LimitExpiry();
@@ -242,6 +245,7 @@ private:
     SipAuthorizationHeader RecvAuthorization;
     SipExpiresHeader RecvExpires;
     bool m_hasExpires = false; // an Expires line was read (its value may be -1)
+    bool m_hasContact = false; // a Contact line came, readable or not
     // The REGISTER in hand while it has no answer.
     std::optional<RegisterTransactionTable::Key> m_transaction;
     std::string RecvCallID;

@@ -446,6 +446,53 @@ TEST_F(RegistrarTest, OnlyTheSameRegisterFromTheSamePortIsARetransmission)
     }
 }
 
+// A Contact that says nowhere (no host, or nothing readable) cannot be
+// recorded: such a REGISTER is refused and the row stays where it was, unless
+// it removes the registration, which needs no address. A REGISTER without
+// Contact asks what is registered.
+TEST_F(RegistrarTest, AContactWithoutAHostIsRefusedUnlessItRemovesTheRegistration)
+{
+    struct Case {
+        std::string contact;
+        std::string expires;
+        std::string status;
+        std::string hostPort; // of the row afterwards; the station registered from 5062 first
+    };
+    const Case cases[] = {
+        {"Contact: <sip:1001@>", "", "SIP/2.0 400 Bad Request", "5062"},
+        {"Contact: <sip:>", "Expires: 600", "SIP/2.0 400 Bad Request", "5062"},
+        {"Contact: <sip:1001@>;expires=600", "", "SIP/2.0 400 Bad Request", "5062"},
+        {"Contact: <sip:1001@>;expires=0", "", "SIP/2.0 200 OK", ""},
+        {"Contact: <sip:1001@>", "Expires: 0", "SIP/2.0 200 OK", ""},
+        {"Contact: *", "Expires: 0", "SIP/2.0 200 OK", ""},
+        {"", "", "SIP/2.0 200 OK", "5062"},
+        {"Contact: <sip:1001@10.0.0.9:5070>", "", "SIP/2.0 200 OK", "5070"},
+        {"Contact: <sip:10.0.0.9:5070>", "", "SIP/2.0 200 OK", "5070"},
+    };
+    int callNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("'" + c.contact + "' '" + c.expires + "'");
+        RegisterRequest first;
+        first.callID = "first-" + std::to_string(++callNumber);
+        ASSERT_THAT(RegisterWith(first, "secret1001").message, ::testing::StartsWith("SIP/2.0 200 OK"));
+        ASSERT_EQ(database.ContactColumns("1001").at("HostPort"), "5062");
+
+        RegisterRequest request;
+        request.callID = "case-" + std::to_string(callNumber);
+        request.contact = c.contact;
+        request.expires = c.expires;
+        const std::string answer = FinalAnswer(request, "secret1001", kStationIP, 5062).message;
+
+        const auto lines = Lines(answer);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], c.status) << answer;
+        EXPECT_THAT(lines, ::testing::Contains("Call-ID: " + request.callID)) << answer;
+        EXPECT_THAT(lines, ::testing::Contains(HasSubstr(" REGISTER"))) << answer;
+        EXPECT_THAT(lines, ::testing::Contains(::testing::StartsWith("Via: SIP/2.0/UDP 10.0.0.9:5062"))) << answer;
+        EXPECT_EQ(database.ContactColumns("1001").at("HostPort"), c.hostPort);
+    }
+}
+
 // A station that counts its uses of a nonce (qop "auth") refreshes on the one
 // nonce for its whole life; one that ignores qop uses each nonce once and is
 // told its nonce is stale when it comes back with it, then answers the new
