@@ -184,7 +184,14 @@ void CallRegisterSession::OnPassException(const std::exception& error)
 // CALL_CLEAR_EVENT end in the clear that follows every record.
 void CallRegisterSession::HandleRecord(const CallSessionEventData& record)
 {
-    if (record.GetEventType() != SIP_REQUEST_EVENT || !IsRegisting())
+    if (record.GetEventType() != SIP_REQUEST_EVENT)
+        return;
+    // The REGISTER's transaction ends with this record, answered or not: a
+    // retransmission of one dropped here is then handled, not taken for a
+    // copy of one in hand.
+    m_transaction = RegisterTransactionTable::KeyOf(record.GetRemoteIP(), record.GetRemotePort(),
+                                                    record.GetSipMessage());
+    if (!IsRegisting())
         return;
     RecvText = record.GetSipMessage();
     SipLines = SplitLines(RecvText);
@@ -332,7 +339,6 @@ void CallRegisterSession::ApplyAuthorization(const std::string& line, const std:
 
 void CallRegisterSession::HandleRegister(const std::string& remoteIP, int remotePort)
 {
-    m_transaction = RegisterTransactionTable::KeyOf(remoteIP, remotePort, RecvText);
     FillDialogState(remoteIP, remotePort);
     if (!HasRequiredHeaders() || !LimitExpiry() || ContactNamesNoHost()) {
         SendBadRequest(RecvViaText);

@@ -26,15 +26,14 @@ RegisterTransactionTable::Seen RegisterTransactionTable::Begin(const Key& key)
 {
     const std::lock_guard guard(m_lock);
     const auto now = m_clock();
-    ForgetExpiredLocked(now);
+    ForgetExpiredLocked(m_inHand, now);
+    ForgetExpiredLocked(m_answered, now);
     if (const auto found = m_entries.find(key); found != m_entries.end()) {
         const Entry& entry = *found->second;
         return entry.answered ? Seen{Arrival::Answered, entry.answer} : Seen{Arrival::InHand, {}};
     }
-    m_order.push_back(Entry{key, false, {}, now + AnswerKeptFor});
-    m_entries.emplace(key, std::prev(m_order.end()));
-    while (m_entries.size() > m_capacity)
-        EraseLocked(m_order.begin());
+    m_inHand.push_back(Entry{key, false, {}, now + AnswerKeptFor});
+    m_entries.emplace(key, std::prev(m_inHand.end()));
     return Seen{Arrival::New, {}};
 }
 
@@ -45,14 +44,16 @@ void RegisterTransactionTable::Answer(const Key& key, const std::string& answer)
     if (found == m_entries.end() || found->second->answered)
         return;
     if (answer.size() > LongestAnswerKept) {
-        EraseLocked(found->second);
+        EraseLocked(m_inHand, found->second);
         return;
     }
     Entry& entry = *found->second;
     entry.answered = true;
     entry.answer = answer;
     entry.expires = m_clock() + AnswerKeptFor;
-    m_order.splice(m_order.end(), m_order, found->second);
+    m_answered.splice(m_answered.end(), m_inHand, found->second);
+    while (m_answered.size() > m_capacity)
+        EraseLocked(m_answered, m_answered.begin());
 }
 
 void RegisterTransactionTable::Forget(const Key& key)
@@ -60,7 +61,7 @@ void RegisterTransactionTable::Forget(const Key& key)
     const std::lock_guard guard(m_lock);
     const auto found = m_entries.find(key);
     if (found != m_entries.end() && !found->second->answered)
-        EraseLocked(found->second);
+        EraseLocked(m_inHand, found->second);
 }
 
 size_t RegisterTransactionTable::GetCount()
@@ -69,16 +70,16 @@ size_t RegisterTransactionTable::GetCount()
     return m_entries.size();
 }
 
-void RegisterTransactionTable::ForgetExpiredLocked(std::chrono::steady_clock::time_point now)
+void RegisterTransactionTable::ForgetExpiredLocked(Entries& entries, std::chrono::steady_clock::time_point now)
 {
-    while (!m_order.empty() && m_order.front().expires <= now)
-        EraseLocked(m_order.begin());
+    while (!entries.empty() && entries.front().expires <= now)
+        EraseLocked(entries, entries.begin());
 }
 
-void RegisterTransactionTable::EraseLocked(std::list<Entry>::iterator entry)
+void RegisterTransactionTable::EraseLocked(Entries& entries, Entries::iterator entry)
 {
     m_entries.erase(entry->key);
-    m_order.erase(entry);
+    entries.erase(entry);
 }
 
 } // namespace zelmora

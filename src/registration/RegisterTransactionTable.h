@@ -12,12 +12,14 @@
 // A copy is the very same datagram from the same address and port; anything
 // else (another Contact or Authorization, another port) is a request of its
 // own and meets the credential checks. The key is a SHA-256 digest of the
-// three, so an entry costs the same whatever the request's size. At most
-// `capacity` transactions are kept, the oldest forgotten first, and an answer
-// longer than LongestAnswerKept is not kept (its copies are handled anew), so
-// a flood of requests cannot grow the table beyond a few megabytes. A
-// REGISTER without credentials is not kept: answering it again costs no more
-// than the challenge it already got.
+// three, so an entry costs the same whatever the request's size. A REGISTER
+// in hand is always kept: the pool bounds how many it holds, and one
+// forgotten while in hand would be handled twice. Of the answered ones at most
+// `capacity` are kept, the oldest forgotten first, and an answer longer than
+// LongestAnswerKept is not kept (its copies are handled anew), so a flood of
+// requests cannot grow the table beyond a few tens of megabytes. A REGISTER
+// without credentials is not kept: answering it again costs no more than the
+// challenge it already got.
 //
 // Thread-safe: the receive thread begins transactions, the workers and the
 // contact writer answer them.
@@ -41,9 +43,10 @@ public:
 
     // Timer J for UDP: 64 times T1 (500 ms).
     static constexpr std::chrono::seconds AnswerKeptFor{32};
-    // Many times the REGISTERs a station sends in 32 s; at full load a few
-    // seconds of them.
-    static constexpr size_t DefaultCapacity = 10'000;
+    // Answers kept: more than a site's stations send in 32 s; at full load
+    // (8,000 registrations a second) two seconds of them, past a station's
+    // first retransmissions (500 ms, 1 s).
+    static constexpr size_t DefaultCapacity = 16'384;
     // A REGISTER's answer is a few hundred bytes; a request over UDP should
     // stay under 1,300 (RFC 3261 18.1.1).
     static constexpr size_t LongestAnswerKept = 2048;
@@ -89,17 +92,21 @@ private:
         }
     };
 
+    using Entries = std::list<Entry>;
+
     // Call with the lock held: forgets what has expired, oldest first.
-    void ForgetExpiredLocked(std::chrono::steady_clock::time_point now);
-    void EraseLocked(std::list<Entry>::iterator entry);
+    void ForgetExpiredLocked(Entries& entries, std::chrono::steady_clock::time_point now);
+    void EraseLocked(Entries& entries, Entries::iterator entry);
 
     const size_t m_capacity;
     const Clock m_clock;
     std::mutex m_lock;
-    // Oldest expiry first: each entry lives AnswerKeptFor from its last change,
-    // and a change moves it to the back.
-    std::list<Entry> m_order;
-    std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> m_entries;
+    // Each list oldest expiry first: an entry lives AnswerKeptFor from its
+    // arrival while in hand, then from its answer. Answering moves an entry
+    // from the one list to the other.
+    Entries m_inHand;
+    Entries m_answered;
+    std::unordered_map<Key, Entries::iterator, KeyHash> m_entries;
 };
 
 } // namespace zelmora

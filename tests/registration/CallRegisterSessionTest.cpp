@@ -402,6 +402,46 @@ TEST_F(RegistrarTest, AStationsRetransmissionIsDroppedInHandThenAnsweredAgainWit
     EXPECT_THAT(RegistrarErrors(), IsEmpty());
 }
 
+// A second REGISTER of a dialog that comes while the first is in hand goes to
+// the first one's worker, which drops it: its retransmission is then handled,
+// not taken for a copy of a REGISTER in hand.
+TEST_F(RegistrarTest, ARegisterDroppedByItsWorkerIsHandledWhenItComesAgain)
+{
+    RegisterRequest request;
+    const std::string nonce = QuotedParameter(Exchange(request).message, "nonce");
+    const auto withCount = [&](int cseq, const std::string& count) {
+        RegisterRequest next = request;
+        next.cseq = cseq;
+        next.vias = {"Via: SIP/2.0/UDP 10.0.0.9:5062;rport;branch=z9hG4bK-" + std::to_string(cseq)};
+        next.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10", nonce, kServerUri, count);
+        return next;
+    };
+    const auto dispatch = [&](const RegisterRequest& r) {
+        return pool->DispatchRegister(kStationIP, 5062, r.Text(), r.callID, r.fromTag, true);
+    };
+    const RegisterRequest first = withCount(2, "00000001");
+    const RegisterRequest second = withCount(3, "00000002");
+    const size_t before = sender.Count();
+    {
+        LockHeldElsewhere held(database.Database().DatabaseLock());
+        ASSERT_TRUE(dispatch(first));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (pool->FindIndexByCallIDForRegister(request.callID, request.fromTag) < 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_TRUE(dispatch(second));
+    }
+    ASSERT_TRUE(sender.WaitForCount(before + 1));
+    WaitUntilPoolIdle(*pool);
+    ASSERT_EQ(sender.Count(), before + 1);
+
+    ASSERT_TRUE(dispatch(second));
+    ASSERT_TRUE(sender.WaitForCount(before + 2));
+    WaitUntilPoolIdle(*pool);
+    EXPECT_THAT(sender.Sent().back().message, AllOf(::testing::StartsWith("SIP/2.0 200 OK\r\n"),
+                                                    HasSubstr("CSeq: 3 REGISTER\r\n")));
+}
+
 // Only the very same REGISTER from the same address and port is the station's
 // retransmission; anything else with the station's credentials meets the copy
 // rules and leaves the row where the station put it.

@@ -85,20 +85,24 @@ TEST_F(RegisterTransactionTableTest, AForgottenTransactionIsNewAgainButAnAnswere
     EXPECT_EQ(table.Begin(Key(kTransactionText, 5064)).arrival, Arrival::New);
 }
 
-// Whatever arrives, the table holds its capacity at most, the oldest going
-// first, and no answer longer than the longest kept: its copies are handled anew.
-TEST_F(RegisterTransactionTableTest, MemoryIsBoundedByTheCountAndTheLongestAnswerKept)
+// Whatever arrives, the table holds its capacity of answers at most, the
+// oldest going first, and no answer longer than the longest kept: their
+// copies are handled anew. A REGISTER in hand is never pushed out by the
+// answers of later ones (the pool bounds how many are in hand).
+TEST_F(RegisterTransactionTableTest, MemoryIsBoundedByTheAnswersKeptAndTheLongestAnswer)
 {
     RegisterTransactionTable table = MakeTable(100);
-    for (int port = 1; port <= 250; ++port) {
+    table.Begin(Key(kTransactionText, 1)); // in hand throughout
+    for (int port = 2; port <= 250; ++port) {
         ASSERT_EQ(table.Begin(Key(kTransactionText, port)).arrival, Arrival::New);
         table.Answer(Key(kTransactionText, port), "SIP/2.0 200 OK\r\n\r\n");
     }
-    EXPECT_EQ(table.GetCount(), 100u);
+    EXPECT_EQ(table.GetCount(), 101u);
+    EXPECT_EQ(table.Begin(Key(kTransactionText, 1)).arrival, Arrival::InHand);
     EXPECT_EQ(table.Begin(Key(kTransactionText, 250)).arrival, Arrival::Answered);
     EXPECT_EQ(table.Begin(Key(kTransactionText, 151)).arrival, Arrival::Answered);
     EXPECT_EQ(table.Begin(Key(kTransactionText, 150)).arrival, Arrival::New);
-    EXPECT_EQ(table.GetCount(), 100u);
+    EXPECT_EQ(table.GetCount(), 102u);
 
     const std::string longRequest = kTransactionText + std::string(60'000, 'x');
     table.Begin(Key(longRequest));
