@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace zelmora {
 namespace {
@@ -41,7 +42,8 @@ bool CredentialsMatch(const DatabaseRow& account, const SipAuthorizationHeader& 
 } // namespace
 
 CallRegisterSession::CallRegisterSession(int sessionID, ConsoleServices& console, NonceKeyCache& nonceCache,
-                                         ContactWriter& contactWriter, ReportErrorThread* errorReporter,
+                                         ContactWriter& contactWriter, RegisterTransactionTable& transactions,
+                                         ReportErrorThread* errorReporter,
                                          ReportIpMsgThread* ipMsgReporter, WallClock clock,
                                          std::atomic<int>* unreservedCount, TakeWaiting takeWaiting)
     : LoopThread(IdleTickMs),
@@ -49,6 +51,7 @@ CallRegisterSession::CallRegisterSession(int sessionID, ConsoleServices& console
       m_console(console),
       m_nonceCache(nonceCache),
       m_contactWriter(contactWriter),
+      m_transactions(transactions),
       m_errorReporter(errorReporter),
       m_ipMsgReporter(ipMsgReporter),
       m_clock(std::move(clock)),
@@ -181,7 +184,14 @@ void CallRegisterSession::OnPassException(const std::exception& error)
 // CALL_CLEAR_EVENT end in the clear that follows every record.
 void CallRegisterSession::HandleRecord(const CallSessionEventData& record)
 {
-    if (record.GetEventType() != SIP_REQUEST_EVENT || !IsRegisting())
+    if (record.GetEventType() != SIP_REQUEST_EVENT)
+        return;
+    // The REGISTER's transaction ends with this record, answered or not: a
+    // retransmission of one dropped here is then handled, not taken for a
+    // copy of one in hand.
+    m_transaction = RegisterTransactionTable::KeyOf(record.GetRemoteIP(), record.GetRemotePort(),
+                                                    record.GetSipMessage());
+    if (!IsRegisting())
         return;
     RecvText = record.GetSipMessage();
     SipLines = SplitLines(RecvText);
@@ -221,6 +231,7 @@ void CallRegisterSession::ResetReceivedMessage()
     RecvAuthorization.Clear();
     RecvExpires.Clear();
     m_hasExpires = false;
+    m_hasContact = false;
 }
 
 const std::vector<CallRegisterSession::HeaderRule>& CallRegisterSession::HeaderRules()
@@ -297,6 +308,7 @@ void CallRegisterSession::ApplyCSeq(const std::string&, const std::string& value
 
 void CallRegisterSession::ApplyContact(const std::string&, const std::string& value)
 {
+    m_hasContact = true;
     Sip_Contact_URL contact;
     DecodeSipH_Contact("Contact:" + value, contact);
     RecvContact = contact;
@@ -328,7 +340,7 @@ void CallRegisterSession::ApplyAuthorization(const std::string& line, const std:
 void CallRegisterSession::HandleRegister(const std::string& remoteIP, int remotePort)
 {
     FillDialogState(remoteIP, remotePort);
-    if (!HasRequiredHeaders() || !LimitExpiry()) {
+    if (!HasRequiredHeaders() || !LimitExpiry() || ContactNamesNoHost()) {
         SendBadRequest(RecvViaText);
         return;
     }
@@ -375,6 +387,13 @@ bool CallRegisterSession::HasRequiredHeaders() const
 {
     return !RecvFrom.GetRawText().empty() && !RecvTo.GetRawText().empty() && !RecvCallID.empty() &&
            RecvCSeq.Method != SIP_METHOD_NONE;
+}
+
+// Removal is "*" or an expiry of 0 and needs no host; a REGISTER without
+// Contact asks only what is registered.
+bool CallRegisterSession::ContactNamesNoHost() const
+{
+    return m_hasContact && RecvContact.URL.Host.empty() && GrantedSeconds() != 0;
 }
 
 bool CallRegisterSession::LimitExpiry()
@@ -515,6 +534,7 @@ void CallRegisterSession::Send200ForRegister(const std::string& viaText, int ver
         row->failureAnswer = std::move(failureAnswer);
         row->address = DialogState.GetRemoteAddress();
         row->port = DialogState.GetRemotePort();
+        row->transaction = std::exchange(m_transaction, std::nullopt);
         // As in SendMessage: the dialog is cleared before the answer can go out.
         DialogState.Clear();
         m_contactWriter.Submit(std::move(*row));
@@ -652,11 +672,17 @@ void CallRegisterSession::SendMessage(const std::string& message)
     const std::string address = DialogState.GetRemoteAddress();
     const int port = DialogState.GetRemotePort();
     DialogState.Clear();
+    if (m_transaction)
+        m_transactions.Answer(*std::exchange(m_transaction, std::nullopt), message);
     m_console.UdpSend(address, message, port);
 }
 
+// A REGISTER left without an answer (its handling failed) is forgotten: its
+// retransmission is handled as new rather than dropped.
 void CallRegisterSession::ClearRuntimeDataForCaller()
 {
+    if (m_transaction)
+        m_transactions.Forget(*std::exchange(m_transaction, std::nullopt));
     DialogState.Clear();
     const std::lock_guard guard(m_stateLock);
     if (State == REGISTING && m_unreservedCount != nullptr)

@@ -14,12 +14,16 @@
 // A station's row is committed by the pool's contact writer, which sends the
 // 200 only after it; when the row cannot be written the station gets
 // "500 Server Internal Error" and registers again. A REGISTER without From,
-// To, Call-ID or CSeq, or with a negative or unreadable expiry, gets
-// "400 Bad Request".
+// To, Call-ID or CSeq, with a negative or unreadable expiry, or with a Contact
+// that names no host and removes nothing, gets "400 Bad Request".
+//
+// Every answer is handed to the pool's transaction table as it goes out, so
+// that a retransmission of the REGISTER gets it again.
 
 #include "platform/LoopThread.h"
 #include "registration/ContactWriter.h"
 #include "registration/RegisterSessionConstants.h"
+#include "registration/RegisterTransactionTable.h"
 #include "runtime/CallState.h"
 #include "runtime/EventQueue.h"
 #include "sipstack/SipAuthorizationHeader.h"
@@ -95,7 +99,7 @@ public:
 
     // `sessionID` is REGISTER_SESSION_ID_BASE plus the worker's index. The
     // console sends the answers (UdpSend) and holds "Config.a"; the nonce
-    // cache and the contact writer are shared by every worker;
+    // cache, the contact writer and the transactions are shared by every worker;
     // `errorReporter` may be null (failures are then not reported);
     // `ipMsgReporter`, when given, logs each REGISTER accepted in full; `clock`
     // gives the local time of tags and registration times; `unreservedCount`, when given, is the pool's count
@@ -104,7 +108,8 @@ public:
     // next REGISTER waiting at the pool once it has handled its records. All
     // of them outlive the worker.
     CallRegisterSession(int sessionID, ConsoleServices& console, NonceKeyCache& nonceCache,
-                        ContactWriter& contactWriter, ReportErrorThread* errorReporter,
+                        ContactWriter& contactWriter, RegisterTransactionTable& transactions,
+                        ReportErrorThread* errorReporter,
                         ReportIpMsgThread* ipMsgReporter, WallClock clock = std::chrono::system_clock::now,
                         std::atomic<int>* unreservedCount = nullptr,
                         TakeWaiting takeWaiting = {});
@@ -171,6 +176,9 @@ private:
     void HandleRegister(const std::string& remoteIP, int remotePort);
     void FillDialogState(const std::string& remoteIP, int remotePort);
     bool HasRequiredHeaders() const;
+    // A Contact line whose host is empty or cannot be read, in a REGISTER that
+    // removes nothing: there is nowhere to record.
+    bool ContactNamesNoHost() const;
     // Cuts both expiries to REGISTER_MAX_EXPIRES; false when either is
     // negative or the Contact's is no number.
     bool LimitExpiry();
@@ -210,6 +218,7 @@ private:
     ConsoleServices& m_console;
     NonceKeyCache& m_nonceCache;
     ContactWriter& m_contactWriter;
+    RegisterTransactionTable& m_transactions;
     ReportErrorThread* const m_errorReporter;
     ReportIpMsgThread* const m_ipMsgReporter;
     const WallClock m_clock;
@@ -236,6 +245,9 @@ private:
     SipAuthorizationHeader RecvAuthorization;
     SipExpiresHeader RecvExpires;
     bool m_hasExpires = false; // an Expires line was read (its value may be -1)
+    bool m_hasContact = false; // a Contact line came, readable or not
+    // The REGISTER in hand while it has no answer.
+    std::optional<RegisterTransactionTable::Key> m_transaction;
     std::string RecvCallID;
     std::string RecvViaText;
 };

@@ -9,8 +9,10 @@
 
 namespace zelmora {
 
-ContactWriter::ContactWriter(ConsoleServices& console, ReportFailure reportFailure)
-    : LoopThread(IdleTickMs), m_console(console), m_reportFailure(std::move(reportFailure))
+ContactWriter::ContactWriter(ConsoleServices& console, ReportFailure reportFailure,
+                             RegisterTransactionTable& transactions)
+    : LoopThread(IdleTickMs), m_console(console), m_reportFailure(std::move(reportFailure)),
+      m_transactions(transactions)
 {
 }
 
@@ -98,8 +100,11 @@ std::vector<bool> ContactWriter::WriteEachAlone(KeptDatabaseConnection& connecti
 
 void ContactWriter::Answer(const ContactRowWrite& row, bool committed)
 {
+    const std::string& answer = committed ? row.answer : row.failureAnswer;
+    if (row.transaction)
+        m_transactions.Answer(*row.transaction, answer);
     try {
-        m_console.UdpSend(row.address, committed ? row.answer : row.failureAnswer, row.port);
+        m_console.UdpSend(row.address, answer, row.port);
     } catch (const std::exception& error) {
         m_reportFailure(ContactWriteFailure::Send, error.what());
     }

@@ -17,10 +17,12 @@
 
 #include "config/SqlValue.h"
 #include "platform/LoopThread.h"
+#include "registration/RegisterTransactionTable.h"
 
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,8 @@ struct ContactRowWrite {
     std::string answer;
     // Sent instead when the row cannot be written.
     std::string failureAnswer;
+    // The REGISTER's transaction, which keeps the answer sent for its retransmissions.
+    std::optional<RegisterTransactionTable::Key> transaction;
 };
 
 // What went wrong, for the error report.
@@ -51,8 +55,9 @@ public:
     // Rows arrive with a wake-up, so the tick only bounds how long an idle writer sleeps.
     static constexpr int IdleTickMs = 1000;
 
-    // The console holds "Config.a" and sends the answers; both outlive the writer.
-    ContactWriter(ConsoleServices& console, ReportFailure reportFailure);
+    // The console holds "Config.a" and sends the answers; it and the
+    // transactions, which learn each answer sent, outlive the writer.
+    ContactWriter(ConsoleServices& console, ReportFailure reportFailure, RegisterTransactionTable& transactions);
     // Stops the thread, then writes and answers whatever is still waiting.
     ~ContactWriter() override;
 
@@ -74,6 +79,7 @@ private:
 
     ConsoleServices& m_console;
     const ReportFailure m_reportFailure;
+    RegisterTransactionTable& m_transactions;
     std::mutex m_waitingLock;
     std::vector<ContactRowWrite> m_waiting;
     std::atomic<int> m_unanswered{0};

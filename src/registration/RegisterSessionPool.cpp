@@ -5,7 +5,10 @@
 
 #include <sched.h>
 
+#include "config/ConsoleServices.h"
+
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 namespace zelmora {
@@ -44,13 +47,15 @@ RegisterSessionPool::RegisterSessionPool(ConsoleServices& console, NonceKeyCache
                                          ReportErrorThread* errorReporter, ReportIpMsgThread* ipMsgReporter,
                                          CallRegisterSession::WallClock clock, int count, int waitingLimit,
                                          int activeLimit)
-    : m_unreservedCount(count), m_waitingLimit(waitingLimit), m_activeLimit(std::min(activeLimit, count)),
-      m_contactWriter(console, ReportAsWorker(errorReporter, clock)), m_callIDOfWorker(static_cast<size_t>(count))
+    : m_console(console), m_unreservedCount(count), m_waitingLimit(waitingLimit),
+      m_activeLimit(std::min(activeLimit, count)),
+      m_contactWriter(console, ReportAsWorker(errorReporter, clock), m_transactions),
+      m_callIDOfWorker(static_cast<size_t>(count))
 {
     m_contactWriter.Start();
     for (int index = 0; index < count; ++index) {
         m_registerSessions.push_back(std::make_unique<CallRegisterSession>(REGISTER_SESSION_ID_BASE + index, console,
-                                                                           nonceCache, m_contactWriter,
+                                                                           nonceCache, m_contactWriter, m_transactions,
                                                                            errorReporter, ipMsgReporter, clock,
                                                                            &m_unreservedCount,
                                                                            [this, index] { return TakeWaiting(index); }));
@@ -137,6 +142,12 @@ bool RegisterSessionPool::DispatchRegister(const std::string& remoteIP, int remo
     // answering needs no other answer than that worker's.
     if (TurnAway(hasAuthorization))
         return false;
+    std::optional<RegisterTransactionTable::Key> transaction;
+    if (hasAuthorization) {
+        transaction = RegisterTransactionTable::KeyOf(remoteIP, remotePort, message);
+        if (AbsorbedAsCopy(*transaction, remoteIP, remotePort))
+            return true;
+    }
     const int waitingLimit = WaitingLimitFor(hasAuthorization);
     int index = FindIndexByCallIDForRegister(callID, fromTag);
     auto record = std::make_unique<CallSessionEventData>();
@@ -151,6 +162,9 @@ bool RegisterSessionPool::DispatchRegister(const std::string& remoteIP, int remo
         if (index < 0) {
             if (static_cast<int>(m_waiting.size()) >= waitingLimit) {
                 ++m_shedCount;
+                // Its retransmission is then a new REGISTER.
+                if (transaction)
+                    m_transactions.Forget(*transaction);
                 return false;
             }
             m_waiting.push_back(std::move(record));
@@ -160,6 +174,19 @@ bool RegisterSessionPool::DispatchRegister(const std::string& remoteIP, int remo
         RememberCallIDLocked(index, callID);
     }
     m_registerSessions[index]->DispatchNewMem(std::move(record));
+    return true;
+}
+
+// The answer goes again to where the copy came from, which is where the
+// original came from and its answer went.
+bool RegisterSessionPool::AbsorbedAsCopy(const RegisterTransactionTable::Key& transaction,
+                                         const std::string& remoteIP, int remotePort)
+{
+    const RegisterTransactionTable::Seen seen = m_transactions.Begin(transaction);
+    if (seen.arrival == RegisterTransactionTable::Arrival::New)
+        return false;
+    if (seen.arrival == RegisterTransactionTable::Arrival::Answered)
+        m_console.UdpSend(remoteIP, seen.answer, remotePort);
     return true;
 }
 

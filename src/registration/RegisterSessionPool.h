@@ -19,6 +19,7 @@
 
 #include "registration/CallRegisterSession.h"
 #include "registration/ContactWriter.h"
+#include "registration/RegisterTransactionTable.h"
 
 #include <atomic>
 #include <cstdint>
@@ -62,7 +63,8 @@ public:
     // Needs nothing of the REGISTER but whether it carries credentials.
     bool TurnAway(bool hasAuthorization);
 
-    // Queues one REGISTER datagram on the worker chosen by the two searches.
+    // Queues one REGISTER datagram on the worker chosen by the two searches,
+    // or absorbs it as a copy of one with credentials begun before.
     // False when no worker may be reserved and the waiting REGISTERs are at
     // their limit for it (the REGISTER is then dropped). Never waits for a
     // worker or the database.
@@ -79,13 +81,19 @@ public:
     // REGISTERs turned away so far because every worker was reserved and the
     // waiting ones at their limit.
     int64_t GetShedCount() const { return m_shedCount.load(); }
+    // REGISTER transactions kept for their retransmissions.
+    size_t GetTransactionCount() { return m_transactions.GetCount(); }
 
 private:
     int ReserveIdleLocked();
     int WaitingLimitFor(bool hasAuthorization) const;
     void RememberCallIDLocked(int index, const std::string& callID);
     std::unique_ptr<CallSessionEventData> TakeWaiting(int index);
+    // True when the REGISTER is a copy of one begun before: dropped, or answered again.
+    bool AbsorbedAsCopy(const RegisterTransactionTable::Key& transaction, const std::string& remoteIP,
+                        int remotePort);
 
+    ConsoleServices& m_console;
     // Kept by the workers themselves as they are reserved and freed.
     std::atomic<int> m_unreservedCount;
     std::atomic<int64_t> m_shedCount{0};
@@ -95,6 +103,8 @@ private:
     std::deque<std::unique_ptr<CallSessionEventData>> m_waiting;
     std::atomic<int> m_waitingCount{0};
 
+    // Declared before the writer and the workers, which answer its transactions.
+    RegisterTransactionTable m_transactions;
     // Declared before the workers: it outlives them and answers what they left it.
     ContactWriter m_contactWriter;
     std::vector<std::unique_ptr<CallRegisterSession>> m_registerSessions;

@@ -33,6 +33,21 @@ std::string FileText(const std::string& path)
     return text.str();
 }
 
+// The dial-in account "ata1" with the password "secret", its caller's offer
+// from 127.0.0.3, and the number it dials.
+const std::string kAtaOffer = "v=0\r\no=- 1 1 IN IP4 127.0.0.3\r\ns=-\r\nc=IN IP4 127.0.0.3\r\nt=0 0\r\n"
+                              "m=audio 4000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
+const std::string kAtaDialledUri = "sip:10@127.0.0.1";
+
+// The account's Proxy-Authorization line with this password for the nonce.
+std::string AtaCredentials(const std::string& password, const std::string& nonce)
+{
+    const std::string response = DigestCalcResponse(DigestCalcHA1("MD5", "ata1", "127.0.0.1", password, nonce, ""),
+                                                    nonce, "", "", "", "INVITE", kAtaDialledUri, "");
+    return "Proxy-Authorization: Digest username=\"ata1\", realm=\"127.0.0.1\", nonce=\"" + nonce + "\", uri=\"" +
+           kAtaDialledUri + "\", response=\"" + response + "\", algorithm=MD5\r\n";
+}
+
 // A caller at a port of a loopback address that logs in to the account
 // "ata1" (password "secret" in AtaList) with the nonce of the last
 // challenge it was sent, dialling group "10", which does not exist: an
@@ -53,7 +68,7 @@ public:
         const std::string dialog = "Via: SIP/2.0/UDP " + contact + ";branch=z9hG4bK" + callID +
                                    "\r\nFrom: <sip:ata1@" + m_address + ">;tag=" + callID + "\r\n";
         m_peer.Send(static_cast<uint16_t>(m_engine.Port()),
-                    "INVITE " + kUri + " SIP/2.0\r\n" + dialog + "To: <" + kUri + ">\r\nCall-ID: " + callID +
+                    "INVITE " + kAtaDialledUri + " SIP/2.0\r\n" + dialog + "To: <" + kAtaDialledUri + ">\r\nCall-ID: " + callID +
                         "\r\nCSeq: 1 INVITE\r\nContact: <sip:ata1@" + contact + ">\r\n" + Credentials(password) +
                         "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(offer.size()) +
                         "\r\n\r\n" + offer);
@@ -69,23 +84,16 @@ public:
         if (first == "SIP/2.0 100 Trying" && final) {
             const size_t to = final->find("\r\nTo: ") + 2;
             m_peer.Send(static_cast<uint16_t>(m_engine.Port()),
-                        "ACK " + kUri + " SIP/2.0\r\n" + dialog + final->substr(to, final->find("\r\n", to) - to) +
+                        "ACK " + kAtaDialledUri + " SIP/2.0\r\n" + dialog + final->substr(to, final->find("\r\n", to) - to) +
                             "\r\nCall-ID: " + callID + "\r\nCSeq: 1 ACK\r\nContent-Length: 0\r\n\r\n");
         }
         return first;
     }
 
 private:
-    inline static const std::string kUri = "sip:10@127.0.0.1";
-
     std::string Credentials(const std::string& password) const
     {
-        if (password.empty())
-            return "";
-        const std::string response = DigestCalcResponse(
-            DigestCalcHA1("MD5", "ata1", "127.0.0.1", password, m_nonce, ""), m_nonce, "", "", "", "INVITE", kUri, "");
-        return "Proxy-Authorization: Digest username=\"ata1\", realm=\"127.0.0.1\", nonce=\"" + m_nonce +
-               "\", uri=\"" + kUri + "\", response=\"" + response + "\", algorithm=MD5\r\n";
+        return password.empty() ? std::string() : AtaCredentials(password, m_nonce);
     }
 
     ConsoleEngine& m_engine;
@@ -329,4 +337,58 @@ TEST(ConsoleEngineTest, ALineKeepsItsSeatsWhileAnotherPortOfItsAddressSendsWrong
         EXPECT_TRUE(WaitFor([&] { return engine.EverySessionIdle(); }));
         clock.SetElapsedMs(clock.GetMilliseconds() + 5'000);
     }
+}
+
+// A caller's own retransmission of its INVITE with credentials (the same
+// datagram again, 1 ms after it and 100 ms later) reaches the session that
+// holds the call, which has taken the credentials once: the caller is never
+// told its nonce is stale, and its call holds one seat.
+TEST(ConsoleEngineTest, AnAccountsRetransmittedInviteIsNeverChallengedAgain)
+{
+    ConsoleEngine engine(false);
+    AddAccount(engine);
+    LoopbackPeer caller("127.0.0.3");
+    const std::string& offer = kAtaOffer;
+    const std::string& uri = kAtaDialledUri;
+    const std::string contact = "127.0.0.3:" + std::to_string(caller.Port());
+    const auto invite = [&](int cseq, const std::string& credentials) {
+        return "INVITE " + uri + " SIP/2.0\r\nVia: SIP/2.0/UDP " + contact + ";branch=z9hG4bK-" +
+               std::to_string(cseq) + "\r\nFrom: <sip:ata1@127.0.0.3>;tag=ata\r\nTo: <" + uri +
+               ">\r\nCall-ID: again\r\nCSeq: " + std::to_string(cseq) + " INVITE\r\nContact: <sip:ata1@" + contact +
+               ">\r\n" + credentials + "Content-Type: application/sdp\r\nContent-Length: " +
+               std::to_string(offer.size()) + "\r\n\r\n" + offer;
+    };
+    const auto send = [&](const std::string& text) { caller.Send(static_cast<uint16_t>(engine.Port()), text); };
+    // The status lines of the answers until none comes for half a second.
+    const auto answers = [&] {
+        std::vector<std::string> statusLines;
+        while (const auto answer = caller.Receive(500))
+            statusLines.push_back(answer->substr(0, answer->find("\r\n")));
+        return statusLines;
+    };
+    const auto challenged = [](const std::vector<std::string>& statusLines) {
+        return std::count(statusLines.begin(), statusLines.end(), "SIP/2.0 407 Authorization Required");
+    };
+
+    send(invite(1, ""));
+    const auto challenge = caller.Receive(5000);
+    ASSERT_TRUE(challenge && challenge->starts_with("SIP/2.0 407"));
+    const std::string withCredentials =
+        invite(2, AtaCredentials("secret", challenge->substr(challenge->find("nonce=\"") + 7, 32)));
+
+    send(withCredentials);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    send(withCredentials);
+    const auto first = answers();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ("SIP/2.0 100 Trying", first.front());
+    EXPECT_EQ(0, challenged(first)) << ::testing::PrintToString(first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    send(withCredentials);
+    const auto later = answers();
+    EXPECT_EQ(0, challenged(later)) << ::testing::PrintToString(later);
+    int seats = 0;
+    for (int seat = 0; seat < ConsoleEngine::kSessions; ++seat)
+        seats += engine.Session(seat).GetLegState(CALLER_INDEX) == IDLE ? 0 : 1;
+    EXPECT_LE(seats, 1);
 }

@@ -276,9 +276,11 @@ TEST_F(RegistrarTest, CredentialsCountFromTheChallengedAddressWhileTheNonceLives
     const auto challenge = Exchange(request);
     const std::string nonce = QuotedParameter(challenge.message, "nonce");
     EXPECT_THAT(challenge.message, Not(HasSubstr("stale")));
+    // Each a new REGISTER of the station's (the same one again would be its retransmission).
+    int cseq = request.cseq;
     const auto withPassword = [&](const std::string& password, const std::string& withNonce) {
         RegisterRequest answer = request;
-        answer.cseq = 2;
+        answer.cseq = ++cseq;
         answer.authorization = AuthorizationLine("1001", password, "192.168.1.10", withNonce, kServerUri);
         return answer;
     };
@@ -359,6 +361,176 @@ TEST_F(RegistrarTest, ReplayedCredentialsAreToldStaleAndLeaveTheRowWhereItWas)
         EXPECT_EQ(database.ContactColumns("1001").at("HostPort"), "5062");
     }
     EXPECT_THAT(RegistrarErrors(), IsEmpty());
+}
+
+// A station's own retransmission of its REGISTER with credentials is absorbed:
+// dropped while the REGISTER is in hand (here its worker waits for the
+// database), and once the 200 went out, answered with that very 200 on the
+// receiving thread, without the database (held elsewhere meanwhile) or a worker.
+TEST_F(RegistrarTest, AStationsRetransmissionIsDroppedInHandThenAnsweredAgainWithoutTheDatabase)
+{
+    RegisterRequest request;
+    request.expires = "Expires: 600";
+    const std::string nonce = QuotedParameter(Exchange(request).message, "nonce");
+    ++request.cseq;
+    request.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10", nonce, kServerUri, "00000001");
+    const auto dispatch = [&] {
+        return pool->DispatchRegister(kStationIP, 5062, request.Text(), request.callID, request.fromTag, true);
+    };
+    const size_t before = sender.Count();
+    {
+        LockHeldElsewhere held(database.Database().DatabaseLock());
+        ASSERT_TRUE(dispatch());
+        ASSERT_TRUE(dispatch());
+        EXPECT_EQ(pool->GetUnreservedCount(), kWorkers - 1);
+    }
+    ASSERT_TRUE(sender.WaitForCount(before + 1));
+    WaitUntilPoolIdle(*pool);
+    ASSERT_EQ(sender.Count(), before + 1);
+    const RecordingSender::Datagram answer = sender.Sent().back();
+    ASSERT_THAT(answer.message, ::testing::StartsWith("SIP/2.0 200 OK\r\n"));
+
+    {
+        LockHeldElsewhere held(database.Database().DatabaseLock());
+        ASSERT_TRUE(dispatch());
+        ASSERT_EQ(sender.Count(), before + 2);
+        EXPECT_EQ(sender.Sent().back().message, answer.message);
+        EXPECT_EQ(sender.Sent().back().port, 5062);
+        EXPECT_EQ(pool->GetUnreservedCount(), kWorkers);
+    }
+    EXPECT_EQ(pool->GetTransactionCount(), 1u);
+    EXPECT_THAT(RegistrarErrors(), IsEmpty());
+}
+
+// A second REGISTER of a dialog that comes while the first is in hand goes to
+// the first one's worker, which drops it: its retransmission is then handled,
+// not taken for a copy of a REGISTER in hand.
+TEST_F(RegistrarTest, ARegisterDroppedByItsWorkerIsHandledWhenItComesAgain)
+{
+    RegisterRequest request;
+    const std::string nonce = QuotedParameter(Exchange(request).message, "nonce");
+    const auto withCount = [&](int cseq, const std::string& count) {
+        RegisterRequest next = request;
+        next.cseq = cseq;
+        next.vias = {"Via: SIP/2.0/UDP 10.0.0.9:5062;rport;branch=z9hG4bK-" + std::to_string(cseq)};
+        next.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10", nonce, kServerUri, count);
+        return next;
+    };
+    const auto dispatch = [&](const RegisterRequest& r) {
+        return pool->DispatchRegister(kStationIP, 5062, r.Text(), r.callID, r.fromTag, true);
+    };
+    const RegisterRequest first = withCount(2, "00000001");
+    const RegisterRequest second = withCount(3, "00000002");
+    const size_t before = sender.Count();
+    {
+        LockHeldElsewhere held(database.Database().DatabaseLock());
+        ASSERT_TRUE(dispatch(first));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (pool->FindIndexByCallIDForRegister(request.callID, request.fromTag) < 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_TRUE(dispatch(second));
+    }
+    ASSERT_TRUE(sender.WaitForCount(before + 1));
+    WaitUntilPoolIdle(*pool);
+    ASSERT_EQ(sender.Count(), before + 1);
+
+    ASSERT_TRUE(dispatch(second));
+    ASSERT_TRUE(sender.WaitForCount(before + 2));
+    WaitUntilPoolIdle(*pool);
+    EXPECT_THAT(sender.Sent().back().message, AllOf(::testing::StartsWith("SIP/2.0 200 OK\r\n"),
+                                                    HasSubstr("CSeq: 3 REGISTER\r\n")));
+}
+
+// Only the very same REGISTER from the same address and port is the station's
+// retransmission; anything else with the station's credentials meets the copy
+// rules and leaves the row where the station put it.
+TEST_F(RegistrarTest, OnlyTheSameRegisterFromTheSamePortIsARetransmission)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RegisterRequest&)> change;
+        int sourcePort;
+        bool retransmission;
+    };
+    const Case cases[] = {
+        {"the same REGISTER from the same port", [](RegisterRequest&) {}, 5062, true},
+        {"the same REGISTER from another port", [](RegisterRequest&) {}, 6000, false},
+        {"naming another contact", [](RegisterRequest& r) { r.contact = "Contact: <sip:1001@10.0.0.9:6000>"; }, 5062,
+         false},
+        {"in a transaction of its own",
+         [](RegisterRequest& r) { r.vias = {"Via: SIP/2.0/UDP 10.0.0.9:5062;rport;branch=z9hG4bK-2"}; }, 5062,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisterRequest request;
+        request.callID = std::string("again-") + c.name;
+        const std::string nonce = QuotedParameter(Exchange(request).message, "nonce");
+        ++request.cseq;
+        request.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10", nonce, kServerUri);
+        const auto accepted = Exchange(request);
+        ASSERT_THAT(accepted.message, ::testing::StartsWith("SIP/2.0 200 OK"));
+        const auto row = database.ContactColumns("1001");
+
+        RegisterRequest again = request;
+        c.change(again);
+        const auto answer = Exchange(again, kStationIP, c.sourcePort);
+        if (c.retransmission) {
+            EXPECT_EQ(answer.message, accepted.message);
+        } else {
+            EXPECT_THAT(answer.message, AllOf(::testing::StartsWith("SIP/2.0 401 Unauthorized\r\n"),
+                                              HasSubstr("\", stale=true, algorithm=MD5\r\n")));
+        }
+        EXPECT_EQ(database.ContactColumns("1001"), row);
+    }
+}
+
+// A Contact that says nowhere (no host, or nothing readable) cannot be
+// recorded: such a REGISTER is refused and the row stays where it was, unless
+// it removes the registration, which needs no address. A REGISTER without
+// Contact asks what is registered.
+TEST_F(RegistrarTest, AContactWithoutAHostIsRefusedUnlessItRemovesTheRegistration)
+{
+    struct Case {
+        std::string contact;
+        std::string expires;
+        std::string status;
+        std::string hostPort; // of the row afterwards; the station registered from 5062 first
+    };
+    const Case cases[] = {
+        {"Contact: <sip:1001@>", "", "SIP/2.0 400 Bad Request", "5062"},
+        {"Contact: <sip:>", "Expires: 600", "SIP/2.0 400 Bad Request", "5062"},
+        {"Contact: <sip:1001@>;expires=600", "", "SIP/2.0 400 Bad Request", "5062"},
+        {"Contact: <sip:1001@>;expires=0", "", "SIP/2.0 200 OK", ""},
+        {"Contact: <sip:1001@>", "Expires: 0", "SIP/2.0 200 OK", ""},
+        {"Contact: *", "Expires: 0", "SIP/2.0 200 OK", ""},
+        {"", "", "SIP/2.0 200 OK", "5062"},
+        {"Contact: <sip:1001@10.0.0.9:5070>", "", "SIP/2.0 200 OK", "5070"},
+        {"Contact: <sip:10.0.0.9:5070>", "", "SIP/2.0 200 OK", "5070"},
+    };
+    int callNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("'" + c.contact + "' '" + c.expires + "'");
+        RegisterRequest first;
+        first.callID = "first-" + std::to_string(++callNumber);
+        ASSERT_THAT(RegisterWith(first, "secret1001").message, ::testing::StartsWith("SIP/2.0 200 OK"));
+        ASSERT_EQ(database.ContactColumns("1001").at("HostPort"), "5062");
+
+        RegisterRequest request;
+        request.callID = "case-" + std::to_string(callNumber);
+        request.contact = c.contact;
+        request.expires = c.expires;
+        const std::string answer = FinalAnswer(request, "secret1001", kStationIP, 5062).message;
+
+        const auto lines = Lines(answer);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], c.status) << answer;
+        EXPECT_THAT(lines, ::testing::Contains("Call-ID: " + request.callID)) << answer;
+        EXPECT_THAT(lines, ::testing::Contains(HasSubstr(" REGISTER"))) << answer;
+        EXPECT_THAT(lines, ::testing::Contains(::testing::StartsWith("Via: SIP/2.0/UDP 10.0.0.9:5062"))) << answer;
+        EXPECT_EQ(database.ContactColumns("1001").at("HostPort"), c.hostPort);
+    }
 }
 
 // A station that counts its uses of a nonce (qop "auth") refreshes on the one
@@ -669,10 +841,12 @@ TEST_F(RegistrarTest, UnreadableDatabaseMeansAChallengeAndAnUnwritableRowA500)
     database.Database().Execute("ALTER TABLE DeviceListsAway RENAME TO DeviceLists");
     database.Database().Execute(
         "CREATE TRIGGER refuse BEFORE UPDATE ON DeviceLists BEGIN SELECT RAISE(ABORT, 'read only'); END");
+    // Each try is a new REGISTER of the station's: the same one again would be its retransmission.
+    ++request.cseq;
     const auto lines = Lines(Exchange(request).message);
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "SIP/2.0 500 Server Internal Error");
-    EXPECT_EQ(lines[5], "CSeq: 2 REGISTER");
+    EXPECT_EQ(lines[5], "CSeq: 3 REGISTER");
     EXPECT_EQ(lines[6], "Content-Length: 0");
     EXPECT_THAT(RegistrarErrors().back(),
                 HasSubstr("fn:CallRegisterSession::UpdateContactInfo LN:606 write data error: "));
@@ -680,6 +854,7 @@ TEST_F(RegistrarTest, UnreadableDatabaseMeansAChallengeAndAnUnwritableRowA500)
     // The 500 took the nonce's one use: the same credentials again are told
     // the nonce is stale, and the new nonce registers.
     database.Database().Execute("DROP TRIGGER refuse");
+    ++request.cseq;
     const auto stale = Exchange(request);
     EXPECT_THAT(stale.message, AllOf(::testing::StartsWith("SIP/2.0 401"), HasSubstr("stale=true")));
     request.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10",

@@ -50,7 +50,8 @@ protected:
                                                     [this](ContactWriteFailure failure, const std::string& message) {
                                                         const std::lock_guard guard(m_lock);
                                                         m_failures.emplace_back(failure, message);
-                                                    });
+                                                    },
+                                                    transactions);
         made->Start();
         return made;
     }
@@ -88,6 +89,7 @@ protected:
     }
 
     RegistrarTestDatabase database;
+    RegisterTransactionTable transactions;
     std::unique_ptr<ContactWriter> writer;
 
 private:

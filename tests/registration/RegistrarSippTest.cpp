@@ -14,6 +14,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 using namespace zelmora;
 using namespace zelmora::test;
@@ -179,4 +181,39 @@ TEST_F(RegistrarSippTest, ACapturedAuthorizationSentFromAnotherPortLeavesTheRowA
     EXPECT_EQ(copier.Answers(1000)["copy-1"], "SIP/2.0 401 Unauthorized");
     harness.WaitUntilIdle();
     EXPECT_EQ(database.ContactColumns("1001"), row);
+}
+
+// A station's own retransmission, seen from the network: its REGISTER with
+// credentials sent again at once or 1 ms after it, and once more 100 ms after
+// its 200, is answered with that 200 every time and never challenged.
+TEST_F(RegistrarSippTest, AStationsRetransmittedRegisterIsAnsweredWithItsTwoHundredNeverAChallenge)
+{
+    for (const int gapMilliseconds : {0, 1}) {
+        SCOPED_TRACE(gapMilliseconds);
+        StormStation station(harness.Port());
+        const std::string callID = "own-" + std::to_string(gapMilliseconds);
+        station.Send(station.RegisterText(callID, 1, ""));
+        const auto challenge = station.Received(1000);
+        ASSERT_EQ(challenge.size(), 1u);
+        const std::string request = station.RegisterText(
+            callID, 2,
+            AuthorizationLine("1001", "secret1001", QuotedParameter(challenge[0], "realm"),
+                              QuotedParameter(challenge[0], "nonce"), station.ServerUri(), "00000001"));
+
+        station.Send(request);
+        std::this_thread::sleep_for(std::chrono::milliseconds(gapMilliseconds));
+        station.Send(request);
+        const auto answers = station.Received(500);
+        ASSERT_FALSE(answers.empty());
+        EXPECT_LE(answers.size(), 2u);
+        for (const std::string& answer : answers)
+            EXPECT_EQ(answer, answers[0]);
+        EXPECT_THAT(answers[0], ::testing::StartsWith("SIP/2.0 200 OK\r\n"));
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        station.Send(request);
+        EXPECT_EQ(station.Received(500), std::vector<std::string>{answers[0]});
+        harness.WaitUntilIdle();
+        EXPECT_EQ(database.ContactColumns("1001").at("HostPort"), std::to_string(station.Port()));
+    }
 }

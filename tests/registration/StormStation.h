@@ -8,6 +8,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace zelmora::test {
 
@@ -30,31 +31,52 @@ public:
 
     void SendRegister(const std::string& callID, const std::string& authorization)
     {
-        std::string text = "REGISTER " + ServerUri() + " SIP/2.0\r\n" +
-                           "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(m_port) + ";branch=z9hG4bK-" + callID +
+        Send(RegisterText(callID, 1, authorization));
+    }
+
+    // Station 1001's REGISTER from this socket; each CSeq is a transaction of its own.
+    std::string RegisterText(const std::string& callID, int cseq, const std::string& authorization) const
+    {
+        std::string text = "REGISTER " + ServerUri() + " SIP/2.0\r\n" + "Via: SIP/2.0/UDP 127.0.0.1:" +
+                           std::to_string(m_port) + ";branch=z9hG4bK-" + callID + "-" + std::to_string(cseq) +
                            "\r\nFrom: <sip:1001@127.0.0.1>;tag=from-" + callID +
-                           "\r\nTo: <sip:1001@127.0.0.1>\r\nCall-ID: " + callID + "\r\nCSeq: 1 REGISTER\r\n" +
-                           "Contact: <sip:1001@127.0.0.1:" + std::to_string(m_port) + ">\r\nExpires: 600\r\n";
+                           "\r\nTo: <sip:1001@127.0.0.1>\r\nCall-ID: " + callID + "\r\nCSeq: " +
+                           std::to_string(cseq) + " REGISTER\r\n" + "Contact: <sip:1001@127.0.0.1:" +
+                           std::to_string(m_port) + ">\r\nExpires: 600\r\n";
         if (!authorization.empty())
             text += authorization + "\r\n";
-        text += "Content-Length: 0\r\n\r\n";
+        return text + "Content-Length: 0\r\n\r\n";
+    }
+
+    int Port() const { return m_port; }
+
+    void Send(const std::string& text)
+    {
         uint32_t loopback = 0;
         ParseIPv4Address("127.0.0.1", loopback);
         SendDatagram(m_socket, loopback, static_cast<uint16_t>(m_serverPort), text.data(), text.size());
+    }
+
+    // The datagrams that arrive within `quiet` of each other, in the order they came.
+    std::vector<std::string> Received(int quietMilliseconds)
+    {
+        std::vector<std::string> received;
+        pollfd ready{m_socket, POLLIN, 0};
+        while (poll(&ready, 1, quietMilliseconds) > 0) {
+            uint8_t buffer[4096];
+            DatagramSender sender;
+            const long length = ReceiveDatagram(m_socket, buffer, sizeof buffer - 1, sender);
+            if (length > 0)
+                received.emplace_back(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+        }
+        return received;
     }
 
     // Status lines by Call-ID of the answers that arrive within `quiet` of each other.
     std::map<std::string, std::string> Answers(int quietMilliseconds)
     {
         std::map<std::string, std::string> statusByCallID;
-        pollfd ready{m_socket, POLLIN, 0};
-        while (poll(&ready, 1, quietMilliseconds) > 0) {
-            uint8_t buffer[4096];
-            DatagramSender sender;
-            const long length = ReceiveDatagram(m_socket, buffer, sizeof buffer - 1, sender);
-            if (length <= 0)
-                continue;
-            const std::string message(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+        for (const std::string& message : Received(quietMilliseconds)) {
             const size_t callID = message.find("Call-ID: ");
             if (callID != std::string::npos) {
                 const size_t end = message.find("\r\n", callID);

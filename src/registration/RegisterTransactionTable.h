@@ -1,0 +1,112 @@
+#pragma once
+
+// The recent REGISTER transactions with credentials, so that a station's
+// retransmission is absorbed as a non-INVITE server transaction absorbs it
+// (RFC 3261 17.2.2): while the REGISTER is in hand its copies are dropped, and
+// once it is answered each copy gets the same answer again for 32 s (Timer J),
+// without a look at the nonce cache or the database. Handled anew, a copy
+// would find its nonce's use already taken and be told its nonce is stale,
+// before the 200 when it came while the row was being committed; the station
+// takes that 401 for its transaction's answer.
+//
+// A copy is the very same datagram from the same address and port; anything
+// else (another Contact or Authorization, another port) is a request of its
+// own and meets the credential checks. The key is a SHA-256 digest of the
+// three, so an entry costs the same whatever the request's size. A REGISTER
+// in hand is always kept: the pool bounds how many it holds, and one
+// forgotten while in hand would be handled twice. Of the answered ones at most
+// `capacity` are kept, the oldest forgotten first, and an answer longer than
+// LongestAnswerKept is not kept (its copies are handled anew), so a flood of
+// requests cannot grow the table beyond a few tens of megabytes. A REGISTER
+// without credentials is not kept: answering it again costs no more than the
+// challenge it already got.
+//
+// Thread-safe: the receive thread begins transactions, the workers and the
+// contact writer answer them.
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace zelmora {
+
+class RegisterTransactionTable {
+public:
+    using Key = std::array<unsigned char, 32>;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // Timer J for UDP: 64 times T1 (500 ms).
+    static constexpr std::chrono::seconds AnswerKeptFor{32};
+    // Answers kept: more than a site's stations send in 32 s; at full load
+    // (8,000 registrations a second) two seconds of them, past a station's
+    // first retransmissions (500 ms, 1 s).
+    static constexpr size_t DefaultCapacity = 16'384;
+    // A REGISTER's answer is a few hundred bytes; a request over UDP should
+    // stay under 1,300 (RFC 3261 18.1.1).
+    static constexpr size_t LongestAnswerKept = 2048;
+
+    enum class Arrival {
+        New,      // kept as in hand now: the caller hands it on for its answer
+        InHand,   // a copy of one being answered: drop it
+        Answered, // a copy of one answered: send the answer again
+    };
+    struct Seen {
+        Arrival arrival;
+        std::string answer; // for Answered
+    };
+
+    explicit RegisterTransactionTable(size_t capacity = DefaultCapacity,
+                                      Clock clock = std::chrono::steady_clock::now);
+
+    static Key KeyOf(const std::string& remoteIP, int remotePort, const std::string& message);
+
+    // A REGISTER as it arrives.
+    Seen Begin(const Key& key);
+    // The final answer of a transaction in hand, kept for its copies from now
+    // on. Nothing for one that is not kept (never begun, answered, or forgotten).
+    void Answer(const Key& key, const std::string& answer);
+    // A transaction in hand that will not be answered: its next copy is handled as new.
+    void Forget(const Key& key);
+
+    size_t GetCount();
+
+private:
+    struct Entry {
+        Key key;
+        bool answered = false;
+        std::string answer;
+        std::chrono::steady_clock::time_point expires;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const
+        {
+            size_t hash = 0;
+            std::memcpy(&hash, key.data(), sizeof hash); // a digest's bytes are evenly spread already
+            return hash;
+        }
+    };
+
+    using Entries = std::list<Entry>;
+
+    // Call with the lock held: forgets what has expired, oldest first.
+    void ForgetExpiredLocked(Entries& entries, std::chrono::steady_clock::time_point now);
+    void EraseLocked(Entries& entries, Entries::iterator entry);
+
+    const size_t m_capacity;
+    const Clock m_clock;
+    std::mutex m_lock;
+    // Each list oldest expiry first: an entry lives AnswerKeptFor from its
+    // arrival while in hand, then from its answer. Answering moves an entry
+    // from the one list to the other.
+    Entries m_inHand;
+    Entries m_answered;
+    std::unordered_map<Key, Entries::iterator, KeyHash> m_entries;
+};
+
+} // namespace zelmora
