@@ -1,9 +1,9 @@
 #pragma once
 
 #include "config/DatabaseConnection.h"
+#include "config/DatabaseMutex.h"
 #include "config/KeptDatabaseConnection.h"
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,7 +23,7 @@ public:
 
     const std::string& FilePath() const { return m_filePath; }
     // Re-entrant: a thread that holds it may take it again.
-    std::recursive_mutex& DatabaseLock() { return m_dbLock; }
+    DatabaseMutex& DatabaseLock() { return m_dbLock; }
 
     // Throws DatabaseError("Cannot open file error: ...").
     DatabaseConnection Open();
@@ -49,7 +49,7 @@ public:
 
 private:
     const std::string m_filePath;
-    std::recursive_mutex m_dbLock;
+    DatabaseMutex m_dbLock;
     KeptDatabaseConnection m_keptConnection{m_filePath, m_dbLock};
 };
 
