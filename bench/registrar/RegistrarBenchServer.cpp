@@ -9,8 +9,9 @@
 // With FOLDER, "Config.a" is made there and stays after the program ends
 // (or is killed); otherwise it lives in a temporary folder ("" for that). With
 // WINDOW_READ_MS, a thread stands in for the window: every that many
-// milliseconds it reads the stations as the station monitor does, and at the
-// end "LONGEST_WINDOW_READ_MS <ms>" gives the longest of those reads.
+// milliseconds it reads the stations as the station monitor does, through the
+// workers' database and its lock, and at the end "LONGEST_WINDOW_READ_MS <ms>"
+// gives the longest of those reads.
 
 #include "registration/RegistrarHarness.h"
 #include "registration/RegistrarTestDatabase.h"
@@ -56,7 +57,8 @@ int main(int argc, char** argv)
     double longestWindowRead = 0;
     std::thread window;
     if (windowReadMs > 0)
-        window = std::thread([&] { longestWindowRead = LongestWindowRead(database.Database(), windowReadMs, stop); });
+        window = std::thread(
+            [&] { longestWindowRead = LongestWindowRead(harness.WorkersDatabase(), windowReadMs, stop); });
     std::cout << "PORT " << harness.Port() << std::endl;
     std::string ignored;
     while (std::getline(std::cin, ignored)) {

@@ -22,8 +22,8 @@ def running_server(program, stations, *arguments):
     `arguments` follow the count (the server's folder, ...). On leaving, closing its standard input ends the
     server, whose closing figures are printed.
     """
-    server = subprocess.Popen([program, str(stations)] + [str(argument) for argument in arguments], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, text=True)
+    server = subprocess.Popen([program, str(stations)] + [str(argument) for argument in arguments],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         yield server, int(server.stdout.readline().split()[1])
     finally:

@@ -133,8 +133,8 @@ def main():
             statuses = [status for status, _ in during]
             print("before the lock: %d of %d answered 200; sqlite3 status %d" % (
                 before.count(200), len(before), lock_status))
-            print("during the lock: %d registrations, %d answered 200, %d answered 500, %d unanswered, other %d; "
-                  "longest answer to an authenticated REGISTER %.0f ms" % (
+            print("during the lock: %d registrations, %d answered 200 (the lock let go during the wait), "
+                  "%d answered 500, %d unanswered, other %d; longest answer to an authenticated REGISTER %.0f ms" % (
                       len(during), statuses.count(200), statuses.count(500), statuses.count(0),
                       len(during) - statuses.count(200) - statuses.count(500) - statuses.count(0),
                       1000 * max((seconds for _, seconds in during), default=0)))

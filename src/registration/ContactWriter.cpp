@@ -2,8 +2,8 @@
 
 #include "config/ConfigDatabase.h"
 #include "config/ConsoleServices.h"
-#include "config/DatabaseError.h"
 #include "config/DatabaseConnection.h"
+#include "config/DatabaseError.h"
 #include "config/ExecuteInOneTransaction.h"
 
 #include <utility>

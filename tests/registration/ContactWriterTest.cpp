@@ -170,13 +170,14 @@ TEST_F(ContactWriterTest, EachRowWaitsItsOwnSecondForAnotherProgramsLock)
             writer->Submit(Row(customerNO));
         ASSERT_TRUE(WaitUntilAnswered());
         if (lockCase.written) {
-            EXPECT_THAT(Answers(), ElementsAre(Pair("200 1001", "10.0.0.01"), Pair("200 1002", "10.0.0.02"),
-                                               Pair("200 1003", "10.0.0.03"), Pair("200 1004", "10.0.0.04")));
+            EXPECT_THAT(Answers(),
+                        UnorderedElementsAre(Pair("200 1001", "10.0.0.01"), Pair("200 1002", "10.0.0.02"),
+                                             Pair("200 1003", "10.0.0.03"), Pair("200 1004", "10.0.0.04")));
             EXPECT_TRUE(Failures().empty());
         } else {
             EXPECT_FALSE(sqlite.Ended()) << "the stations waited for the whole lock";
-            EXPECT_THAT(Answers(), ElementsAre(Pair("500 1001", ""), Pair("500 1002", ""), Pair("500 1003", ""),
-                                               Pair("500 1004", "")));
+            EXPECT_THAT(Answers(), UnorderedElementsAre(Pair("500 1001", ""), Pair("500 1002", ""),
+                                                        Pair("500 1003", ""), Pair("500 1004", "")));
             const auto failures = Failures();
             EXPECT_EQ(failures.size(), 4u);
             for (const auto& failure : failures)

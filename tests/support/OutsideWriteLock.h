@@ -13,10 +13,13 @@ namespace zelmora::test {
 // The sqlite3 program holding a write transaction on the file for a while, as
 // a look at the tables or a script beside the running program may. The
 // constructor returns once the lock is held (Held() says whether it ever was).
+// The program waits for its lock a while, as the probe that looks for the lock
+// holds it for a moment itself.
 class OutsideWriteLock {
 public:
     OutsideWriteLock(const std::string& path, const std::string& seconds, const std::string& outputFile)
-        : m_sqlite({"sqlite3", path, "BEGIN IMMEDIATE;", ".shell sleep " + seconds, "COMMIT;"}, outputFile)
+        : m_sqlite({"sqlite3", "-cmd", ".timeout 5000", path, "BEGIN IMMEDIATE;", ".shell sleep " + seconds, "COMMIT;"},
+                   outputFile)
     {
         m_held = WaitFor([&] { return HeldElsewhere(path); });
     }
