@@ -11,8 +11,10 @@ namespace zelmora {
 
 // The configuration database "Config.a" and the lock around every access to
 // it (the console's m_dbLock). Every access opens the file, runs and closes
-// it under the lock; a routine that needs several statements in one go keeps
-// one connection from Open() for as long as it needs. The registrar and the
+// it under the lock (while it waits for a lock that another program holds on
+// the file, it lets the lock go: DatabaseConnection); a routine that needs
+// several statements in one go keeps one connection from Open() for as long
+// as it needs. The registrar and the
 // schedule poller, whose load needs it, share one connection that stays open
 // (GetKeptConnection).
 class ConfigDatabase {
