@@ -16,13 +16,14 @@ def find_server(build):
 
 
 @contextlib.contextmanager
-def running_server(program, stations):
+def running_server(program, stations, *arguments):
     """Runs the server with `stations` accounts on 127.0.0.1 and yields (process, SIP port).
 
-    On leaving, closing its standard input ends the server, whose closing figures are printed.
+    `arguments` follow the count (the server's folder, ...). On leaving, closing its standard input ends the
+    server, whose closing figures are printed.
     """
-    server = subprocess.Popen([program, str(stations)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, text=True)
+    server = subprocess.Popen([program, str(stations)] + [str(argument) for argument in arguments],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         yield server, int(server.stdout.readline().split()[1])
     finally:

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "config/DatabaseConnection.h"
+#include "config/DatabaseMutex.h"
 #include "config/KeptDatabaseConnection.h"
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,8 +11,10 @@ namespace zelmora {
 
 // The configuration database "Config.a" and the lock around every access to
 // it (the console's m_dbLock). Every access opens the file, runs and closes
-// it under the lock; a routine that needs several statements in one go keeps
-// one connection from Open() for as long as it needs. The registrar and the
+// it under the lock (while it waits for a lock that another program holds on
+// the file, it lets the lock go: DatabaseConnection); a routine that needs
+// several statements in one go keeps one connection from Open() for as long
+// as it needs. The registrar and the
 // schedule poller, whose load needs it, share one connection that stays open
 // (GetKeptConnection).
 class ConfigDatabase {
@@ -23,7 +25,7 @@ public:
 
     const std::string& FilePath() const { return m_filePath; }
     // Re-entrant: a thread that holds it may take it again.
-    std::recursive_mutex& DatabaseLock() { return m_dbLock; }
+    DatabaseMutex& DatabaseLock() { return m_dbLock; }
 
     // Throws DatabaseError("Cannot open file error: ...").
     DatabaseConnection Open();
@@ -49,7 +51,7 @@ public:
 
 private:
     const std::string m_filePath;
-    std::recursive_mutex m_dbLock;
+    DatabaseMutex m_dbLock;
     KeptDatabaseConnection m_keptConnection{m_filePath, m_dbLock};
 };
 

@@ -11,18 +11,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <thread>
+
 namespace zelmora {
-namespace {
 
-// How long a statement waits for a lock that another process holds on the
-// file. The sqlite3 program, backing the file up beside the running program,
-// holds one for a moment as it opens and closes the file; without the wait a
-// page's Save or a station's registration then failed as "database is locked".
-constexpr int kBusyWaitMs = 1000;
-
-} // namespace
-
-DatabaseConnection::DatabaseConnection(const std::string& filePath, std::recursive_mutex& databaseLock)
+DatabaseConnection::DatabaseConnection(const std::string& filePath, DatabaseMutex& databaseLock)
     : m_lock(databaseLock), m_db(OpenFile(filePath))
 {
 }
@@ -35,7 +28,6 @@ sqlite3* DatabaseConnection::OpenFile(const std::string& filePath)
         sqlite3_close(database);
         throw DatabaseError(message);
     }
-    sqlite3_busy_timeout(database, kBusyWaitMs);
     return database;
 }
 
@@ -68,9 +60,6 @@ bool DatabaseConnection::TryBackupTo(const std::string& destinationPath)
     sqlite3* destination = nullptr;
     int result = sqlite3_open_v2(partPath.c_str(), &destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (result == SQLITE_OK) {
-        // A busy source is tried again on a fresh connection (ConfigDatabase::BackupTo):
-        // waiting on this one could keep finding the log busy.
-        sqlite3_busy_timeout(m_db, 0);
         sqlite3_backup* backup = sqlite3_backup_init(destination, "main", m_db, "main");
         if (backup == nullptr) {
             result = sqlite3_errcode(destination);
@@ -92,10 +81,40 @@ bool DatabaseConnection::TryBackupTo(const std::string& destinationPath)
     return true;
 }
 
+// The sqlite3 program, backing the file up beside the running program, holds
+// a lock for a moment as it opens and closes the file; without the wait a
+// page's Save then failed as "database is locked". SQLite's own busy wait
+// would sleep with the database lock held and stop every other thread's
+// access, the registrar's included, for as long as it lasts.
 DatabaseRows DatabaseConnection::Run(const std::string& sql, const std::vector<SqlValue>& values,
                                      const std::string& failurePrefix)
 {
-    return SqlStatement(m_db, sql, failurePrefix).Run(values, failurePrefix);
+    for (;;) {
+        try {
+            return SqlStatement(m_db, sql, failurePrefix).Run(values, failurePrefix);
+        } catch (const DatabaseError& error) {
+            if (!error.IsBusy() || !MayWaitForBusyFile())
+                throw;
+        }
+        SleepWithoutTheLock();
+    }
+}
+
+bool DatabaseConnection::MayWaitForBusyFile()
+{
+    if (sqlite3_get_autocommit(m_db) == 0 || !m_lock.mutex()->HeldOnceByThisThread())
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_giveUpWaitingAt)
+        m_giveUpWaitingAt = now + BusyWait;
+    return now + BusyRetry <= *m_giveUpWaitingAt;
+}
+
+void DatabaseConnection::SleepWithoutTheLock()
+{
+    m_lock.unlock();
+    std::this_thread::sleep_for(BusyRetry);
+    m_lock.lock();
 }
 
 } // namespace zelmora

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "config/DatabaseMutex.h"
 #include "config/DatabaseRow.h"
 #include "config/SqlValue.h"
 
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +21,18 @@ namespace zelmora {
 //
 // The file is opened for reading and writing only: a missing file is an
 // error, never a new empty database.
+//
+// A statement that meets a lock another program holds on the file (the
+// sqlite3 program, a backup) is tried again for up to a second in all, and
+// the database lock is let go between the tries, so that the other threads'
+// accesses are not held up by this one's wait. That is done only where
+// nothing depends on the lock staying held: outside a transaction, and when
+// no caller further out holds the lock as well; elsewhere the statement fails
+// at once with "database is locked".
 class DatabaseConnection {
 public:
     // Throws DatabaseError("Cannot open file error: ...") when the file cannot be opened.
-    DatabaseConnection(const std::string& filePath, std::recursive_mutex& databaseLock);
+    DatabaseConnection(const std::string& filePath, DatabaseMutex& databaseLock);
     ~DatabaseConnection();
     DatabaseConnection(const DatabaseConnection&) = delete;
     DatabaseConnection& operator=(const DatabaseConnection&) = delete;
@@ -41,16 +52,26 @@ public:
     // other failure.
     bool TryBackupTo(const std::string& destinationPath);
 
-    // Opens the file for reading and writing, never creating it; a lock that
-    // another process holds is waited for up to a second. Throws
+    // Opens the file for reading and writing, never creating it; a statement
+    // that meets a lock another process holds fails at once. Throws
     // DatabaseError("Cannot open file error: ...").
     static sqlite3* OpenFile(const std::string& filePath);
 
+    // How long a connection waits in all for locks that other programs hold.
+    static constexpr std::chrono::milliseconds BusyWait{1000};
+    // How long it sleeps, without the database lock, before it tries again.
+    static constexpr std::chrono::milliseconds BusyRetry{10};
+
 private:
     DatabaseRows Run(const std::string& sql, const std::vector<SqlValue>& values, const std::string& failurePrefix);
+    // Whether a busy statement may be tried again after a sleep without the lock.
+    bool MayWaitForBusyFile();
+    void SleepWithoutTheLock();
 
-    std::unique_lock<std::recursive_mutex> m_lock;
+    std::unique_lock<DatabaseMutex> m_lock;
     sqlite3* m_db = nullptr;
+    // Set by the first wait: the end of this connection's waiting.
+    std::optional<std::chrono::steady_clock::time_point> m_giveUpWaitingAt;
 };
 
 } // namespace zelmora

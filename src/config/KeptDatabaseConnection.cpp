@@ -19,7 +19,7 @@ ino_t FileAtPath(const std::string& filePath)
 
 } // namespace
 
-KeptDatabaseConnection::KeptDatabaseConnection(std::string filePath, std::recursive_mutex& databaseLock)
+KeptDatabaseConnection::KeptDatabaseConnection(std::string filePath, DatabaseMutex& databaseLock)
     : m_filePath(std::move(filePath)), m_lock(databaseLock)
 {
 }

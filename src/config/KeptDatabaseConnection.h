@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/DatabaseMutex.h"
 #include "config/DatabaseRow.h"
 #include "config/SqlStatement.h"
 #include "config/SqlValue.h"
@@ -31,12 +32,16 @@ namespace zelmora {
 // what other connections have committed before it starts.
 //
 // Every call holds the database lock that all accesses take, so one thread
-// at a time uses the connection. When the file has been replaced since it was
+// at a time uses the connection. A statement that meets a lock another
+// program holds on the file fails at once with "database is locked"
+// (DatabaseError::IsBusy): the callers hold the database lock around their
+// calls, and a wait here would hold up every other thread's access; they
+// try again later themselves. When the file has been replaced since it was
 // opened (an imported configuration), the next call opens the new file. A
 // failed open leaves the connection closed; the next call tries again.
 class KeptDatabaseConnection {
 public:
-    KeptDatabaseConnection(std::string filePath, std::recursive_mutex& databaseLock);
+    KeptDatabaseConnection(std::string filePath, DatabaseMutex& databaseLock);
     ~KeptDatabaseConnection();
     KeptDatabaseConnection(const KeptDatabaseConnection&) = delete;
     KeptDatabaseConnection& operator=(const KeptDatabaseConnection&) = delete;
@@ -59,7 +64,7 @@ private:
     DatabaseRows Run(const std::string& sql, const std::vector<SqlValue>& values, const std::string& failurePrefix);
 
     const std::string m_filePath;
-    std::recursive_mutex& m_lock;
+    DatabaseMutex& m_lock;
     sqlite3* m_db = nullptr;
     ino_t m_openedFile = 0; // the inode opened, to notice a replaced file
     std::map<std::string, std::unique_ptr<SqlStatement>> m_statements;

@@ -37,7 +37,7 @@ void RunSchema(const std::string& filePath)
 
 void AddAdministrator(const std::string& filePath, const std::string& adminPassword)
 {
-    std::recursive_mutex lock;
+    DatabaseMutex lock;
     DatabaseConnection connection(filePath, lock);
     connection.Execute("INSERT INTO SysUserInfo VALUES (?, ?, ?, ?, ?, ?)",
                        {kAdministratorUserID, "Administrator", MakePasswordHash(adminPassword), 0, SqlBool(true), ""});

@@ -44,6 +44,13 @@ DatabaseRow ReadRow(sqlite3_stmt* statement)
     return DatabaseRow(std::move(values));
 }
 
+// The failure of the last call on the database, marked busy when another
+// connection held the lock it needed.
+DatabaseError FailureOf(sqlite3* database, const std::string& failurePrefix)
+{
+    return DatabaseError(failurePrefix + sqlite3_errmsg(database), (sqlite3_errcode(database) & 0xFF) == SQLITE_BUSY);
+}
+
 // Resets the statement and drops its values when a run ends, however it ends.
 class ResetOnExit {
 public:
@@ -68,9 +75,9 @@ SqlStatement::SqlStatement(sqlite3* database, const std::string& sql, const std:
     const char* rest = nullptr;
     if (sqlite3_prepare_v2(m_database, sql.c_str(), static_cast<int>(sql.size() + 1), &m_statement, &rest) !=
         SQLITE_OK) {
-        const std::string reason = sqlite3_errmsg(m_database);
+        const DatabaseError failure = FailureOf(m_database, failurePrefix);
         sqlite3_finalize(m_statement);
-        throw DatabaseError(failurePrefix + reason);
+        throw failure;
     }
     if (m_statement == nullptr || (rest != nullptr && !IsBlank(rest))) {
         sqlite3_finalize(m_statement);
@@ -90,7 +97,7 @@ DatabaseRows SqlStatement::Run(const std::vector<SqlValue>& values, const std::s
         throw DatabaseError(failurePrefix + "wrong number of bound values");
     for (size_t i = 0; i < values.size(); ++i) {
         if (BindValue(m_statement, static_cast<int>(i + 1), values[i]) != SQLITE_OK)
-            throw DatabaseError(failurePrefix + sqlite3_errmsg(m_database));
+            throw FailureOf(m_database, failurePrefix);
     }
     DatabaseRows rows;
     for (;;) {
@@ -98,7 +105,7 @@ DatabaseRows SqlStatement::Run(const std::vector<SqlValue>& values, const std::s
         if (step == SQLITE_DONE)
             return rows;
         if (step != SQLITE_ROW)
-            throw DatabaseError(failurePrefix + sqlite3_errmsg(m_database));
+            throw FailureOf(m_database, failurePrefix);
         rows.push_back(ReadRow(m_statement));
     }
 }

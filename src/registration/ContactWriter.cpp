@@ -2,6 +2,7 @@
 
 #include "config/ConfigDatabase.h"
 #include "config/ConsoleServices.h"
+#include "config/DatabaseConnection.h"
 #include "config/DatabaseError.h"
 #include "config/ExecuteInOneTransaction.h"
 
@@ -21,11 +22,12 @@ ContactWriter::ContactWriter(ConsoleServices& console, ReportFailure reportFailu
 ContactWriter::~ContactWriter()
 {
     Stop();
-    WriteAndAnswer(TakeWaiting());
+    WriteAndAnswer(TakeWaiting(), true);
 }
 
 void ContactWriter::Submit(ContactRowWrite row)
 {
+    row.giveUpAt = std::chrono::steady_clock::now() + DatabaseConnection::BusyWait;
     ++m_unanswered;
     {
         const std::lock_guard guard(m_waitingLock);
@@ -36,34 +38,51 @@ void ContactWriter::Submit(ContactRowWrite row)
 
 void ContactWriter::RunPass()
 {
-    WriteAndAnswer(TakeWaiting());
+    WriteAndAnswer(TakeWaiting(), false);
+}
+
+int ContactWriter::NextWaitMs() const
+{
+    return m_busyRows.empty() ? IdleTickMs : BusyRetryMs;
 }
 
 std::vector<ContactRowWrite> ContactWriter::TakeWaiting()
 {
+    std::vector<ContactRowWrite> rows = std::exchange(m_busyRows, {});
     const std::lock_guard guard(m_waitingLock);
-    return std::exchange(m_waiting, {});
+    rows.insert(rows.end(), std::make_move_iterator(m_waiting.begin()), std::make_move_iterator(m_waiting.end()));
+    m_waiting.clear();
+    return rows;
 }
 
 // The answers go out after the database lock is let go, so the workers can
-// read accounts while this thread sends.
-void ContactWriter::WriteAndAnswer(const std::vector<ContactRowWrite>& rows)
+// read accounts while this thread sends. A row that met another program's
+// lock is kept for the next pass until its time is up.
+void ContactWriter::WriteAndAnswer(std::vector<ContactRowWrite> rows, bool lastPass)
 {
     if (rows.empty())
         return;
-    std::vector<bool> committed(rows.size(), false);
+    std::vector<RowWrite> written(rows.size(), RowWrite::Failed);
     try {
-        committed = Write(rows);
+        written = Write(rows);
     } catch (const std::exception& error) {
         m_reportFailure(ContactWriteFailure::Other, error.what());
     }
+    const auto now = std::chrono::steady_clock::now();
     for (size_t index = 0; index < rows.size(); ++index) {
-        Answer(rows[index], committed[index]);
+        if (written[index] == RowWrite::Busy) {
+            if (!lastPass && now < rows[index].giveUpAt) {
+                m_busyRows.push_back(std::move(rows[index]));
+                continue;
+            }
+            m_reportFailure(ContactWriteFailure::Write, m_busyFailure);
+        }
+        Answer(rows[index], written[index] == RowWrite::Committed);
         --m_unanswered;
     }
 }
 
-std::vector<bool> ContactWriter::Write(const std::vector<ContactRowWrite>& rows)
+std::vector<ContactWriter::RowWrite> ContactWriter::Write(const std::vector<ContactRowWrite>& rows)
 {
     ConfigDatabase& database = m_console.GetConfigDatabase();
     const std::lock_guard guard(database.DatabaseLock());
@@ -72,30 +91,38 @@ std::vector<bool> ContactWriter::Write(const std::vector<ContactRowWrite>& rows)
         connection.Open();
     } catch (const DatabaseError& error) {
         m_reportFailure(ContactWriteFailure::Open, error.what());
-        return std::vector<bool>(rows.size(), false);
+        return std::vector<RowWrite>(rows.size(), RowWrite::Failed);
     }
     // When they fail together, the reason is not reported here: writing the
-    // rows alone then reports the row that fails.
+    // rows alone then reports the row that fails, or finds the file busy.
     if (rows.size() > 1 && ExecuteInOneTransaction(connection, rows))
-        return std::vector<bool>(rows.size(), true);
+        return std::vector<RowWrite>(rows.size(), RowWrite::Committed);
     return WriteEachAlone(connection, rows);
 }
 
-std::vector<bool> ContactWriter::WriteEachAlone(KeptDatabaseConnection& connection,
-                                                const std::vector<ContactRowWrite>& rows)
+// The kept connection does not wait for another program's lock, so a busy
+// file costs each row one refused try here, with the database lock held only
+// for that.
+std::vector<ContactWriter::RowWrite> ContactWriter::WriteEachAlone(KeptDatabaseConnection& connection,
+                                                                   const std::vector<ContactRowWrite>& rows)
 {
-    std::vector<bool> committed;
-    committed.reserve(rows.size());
+    std::vector<RowWrite> written;
+    written.reserve(rows.size());
     for (const ContactRowWrite& row : rows) {
         try {
             connection.Execute(row.sql, row.values);
-            committed.push_back(true);
+            written.push_back(RowWrite::Committed);
         } catch (const DatabaseError& error) {
+            if (error.IsBusy()) {
+                m_busyFailure = error.what();
+                written.push_back(RowWrite::Busy);
+                continue;
+            }
             m_reportFailure(ContactWriteFailure::Write, error.what());
-            committed.push_back(false);
+            written.push_back(RowWrite::Failed);
         }
     }
-    return committed;
+    return written;
 }
 
 void ContactWriter::Answer(const ContactRowWrite& row, bool committed)

@@ -14,12 +14,20 @@
 // A 200 still goes out only once its row is committed. When rows cannot be
 // committed together, each is written alone, so a row that cannot be written
 // costs only its own station a 500.
+//
+// While another program holds a lock on the file (the sqlite3 program, a
+// backup), a row is kept and tried again every few milliseconds, without the
+// database lock between the tries, for up to a second from its arrival; then
+// its station gets the 500. Each station waits for that lock at most its own
+// second, never behind the waits of the stations before it, and the other
+// threads' accesses go on meanwhile.
 
 #include "config/SqlValue.h"
 #include "platform/LoopThread.h"
 #include "registration/RegisterTransactionTable.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -43,6 +51,8 @@ struct ContactRowWrite {
     std::string failureAnswer;
     // The REGISTER's transaction, which keeps the answer sent for its retransmissions.
     std::optional<RegisterTransactionTable::Key> transaction;
+    // Set by Submit: until when the row waits for a lock another program holds.
+    std::chrono::steady_clock::time_point giveUpAt;
 };
 
 // What went wrong, for the error report.
@@ -54,6 +64,8 @@ public:
 
     // Rows arrive with a wake-up, so the tick only bounds how long an idle writer sleeps.
     static constexpr int IdleTickMs = 1000;
+    // How soon rows kept while another program holds the file are tried again.
+    static constexpr int BusyRetryMs = 10;
 
     // The console holds "Config.a" and sends the answers; it and the
     // transactions, which learn each answer sent, outlive the writer.
@@ -68,13 +80,19 @@ public:
 
 protected:
     void RunPass() override;
+    int NextWaitMs() const override;
 
 private:
+    // What became of a row's write: committed, refused, or not tried because
+    // another program held the file's lock.
+    enum class RowWrite { Committed, Failed, Busy };
+
+    // The rows kept from the last pass and those submitted since.
     std::vector<ContactRowWrite> TakeWaiting();
-    void WriteAndAnswer(const std::vector<ContactRowWrite>& rows);
-    // For each row, whether it is committed.
-    std::vector<bool> Write(const std::vector<ContactRowWrite>& rows);
-    std::vector<bool> WriteEachAlone(KeptDatabaseConnection& connection, const std::vector<ContactRowWrite>& rows);
+    // On the last pass a busy row is not kept: it is answered at once.
+    void WriteAndAnswer(std::vector<ContactRowWrite> rows, bool lastPass);
+    std::vector<RowWrite> Write(const std::vector<ContactRowWrite>& rows);
+    std::vector<RowWrite> WriteEachAlone(KeptDatabaseConnection& connection, const std::vector<ContactRowWrite>& rows);
     void Answer(const ContactRowWrite& row, bool committed);
 
     ConsoleServices& m_console;
@@ -83,6 +101,9 @@ private:
     std::mutex m_waitingLock;
     std::vector<ContactRowWrite> m_waiting;
     std::atomic<int> m_unanswered{0};
+    // Touched by the writer's thread only (and by the destructor once it is joined).
+    std::vector<ContactRowWrite> m_busyRows;
+    std::string m_busyFailure; // the text of the last busy refusal, reported for a row that gives up
 };
 
 } // namespace zelmora

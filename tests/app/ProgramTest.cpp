@@ -15,6 +15,7 @@
 #include "registration/SippProcess.h"
 #include "registration/SippRun.h"
 #include "support/FakeAudioBackend.h"
+#include "support/OutsideWriteLock.h"
 #include "support/SoxWave.h"
 #include "support/TempFolder.h"
 
@@ -513,6 +514,48 @@ TEST_F(ProgramTest, SigtermDuringAPageHangsUpEveryStationAndWritesTheLogRow)
     ASSERT_EQ(rows.size(), 1u) << "the page's log row was not written";
     EXPECT_EQ(rows[0].Text(0), "Lobby");
     EXPECT_EQ(rows[0].Text(1), "");
+}
+
+// The sqlite3 program beside the running program holds a write lock on
+// "Config.a" for 8 s while eight stations register: every station is answered
+// while the lock is still held, with a 500 since its row cannot be written,
+// and registers once the lock is let go.
+TEST_F(ProgramTest, StationsRegisteringWhileAnotherProgramLocksTheFileAreAnsweredDuringTheLock)
+{
+    ConfigDatabase database(folder.File("Config.a"));
+    const std::string stations = folder.File("stations.csv");
+    {
+        std::ofstream csv(stations);
+        csv << "SEQUENTIAL\n";
+        for (int account = 1001; account <= 1008; ++account) {
+            const std::string number = std::to_string(account);
+            if (account != 1001)
+                database.Execute("INSERT INTO DeviceLists (CustomerNO,CustomerPwd,UseState,UserName) VALUES (?,?,?,?)",
+                                 {number, Base64Encode("secret" + number), SqlBool(true), "Station " + number});
+            csv << number << ";[authentication username=" << number << " password=secret" << number << "]\n";
+        }
+    }
+    const auto registerAll = [&](const std::string& scenario, const std::string& log) {
+        return test::RunSipp({"127.0.0.1:" + std::to_string(port), "-sf", ZELMORA_FIXTURES "/sipp/" + scenario, "-inf",
+                              stations, "-key", "expires", "600", "-i", "127.0.0.1", "-p", "0", "-m", "8", "-r", "8",
+                              "-timeout", "60s", "-timeout_error", "-nostdin"},
+                             folder.File(log), std::chrono::seconds(90));
+    };
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "locked.log"));
+    ASSERT_TRUE(WaitForSipPort()) << program.Output();
+    ASSERT_EQ(registerAll("register.xml", "sipp-before.log"), 0) << ReadFile(folder.File("sipp-before.log"));
+
+    test::OutsideWriteLock sqlite(folder.File("Config.a"), "8", folder.File("sqlite3.out"));
+    ASSERT_TRUE(sqlite.Held());
+    EXPECT_EQ(registerAll("register-while-locked.xml", "sipp-locked.log"), 0)
+        << ReadFile(folder.File("sipp-locked.log"));
+    EXPECT_FALSE(sqlite.Ended()) << "the stations were answered only once the lock was let go";
+    ASSERT_EQ(sqlite.Wait(std::chrono::seconds(30)), 0) << ReadFile(folder.File("sqlite3.out"));
+
+    EXPECT_EQ(registerAll("register.xml", "sipp-after.log"), 0) << ReadFile(folder.File("sipp-after.log"));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
 }
 
 // A PBX may grant less than the 120 s asked for; the server registers again

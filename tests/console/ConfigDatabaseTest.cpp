@@ -4,7 +4,7 @@
 #include "config/SchemaUpgrades.h"
 #include "platform/PasswordHash.h"
 
-#include "support/ChildProcess.h"
+#include "support/OutsideWriteLock.h"
 #include "support/TempFolder.h"
 #include "support/WaitFor.h"
 
@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -90,18 +91,6 @@ std::chrono::system_clock::time_point FirstOfMarch2024()
     day.tm_hour = 10;
     day.tm_isdst = -1;
     return std::chrono::system_clock::from_time_t(std::mktime(&day));
-}
-
-// Whether another process holds the write lock now: a connection that does not wait is refused it.
-bool WriteLockHeldElsewhere(const std::string& path)
-{
-    sqlite3* probe = nullptr;
-    sqlite3_open_v2(path.c_str(), &probe, SQLITE_OPEN_READWRITE, nullptr);
-    const bool refused = sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY;
-    if (!refused)
-        sqlite3_exec(probe, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(probe);
-    return refused;
 }
 
 class ConfigDatabaseTest : public ::testing::Test {
@@ -288,10 +277,8 @@ TEST_F(ConfigDatabaseTest, AWriteWaitsForALockTheSqlite3ProgramHoldsForAMoment)
         std::string error;
     };
     for (const Case& lockCase : {Case{"0.3", ""}, Case{"3", "write data error: database is locked"}}) {
-        test::ChildProcess sqlite({"sqlite3", path, "BEGIN IMMEDIATE;", std::string(".shell sleep ") + lockCase.hold,
-                                   "COMMIT;"},
-                                  folder.File("sqlite3.out"));
-        ASSERT_TRUE(test::WaitFor([&] { return WriteLockHeldElsewhere(path); })) << lockCase.hold;
+        test::OutsideWriteLock sqlite(path, lockCase.hold, folder.File("sqlite3.out"));
+        ASSERT_TRUE(sqlite.Held()) << lockCase.hold;
         std::string error;
         try {
             database.Execute("UPDATE GroupInfo SET Name='Hall' WHERE GroupID='01'");
@@ -302,6 +289,105 @@ TEST_F(ConfigDatabaseTest, AWriteWaitsForALockTheSqlite3ProgramHoldsForAMoment)
         EXPECT_EQ(sqlite.Wait(std::chrono::seconds(10)), 0) << lockCase.hold;
     }
     EXPECT_EQ(database.Query("SELECT Name FROM GroupInfo WHERE GroupID='01'")[0].Text(0), "Hall");
+}
+
+// While one thread's write waits for another program's lock, the database
+// lock is free: the other threads (the window, the registrar) read and write
+// meanwhile instead of queueing behind the wait.
+TEST_F(ConfigDatabaseTest, AWriteWaitingForAnotherProgramsLockLeavesTheDatabaseLockFree)
+{
+    MakeNewConfigFile(path, "secret");
+    ConfigDatabase database(path);
+    database.GetKeptConnection().Open(); // WAL mode, as in the running program: readers pass a writer
+    test::OutsideWriteLock sqlite(path, "5", folder.File("sqlite3.out"));
+    ASSERT_TRUE(sqlite.Held());
+    std::atomic<bool> waiting{true};
+    std::string error;
+    std::thread writer([&] {
+        try {
+            database.Execute("UPDATE GroupInfo SET Name='Hall' WHERE GroupID='01'");
+        } catch (const DatabaseError& failure) {
+            error = failure.what();
+        }
+        waiting = false;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool freeWhileWaiting = FreeForOtherThreads(database);
+    const std::string name = database.Query("SELECT Name FROM GroupInfo WHERE GroupID='01'")[0].Text(0);
+    EXPECT_TRUE(waiting) << "the write gave up before the reads";
+    writer.join();
+    EXPECT_TRUE(freeWhileWaiting);
+    EXPECT_NE(name, "Hall");
+    EXPECT_EQ(error, "write data error: database is locked");
+    EXPECT_FALSE(sqlite.Ended()) << "the write waited for the whole lock";
+}
+
+// Where something depends on the database lock or on a transaction staying
+// held, a write fails at once instead of waiting: a write on another
+// connection while an outer one holds the lock, and a write inside a
+// transaction that began before it. The lock is let go in a moment, so a
+// write that waited would have succeeded.
+TEST_F(ConfigDatabaseTest, AWriteInsideAnotherAccessOrATransactionDoesNotWaitForAnotherProgramsLock)
+{
+    MakeNewConfigFile(path, "secret");
+    ConfigDatabase database(path);
+    database.GetKeptConnection().Open();
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+    };
+    const std::string update = "UPDATE GroupInfo SET Name='Hall' WHERE GroupID='01'";
+    const std::vector<Case> cases = {
+        {"inside another access",
+         [&] {
+             auto outer = database.Open();
+             database.Execute(update);
+         }},
+        {"inside a transaction",
+         [&] {
+             auto connection = database.Open();
+             connection.Execute("BEGIN");
+             connection.Query("SELECT Name FROM GroupInfo");
+             connection.Execute(update);
+         }},
+    };
+    for (const Case& writeCase : cases) {
+        test::OutsideWriteLock sqlite(path, "0.5", folder.File("sqlite3.out"));
+        ASSERT_TRUE(sqlite.Held()) << writeCase.name;
+        std::string error;
+        try {
+            writeCase.write();
+        } catch (const DatabaseError& failure) {
+            error = failure.what();
+            EXPECT_TRUE(failure.IsBusy()) << writeCase.name;
+        }
+        EXPECT_EQ(error, "write data error: database is locked") << writeCase.name;
+        EXPECT_EQ(sqlite.Wait(std::chrono::seconds(10)), 0) << writeCase.name;
+    }
+    database.Execute(update);
+    EXPECT_EQ(database.Query("SELECT Name FROM GroupInfo WHERE GroupID='01'")[0].Text(0), "Hall");
+}
+
+TEST(DatabaseMutexTest, KnowsWhetherTheCallingThreadHoldsItOnce)
+{
+    DatabaseMutex mutex;
+    EXPECT_FALSE(mutex.HeldOnceByThisThread());
+    {
+        const std::lock_guard outer(mutex);
+        EXPECT_TRUE(mutex.HeldOnceByThisThread());
+        {
+            const std::lock_guard inner(mutex);
+            EXPECT_FALSE(mutex.HeldOnceByThisThread());
+        }
+        EXPECT_TRUE(mutex.HeldOnceByThisThread());
+        bool heldByOther = true;
+        std::thread([&] { heldByOther = mutex.HeldOnceByThisThread() || mutex.try_lock(); }).join();
+        EXPECT_FALSE(heldByOther);
+    }
+    EXPECT_FALSE(mutex.HeldOnceByThisThread());
+    EXPECT_TRUE(mutex.try_lock());
+    EXPECT_TRUE(mutex.HeldOnceByThisThread());
+    mutex.unlock();
 }
 
 TEST_F(ConfigDatabaseTest, AFailedBackupIsReportedAndLeavesNoFile)

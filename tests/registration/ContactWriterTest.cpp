@@ -2,6 +2,7 @@
 
 #include "registration/RegistrarTestDatabase.h"
 #include "registration/RegistrarTestSupport.h"
+#include "support/OutsideWriteLock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -88,6 +89,13 @@ protected:
         return m_failures;
     }
 
+    void ClearRecords()
+    {
+        const std::lock_guard guard(m_lock);
+        m_answers.clear();
+        m_failures.clear();
+    }
+
     RegistrarTestDatabase database;
     RegisterTransactionTable transactions;
     std::unique_ptr<ContactWriter> writer;
@@ -137,6 +145,51 @@ TEST_F(ContactWriterTest, AFileThatCannotBeOpenedAnswersEveryRowA500)
     ASSERT_FALSE(failures.empty());
     for (const auto& failure : failures)
         EXPECT_EQ(failure.first, ContactWriteFailure::Open);
+}
+
+// Another program's write lock on the file: a row waits up to its own second
+// for it, the database lock free meanwhile, and the rows that arrive later
+// wait their own second, not behind the first one's wait. A lock let go within
+// that second costs only the wait; one held longer gives every station its
+// 500 while the lock is still held.
+TEST_F(ContactWriterTest, EachRowWaitsItsOwnSecondForAnotherProgramsLock)
+{
+    database.Database().GetKeptConnection().Open(); // WAL mode, as in the running program
+    struct Case {
+        const char* hold;
+        bool written;
+    };
+    for (const Case& lockCase : {Case{"0.3", true}, Case{"3", false}}) {
+        SCOPED_TRACE(lockCase.hold);
+        database.Database().Execute("UPDATE DeviceLists SET HostInfo=''");
+        writer = MakeWriter();
+        const std::string path = database.Database().FilePath();
+        OutsideWriteLock sqlite(path, lockCase.hold, path + ".sqlite3.out");
+        ASSERT_TRUE(sqlite.Held());
+        writer->Submit(Row("1001"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (const char* customerNO : {"1002", "1003", "1004"})
+            writer->Submit(Row(customerNO));
+        ASSERT_TRUE(WaitUntilAnswered());
+        if (lockCase.written) {
+            EXPECT_THAT(Answers(),
+                        UnorderedElementsAre(Pair("200 1001", "10.0.0.01"), Pair("200 1002", "10.0.0.02"),
+                                             Pair("200 1003", "10.0.0.03"), Pair("200 1004", "10.0.0.04")));
+            EXPECT_TRUE(Failures().empty());
+        } else {
+            EXPECT_FALSE(sqlite.Ended()) << "the stations waited for the whole lock";
+            EXPECT_THAT(Answers(), UnorderedElementsAre(Pair("500 1001", ""), Pair("500 1002", ""),
+                                                        Pair("500 1003", ""), Pair("500 1004", "")));
+            const auto failures = Failures();
+            EXPECT_EQ(failures.size(), 4u);
+            for (const auto& failure : failures)
+                EXPECT_EQ(failure, std::make_pair(ContactWriteFailure::Write,
+                                                  std::string("write data error: database is locked")));
+        }
+        EXPECT_EQ(sqlite.Wait(std::chrono::seconds(10)), 0);
+        writer.reset();
+        ClearRecords();
+    }
 }
 
 // Nothing a worker handed over is lost when the writer stops: the rows still

@@ -2,6 +2,7 @@
 
 #include "sipstack/DigestCalc.h"
 #include "registration/RegisterSessionPool.h"
+#include "config/DatabaseMutex.h"
 #include "support/LocalTime.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ inline void WaitUntilPoolIdle(RegisterSessionPool& pool)
 // until Release() or the end of the object (also when an assertion returns early).
 class LockHeldElsewhere {
 public:
-    explicit LockHeldElsewhere(std::recursive_mutex& lock)
+    explicit LockHeldElsewhere(DatabaseMutex& lock)
         : m_holder([this, &lock] {
               const std::lock_guard guard(lock);
               m_held.set_value();

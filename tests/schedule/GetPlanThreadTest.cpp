@@ -199,7 +199,7 @@ public:
     int FindIdleHandleForPlanBroadcast(const std::string& targetID) override
     {
         databaseFree.push_back(std::async(std::launch::async, [this] {
-                                   std::recursive_mutex& lock = GetConfigDatabase().DatabaseLock();
+                                   DatabaseMutex& lock = GetConfigDatabase().DatabaseLock();
                                    const bool free = lock.try_lock();
                                    if (free)
                                        lock.unlock();

@@ -247,7 +247,7 @@ TEST(BroadcastSetup, NoDatabaseLockIsHeldWhileSoundFilesAreConverted)
     while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(std::filesystem::exists(marker)) << "sox was never started";
-    std::recursive_mutex& lock = f.h.console.GetConfigDatabase().DatabaseLock();
+    DatabaseMutex& lock = f.h.console.GetConfigDatabase().DatabaseLock();
     const bool free = lock.try_lock();
     if (free)
         lock.unlock();

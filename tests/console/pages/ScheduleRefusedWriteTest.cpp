@@ -5,7 +5,9 @@
 #include "console/pages/PlanTodayModel.h"
 
 #include "console/pages/ScheduleModelFixture.h"
+#include "support/OutsideWriteLock.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -105,6 +107,28 @@ TYPED_TEST(ScheduleRefusedWriteTest, ARefusedWriteKeepsTheEditingAndNeverReaches
     model.Modify();
     EXPECT_EQ(model.Editor().PlanName, "Typed");
     EXPECT_EQ(model.Editor().PlanMusic, this->bell);
+}
+
+// Another program (the sqlite3 program beside the running one) holds a write
+// lock on the file for longer than a Save waits: the Save says the database
+// is locked and keeps what was typed, and the next Save, once the lock is let
+// go, stores it.
+using ScheduleSaveDuringAnOutsideLockTest = test::ScheduleModelFixture<PlanOneModel>;
+
+TEST_F(ScheduleSaveDuringAnOutsideLockTest, SaysTheDatabaseIsLockedAndKeepsTheTyping)
+{
+    db.database.GetKeptConnection().Open(); // WAL mode, as in the running program
+    NewForLobby();
+    model.Editor().PlanName = "Typed";
+    test::OutsideWriteLock sqlite(db.database.FilePath(), "2", db.database.FilePath() + ".sqlite3.out");
+    ASSERT_TRUE(sqlite.Held());
+    EXPECT_THAT(LastResult(model.Save(0)), ::testing::StartsWith("write data error: database is locked"));
+    EXPECT_EQ(model.Modes().Mode(), EditorMode::New);
+    EXPECT_EQ(model.Editor().PlanName, "Typed");
+    EXPECT_EQ(model.TargetIDs(), "01");
+    ASSERT_EQ(sqlite.Wait(std::chrono::seconds(10)), 0);
+    EXPECT_THAT(LastResult(model.Save(0)), ::testing::StartsWith("Successfully created."));
+    EXPECT_EQ(db.database.Query("SELECT PlanName FROM PlanOne")[0].Text(0), "Typed");
 }
 
 } // namespace
