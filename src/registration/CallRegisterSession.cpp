@@ -510,7 +510,8 @@ void CallRegisterSession::Send200ForRegister(const std::string& viaText, int ver
         const auto now = m_clock();
         std::string message = ResponseHead("SIP/2.0 200 OK", viaText);
         message += ExpiresLineFor200();
-        if (RecvContact.URL.Host != "*" && GrantedSeconds() != 0)
+        // A REGISTER without Contact only asks: its answer names no binding.
+        if (m_hasContact && RecvContact.URL.Host != "*" && GrantedSeconds() != 0)
             message += EncodeSipH_Contact(RecvContact);
         message += kContentLengthEnd;
         // An ATA account is answered and nothing is recorded for it.

@@ -530,6 +530,8 @@ TEST_F(RegistrarTest, AContactWithoutAHostIsRefusedUnlessItRemovesTheRegistratio
         EXPECT_THAT(lines, ::testing::Contains(HasSubstr(" REGISTER"))) << answer;
         EXPECT_THAT(lines, ::testing::Contains(::testing::StartsWith("Via: SIP/2.0/UDP 10.0.0.9:5062"))) << answer;
         EXPECT_EQ(database.ContactColumns("1001").at("HostPort"), c.hostPort);
+        if (c.contact.empty())
+            EXPECT_THAT(lines, ::testing::Not(::testing::Contains(::testing::StartsWith("Contact:")))) << answer;
     }
 }
 
