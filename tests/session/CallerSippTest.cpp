@@ -168,8 +168,9 @@ TEST(CallerSippTest, APeerHostsPageIsAnsweredAtOnceWhileAStrangerSendsChallenged
 // An ATA answers its 407 at once: the ACK and the INVITE with credentials
 // leave together. Each of twenty calls gets its 100 and then the 404 for a
 // number nobody has, without a resend (SIPp resends nothing here); none is
-// lost to the seat the challenge used to hold. At most two calls at a time
-// leave seats free, so a slow (sanitizer) build hears no 486 instead.
+// lost to the seat the challenge used to hold. One call at a time: until the
+// line's first password is accepted its address holds one seat, and a second
+// call sent meanwhile is challenged anew, which this scenario does not answer.
 TEST(CallerSippTest, AnAtaAnsweringItsChallengeAtOnceIsServedEveryTime)
 {
     ConsoleEngine engine(true);
@@ -180,7 +181,7 @@ TEST(CallerSippTest, AnAtaAnsweringItsChallengeAtOnceIsServedEveryTime)
 
     const int status = RunSipp({"127.0.0.1:" + std::to_string(engine.Port()), "-sf",
                                 std::string(ZELMORA_FIXTURES) + "/sipp/dial-in-ata-quick.xml", "-i", kSippAta, "-p",
-                                "0", "-s", "99", "-m", "20", "-r", "5", "-l", "2", "-nr", "-timeout", "15s",
+                                "0", "-s", "99", "-m", "20", "-r", "5", "-l", "1", "-nr", "-timeout", "15s",
                                 "-timeout_error", "-nostdin"},
                                log, std::chrono::seconds(60));
 
