@@ -142,12 +142,9 @@ bool RegisterSessionPool::DispatchRegister(const std::string& remoteIP, int remo
     // answering needs no other answer than that worker's.
     if (TurnAway(hasAuthorization))
         return false;
-    std::optional<RegisterTransactionTable::Key> transaction;
-    if (hasAuthorization) {
-        transaction = RegisterTransactionTable::KeyOf(remoteIP, remotePort, message);
-        if (AbsorbedAsCopy(*transaction, remoteIP, remotePort))
-            return true;
-    }
+    const RegisterTransactionTable::Key transaction = RegisterTransactionTable::KeyOf(remoteIP, remotePort, message);
+    if (AbsorbedAsCopy(transaction, remoteIP, remotePort))
+        return true;
     const int waitingLimit = WaitingLimitFor(hasAuthorization);
     int index = FindIndexByCallIDForRegister(callID, fromTag);
     auto record = std::make_unique<CallSessionEventData>();
@@ -163,8 +160,7 @@ bool RegisterSessionPool::DispatchRegister(const std::string& remoteIP, int remo
             if (static_cast<int>(m_waiting.size()) >= waitingLimit) {
                 ++m_shedCount;
                 // Its retransmission is then a new REGISTER.
-                if (transaction)
-                    m_transactions.Forget(*transaction);
+                m_transactions.Forget(transaction);
                 return false;
             }
             m_waiting.push_back(std::move(record));

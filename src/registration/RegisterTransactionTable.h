@@ -1,8 +1,8 @@
 #pragma once
 
-// The recent REGISTER transactions with credentials, so that a station's
-// retransmission is absorbed as a non-INVITE server transaction absorbs it
-// (RFC 3261 17.2.2): while the REGISTER is in hand its copies are dropped, and
+// The recent REGISTER transactions, so that a station's retransmission is
+// absorbed as a non-INVITE server transaction absorbs it (RFC 3261 17.2.2):
+// while the REGISTER is in hand its copies are dropped, and
 // once it is answered each copy gets the same answer again for 32 s (Timer J),
 // without a look at the nonce cache or the database. Handled anew, a copy
 // would find its nonce's use already taken and be told its nonce is stale,
@@ -18,8 +18,9 @@
 // `capacity` are kept, the oldest forgotten first, and an answer longer than
 // LongestAnswerKept is not kept (its copies are handled anew), so a flood of
 // requests cannot grow the table beyond a few tens of megabytes. A REGISTER
-// without credentials is not kept: answering it again costs no more than the
-// challenge it already got.
+// without credentials is kept too: a copy answered anew would get another
+// challenge, with another To tag and nonce, which a strict client takes for
+// an answer that does not belong to its transaction.
 //
 // Thread-safe: the receive thread begins transactions, the workers and the
 // contact writer answer them.

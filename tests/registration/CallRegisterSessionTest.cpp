@@ -398,8 +398,26 @@ TEST_F(RegistrarTest, AStationsRetransmissionIsDroppedInHandThenAnsweredAgainWit
         EXPECT_EQ(sender.Sent().back().port, 5062);
         EXPECT_EQ(pool->GetUnreservedCount(), kWorkers);
     }
-    EXPECT_EQ(pool->GetTransactionCount(), 1u);
+    // The challenge's transaction and this one's.
+    EXPECT_EQ(pool->GetTransactionCount(), 2u);
     EXPECT_THAT(RegistrarErrors(), IsEmpty());
+}
+
+// A REGISTER without credentials sent again gets its very challenge again:
+// the same nonce and To tag, which the station's transaction expects. A new
+// REGISTER (another CSeq and branch) gets a challenge of its own.
+TEST_F(RegistrarTest, AChallengedRegisterSentAgainGetsTheSameChallenge)
+{
+    RegisterRequest request;
+    const RecordingSender::Datagram challenge = Exchange(request);
+    ASSERT_THAT(challenge.message, ::testing::StartsWith("SIP/2.0 401 Unauthorized\r\n"));
+    EXPECT_EQ(Exchange(request).message, challenge.message);
+
+    RegisterRequest next = request;
+    ++next.cseq;
+    next.vias = {"Via: SIP/2.0/UDP 10.0.0.9:5062;rport;branch=z9hG4bK-next"};
+    EXPECT_THAT(Exchange(next).message, ::testing::StartsWith("SIP/2.0 401 Unauthorized\r\n"));
+    EXPECT_EQ(pool->GetTransactionCount(), 2u);
 }
 
 // A second REGISTER of a dialog that comes while the first is in hand goes to
@@ -984,16 +1002,22 @@ TEST_F(RegistrarTest, WireCasesAreAnsweredAsTheProtocolSays)
 // counts from the station's next REGISTER.
 TEST_F(RegistrarTest, AccountChangedElsewhereCountsAtTheNextRegister)
 {
-    RegisterRequest request;
-    ASSERT_THAT(RegisterWith(request, "secret1001").message, ::testing::StartsWith("SIP/2.0 200"));
+    // Each registration a new one, not a copy of the last.
+    int attempt = 0;
+    const auto registerWith = [&](const std::string& password) {
+        RegisterRequest request;
+        request.callID = "attempt-" + std::to_string(++attempt);
+        return RegisterWith(request, password).message;
+    };
+    ASSERT_THAT(registerWith("secret1001"), ::testing::StartsWith("SIP/2.0 200"));
 
     database.Database().Execute("UPDATE DeviceLists SET UseState='false' WHERE CustomerNO='1001'");
-    EXPECT_THAT(RegisterWith(request, "secret1001").message, ::testing::StartsWith("SIP/2.0 401"));
+    EXPECT_THAT(registerWith("secret1001"), ::testing::StartsWith("SIP/2.0 401"));
 
     database.Database().Execute("UPDATE DeviceLists SET UseState='true',CustomerPwd=? WHERE CustomerNO='1001'",
                                 {Base64Encode("changed1001")});
-    EXPECT_THAT(RegisterWith(request, "secret1001").message, ::testing::StartsWith("SIP/2.0 401"));
-    EXPECT_THAT(RegisterWith(request, "changed1001").message, ::testing::StartsWith("SIP/2.0 200"));
+    EXPECT_THAT(registerWith("secret1001"), ::testing::StartsWith("SIP/2.0 401"));
+    EXPECT_THAT(registerWith("changed1001"), ::testing::StartsWith("SIP/2.0 200"));
 }
 
 // A registrar pinned to a few CPUs lets as many workers answer at once as it
