@@ -166,15 +166,20 @@ public:
 
     // The peer dials group 10; true once the program has answered it. SIPp
     // takes its media ports from ones that were free a moment ago and ends at
-    // once when one has been taken since: the peer then dials again.
+    // once when one has been taken since: the peer then dials again. So it
+    // does when it dialled before the call sessions were up (the SIP port
+    // opens first, and a call finds no seat until then), which on a loaded
+    // machine or a sanitizer build takes seconds.
     bool Dial()
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + kPagingStartLimit;
+        for (int attempt = 0; attempt < 20 && std::chrono::steady_clock::now() < deadline; ++attempt) {
             caller = std::make_unique<test::DialInCaller>("127.0.0.1", folder.File("caller.log"));
             caller->Call("127.0.0.1", sipPort, "dial-in-peer.xml", "10",
                          {"-trace_msg", "-message_file", CallerMessages()});
             if (PollUntil([&] { return CallerRtpPort() != 0 || caller->sipp->HasEnded(); }) && CallerRtpPort() != 0)
                 return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
         return false;
     }
