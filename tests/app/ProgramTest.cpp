@@ -467,7 +467,10 @@ TEST_F(ProgramTest, ALimitOfOpenFilesBelowWhatTheLegsNeedFailsTheStartNamingIt)
     ASSERT_TRUE(StartProgram(program, "default-limit.log"));
     ASSERT_TRUE(WaitForSipPort()) << program.Output();
     program.Signal(SIGTERM);
-    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+    // The stop comes while the thousand legs' sockets and threads are still
+    // being made, and waits for them: under ThreadSanitizer on a loaded
+    // machine that takes longer than another program's stop.
+    EXPECT_EQ(program.Wait(kStartLimit), 0) << program.Output();
     EXPECT_EQ(program.Output().find("open files"), std::string::npos) << program.Output();
 }
 
