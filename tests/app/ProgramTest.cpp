@@ -41,6 +41,13 @@ using test::TempFolder;
 
 constexpr auto kStartLimit = std::chrono::seconds(60); // generous: CI runs every suite at once, also under ThreadSanitizer
 constexpr auto kStopLimit = std::chrono::seconds(30);
+// Five sessions of 200 legs start a thread for each leg: under ThreadSanitizer
+// on a machine running every suite at once, a minute and a half went by.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr auto kThousandLegsStartLimit = std::chrono::seconds(240);
+#else
+constexpr auto kThousandLegsStartLimit = kStartLimit;
+#endif
 constexpr auto kSignalLimit = std::chrono::seconds(10); // a termination signal ends the program at any point within it
 
 // Binds a UDP socket to the port on every address: 0 when it is free, else errno.
@@ -467,10 +474,9 @@ TEST_F(ProgramTest, ALimitOfOpenFilesBelowWhatTheLegsNeedFailsTheStartNamingIt)
     ASSERT_TRUE(StartProgram(program, "default-limit.log"));
     ASSERT_TRUE(WaitForSipPort()) << program.Output();
     program.Signal(SIGTERM);
-    // The stop comes while the thousand legs' sockets and threads are still
-    // being made, and waits for them: under ThreadSanitizer on a loaded
-    // machine that takes longer than another program's stop.
-    EXPECT_EQ(program.Wait(kStartLimit), 0) << program.Output();
+    // The signal comes while the thousand legs' sockets and threads are still
+    // being made, and the stop follows the start.
+    EXPECT_EQ(program.Wait(kThousandLegsStartLimit), 0) << program.Output();
     EXPECT_EQ(program.Output().find("open files"), std::string::npos) << program.Output();
 }
 
