@@ -411,12 +411,16 @@ TEST_F(RegistrarTest, AChallengedRegisterSentAgainGetsTheSameChallenge)
     RegisterRequest request;
     const RecordingSender::Datagram challenge = Exchange(request);
     ASSERT_THAT(challenge.message, ::testing::StartsWith("SIP/2.0 401 Unauthorized\r\n"));
+    // A challenge made anew a second later would carry another To tag.
+    now += std::chrono::seconds(1);
     EXPECT_EQ(Exchange(request).message, challenge.message);
 
     RegisterRequest next = request;
     ++next.cseq;
     next.vias = {"Via: SIP/2.0/UDP 10.0.0.9:5062;rport;branch=z9hG4bK-next"};
-    EXPECT_THAT(Exchange(next).message, ::testing::StartsWith("SIP/2.0 401 Unauthorized\r\n"));
+    const std::string nextChallenge = Exchange(next).message;
+    ASSERT_THAT(nextChallenge, ::testing::StartsWith("SIP/2.0 401 Unauthorized\r\n"));
+    EXPECT_NE(nextChallenge, challenge.message);
     EXPECT_EQ(pool->GetTransactionCount(), 2u);
 }
 
