@@ -112,15 +112,16 @@ bool PlanDayModel::IsDataRow(const ScheduleRow& row) const
 
 std::string PlanDayModel::FailedPeriodCheck(int language) const
 {
-    // The dates are compared as texts: in "yyyy/mm/dd" that is their order.
+    // A schedule that cannot come due would be reported as created and never
+    // run. Only whole dates are compared, as texts: in "yyyy/mm/dd" that is their order.
+    if (!IsPlanDate(m_times.StartDate) || !IsPlanDate(m_times.EndDate))
+        return kBadPeriodDates.In(language);
     return m_times.StartDate > m_times.EndDate ? kDayPeriodReversed.In(language) : "";
 }
 
 std::string PlanDayModel::FailedPageCheck(int language) const
 {
     // A schedule that cannot come due would be reported as created and never run.
-    if (!IsPlanDate(m_times.StartDate) || !IsPlanDate(m_times.EndDate))
-        return kBadPeriodDates.In(language);
     if (!IsPlanTime(m_times.Time))
         return kBadTime.In(language);
     for (const bool ticked : m_times.Weekdays) {

@@ -101,7 +101,10 @@ bool PlanMonthyModel::IsDataRow(const ScheduleRow& row) const
 
 std::string PlanMonthyModel::FailedPeriodCheck(int language) const
 {
-    // The dates are compared as texts: in "yyyy/mm/dd" that is their order.
+    // A schedule that cannot come due would be reported as created and never
+    // run. Only whole dates are compared, as texts: in "yyyy/mm/dd" that is their order.
+    if (!IsPlanDate(m_times.StartDate) || !IsPlanDate(m_times.EndDate))
+        return kBadPeriodDates.In(language);
     return m_times.StartDate > m_times.EndDate ? kMonthyPeriodReversed.In(language) : "";
 }
 
@@ -110,8 +113,6 @@ std::string PlanMonthyModel::FailedPageCheck(int language) const
     // A schedule that cannot come due would be reported as created and never run.
     if (StoredRunDay(m_times.RunDay).empty())
         return kBadRunDay.In(language);
-    if (!IsPlanDate(m_times.StartDate) || !IsPlanDate(m_times.EndDate))
-        return kBadPeriodDates.In(language);
     if (!IsPlanTime(m_times.Time))
         return kBadTime.In(language);
     return {};

@@ -61,6 +61,11 @@ TEST_F(PlanDayModelTest, SaveChecksRunInOrder)
     EXPECT_EQ(LastResult(model.Save(0)), "Successfully created. ");
 }
 
+TEST_F(PlanDayModelTest, APeriodDateThatIsNoDateIsNamedBeforeTheOrderOfTheDates)
+{
+    ExpectPeriodDatesCheckedBeforeTheirOrder(model.Times(), Refusal{"The period's start date is over end date.Please try again.", "有效期間的起始日不能大於結束日"});
+}
+
 // What the masked fields hand over when typing stopped half way or made no
 // date or time is refused and kept; its valid neighbour is stored as typed.
 TEST_F(PlanDayModelTest, AHalfTypedOrImpossibleDateOrTimeIsRefusedAndKeptToMend)

@@ -51,6 +51,11 @@ TEST_F(PlanMonthyModelTest, SaveChecksRunInOrder)
     EXPECT_TRUE(db.database.Query("SELECT LogID FROM PlanMonthy").empty());
 }
 
+TEST_F(PlanMonthyModelTest, APeriodDateThatIsNoDateIsNamedBeforeTheOrderOfTheDates)
+{
+    ExpectPeriodDatesCheckedBeforeTheirOrder(model.Times(), Refusal{"The period's start date is over end date.Please retry again.", "有效期間的起始日不能大於結束日"});
+}
+
 // What the masked fields hand over when typing stopped half way or made no
 // date or time is refused and kept; its valid neighbour is stored as typed.
 TEST_F(PlanMonthyModelTest, AHalfTypedOrImpossibleDateOrTimeIsRefusedAndKeptToMend)

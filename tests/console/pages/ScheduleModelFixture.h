@@ -66,6 +66,35 @@ protected:
         EXPECT_EQ(LastResult(model.Save(0)).rfind("Successfully created.", 0), 0u);
         EXPECT_EQ(db.database.Query("SELECT " + columnFrom + " ORDER BY LogID DESC LIMIT 1")[0].Text(0), mended);
     }
+    // A period that holds something other than a whole date is refused for
+    // that, also when its texts compare as reversed; two whole dates are then
+    // checked for their order, and a period in order is stored.
+    template <typename Times>
+    void ExpectPeriodDatesCheckedBeforeTheirOrder(Times& times, const Refusal& reversed)
+    {
+        struct Case {
+            const char* start;
+            const char* end;
+            Refusal refusal;
+        };
+        const Case cases[] = {
+            {"2031/02/29", "2028/02/29", kBadPeriodDates},
+            {"2028//", "2028/02/29", kBadPeriodDates},
+            {"2028/02/29", "2031/02/29", kBadPeriodDates},
+            {"2028/02/29", "2028/02/28", reversed},
+        };
+        NewForLobby();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.start) + " ~ " + c.end);
+            times.StartDate = c.start;
+            times.EndDate = c.end;
+            ExpectCheck(0, c.refusal[0]);
+            ExpectCheck(1, c.refusal[1]);
+        }
+        times.StartDate = "2028/02/28";
+        times.EndDate = "2028/02/29";
+        EXPECT_EQ(LastResult(model.Save(0)).rfind("Successfully created.", 0), 0u);
+    }
     int FirstLogID() const { return model.Rows()[0].Stored.Integer(ScheduleEditorModel::LogIDColumn); }
 
     // A real wave file, as the Save checks want one.
