@@ -46,6 +46,8 @@ public:
     virtual void ShowInformation(const std::string& text) = 0;
     // 0 English, 1 Traditional Chinese.
     virtual int GetLanguage() const = 0;
+    // One row of the system log, stamped now with the operator logged in.
+    virtual void WriteSystemLog(const std::string& text) = 0;
 
     // A caller session's verdict on the digest credentials of a caller at
     // the address and port (an account's password): the receive routine

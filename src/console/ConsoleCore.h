@@ -293,7 +293,7 @@ public:
     bool IsStopping() const { return m_stopping; }
 
     // Appends one row to the system log with the logged-in operator's name; a failure is reported, never thrown.
-    void WriteSystemLog(const std::string& text);
+    void WriteSystemLog(const std::string& text) override;
     // The "Shutdown program." row, in the language in force, once for a start
     // that wrote its "Startup program." row: the first stop path to come here
     // writes it (the confirmed close, or the stop itself), any later one nothing.

@@ -2,6 +2,7 @@
 
 #include "config/ConfigDatabase.h"
 #include "config/ConsoleServices.h"
+#include "config/DatabaseError.h"
 #include "platform/DateTimeText.h"
 #include "runtime/CallSessionEventData.h"
 #include "runtime/MiscellaneousInfo.h"
@@ -53,62 +54,105 @@ void GetPlanThread::RunTick()
     if (!m_wiring.MiscInfo->GetEnabled()) {
         // Rows that fell due before the start are not run later.
         m_lastSecond.reset();
+        m_heldFrom.reset();
         return;
     }
     const auto now = m_wiring.Clock();
     const int64_t second = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count();
-    int64_t firstMissed = second;
-    if (m_lastSecond.has_value() && *m_lastSecond < second)
-        firstMissed = std::max(*m_lastSecond + 1, second - kCatchUpSeconds);
+    const int64_t first = FirstSecondToWalk(second);
     m_lastSecond = second;
+    m_heldFrom.reset();
+    m_heldThisTick = false;
 
-    for (int64_t missed = firstMissed; missed < second; ++missed) {
-        const PlanTick missedTick =
-            PlanTick::At(std::chrono::system_clock::time_point(std::chrono::seconds(missed)));
-        for (const PlanTable& table : PlanTables()) {
-            if (table.IsTimeBound())
-                WalkTable(table, missedTick);
+    for (int64_t earlier = first; earlier < second; ++earlier) {
+        if (earlier - first >= kHeldSecondsPerTick || !WalkEarlierSecond(earlier, earlier >= second - kLatePlaySeconds)) {
+            m_heldFrom = earlier;
+            break;
         }
     }
+    // The tick's own second comes after every earlier one; only the run-now
+    // rows, which belong to no second, start while earlier ones wait.
     const PlanTick tick = PlanTick::At(now);
-    for (const PlanTable& table : PlanTables())
-        WalkTable(table, tick);
+    for (const PlanTable& table : PlanTables()) {
+        if (table.IsTimeBound() && m_heldFrom.has_value())
+            continue;
+        if (!WalkTable(table, tick, true) && table.IsTimeBound())
+            m_heldFrom = second;
+    }
+    m_heldLastTick = m_heldThisTick;
     GetEarthquakeData(tick);
 }
 
-void GetPlanThread::WalkTable(const PlanTable& table, const PlanTick& tick)
+int64_t GetPlanThread::FirstSecondToWalk(int64_t second) const
+{
+    // Held-up seconds are walked however long the lock lasted; a clock set
+    // back before them walks them when it comes to them again.
+    if (m_heldFrom.has_value())
+        return std::min(*m_heldFrom, second);
+    if (m_lastSecond.has_value() && *m_lastSecond < second)
+        return std::max(*m_lastSecond + 1, second - kCatchUpSeconds);
+    return second;
+}
+
+bool GetPlanThread::WalkEarlierSecond(int64_t second, bool playable)
+{
+    const PlanTick tick = PlanTick::At(std::chrono::system_clock::time_point(std::chrono::seconds(second)));
+    for (const PlanTable& table : PlanTables()) {
+        if (table.IsTimeBound() && !WalkTable(table, tick, playable))
+            return false;
+    }
+    return true;
+}
+
+bool GetPlanThread::WalkTable(const PlanTable& table, const PlanTick& tick, bool playable)
 {
     // Each turn takes the due row with the smallest LogID and marks it, so
     // the turns take the due rows one after another. A turn that takes no
     // row ends the walk: a further one would meet the same failure.
-    const int count = GetPlanDataCount(table, tick);
-    for (int turn = 0; turn < count; ++turn) {
-        if (!GetPlanData(table, tick))
+    const std::optional<int> count = GetPlanDataCount(table, tick);
+    if (!count.has_value())
+        return false;
+    for (int turn = 0; turn < *count; ++turn) {
+        const RowTake take = GetPlanData(table, tick, playable);
+        if (take == RowTake::FileHeld)
+            return false;
+        if (take == RowTake::NoRow)
             break;
     }
+    return true;
 }
 
-int GetPlanThread::GetPlanDataCount(const PlanTable& table, const PlanTick& tick)
+std::optional<int> GetPlanThread::GetPlanDataCount(const PlanTable& table, const PlanTick& tick)
 {
+    const std::string operation = OperationName("Get", table, "DataCount");
     try {
         const PlanStatement count = table.CountStatement(tick);
         const DatabaseRows rows =
             m_wiring.Console->GetConfigDatabase().GetKeptConnection().Query(count.Sql, count.Values);
         return rows.empty() ? 0 : rows.front().Integer(0, 0);
+    } catch (const DatabaseError& error) {
+        if (error.IsBusy()) {
+            ReportHeld(operation, CountLine, error.what());
+            return std::nullopt;
+        }
+        ReportError(operation, CountLine, error.what());
     } catch (const std::exception& error) {
-        ReportError(OperationName("Get", table, "DataCount"), CountLine, error.what());
-        return 0;
+        ReportError(operation, CountLine, error.what());
     }
+    return 0;
 }
 
-bool GetPlanThread::GetPlanData(const PlanTable& table, const PlanTick& tick)
+GetPlanThread::RowTake GetPlanThread::GetPlanData(const PlanTable& table, const PlanTick& tick, bool playable)
 {
     const std::string operation = OperationName("Get", table, "Data");
     std::optional<PlanBroadcast> broadcast;
-    if (!TakeDueRow(table, tick, operation, broadcast))
-        return false;
-    if (!broadcast.has_value())
-        return true;
+    const RowTake take = TakeDueRow(table, tick, operation, broadcast);
+    if (take != RowTake::Taken || !broadcast.has_value())
+        return take;
+    if (!playable) {
+        NameRowNotPlayed(*broadcast, true);
+        return take;
+    }
     // The database lock is released by now: a session thread holds its own
     // lock while it handles an event and may take the database lock inside,
     // so a session must never be waited for while the database is held.
@@ -119,15 +163,17 @@ bool GetPlanThread::GetPlanData(const PlanTable& table, const PlanTick& tick)
             // A run-now row has no later second to wait for: without this it would show a run that never played.
             if (table.Kind == PlanKind::Now)
                 MarkNotStarted(table, broadcast->PlanLogID);
+            else
+                NameRowNotPlayed(*broadcast, false);
         }
     } catch (const std::exception& error) {
         ReportError(operation, ReadLine, error.what());
     }
-    return true;
+    return take;
 }
 
-bool GetPlanThread::TakeDueRow(const PlanTable& table, const PlanTick& tick, const std::string& operation,
-                               std::optional<PlanBroadcast>& broadcast)
+GetPlanThread::RowTake GetPlanThread::TakeDueRow(const PlanTable& table, const PlanTick& tick,
+                                                 const std::string& operation, std::optional<PlanBroadcast>& broadcast)
 {
     try {
         ConfigDatabase& database = m_wiring.Console->GetConfigDatabase();
@@ -136,7 +182,7 @@ bool GetPlanThread::TakeDueRow(const PlanTable& table, const PlanTick& tick, con
         const PlanStatement read = table.ReadStatement(tick);
         const DatabaseRows rows = connection.Query(read.Sql, read.Values);
         if (rows.empty())
-            return false;
+            return RowTake::NoRow;
         const DatabaseRow& row = rows.front();
         const int logID = row.Integer(PlanTable::LogIDColumn, -1);
 
@@ -148,31 +194,67 @@ bool GetPlanThread::TakeDueRow(const PlanTable& table, const PlanTick& tick, con
         } catch (const std::invalid_argument& error) {
             badRow = error.what();
         }
-        if (!UpdatePlanData(connection, table, tick, logID)) {
+        bool held = false;
+        if (!UpdatePlanData(connection, table, tick, logID, held)) {
             broadcast.reset();
-            return false;
+            return held ? RowTake::FileHeld : RowTake::NoRow;
         }
         if (!broadcast.has_value())
             ReportError(operation, ReadLine, std::string(table.Name) + " LogID=" + std::to_string(logID) + ": " + badRow);
-        return true;
+        return RowTake::Taken;
+    } catch (const DatabaseError& error) {
+        broadcast.reset();
+        if (error.IsBusy()) {
+            ReportHeld(operation, ReadLine, error.what());
+            return RowTake::FileHeld;
+        }
+        ReportError(operation, ReadLine, error.what());
+        return RowTake::NoRow;
     } catch (const std::exception& error) {
         ReportError(operation, ReadLine, error.what());
         broadcast.reset();
-        return false;
+        return RowTake::NoRow;
     }
 }
 
 bool GetPlanThread::UpdatePlanData(KeptDatabaseConnection& connection, const PlanTable& table, const PlanTick& tick,
-                                   int logID)
+                                   int logID, bool& held)
 {
+    const std::string operation = OperationName("Update", table, "Data");
     try {
         const PlanStatement mark = table.MarkStatement(tick, logID);
         connection.Execute(mark.Sql, mark.Values);
         return true;
+    } catch (const DatabaseError& error) {
+        held = error.IsBusy();
+        if (held)
+            ReportHeld(operation, UpdateLine, error.what());
+        else
+            ReportError(operation, UpdateLine, error.what());
     } catch (const std::exception& error) {
-        ReportError(OperationName("Update", table, "Data"), UpdateLine, error.what());
-        return false;
+        ReportError(operation, UpdateLine, error.what());
     }
+    return false;
+}
+
+void GetPlanThread::NameRowNotPlayed(const PlanBroadcast& broadcast, bool tooLate)
+{
+    const bool chinese = m_wiring.Console->GetLanguage() == 1;
+    std::string text;
+    if (tooLate)
+        text = chinese ? "排程未播放,資料庫被其他程式鎖住超過其時間: " : "Schedule not played, another program held the database past its time: ";
+    else
+        text = chinese ? "排程未播放,沒有空閒的通話: " : "Schedule not played, no session was free: ";
+    text += broadcast.PlanTypeText + " \"" + broadcast.PlanName + "\" " + broadcast.PlanDateTime;
+    m_wiring.Console->WriteSystemLog(text);
+}
+
+void GetPlanThread::ReportHeld(const std::string& method, int line, const std::string& message)
+{
+    // A lock held for minutes would otherwise write a line at every tick.
+    if (!m_heldLastTick && !m_heldThisTick)
+        ReportError(method, line, message);
+    m_heldThisTick = true;
 }
 
 void GetPlanThread::MarkNotStarted(const PlanTable& table, int logID)

@@ -13,6 +13,14 @@
 // clock stepped forward) are walked later, up to kCatchUpSeconds back: a bell
 // is late rather than silently skipped.
 //
+// Another program holding a write transaction on the file (the sqlite3
+// program, a database browser) keeps a due row from being marked, and so from
+// starting. The first second whose rows could not be marked is remembered and
+// walked again at every tick, with every second after it, until the file is
+// free: the row then starts, stamped with its own second. A row found more
+// than kLatePlaySeconds after its second is marked and named in the system log
+// instead of played late, and so is a row that finds no idle session.
+//
 // A row is read and marked as run in one hold of the database lock, and only
 // then handed to a session: when the mark cannot be written, the row is
 // reported and not broadcast, instead of starting again on every tick. No
@@ -59,6 +67,11 @@ public:
     static constexpr int TickMs = 200;
     // How far back a tick walks the seconds that no tick has seen.
     static constexpr int kCatchUpSeconds = 60;
+    // How late a row held up by another program's lock on the file is still played.
+    static constexpr int kLatePlaySeconds = 600;
+    // How many held-up seconds one tick walks: a lock held for hours is
+    // walked over several ticks, oldest first.
+    static constexpr int kHeldSecondsPerTick = 600;
     // The pause between the cut-off and the alarm broadcast, in which the sessions go idle.
     static constexpr int kCutOffPauseMs = 500;
     // How long after the pause the alarm still waits for an idle session,
@@ -91,18 +104,37 @@ protected:
     void OnPassException(const std::exception& error) override;
 
 private:
-    // The due rows of one table at one second, one after another.
-    void WalkTable(const PlanTable& table, const PlanTick& tick);
-    int GetPlanDataCount(const PlanTable& table, const PlanTick& tick);
-    // Takes the first due row and, once it is marked run, starts its
-    // broadcast. False when no row was taken.
-    bool GetPlanData(const PlanTable& table, const PlanTick& tick);
+    enum class RowTake {
+        Taken,    // marked run (and started, when it could be)
+        NoRow,    // none due, or a failure that a further turn would meet again
+        FileHeld, // another program holds the file: the row stays due
+    };
+
+    // The first second this tick walks: the held-up ones, else those no tick saw.
+    int64_t FirstSecondToWalk(int64_t second) const;
+    // The time-bound tables at one second before the tick's own; false when
+    // another program held the file.
+    bool WalkEarlierSecond(int64_t second, bool playable);
+    // The due rows of one table at one second, one after another; false when
+    // another program held the file. `playable`: false for a second too long
+    // ago, whose rows are marked and named instead of played.
+    bool WalkTable(const PlanTable& table, const PlanTick& tick, bool playable);
+    // The count; nullopt when another program held the file.
+    std::optional<int> GetPlanDataCount(const PlanTable& table, const PlanTick& tick);
+    // Takes the first due row and, once it is marked run, starts its broadcast.
+    RowTake GetPlanData(const PlanTable& table, const PlanTick& tick, bool playable);
     // Reads the first due row and marks it run, in one hold of the database
-    // lock. False when no row was taken; a row taken whose values do not
-    // convert is reported and leaves `broadcast` empty.
-    bool TakeDueRow(const PlanTable& table, const PlanTick& tick, const std::string& operation,
-                    std::optional<PlanBroadcast>& broadcast);
-    bool UpdatePlanData(KeptDatabaseConnection& connection, const PlanTable& table, const PlanTick& tick, int logID);
+    // lock. A row taken whose values do not convert is reported and leaves
+    // `broadcast` empty.
+    RowTake TakeDueRow(const PlanTable& table, const PlanTick& tick, const std::string& operation,
+                       std::optional<PlanBroadcast>& broadcast);
+    // False when the mark was not written; `held` tells whether another program held the file.
+    bool UpdatePlanData(KeptDatabaseConnection& connection, const PlanTable& table, const PlanTick& tick, int logID,
+                        bool& held);
+    // Names a row that was marked run but did not play in the system log.
+    void NameRowNotPlayed(const PlanBroadcast& broadcast, bool tooLate);
+    // Reports a failure that met another program's lock, once for each spell of it.
+    void ReportHeld(const std::string& method, int line, const std::string& message);
     // Stamps a run-now row that found no session as not started.
     void MarkNotStarted(const PlanTable& table, int logID);
     // Writes the broadcast into the session the console has reserved and
@@ -122,8 +154,12 @@ private:
     const Wiring m_wiring;
     std::unique_ptr<EarthquakeAlarmFiles> m_ownAlarmFiles;
     EarthquakeAlarmFiles& m_alarmFiles;
-    // Only the poller's own thread touches this.
-    std::optional<int64_t> m_lastSecond; // seconds since the epoch of the last second walked
+    // Only the poller's own thread touches these; seconds since the epoch.
+    std::optional<int64_t> m_lastSecond; // the last second a tick came to
+    std::optional<int64_t> m_heldFrom;   // the first second still to walk once the file is free
+    // Whether a tick met another program's lock: only the first of a spell of such ticks reports it.
+    bool m_heldLastTick = false;
+    bool m_heldThisTick = false;
 };
 
 } // namespace zelmora

@@ -30,6 +30,7 @@ PlanBroadcast PlanBroadcast::FromRow(const DatabaseRow& row, PlanKind kind, cons
     if (targetType != static_cast<int>(TargetType::Group) && targetType != static_cast<int>(TargetType::Station))
         throw std::invalid_argument("TargetType is neither 0 nor 1: '" + row.Text(PlanTable::TargetTypeColumn) + "'");
     broadcast.BroadcastKind = PLAN_GROUPS_BROADCAST + targetType;
+    broadcast.PlanName = row.Text(PlanTable::PlanNameColumn);
     broadcast.PlanTargetID = row.Text(PlanTable::TargetIDColumn);
     broadcast.PlanDateTime = tick.DateTimeText();
     broadcast.Kind = kind;

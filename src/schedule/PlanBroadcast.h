@@ -15,6 +15,7 @@ struct EARTHQUAKE_WARNING;
 // the call session it has reserved, before it queues START_BROADCAST_EVENT.
 struct PlanBroadcast {
     int PlanLogID = -1;
+    std::string PlanName; // only to name a schedule that did not play
     int BroadcastKind = 0; // 3 groups, 4 stations
     std::string PlanTargetID;
     std::string PlanDateTime;

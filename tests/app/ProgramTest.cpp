@@ -18,6 +18,7 @@
 #include "support/OutsideWriteLock.h"
 #include "support/SoxWave.h"
 #include "support/TempFolder.h"
+#include "support/WaitFor.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -563,6 +564,69 @@ TEST_F(ProgramTest, StationsRegisteringWhileAnotherProgramLocksTheFileAreAnswere
     ASSERT_EQ(sqlite.Wait(std::chrono::seconds(30)), 0) << ReadFile(folder.File("sqlite3.out"));
 
     EXPECT_EQ(registerAll("register.xml", "sipp-after.log"), 0) << ReadFile(folder.File("sipp-after.log"));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+}
+
+// A database browser beside the running program holds a write transaction
+// over a bell's second: the bell waits for the lock, is heard by its stations
+// once the lock is let go, and is stamped with its own second.
+TEST_F(ProgramTest, ATodayBellDueDuringAnotherProgramsWriteLockIsHeardOnceTheLockEnds)
+{
+    ConfigDatabase database(folder.File("Config.a"));
+    database.Execute("INSERT OR REPLACE INTO GroupInfo (GroupID,Name) VALUES ('07','Lobby')");
+    std::vector<std::string> messages;
+    std::vector<std::unique_ptr<test::SippProcess>> stations;
+    for (const std::string number : {"701", "702"}) {
+        messages.push_back(folder.File(number + "-messages.log"));
+        stations.push_back(test::StartSippStation(database, port, number, "07", test::FreeLoopbackPort(),
+                                                  folder.File(number + ".log"), 2, messages.back()));
+    }
+    const auto allReceived = [&](const std::string& method) {
+        return std::all_of(messages.begin(), messages.end(), [&](const std::string& file) {
+            return ReadFile(file).find("\n" + method + " sip:") != std::string::npos;
+        });
+    };
+    const auto anyReceived = [&](const std::string& method) {
+        return std::any_of(messages.begin(), messages.end(), [&](const std::string& file) {
+            return ReadFile(file).find("\n" + method + " sip:") != std::string::npos;
+        });
+    };
+    const std::string bell = folder.File("bell.wav");
+    test::MakeSoxWave(bell, {"synth", "1", "sine", "660"}, folder.File("sox.log"));
+
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "bell.log"));
+    ASSERT_TRUE(WaitForSipPort()) << program.Output();
+    // The poller is running once a run-now row to a group without stations is stamped.
+    database.Execute("INSERT INTO PlanNow (PlanName,TargetType,TargetID,PromptMusic,PlanMusic,EndMusic,NoteText,Volume,"
+                     "DefaultVolume,DelayPlayTime,RepeatTime,PlaySource,MicrophoneSource,PlayMicrophoneTime,PlanMusic2,"
+                     "PlanMusic3) VALUES('Probe',0,'16','',?,'','',35,'true',0,0,0,'',30,'','')",
+                     {bell});
+    ASSERT_TRUE(test::WaitFor([&] { return !database.Query("SELECT RunDateTime FROM PlanNow")[0].IsNull(0); },
+                              kStartLimit))
+        << program.Output();
+
+    const auto due = std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::seconds(4);
+    const std::string dueText = FormatDateTime("yyyy/mm/dd hh:nn:ss", due);
+    database.Execute("INSERT INTO PlanToday (PlanName,PlanDate,PlanDateTime,TargetType,TargetID,UseState,PromptMusic,"
+                     "PlanMusic,EndMusic,NoteText,Volume,DefaultVolume,DelayPlayTime,RepeatTime,PlaySource,"
+                     "MicrophoneSource,PlayMicrophoneTime,PlanMusic2,PlanMusic3) "
+                     "VALUES('Bell',?,?,0,'07','true','',?,'','',35,'true',0,0,0,'',30,'','')",
+                     {FormatDateTime("yyyy/mm/dd", due), FormatDateTime("hh:nn:ss", due), bell});
+    std::this_thread::sleep_until(due - std::chrono::seconds(2));
+    {
+        // Held from two seconds before the bell's second to three seconds after it.
+        test::OutsideWriteLock sqlite(folder.File("Config.a"), "5", folder.File("sqlite3.out"));
+        ASSERT_TRUE(sqlite.Held());
+        std::this_thread::sleep_until(due + std::chrono::milliseconds(1500));
+        EXPECT_FALSE(anyReceived("INVITE")) << "the bell started while its row could not be marked";
+        EXPECT_FALSE(sqlite.Ended());
+        ASSERT_EQ(sqlite.Wait(std::chrono::seconds(30)), 0) << ReadFile(folder.File("sqlite3.out"));
+    }
+    EXPECT_TRUE(test::WaitFor([&] { return allReceived("ACK"); }, kStartLimit)) << program.Output();
+    EXPECT_EQ(database.Query("SELECT RunDateTime FROM PlanToday")[0].Text(0), dueText);
+
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
 }

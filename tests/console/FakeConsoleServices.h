@@ -82,6 +82,11 @@ public:
         m_information.push_back(text);
     }
     int GetLanguage() const override { return Get(m_language); }
+    void WriteSystemLog(const std::string& text) override
+    {
+        std::lock_guard guard(m_lock);
+        m_systemLog.push_back(text);
+    }
     void CallerPasswordChecked(const std::string& address, int port, bool proved) override
     {
         std::lock_guard guard(m_lock);
@@ -147,6 +152,7 @@ public:
     std::vector<int> PostedSeats() const { return Get(m_postedSeats); }
     std::map<std::string, std::string> StationSounds() const { return Get(m_stationSounds); }
     std::vector<std::string> PlanReservations() const { return Get(m_planReservations); }
+    std::vector<std::string> SystemLog() const { return Get(m_systemLog); }
     int CutOffCount() const { return Get(m_cutOffs); }
     // Each verdict on a caller's password: its address and whether it was right.
     std::vector<std::pair<std::string, bool>> PasswordChecks() const { return Get(m_passwordChecks); }
@@ -198,6 +204,7 @@ private:
     std::vector<std::string> m_information;
     std::map<int, CallSession*> m_sessions;
     std::vector<std::string> m_planReservations;
+    std::vector<std::string> m_systemLog;
     int m_idlePlanSeat = -1;
     std::deque<int> m_idlePlanSeats;
     int m_cutOffs = 0;

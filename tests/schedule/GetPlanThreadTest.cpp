@@ -3,6 +3,7 @@
 #include "console/ConsoleCore.h"
 #include "runtime/SessionEventCodes.h"
 #include "session/BroadcastKind.h"
+#include "support/OutsideWriteTransaction.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +302,90 @@ TEST(GetPlanThreadTest, SecondsNoTickSawAreWalkedUpToAMinuteBackEachWithItsOwnSt
     harness.TickAt(kMonday8 + seconds(2));
     harness.TickAt(kMonday8 + seconds(6));
     EXPECT_EQ(harness.console.PlanReservations().size(), 4U);
+}
+
+// Another program (the sqlite3 program, a database browser) holding a write
+// transaction over a row's second must not cost the broadcast: the row runs
+// once, on time or once the file is free again, with its own second's stamp.
+TEST(GetPlanThreadTest, ARowDueWhileAnotherProgramHoldsTheFileRunsOnceItIsFree)
+{
+    using std::chrono::milliseconds;
+    struct LockCase {
+        const char* name;
+        milliseconds heldPastTheDueSecond;
+        const char* stamp;
+    };
+    const LockCase cases[] = {
+        {"let go within the due second", milliseconds(-400), "2026/12/14 08:00:00"},
+        {"held five seconds", milliseconds(5000), "2026/12/14 08:00:00"},
+        {"held half a minute", milliseconds(30000), "2026/12/14 08:00:00"},
+    };
+    for (const LockCase& lockCase : cases) {
+        SCOPED_TRACE(lockCase.name);
+        PollerHarness harness;
+        harness.console.SetIdlePlanSeat(0);
+        const int bell = harness.InsertToday("bell", "2026/12/14", "08:00:00");
+        auto at = kMonday8 - milliseconds(400);
+        {
+            OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
+            for (; at < kMonday8 + seconds(1) + lockCase.heldPastTheDueSecond; at += milliseconds(200))
+                harness.TickAt(at);
+        }
+        for (int tick = 0; tick < 10; ++tick, at += milliseconds(200))
+            harness.TickAt(at);
+        EXPECT_EQ(harness.RunDateTime("PlanToday", bell), lockCase.stamp);
+        EXPECT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"bell"});
+    }
+}
+
+// Rows held up by another program's lock start in the order of their
+// seconds once the file is free, before the tick's own second; a row found
+// more than ten minutes late is marked with its second and named in the
+// system log instead of played; the lock is reported once, not at every tick.
+TEST(GetPlanThreadTest, RowsHeldUpByAnotherProgramsLockStartInOrderOrAreNamedWhenTooLate)
+{
+    using std::chrono::minutes;
+    PollerHarness harness;
+    harness.console.SetIdlePlanSeats({0, 1, 2, 3});
+    const int tooLate = harness.InsertToday("too late", "2026/12/14", "08:00:00");
+    const int second = harness.InsertDay("second", "2026/12/01", "2026/12/31", "08:06:00", "1000000");
+    const int first = harness.InsertMonthy("first", "14", "08:05:00", "2026/12/01", "2026/12/31");
+    const int now = harness.InsertOne("now", "2026/12/14 08:10:01");
+    harness.InsertNow("run now");
+    {
+        OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
+        for (const auto at : {kMonday8, kMonday8 + minutes(5), kMonday8 + minutes(6), kMonday8 + minutes(8)})
+            harness.TickAt(at);
+    }
+    EXPECT_TRUE(harness.console.PlanReservations().empty());
+    EXPECT_EQ(harness.errors.Count("database is locked"), 1);
+
+    // Six hundred seconds a tick: the second tick comes to 08:10:01.
+    harness.TickAt(kMonday8 + minutes(10) + seconds(1));
+    harness.TickAt(kMonday8 + minutes(10) + seconds(1) + std::chrono::milliseconds(200));
+    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"first", "second", "run now", "now"}));
+    EXPECT_EQ(harness.RunDateTime("PlanToday", tooLate), "2026/12/14 08:00:00");
+    EXPECT_EQ(harness.RunDateTime("PlanMonthy", first), "2026/12/14 08:05:00");
+    EXPECT_EQ(harness.RunDateTime("PlanDay", second), "2026/12/14 08:06:00");
+    EXPECT_EQ(harness.RunDateTime("PlanOne", now), "2026/12/14 08:10:01");
+    EXPECT_EQ(harness.Info(0).PlanDateTime, "2026/12/14 08:05:00");
+    EXPECT_EQ(harness.console.SystemLog(),
+              std::vector<std::string>{"Schedule not played, another program held the database past its time: "
+                                       "Today Schedule \"today\" 2026/12/14 08:00:00"});
+}
+
+// A bell that finds every session busy is said in the system log, in the
+// language in force; a run-now row is marked "not started" as before.
+TEST(GetPlanThreadTest, ARowThatFindsNoSessionIsNamedInTheSystemLog)
+{
+    PollerHarness harness;
+    harness.console.SetLanguage(1);
+    harness.InsertDay("weekly", "2026/12/01", "2026/12/31", "08:00:00", "1000000");
+    const int now = harness.InsertNow("run now");
+    harness.TickAt(kMonday8);
+    EXPECT_EQ(harness.console.SystemLog(),
+              std::vector<std::string>{"排程未播放,沒有空閒的通話: 周排程 \"day\" 2026/12/14 08:00:00"});
+    EXPECT_EQ(harness.RunDateTime("PlanNow", now), "not started");
 }
 
 TEST(GetPlanThreadTest, NothingRunsWhileTheConsoleIsNotRunningNorLaterForSecondsThatPassedMeanwhile)
