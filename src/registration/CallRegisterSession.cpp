@@ -392,7 +392,8 @@ bool CallRegisterSession::HasRequiredHeaders() const
 
 // Removal is "*" or an expiry of 0 and needs no host; a REGISTER without
 // Contact asks only what is registered. Any other Contact replaces the
-// station's binding, so its host must be one the station can be paged at.
+// station's binding: a host that is no address or host name would leave a
+// station that cannot be paged until it registers again.
 bool CallRegisterSession::ContactHostUnusable() const
 {
     const std::string& host = RecvContact.URL.Host;
@@ -520,7 +521,8 @@ void CallRegisterSession::Send200ForRegister(const std::string& viaText, int ver
         // The 200 echoes the Contact, so a long one can make it too long to
         // send: the station would take its registration for failed while its
         // row had moved. It is refused before anything is recorded, with an
-        // answer that leaves the Contact out.
+        // answer that leaves the Contact out: 513, as the REGISTER is well
+        // formed and only its size is more than the server handles.
         if (message.size() > ConsoleServices::LongestSipDatagram) {
             SendMessage(ResponseHead("SIP/2.0 513 Message Too Large", viaText) + kContentLengthEnd);
             return;
