@@ -2,6 +2,7 @@
 
 #include "config/SettingsRecords.h"
 
+#include <cstddef>
 #include <string>
 
 namespace zelmora {
@@ -17,8 +18,13 @@ class ConsoleServices {
 public:
     virtual ~ConsoleServices() = default;
 
+    // The longest SIP text UdpSend sends.
+    static constexpr size_t LongestSipDatagram = 2048;
+
     // The one SIP send routine: one datagram to the address and port, one
-    // send at a time. Nothing is sent for an empty address or text.
+    // send at a time. Nothing is sent for an empty address or text, nor for a
+    // text longer than LongestSipDatagram, which is refused whole, never cut:
+    // a sender that must be heard keeps its messages within it.
     virtual void UdpSend(const std::string& remoteAddress, const std::string& message, int remotePort) = 0;
 
     // "Config.a" with the database lock (m_dbLock) that every access holds.

@@ -36,11 +36,6 @@
 
 namespace zelmora {
 
-namespace {
-// Longest SIP text the console sends; anything longer is refused, never cut.
-constexpr size_t kSipDatagramMax = 2048;
-} // namespace
-
 ConsoleCore::ConsoleCore(const std::string& programFolder, WindowSink* windowSink)
     : m_programFolder(programFolder), m_database(programFolder + "Config.a"),
       m_settings(programFolder + "history.ini"), m_windowSink(windowSink),
@@ -133,7 +128,7 @@ void ConsoleCore::UdpSend(const std::string& remoteAddress, const std::string& m
 {
     if (remoteAddress.empty() || message.empty())
         return;
-    if (message.size() > kSipDatagramMax) {
+    if (message.size() > LongestSipDatagram) {
         ReportRefusedSend(remoteAddress, remotePort, message.size());
         return;
     }
@@ -172,7 +167,7 @@ void ConsoleCore::ReportRefusedSend(const std::string& remoteAddress, int remote
     // could make every answer too long: the first refusal, then a count.
     const auto entry = m_refusedSends.Admit("Refused a SIP message of " + std::to_string(length) + " bytes to " +
                                             remoteAddress + ":" + std::to_string(remotePort) +
-                                            ": longer than 2048 bytes.");
+                                            ": longer than " + std::to_string(LongestSipDatagram) + " bytes.");
     if (!entry)
         return;
     if (ReportErrorThread* reporter = m_errorReporter)

@@ -12,6 +12,7 @@
 #include "runtime/ReportIpMsgThread.h"
 #include "runtime/TextHelpers.h"
 #include "sipstack/NonceKeyCache.h"
+#include "sipstack/SipHost.h"
 #include "sipstack/SipLineText.h"
 #include "sipstack/SipText.h"
 #include "sipstack/SipViaValue.h"
@@ -340,7 +341,7 @@ void CallRegisterSession::ApplyAuthorization(const std::string& line, const std:
 void CallRegisterSession::HandleRegister(const std::string& remoteIP, int remotePort)
 {
     FillDialogState(remoteIP, remotePort);
-    if (!HasRequiredHeaders() || !LimitExpiry() || ContactNamesNoHost()) {
+    if (!HasRequiredHeaders() || !LimitExpiry() || ContactHostUnusable()) {
         SendBadRequest(RecvViaText);
         return;
     }
@@ -390,10 +391,13 @@ bool CallRegisterSession::HasRequiredHeaders() const
 }
 
 // Removal is "*" or an expiry of 0 and needs no host; a REGISTER without
-// Contact asks only what is registered.
-bool CallRegisterSession::ContactNamesNoHost() const
+// Contact asks only what is registered. Any other Contact replaces the
+// station's binding: a host that is no address or host name would leave a
+// station that cannot be paged until it registers again.
+bool CallRegisterSession::ContactHostUnusable() const
 {
-    return m_hasContact && RecvContact.URL.Host.empty() && GrantedSeconds() != 0;
+    const std::string& host = RecvContact.URL.Host;
+    return m_hasContact && host != "*" && GrantedSeconds() != 0 && !IsSipHost(host);
 }
 
 bool CallRegisterSession::LimitExpiry()
@@ -514,6 +518,15 @@ void CallRegisterSession::Send200ForRegister(const std::string& viaText, int ver
         if (m_hasContact && RecvContact.URL.Host != "*" && GrantedSeconds() != 0)
             message += EncodeSipH_Contact(RecvContact);
         message += kContentLengthEnd;
+        // The 200 echoes the Contact, so a long one can make it too long to
+        // send: the station would take its registration for failed while its
+        // row had moved. It is refused before anything is recorded, with an
+        // answer that leaves the Contact out: 513, as the REGISTER is well
+        // formed and only its size is more than the server handles.
+        if (message.size() > ConsoleServices::LongestSipDatagram) {
+            SendMessage(ResponseHead("SIP/2.0 513 Message Too Large", viaText) + kContentLengthEnd);
+            return;
+        }
         // An ATA account is answered and nothing is recorded for it.
         std::string failureAnswer = ResponseHead("SIP/2.0 500 Server Internal Error", viaText) + kContentLengthEnd;
         std::optional<ContactRowWrite> row;

@@ -15,7 +15,9 @@
 // 200 only after it; when the row cannot be written the station gets
 // "500 Server Internal Error" and registers again. A REGISTER without From,
 // To, Call-ID or CSeq, with a negative or unreadable expiry, or with a Contact
-// that names no host and removes nothing, gets "400 Bad Request".
+// whose host is no host (IsSipHost) and that removes nothing, gets
+// "400 Bad Request". One whose 200 would be too long to send (a long Contact
+// echoed in it) gets "513 Message Too Large" and its row stays as it was.
 //
 // Every answer is handed to the pool's transaction table as it goes out, so
 // that a retransmission of the REGISTER gets it again.
@@ -176,9 +178,9 @@ private:
     void HandleRegister(const std::string& remoteIP, int remotePort);
     void FillDialogState(const std::string& remoteIP, int remotePort);
     bool HasRequiredHeaders() const;
-    // A Contact line whose host is empty or cannot be read, in a REGISTER that
-    // removes nothing: there is nowhere to record.
-    bool ContactNamesNoHost() const;
+    // A Contact line whose host is empty, cannot be read or is no host, in a
+    // REGISTER that removes nothing: there is nowhere to record.
+    bool ContactHostUnusable() const;
     // Cuts both expiries to REGISTER_MAX_EXPIRES; false when either is
     // negative or the Contact's is no number.
     bool LimitExpiry();

@@ -69,6 +69,18 @@ void ReadParameterList(std::string list, ParameterList kind, std::initializer_li
     }
 }
 
+// "host:port" split at the port's colon: an IPv6 reference keeps its
+// brackets, and the colons between them are the address's own.
+TextSplit SplitHostPort(const std::string& text)
+{
+    const size_t close = text.starts_with('[') ? text.find(']') : std::string::npos;
+    if (close == std::string::npos)
+        return SplitFirst(text, ':');
+    TextSplit split = SplitFirst(text.substr(close + 1), ':');
+    split.before = text.substr(0, close + 1) + split.before;
+    return split;
+}
+
 void DecodeChallenge(const std::string& line, const std::string& headerName, Sip_Proxy_Authenticate& challenge)
 {
     if (!line.starts_with(headerName))
@@ -114,7 +126,7 @@ void DecodeSipURL(const std::string& text, Sip_URL& url)
         rest = user.after;
     }
     const TextSplit params = SplitFirst(rest, ';');
-    const TextSplit hostPort = SplitFirst(params.before, ':');
+    const TextSplit hostPort = SplitHostPort(TrimText(params.before));
     url.Host = hostPort.before;
     if (hostPort.found)
         url.Port = StrToInt(hostPort.after);

@@ -87,6 +87,9 @@ struct Sip_Proxy_Authenticate {
 // The method code of a method name, compared exactly; SIP_METHOD_NONE for any other name.
 SipMethod SipMethodFromText(const std::string& name);
 
+// Reads "sip:" addresses only. The host is trimmed; an IPv6 reference keeps
+// its brackets ("sip:2004@[2001:db8::1]:5062" gives Host "[2001:db8::1]",
+// Port 5062). The host is taken as written: IsSipHost says whether it is one.
 void DecodeSipURL(const std::string& text, Sip_URL& url);
 std::string EncodeSipURL(const Sip_URL& url);
 

@@ -1,4 +1,5 @@
 #include "registration/CallRegisterSession.h"
+#include "config/ConsoleServices.h"
 #include "registration/RegisterSessionPool.h"
 
 #include "registration/RegistrarTestDatabase.h"
@@ -508,28 +509,48 @@ TEST_F(RegistrarTest, OnlyTheSameRegisterFromTheSamePortIsARetransmission)
     }
 }
 
-// A Contact that says nowhere (no host, or nothing readable) cannot be
-// recorded: such a REGISTER is refused and the row stays where it was, unless
-// it removes the registration, which needs no address. A REGISTER without
-// Contact asks what is registered.
-TEST_F(RegistrarTest, AContactWithoutAHostIsRefusedUnlessItRemovesTheRegistration)
+// A Contact that says nowhere (no host, or one that is no address or host
+// name) cannot be recorded: such a REGISTER is refused and the row stays where
+// it was, unless it removes the registration, which needs no address. A
+// REGISTER without Contact asks what is registered.
+TEST_F(RegistrarTest, AContactWhoseHostCannotBeReadIsRefusedUnlessItRemovesTheRegistration)
 {
+    // Host names of 253 and 254 characters, in labels of at most 63.
+    const std::string labels = std::string(63, 'h') + "." + std::string(63, 'h') + "." + std::string(63, 'h') + ".";
+    const std::string longestName = labels + std::string(61, 'h');
+    const std::string tooLongName = labels + std::string(62, 'h');
     struct Case {
         std::string contact;
         std::string expires;
         std::string status;
-        std::string hostPort; // of the row afterwards; the station registered from 5062 first
+        // The row afterwards; the station registered from 10.0.0.9:5062 first.
+        std::string hostInfo;
+        std::string hostPort;
     };
     const Case cases[] = {
-        {"Contact: <sip:1001@>", "", "SIP/2.0 400 Bad Request", "5062"},
-        {"Contact: <sip:>", "Expires: 600", "SIP/2.0 400 Bad Request", "5062"},
-        {"Contact: <sip:1001@>;expires=600", "", "SIP/2.0 400 Bad Request", "5062"},
-        {"Contact: <sip:1001@>;expires=0", "", "SIP/2.0 200 OK", ""},
-        {"Contact: <sip:1001@>", "Expires: 0", "SIP/2.0 200 OK", ""},
-        {"Contact: *", "Expires: 0", "SIP/2.0 200 OK", ""},
-        {"", "", "SIP/2.0 200 OK", "5062"},
-        {"Contact: <sip:1001@10.0.0.9:5070>", "", "SIP/2.0 200 OK", "5070"},
-        {"Contact: <sip:10.0.0.9:5070>", "", "SIP/2.0 200 OK", "5070"},
+        {"Contact: <sip:1001@>", "", "SIP/2.0 400 Bad Request", "10.0.0.9", "5062"},
+        {"Contact: <sip:>", "Expires: 600", "SIP/2.0 400 Bad Request", "10.0.0.9", "5062"},
+        {"Contact: <sip:1001@>;expires=600", "", "SIP/2.0 400 Bad Request", "10.0.0.9", "5062"},
+        {"Contact: sip:2004@[", "", "SIP/2.0 400 Bad Request", "10.0.0.9", "5062"},
+        {"Contact: <sip:2004@[2001:db8::9>", "", "SIP/2.0 400 Bad Request", "10.0.0.9", "5062"},
+        {"Contact: <sip:2004@bad_host>", "", "SIP/2.0 400 Bad Request", "10.0.0.9", "5062"},
+        {"Contact: <sip:2004@desk7..example.com:5070>", "", "SIP/2.0 400 Bad Request", "10.0.0.9", "5062"},
+        {"Contact: <sip:2004@-desk7.example.com>", "", "SIP/2.0 400 Bad Request", "10.0.0.9", "5062"},
+        {"Contact: <sip:2004@999.0.0.9:5070>", "", "SIP/2.0 400 Bad Request", "10.0.0.9", "5062"},
+        {"Contact: <sip:2004@" + tooLongName + ">", "", "SIP/2.0 400 Bad Request", "10.0.0.9", "5062"},
+        {"Contact: <sip:1001@>;expires=0", "", "SIP/2.0 200 OK", "", ""},
+        {"Contact: <sip:1001@>", "Expires: 0", "SIP/2.0 200 OK", "", ""},
+        {"Contact: sip:2004@[", "Expires: 0", "SIP/2.0 200 OK", "", ""},
+        {"Contact: *", "Expires: 0", "SIP/2.0 200 OK", "", ""},
+        {"", "", "SIP/2.0 200 OK", "10.0.0.9", "5062"},
+        {"Contact: <sip:1001@10.0.0.9:5070>", "", "SIP/2.0 200 OK", "10.0.0.9", "5070"},
+        {"Contact: <sip:10.0.0.9:5070>", "", "SIP/2.0 200 OK", "10.0.0.9", "5070"},
+        {"Contact: <sip:1001@desk7.example.com>", "", "SIP/2.0 200 OK", "desk7.example.com", "5060"},
+        {"Contact: <sip:1001@" + longestName + ":5070>", "", "SIP/2.0 200 OK", longestName, "5070"},
+        {"Contact: \"Hall\" <sip:1001@10.0.0.9:5070;transport=udp>;q=0.8;expires=600;reg-id=1", "",
+         "SIP/2.0 200 OK", "10.0.0.9", "5070"},
+        {"Contact: sip:1001@10.0.0.9:5070 ;q=0.8", "", "SIP/2.0 200 OK", "10.0.0.9", "5070"},
+        {"Contact: <sip:1001@[2001:db8::9]:5070>", "", "SIP/2.0 200 OK", "[2001:db8::9]", "5070"},
     };
     int callNumber = 0;
     for (const Case& c : cases) {
@@ -551,10 +572,67 @@ TEST_F(RegistrarTest, AContactWithoutAHostIsRefusedUnlessItRemovesTheRegistratio
         EXPECT_THAT(lines, ::testing::Contains("Call-ID: " + request.callID)) << answer;
         EXPECT_THAT(lines, ::testing::Contains(HasSubstr(" REGISTER"))) << answer;
         EXPECT_THAT(lines, ::testing::Contains(::testing::StartsWith("Via: SIP/2.0/UDP 10.0.0.9:5062"))) << answer;
-        EXPECT_EQ(database.ContactColumns("1001").at("HostPort"), c.hostPort);
-        if (c.contact.empty())
+        EXPECT_THAT(lines, ::testing::Contains(::testing::StartsWith("From: "))) << answer;
+        EXPECT_THAT(lines, ::testing::Contains(::testing::StartsWith("To: "))) << answer;
+        const auto row = database.ContactColumns("1001");
+        EXPECT_EQ(row.at("HostInfo"), c.hostInfo);
+        EXPECT_EQ(row.at("HostPort"), c.hostPort);
+        // The 200 names the binding recorded, and only that; no refusal names one.
+        if (c.status.ends_with("200 OK") && !c.hostInfo.empty() && !c.contact.empty())
+            EXPECT_THAT(lines, ::testing::Contains(AllOf(::testing::StartsWith("Contact: "),
+                                                         HasSubstr(c.hostInfo))))
+                << answer;
+        else
             EXPECT_THAT(lines, ::testing::Not(::testing::Contains(::testing::StartsWith("Contact:")))) << answer;
     }
+}
+
+// The 200 echoes the Contact, so a long Contact parameter can make it longer
+// than the console sends. A 200 of exactly that length goes out and the row
+// moves; one byte more and the REGISTER is refused with 513, which leaves the
+// Contact out, and the row stays as it was, for the REGISTER and its copy.
+TEST_F(RegistrarTest, ARegisterWhoseTwoHundredWouldBeTooLongToSendIsRefusedBeforeTheRowMoves)
+{
+    int callNumber = 0;
+    // A REGISTER whose Contact carries an expiry (it shows in ETime when the
+    // row is written) and a parameter of `length` bytes.
+    const auto withParameter = [&](int expires, size_t length) {
+        RegisterRequest request;
+        request.callID = "long-" + std::to_string(++callNumber);
+        request.contact = "Contact: <sip:1001@10.0.0.9:5062>;expires=" + std::to_string(expires) + ";p=" +
+                          std::string(length - 2, 'a');
+        return request;
+    };
+    const size_t probeLength = 1000;
+    const std::string probe = RegisterWith(withParameter(1200, probeLength), "secret1001").message;
+    ASSERT_THAT(probe, ::testing::StartsWith("SIP/2.0 200 OK\r\n"));
+    ASSERT_LT(probe.size(), ConsoleServices::LongestSipDatagram);
+    const size_t longestFitting = probeLength + ConsoleServices::LongestSipDatagram - probe.size();
+
+    const std::string longest = RegisterWith(withParameter(1800, longestFitting), "secret1001").message;
+    EXPECT_THAT(longest, ::testing::StartsWith("SIP/2.0 200 OK\r\n"));
+    EXPECT_EQ(longest.size(), ConsoleServices::LongestSipDatagram);
+    const auto row = database.ContactColumns("1001");
+    EXPECT_EQ(row.at("ETime"), "2026/12/12 17:00:05");
+
+    RegisterRequest tooLong = withParameter(2400, longestFitting + 1);
+    const std::string nonce = QuotedParameter(Exchange(tooLong).message, "nonce");
+    ++tooLong.cseq;
+    tooLong.authorization = AuthorizationLine("1001", "secret1001", "192.168.1.10", nonce, kServerUri);
+    const std::string refused = Exchange(tooLong).message;
+    EXPECT_EQ(database.ContactColumns("1001"), row);
+    const auto lines = Lines(refused);
+    ASSERT_EQ(lines.size(), 8u) << refused;
+    EXPECT_EQ(lines[0], "SIP/2.0 513 Message Too Large");
+    EXPECT_THAT(lines[1], ::testing::StartsWith("Via: SIP/2.0/UDP 10.0.0.9:5062;"));
+    EXPECT_EQ(lines[2], tooLong.From());
+    EXPECT_THAT(lines[3], ::testing::StartsWith("To: <sip:1001@192.168.1.10>;tag="));
+    EXPECT_EQ(lines[4], "Call-ID: " + tooLong.callID);
+    EXPECT_EQ(lines[5], "CSeq: 2 REGISTER");
+    EXPECT_EQ(lines[6], "Content-Length: 0");
+    EXPECT_EQ(Exchange(tooLong).message, refused);
+    EXPECT_EQ(database.ContactColumns("1001"), row);
+    EXPECT_THAT(RegistrarErrors(), IsEmpty());
 }
 
 // A station that counts its uses of a nonce (qop "auth") refreshes on the one

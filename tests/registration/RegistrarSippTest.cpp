@@ -217,3 +217,57 @@ TEST_F(RegistrarSippTest, AStationsRetransmittedRegisterIsAnsweredWithItsTwoHund
         EXPECT_EQ(database.ContactColumns("1001").at("HostPort"), std::to_string(station.Port()));
     }
 }
+
+// The 200 echoes the Contact, and the console sends no datagram longer than
+// 2,048 bytes. A station whose Contact carries a parameter of 1,700 bytes gets
+// its 200; one of 1,900 or 2,000 bytes would make the 200 too long, so the
+// REGISTER is refused with a 513 that leaves the Contact out, and the row stays
+// as it was: the station is never registered without being told.
+TEST_F(RegistrarSippTest, AContactTooLongToEchoIsRefusedOnTheWireAndLeavesTheRow)
+{
+    StormStation station(harness.Port());
+    int cseq = 0;
+    // Station 1001's REGISTER, its challenge answered; the answers to the second one.
+    const auto registerWith = [&](const std::string& callID, const std::string& contactParameters) {
+        station.Send(station.RegisterText(callID, ++cseq, "", contactParameters));
+        EXPECT_TRUE(station.WaitForDatagram(5000));
+        const auto challenge = station.Received(100);
+        EXPECT_EQ(challenge.size(), 1u);
+        const std::string challengeText = challenge.empty() ? "" : challenge[0];
+        station.Send(station.RegisterText(callID, ++cseq,
+                                          AuthorizationLine("1001", "secret1001",
+                                                            QuotedParameter(challengeText, "realm"),
+                                                            QuotedParameter(challengeText, "nonce"),
+                                                            station.ServerUri()),
+                                          contactParameters));
+        EXPECT_TRUE(station.WaitForDatagram(5000));
+        const auto answers = station.Received(100);
+        harness.WaitUntilIdle();
+        return answers;
+    };
+    // A parameter of `length` bytes, name and value, after an expiry that shows
+    // in the row's ETime when the row is written for it.
+    const auto parameterOf = [](size_t length, int expires) {
+        return ";expires=" + std::to_string(expires) + ";p=" + std::string(length - 2, 'a');
+    };
+
+    ASSERT_THAT(registerWith("plain", ""), ::testing::ElementsAre(::testing::StartsWith("SIP/2.0 200 OK\r\n")));
+    const auto plainRow = database.ContactColumns("1001");
+
+    const auto accepted = registerWith("long-1700", parameterOf(1700, 1200));
+    ASSERT_EQ(accepted.size(), 1u);
+    EXPECT_THAT(accepted[0], ::testing::StartsWith("SIP/2.0 200 OK\r\n"));
+    EXPECT_THAT(accepted[0], ::testing::HasSubstr(parameterOf(1700, 1200) + "\r\n"));
+    const auto before = database.ContactColumns("1001");
+    EXPECT_NE(before.at("ETime"), plainRow.at("ETime"));
+
+    for (const size_t length : {1900u, 2000u}) {
+        SCOPED_TRACE(length);
+        const auto refused = registerWith("long-" + std::to_string(length), parameterOf(length, 1800));
+        EXPECT_EQ(database.ContactColumns("1001"), before);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_THAT(refused[0], ::testing::StartsWith("SIP/2.0 513 Message Too Large\r\n"));
+        EXPECT_THAT(refused[0], ::testing::HasSubstr("Call-ID: long-" + std::to_string(length) + "\r\n"));
+        EXPECT_THAT(refused[0], ::testing::Not(::testing::HasSubstr("Contact:")));
+    }
+}

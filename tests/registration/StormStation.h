@@ -35,14 +35,16 @@ public:
     }
 
     // Station 1001's REGISTER from this socket; each CSeq is a transaction of its own.
-    std::string RegisterText(const std::string& callID, int cseq, const std::string& authorization) const
+    // `contactParameters` (";name=value...") follow the Contact's address.
+    std::string RegisterText(const std::string& callID, int cseq, const std::string& authorization,
+                             const std::string& contactParameters = "") const
     {
         std::string text = "REGISTER " + ServerUri() + " SIP/2.0\r\n" + "Via: SIP/2.0/UDP 127.0.0.1:" +
                            std::to_string(m_port) + ";branch=z9hG4bK-" + callID + "-" + std::to_string(cseq) +
                            "\r\nFrom: <sip:1001@127.0.0.1>;tag=from-" + callID +
                            "\r\nTo: <sip:1001@127.0.0.1>\r\nCall-ID: " + callID + "\r\nCSeq: " +
                            std::to_string(cseq) + " REGISTER\r\n" + "Contact: <sip:1001@127.0.0.1:" +
-                           std::to_string(m_port) + ">\r\nExpires: 600\r\n";
+                           std::to_string(m_port) + ">" + contactParameters + "\r\nExpires: 600\r\n";
         if (!authorization.empty())
             text += authorization + "\r\n";
         return text + "Content-Length: 0\r\n\r\n";
@@ -55,6 +57,13 @@ public:
         uint32_t loopback = 0;
         ParseIPv4Address("127.0.0.1", loopback);
         SendDatagram(m_socket, loopback, static_cast<uint16_t>(m_serverPort), text.data(), text.size());
+    }
+
+    // Waits up to `milliseconds` for a datagram; true when one is there to read.
+    bool WaitForDatagram(int milliseconds)
+    {
+        pollfd ready{m_socket, POLLIN, 0};
+        return poll(&ready, 1, milliseconds) > 0;
     }
 
     // The datagrams that arrive within `quiet` of each other, in the order they came.

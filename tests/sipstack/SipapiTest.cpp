@@ -109,6 +109,42 @@ TEST(Sipapi, SipUrlPortAndPartialFill)
     EXPECT_EQ(other.Host, "");
 }
 
+// The colons of an IPv6 reference are its own; the port follows the bracket.
+// Blanks around the host, as before a Contact's parameters, are no part of it.
+TEST(Sipapi, SipUrlHostAndPort)
+{
+    struct Case {
+        const char* text;
+        const char* host;
+        int port;
+        const char* encoded; // written back without the parameters
+    };
+    const Case cases[] = {
+        {"sip:2004@[2001:db8::1]:5062", "[2001:db8::1]", 5062, "sip:2004@[2001:db8::1]:5062"},
+        {"sip:2004@[::1];transport=udp", "[::1]", 0, "sip:2004@[::1]"},
+        {"sip:2004@[::ffff:10.0.0.9]:5060", "[::ffff:10.0.0.9]", 5060, "sip:2004@[::ffff:10.0.0.9]:5060"},
+        {"sip:2004@[", "[", 0, "sip:2004@["},
+        {"sip:2004@[]:7", "[]", 7, "sip:2004@[]:7"},
+        {"sip:2004@10.0.0.9 ;expires=60", "10.0.0.9", 0, "sip:2004@10.0.0.9"},
+        {"sip:2004@10.0.0.9:5062 ;expires=60", "10.0.0.9", 5062, "sip:2004@10.0.0.9:5062"},
+        {"sip:2004@desk7.example.com:5070", "desk7.example.com", 5070, "sip:2004@desk7.example.com:5070"},
+    };
+    for (const Case& c : cases) {
+        Sip_URL url;
+        DecodeSipURL(c.text, url);
+        EXPECT_EQ(url.User, "2004") << c.text;
+        EXPECT_EQ(url.Host, c.host) << c.text;
+        EXPECT_EQ(url.Port, c.port) << c.text;
+        url.Transport.clear();
+        url.Other.clear();
+        EXPECT_EQ(EncodeSipURL(url), c.encoded) << c.text;
+    }
+    // An unclosed reference is read as before: its first colon starts a port that is none.
+    Sip_URL unclosed;
+    EXPECT_NE(ErrorOf([&] { DecodeSipURL("sip:2004@[::1", unclosed); }).find(kConversionMessage), std::string::npos);
+    EXPECT_EQ(unclosed.Host, "[");
+}
+
 TEST(Sipapi, SipUrlParameterList)
 {
     struct Case {
