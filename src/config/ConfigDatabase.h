@@ -3,6 +3,7 @@
 #include "config/DatabaseConnection.h"
 #include "config/DatabaseMutex.h"
 #include "config/KeptDatabaseConnection.h"
+#include "config/LogRowWriter.h"
 
 #include <string>
 #include <vector>
@@ -49,10 +50,15 @@ public:
     // same lock for every call.
     KeptDatabaseConnection& GetKeptConnection() { return m_keptConnection; }
 
+    // The log rows the program writes on its own, kept while another program holds the file.
+    LogRowWriter& LogRows() { return m_logRows; }
+
 private:
     const std::string m_filePath;
     DatabaseMutex m_dbLock;
     KeptDatabaseConnection m_keptConnection{m_filePath, m_dbLock};
+    // Last: its thread writes through the members above until it is stopped.
+    LogRowWriter m_logRows{*this};
 };
 
 } // namespace zelmora

@@ -46,6 +46,8 @@ ConsoleCore::ConsoleCore(const std::string& programFolder, WindowSink* windowSin
                   }),
       m_alarmFiles(std::make_unique<EarthquakeAlarmFiles>(m_settings))
 {
+    // Stopped by StopSystem, while the reporter still lives.
+    m_database.LogRows().SetErrorReporter(&m_ownErrorReporter);
 }
 
 ConsoleCore::~ConsoleCore()

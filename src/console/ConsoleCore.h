@@ -286,13 +286,17 @@ public:
     // step on no seat is given any more (a new INVITE is answered 503) and
     // the shutdown row is written. Broadcasts still running are cut first
     // and given up to kBroadcastEndWait to end; a pre-start program still
-    // running is ended with its process group.
+    // running is ended with its process group. Log rows kept while another
+    // program holds the file get about a second more (LogRowWriter::Stop);
+    // each one still kept then is reported lost.
     void StopSystem();
     static constexpr std::chrono::milliseconds kBroadcastEndWait{2000};
     // True once a stop has begun; it never ends.
     bool IsStopping() const { return m_stopping; }
 
-    // Appends one row to the system log with the logged-in operator's name; a failure is reported, never thrown.
+    // Appends one row to the system log with the logged-in operator's name; a
+    // failure is reported, never thrown. A row meeting another program's lock
+    // on the file is kept and written once it is free (LogRowWriter).
     void WriteSystemLog(const std::string& text) override;
     // The "Shutdown program." row, in the language in force, once for a start
     // that wrote its "Startup program." row: the first stop path to come here

@@ -195,7 +195,8 @@ void ConsoleCore::StartPeriodicThreads()
 // schedule poller before the broadcasts are cut, so that it starts none
 // meanwhile; then the engine with the SIP socket first, so that no datagram
 // reaches a thread that is stopping; the timers and the clock after the
-// sessions that use them.
+// sessions that use them; the log rows still kept for a locked file last,
+// once the cut broadcasts have handed theirs over.
 void ConsoleCore::StopSystem()
 {
     BeginStop();
@@ -216,6 +217,7 @@ void ConsoleCore::StopSystem()
         if (thread != nullptr)
             thread->Stop();
     }
+    m_database.LogRows().Stop();
 }
 
 // From here on a new call finds no seat: every seat reserved before is busy

@@ -11,6 +11,7 @@
 #include "platform/OpenFileLimit.h"
 #include "runtime/Reporter.h"
 #include "runtime/HZoneTimer.h"
+#include "runtime/TextHelpers.h"
 #include "schedule/EarthquakeAlarmFiles.h"
 #include "sipstack/NonceKeyCache.h"
 
@@ -402,11 +403,19 @@ void ConsoleCore::WriteSystemLog(const std::string& text)
 {
     const auto now = Now();
     try {
-        m_database.Execute("INSERT INTO SystemLogs (UserName,LogDate,LogTime,ContentText) VALUES(?,?,?,?)",
-                           {GetLogin().UserID, FormatDateTime("yyyy/mm/dd", now), FormatDateTime("hh:nn:ss", now), text});
+        m_database.LogRows().Write(
+            {"INSERT INTO SystemLogs (UserName,LogDate,LogTime,ContentText) VALUES(?,?,?,?)",
+             {GetLogin().UserID, FormatDateTime("yyyy/mm/dd", now), FormatDateTime("hh:nn:ss", now), text},
+             "TMainForm::WriteSystemLog",
+             __LINE__,
+             "The system log row could not be written: "});
     } catch (const DatabaseError& error) {
-        // A row lost to a file that does not open is reported as much as a failed write.
-        m_ownErrorReporter.ReportErrorThreadSafe(ReportTimeText(now), "TMainForm::WriteSystemLog", __LINE__, error.what());
+        // A row lost to a file that does not open is reported as much as a failed write; syslog says it too,
+        // as the error log is off by default and may sit on the same full disk.
+        const std::string time = ReportTimeText(now);
+        m_ownErrorReporter.ReportErrorThreadSafe(time, "TMainForm::WriteSystemLog", __LINE__, error.what());
+        WriteEventLog(EventLogType::Error, CATEGORY_REPORT,
+                      FunctionLineText(time, "TMainForm::WriteSystemLog", __LINE__, error.what()));
     }
 }
 

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int64_t kDaysFrom1899To1970 = 25569;
 constexpr double kSecondsPerDay = 86400.0;
+const std::string kBroadcastRowLost = "The broadcast log row could not be written: ";
 
 // A local date-time value (days since 30 December 1899 with the day's
 // fraction) as "yyyy/mm/dd hh:nn:ss". The value already is local time, so it
@@ -40,10 +41,12 @@ std::string DateTimeValueText(double days)
 // be reached among them. A session without a broadcast writes four empty
 // texts. The texts are bound, so names holding quotes are stored as they are.
 //
-// A row that cannot be written (a full disk, a damaged file) is lost; the
-// broadcast itself has already ended. The failure goes to the error reporter
-// and to the system log as well, since the error log file may sit on the
-// same full disk.
+// A row that meets another program's lock on the file is kept and written
+// once the file is free, by the database's log row writer: this thread goes
+// on at once. A row that cannot be written (a full disk, a damaged file) is
+// lost; the broadcast itself has already ended. The failure goes to the
+// error reporter and to the system log as well, since the error log file may
+// sit on the same full disk.
 void CallSession::WriteBroadcastLog()
 {
     try {
@@ -55,12 +58,15 @@ void CallSession::WriteBroadcastLog()
         const std::string date = columns.DateText.empty() && columns.DateTime != 0.0
                                      ? DateTimeValueText(columns.DateTime)
                                      : columns.DateText;
-        m_wiring.Console->GetConfigDatabase().Execute(
-            "insert into BroadcastLog( BroadcastDateTime, BroadcastType, BroadcastTarget, FailureTarget ) "
-            "values (?,?,?,?)",
-            {date, columns.TypeText, columns.Target, columns.FailedStations});
+        m_wiring.Console->GetConfigDatabase().LogRows().Write(
+            {"insert into BroadcastLog( BroadcastDateTime, BroadcastType, BroadcastTarget, FailureTarget ) "
+             "values (?,?,?,?)",
+             {date, columns.TypeText, columns.Target, columns.FailedStations},
+             "CallSession::WriteBroadcastLog",
+             __LINE__,
+             kBroadcastRowLost});
     } catch (const std::exception& error) {
-        const std::string message = std::string("The broadcast log row could not be written: ") + error.what();
+        const std::string message = kBroadcastRowLost + error.what();
         ReportError("CallSession::WriteBroadcastLog", __LINE__, message);
         WriteEventLog(EventLogType::Error, CATEGORY_REPORT,
                       FunctionLineText(ReportTimeText(Now()), "CallSession::WriteBroadcastLog", __LINE__, message));

@@ -196,11 +196,11 @@ protected:
         }
     }
 
-    // A run-now schedule: a minute of tone to group 07, which starts with the program.
-    void PlanALessonForGroup07(ConfigDatabase& database)
+    // A run-now schedule: a minute of tone (or the seconds given) to group 07, which starts with the program.
+    void PlanALessonForGroup07(ConfigDatabase& database, int seconds = 60)
     {
         const std::string lesson = folder.File("lesson.wav");
-        test::MakeSoxWave(lesson, {"synth", "60", "sine", "440"}, folder.File("sox.log"));
+        test::MakeSoxWave(lesson, {"synth", std::to_string(seconds), "sine", "440"}, folder.File("sox.log"));
         database.Execute("INSERT INTO PlanNow (PlanName,TargetType,TargetID,PromptMusic,PlanMusic,EndMusic,NoteText,"
                          "Volume,DefaultVolume,DelayPlayTime,RepeatTime,PlaySource,MicrophoneSource,"
                          "PlayMicrophoneTime,PlanMusic2,PlanMusic3) "
@@ -629,6 +629,43 @@ TEST_F(ProgramTest, ATodayBellDueDuringAnotherProgramsWriteLockIsHeardOnceTheLoc
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+}
+
+// A page that ends while another program holds "Config.a" for 8 s (the
+// sqlite3 program with a write transaction open) hangs its station up on
+// time and has its broadcast-log row once the lock is let go.
+TEST_F(ProgramTest, APageEndingDuringAnotherProgramsLockHasItsLogRowOnceTheLockIsGone)
+{
+    ConfigDatabase database(folder.File("Config.a"));
+    database.Execute("INSERT OR REPLACE INTO GroupInfo (GroupID,Name) VALUES ('07','Lobby')");
+    const std::string messages = folder.File("701-messages.log");
+    const LoopbackPeer rtp; // where the station hears the page
+    auto station =
+        test::StartSippStation(database, port, "701", "07", rtp.Port(), folder.File("701.log"), 2, messages);
+    PlanALessonForGroup07(database, 5);
+    const auto received = [&](const std::string& method) {
+        return ReadFile(messages).find("\n" + method + " sip:") != std::string::npos;
+    };
+
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "locked-row.log"));
+    ASSERT_TRUE(test::WaitFor([&] { return received("ACK"); }, kStartLimit)) << program.Output();
+    test::OutsideWriteLock sqlite(folder.File("Config.a"), "8", folder.File("sqlite3.out"));
+    ASSERT_TRUE(sqlite.Held());
+    EXPECT_TRUE(test::WaitFor([&] { return received("BYE"); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(sqlite.Ended()) << "the lock was let go before the page ended";
+    EXPECT_TRUE(database.Query("SELECT * FROM BroadcastLog").empty());
+    ASSERT_EQ(sqlite.Wait(std::chrono::seconds(30)), 0) << ReadFile(folder.File("sqlite3.out"));
+
+    EXPECT_TRUE(test::WaitFor([&] { return !database.Query("SELECT * FROM BroadcastLog").empty(); },
+                              std::chrono::seconds(10)));
+    const DatabaseRows rows = database.Query("SELECT BroadcastTarget,FailureTarget FROM BroadcastLog");
+    ASSERT_EQ(rows.size(), 1u) << program.Output();
+    EXPECT_EQ(rows[0].Text(0), "Lobby");
+    EXPECT_EQ(rows[0].Text(1), "");
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+    EXPECT_EQ(station->Wait(std::chrono::seconds(10)), 0) << ReadFile(folder.File("701.log"));
 }
 
 // A PBX may grant less than the 120 s asked for; the server registers again

@@ -8,7 +8,10 @@
 #include "platform/HostAddresses.h"
 #include "schedule/GetPlanThread.h"
 #include "support/FakeAudioBackend.h"
+#include "support/OutsideWriteTransaction.h"
+#include "support/SystemLogLines.h"
 #include "support/TempFolder.h"
+#include "support/WaitFor.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -328,6 +331,62 @@ TEST_F(StageOneTest, ALogFileAtItsCapWritesOneSystemLogRow)
         EXPECT_NE(ReadFile(std::filesystem::relative(errorLog, folder.Path()).string()).find("has reached its limit"),
                   std::string::npos);
     }
+}
+
+// The system log's own rows meet another program's write transaction (a
+// database browser left open): a login's row waits for the file and is
+// written once it is free, after the rows before it; the stop gives its row
+// a last second, and a row still locked out then is said in the error log and
+// in syslog, naming it, never dropped silently.
+TEST_F(StageOneTest, SystemLogRowsWaitForAnotherProgramsLockAndTheStopReportsOneStillLockedOut)
+{
+    MakeConfig();
+    WriteFile("history.ini", "[SYSTEM]\nLog=1\n");
+    ConsoleCore core(Folder(), &sink);
+    ASSERT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+    {
+        test::OutsideWriteTransaction outside(folder.File("Config.a"));
+        core.WriteSystemLog("Login successful.");
+        EXPECT_EQ(SystemLogTexts(core), std::vector<std::string>{"|Startup program."});
+    }
+    EXPECT_TRUE(test::WaitFor([&] { return SystemLogTexts(core).size() == 2; }));
+    EXPECT_EQ(SystemLogTexts(core), (std::vector<std::string>{"|Startup program.", "|Login successful."}));
+
+    test::SystemLogLines syslog;
+    test::OutsideWriteTransaction outside(folder.File("Config.a"));
+    core.StopSystem();
+    outside.Release();
+
+    EXPECT_EQ(SystemLogTexts(core), (std::vector<std::string>{"|Startup program.", "|Login successful."}));
+    const std::string lost = "The system log row could not be written: write data error: database is locked until "
+                             "the program stopped (the row:";
+    const std::string errorLog = ReadFile(std::filesystem::relative(core.GetErrorReporter().GetFileName(), folder.Path()));
+    EXPECT_NE(errorLog.find(lost), std::string::npos) << errorLog;
+    EXPECT_NE(errorLog.find("Shutdown program.)"), std::string::npos) << errorLog;
+    EXPECT_EQ(syslog.Count(lost), 1) << testing::PrintToString(syslog.Lines());
+    EXPECT_EQ(syslog.Count("Shutdown program.)"), 1);
+}
+
+// A full disk refuses a system log row: the loss is said at once in the
+// error log and in syslog, whose file is not on the full disk.
+TEST_F(StageOneTest, ASystemLogRowThatCannotBeWrittenIsReportedAndLoggedToTheSystemLog)
+{
+    MakeConfig();
+    WriteFile("history.ini", "[SYSTEM]\nLog=1\n");
+    ConsoleCore core(Folder(), &sink);
+    ASSERT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+    core.GetConfigDatabase().Execute("CREATE TRIGGER full_disk BEFORE INSERT ON SystemLogs "
+                                     "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    test::SystemLogLines syslog;
+
+    core.WriteSystemLog("Login successful.");
+
+    EXPECT_EQ(SystemLogTexts(core), std::vector<std::string>{"|Startup program."});
+    const std::string errorLog = ReadFile(std::filesystem::relative(core.GetErrorReporter().GetFileName(), folder.Path()));
+    EXPECT_NE(errorLog.find("fn:TMainForm::WriteSystemLog"), std::string::npos) << errorLog;
+    EXPECT_NE(errorLog.find("database or disk is full"), std::string::npos) << errorLog;
+    EXPECT_EQ(syslog.Count("database or disk is full"), 1) << testing::PrintToString(syslog.Lines());
+    EXPECT_EQ(core.GetConfigDatabase().LogRows().KeptRowCount(), 0U);
 }
 
 TEST_F(StageOneTest, TheFailureTextsInBothLanguages)

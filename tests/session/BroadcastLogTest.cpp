@@ -4,6 +4,8 @@
 #include "config/SchemaUpgrades.h"
 #include "platform/EventLog.h"
 #include "session/BroadcastKind.h"
+#include "support/OutsideWriteTransaction.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -135,4 +137,20 @@ TEST(BroadcastLog, ARowThatCannotBeWrittenIsReportedAndLoggedToTheSystemLog)
     EXPECT_EQ(events[0].first, EventLogType::Error);
     EXPECT_NE(events[0].second.find("fn:CallSession::WriteBroadcastLog"), std::string::npos) << events[0].second;
     EXPECT_NE(events[0].second.find("database or disk is full"), std::string::npos) << events[0].second;
+}
+
+// Another program holding the file for a few seconds as a broadcast ends (the
+// sqlite3 program, a backup tool) delays the broadcast's row; it does not lose it.
+TEST(BroadcastLog, ARowMeetingAnotherProgramsLockIsWrittenOnceTheFileIsFree)
+{
+    SessionHarness h;
+    MakeDatabase(h);
+    CallSessionCustomerInfo info = FilledCustomerInfo();
+    info.BroadcastKind = DIRECT_GROUPS_BROADCAST;
+    {
+        OutsideWriteTransaction outside(h.folder.File("Config.a"));
+        WriteLog(h, info);
+        EXPECT_TRUE(LogRows(h).empty());
+    }
+    EXPECT_TRUE(WaitFor([&h] { return LogRows(h).size() == 1; }, std::chrono::seconds(5)));
 }

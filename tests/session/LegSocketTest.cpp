@@ -10,6 +10,7 @@
 #include "session/BroadcastKind.h"
 #include "support/NoDescriptorsLeft.h"
 #include "support/RtpPortBlock.h"
+#include "support/SystemLogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -46,33 +47,6 @@ public:
 
 private:
     int m_socket = -1;
-};
-
-// The system log's entries while it lives.
-class SystemLogLines {
-public:
-    SystemLogLines()
-    {
-        SetEventLogSink([this](EventLogType, int, const std::string& text) {
-            std::lock_guard guard(m_lock);
-            m_lines.push_back(text);
-            return true;
-        });
-    }
-    ~SystemLogLines() { SetEventLogSink({}); }
-
-    // How many entries hold the text.
-    int Count(const std::string& text)
-    {
-        std::lock_guard guard(m_lock);
-        return static_cast<int>(std::count_if(m_lines.begin(), m_lines.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        }));
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_lines;
 };
 
 int CountContaining(const std::vector<std::string>& lines, const std::string& text)
