@@ -69,12 +69,16 @@ std::string Dump(ConfigDatabase& database)
     return dump;
 }
 
-// Whether another thread can take the database lock right now.
+// Whether another thread can take the database lock within a fifth of a
+// second: a connection waiting for another program's lock takes it for a
+// moment every few milliseconds, one that waits while holding it never lets go.
 bool FreeForOtherThreads(ConfigDatabase& database)
 {
     std::atomic<bool> locked{false};
     std::thread([&] {
-        locked = database.DatabaseLock().try_lock();
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (!(locked = database.DatabaseLock().try_lock()) && std::chrono::steady_clock::now() < giveUpAt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (locked)
             database.DatabaseLock().unlock();
     }).join();
