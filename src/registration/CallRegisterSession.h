@@ -18,7 +18,8 @@
 // that names no host and removes nothing, gets "400 Bad Request".
 //
 // Every answer is handed to the pool's transaction table as it goes out, so
-// that a retransmission of the REGISTER gets it again.
+// that a retransmission of the REGISTER gets it again; the answer to one whose
+// password was proved, under its account.
 
 #include "platform/LoopThread.h"
 #include "registration/ContactWriter.h"
@@ -210,6 +211,7 @@ private:
                                       const std::string& receiveAddress, const std::string& expiresText,
                                       std::chrono::system_clock::time_point time) const;
     void SendMessage(const std::string& message);
+    void SendProvedAnswer(const std::string& message);
 
     void ClearRuntimeDataForCaller();
     void ReportError(const char* method, int line, const std::string& message) const;

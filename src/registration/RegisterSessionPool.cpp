@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace zelmora {
 namespace {
@@ -46,9 +47,10 @@ ContactWriter::ReportFailure ReportAsWorker(ReportErrorThread* errorReporter, Ca
 RegisterSessionPool::RegisterSessionPool(ConsoleServices& console, NonceKeyCache& nonceCache,
                                          ReportErrorThread* errorReporter, ReportIpMsgThread* ipMsgReporter,
                                          CallRegisterSession::WallClock clock, int count, int waitingLimit,
-                                         int activeLimit)
+                                         int activeLimit, RegisterTransactionTable::Clock transactionClock)
     : m_console(console), m_unreservedCount(count), m_waitingLimit(waitingLimit),
       m_activeLimit(std::min(activeLimit, count)),
+      m_transactions(RegisterTransactionTable::DefaultCapacity, std::move(transactionClock)),
       m_contactWriter(console, ReportAsWorker(errorReporter, clock), m_transactions),
       m_callIDOfWorker(static_cast<size_t>(count))
 {

@@ -36,11 +36,13 @@ class RegisterSessionPool {
 public:
     // Creates and starts `count` workers with the collaborators of
     // CallRegisterSession; worker i gets the SessionID REGISTER_SESSION_ID_BASE + i.
+    // `transactionClock` ages the transactions kept for their copies.
     RegisterSessionPool(ConsoleServices& console, NonceKeyCache& nonceCache, ReportErrorThread* errorReporter,
                         ReportIpMsgThread* ipMsgReporter,
                         CallRegisterSession::WallClock clock = std::chrono::system_clock::now,
                         int count = REGISTER_SESSION_COUNT, int waitingLimit = REGISTER_WAITING_LIMIT,
-                        int activeLimit = DefaultActiveLimit());
+                        int activeLimit = DefaultActiveLimit(),
+                        RegisterTransactionTable::Clock transactionClock = std::chrono::steady_clock::now);
     // Stops and joins every worker.
     ~RegisterSessionPool();
     RegisterSessionPool(const RegisterSessionPool&) = delete;

@@ -5,8 +5,11 @@
 
 #include "support/WaitFor.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 
@@ -44,4 +47,48 @@ TEST(RegistrarStormTest, AFullPoolTurnsAwayAFreshRegisterButKeepsAPlaceForOneWit
     EXPECT_EQ(answers.count("late"), 1u);
     EXPECT_EQ(answers.count("first") ? answers.at("first") : "", "SIP/2.0 200 OK");
     EXPECT_EQ(harness.Overloads(), 1);
+}
+
+// A station whose 200 was lost sends its REGISTER again seconds later, while a
+// stranger's unique REGISTERs, each answered with a challenge, have filled the
+// answers kept for strangers many times over: the copy gets that very 200
+// again, not a challenge. The strangers' answers stay bounded.
+TEST(RegistrarStormTest, AStationsCopyGetsItsTwoHundredAfterAStrangersChallengesFillTheTable)
+{
+    RegistrarTestDatabase database;
+    database.AddStation("1001", "secret1001");
+    std::atomic<int64_t> skippedSeconds{0};
+    RegistrarHarness harness(database.Console(), nullptr, nullptr, REGISTER_SESSION_COUNT, REGISTER_WAITING_LIMIT,
+                             RegisterSessionPool::DefaultActiveLimit(), [&skippedSeconds] {
+                                 return std::chrono::steady_clock::now() + std::chrono::seconds(skippedSeconds.load());
+                             });
+    StormStation station(harness.Port());
+    station.Send(station.RegisterText("own", 1, ""));
+    const auto challenge = station.Received(1000);
+    ASSERT_EQ(challenge.size(), 1u);
+    const std::string request = station.RegisterText(
+        "own", 2,
+        AuthorizationLine("1001", "secret1001", QuotedParameter(challenge[0], "realm"),
+                          QuotedParameter(challenge[0], "nonce"), station.ServerUri(), "00000001"));
+    station.Send(request);
+    const auto accepted = station.Received(500);
+    ASSERT_EQ(accepted.size(), 1u);
+    ASSERT_THAT(accepted[0], ::testing::StartsWith("SIP/2.0 200 OK\r\n"));
+
+    StormStation stranger(harness.Port());
+    const size_t flood = RegisterTransactionTable::DefaultCapacity + 2'000;
+    size_t challenged = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (int sent = 0; challenged < flood && std::chrono::steady_clock::now() < deadline;) {
+        for (const int end = sent + 200; sent < end; ++sent)
+            stranger.SendRegister("stranger-" + std::to_string(sent), "");
+        challenged += stranger.Received(20).size();
+    }
+    ASSERT_GE(challenged, flood);
+    harness.WaitUntilIdle();
+    EXPECT_LE(harness.TransactionCount(), RegisterTransactionTable::DefaultCapacity + 1);
+
+    skippedSeconds = 8;
+    station.Send(request);
+    EXPECT_EQ(station.Received(500), accepted);
 }
