@@ -6,7 +6,8 @@ configuration maker with station 2001, password secret2001, and clock
 synchronisation off) on a free SIP port of 127.0.0.1, runs COMMAND with
 "{port}" replaced by that port, and samples the program's resident memory
 (VmRSS in /proc) every second meanwhile. Prints the command's output, then
-the memory at the command's start, at its highest and at its end. Bounded:
+the memory at the command's start, at its highest and at its end, and every
+10 s. Bounded:
 the command is given --limit seconds, and the program is stopped with
 SIGTERM at the end (killed only if it does not stop within 30 s).
 
@@ -82,6 +83,7 @@ def main():
             samples.append(resident_kb(process.pid))
         print("%s: resident memory %.1f MB at the start, %.1f MB at most, %.1f MB at the end (%d samples)"
               % (program, samples[0] / 1024, max(samples) / 1024, samples[-1] / 1024, len(samples)))
+        print("every 10 s (MB): " + " ".join("%.1f" % (kb / 1024) for kb in samples[::10]))
 
 
 if __name__ == "__main__":

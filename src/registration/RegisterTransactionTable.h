@@ -60,9 +60,11 @@ public:
     static constexpr size_t DefaultCapacity = 16'384;
     // Answers kept of each account's proved REGISTERs. A station sends its
     // next REGISTER only once the last one is answered (RFC 3261 10.2), so
-    // one would do; the rest serve several stations sharing an account, or a
-    // load generator that registers each of its accounts several times a second.
-    static constexpr size_t ProvedAnswersPerAccount = 32;
+    // one would do; the rest serve several stations sharing an account, and
+    // a load generator that registers each of its accounts eight times a
+    // second gets eight seconds of copies answered, past its retransmissions
+    // at 0.5, 1.5, 3.5 and 7.5 s.
+    static constexpr size_t ProvedAnswersPerAccount = 64;
     // A REGISTER's answer is a few hundred bytes; a request over UDP should
     // stay under 1,300 (RFC 3261 18.1.1).
     static constexpr size_t LongestAnswerKept = 2048;
