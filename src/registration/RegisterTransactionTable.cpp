@@ -56,10 +56,10 @@ void RegisterTransactionTable::AnswerProved(const Key& key, const std::string& a
     if (found == m_entries.end() || found->second->answered)
         return;
     const Entries::iterator entry = found->second;
-    entry->account = account;
     if (!KeepAnswerLocked(entry, answer, m_proved))
         return;
-    std::deque<Entries::iterator>& ofAccount = m_provedOf[account];
+    entry->account = account;
+    std::vector<Entries::iterator>& ofAccount = m_provedOf[account];
     ofAccount.push_back(entry);
     if (ofAccount.size() > ProvedAnswersPerAccount)
         EraseLocked(m_proved, ofAccount.front());
@@ -98,13 +98,13 @@ void RegisterTransactionTable::ForgetExpiredLocked(Entries& entries, std::chrono
         EraseLocked(entries, entries.begin());
 }
 
-// A proved answer leaves its account's entries too (usually the account's
-// oldest, at the front; there are few).
+// A proved answer leaves its account's entries too: usually the account's
+// oldest, the first of at most ProvedAnswersPerAccount.
 void RegisterTransactionTable::EraseLocked(Entries& entries, Entries::iterator entry)
 {
     if (&entries == &m_proved) {
         const auto ofAccount = m_provedOf.find(entry->account);
-        std::deque<Entries::iterator>& kept = ofAccount->second;
+        std::vector<Entries::iterator>& kept = ofAccount->second;
         kept.erase(std::find(kept.begin(), kept.end(), entry));
         if (kept.empty())
             m_provedOf.erase(ofAccount);

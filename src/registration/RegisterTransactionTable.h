@@ -38,12 +38,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <list>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace zelmora {
 
@@ -133,7 +133,7 @@ private:
     Entries m_proved;
     std::unordered_map<Key, Entries::iterator, KeyHash> m_entries;
     // Each account's entries of m_proved, oldest first.
-    std::unordered_map<std::string, std::deque<Entries::iterator>> m_provedOf;
+    std::unordered_map<std::string, std::vector<Entries::iterator>> m_provedOf;
 };
 
 } // namespace zelmora
