@@ -126,12 +126,26 @@ int RegisterSessionPool::WaitingLimitFor(bool hasAuthorization) const
     return hasAuthorization ? m_waitingLimit : m_waitingLimit / 2;
 }
 
-bool RegisterSessionPool::TurnAway(bool hasAuthorization)
+// A REGISTER without credentials is turned away without a digest, however
+// many come: only one with credentials can be a station's copy worth its
+// look-up.
+bool RegisterSessionPool::TurnAway(const std::string& remoteIP, int remotePort, const std::string& message,
+                                   bool hasAuthorization)
 {
     if (GetCount() - m_unreservedCount.load() < m_activeLimit ||
         m_waitingCount.load() < WaitingLimitFor(hasAuthorization))
         return false;
-    ++m_shedCount;
+    if (!hasAuthorization || !AnsweredAgain(remoteIP, remotePort, message))
+        ++m_shedCount;
+    return true;
+}
+
+bool RegisterSessionPool::AnsweredAgain(const std::string& remoteIP, int remotePort, const std::string& message)
+{
+    const std::string answer = m_transactions.AnswerOf(RegisterTransactionTable::KeyOf(remoteIP, remotePort, message));
+    if (answer.empty())
+        return false;
+    m_console.UdpSend(remoteIP, answer, remotePort);
     return true;
 }
 
@@ -142,7 +156,7 @@ bool RegisterSessionPool::DispatchRegister(const std::string& remoteIP, int remo
     // A storm is turned away before the search lock, which the busy workers
     // take for every REGISTER. A retransmission of a REGISTER that a worker is
     // answering needs no other answer than that worker's.
-    if (TurnAway(hasAuthorization))
+    if (TurnAway(remoteIP, remotePort, message, hasAuthorization))
         return false;
     const RegisterTransactionTable::Key transaction = RegisterTransactionTable::KeyOf(remoteIP, remotePort, message);
     if (AbsorbedAsCopy(transaction, remoteIP, remotePort))

@@ -39,6 +39,15 @@ RegisterTransactionTable::Seen RegisterTransactionTable::Begin(const Key& key)
     return Seen{Arrival::New, {}};
 }
 
+std::string RegisterTransactionTable::AnswerOf(const Key& key)
+{
+    const std::lock_guard guard(m_lock);
+    const auto found = m_entries.find(key);
+    if (found == m_entries.end() || !found->second->answered || found->second->expires <= m_clock())
+        return {};
+    return found->second->answer;
+}
+
 void RegisterTransactionTable::Answer(const Key& key, const std::string& answer)
 {
     const std::lock_guard guard(m_lock);

@@ -86,6 +86,8 @@ public:
 
     // A REGISTER as it arrives.
     Seen Begin(const Key& key);
+    // The answer kept for a transaction answered, without beginning one; "" for none.
+    std::string AnswerOf(const Key& key);
     // The final answer of a transaction in hand, kept for its copies from now
     // on. Nothing for one that is not kept (never begun, answered, or forgotten).
     void Answer(const Key& key, const std::string& answer);

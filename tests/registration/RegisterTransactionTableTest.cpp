@@ -130,6 +130,9 @@ TEST_F(RegisterTransactionTableTest, AProvedAnswerOutlastsAnyNumberOfOtherAnswer
     EXPECT_EQ(table.GetCount(), RegisterTransactionTable::DefaultCapacity + 1);
 
     now += RegisterTransactionTable::AnswerKeptFor - std::chrono::milliseconds(1);
+    // Looked up without a transaction begun, as the pool does while it turns the rest away.
+    EXPECT_EQ(table.AnswerOf(Key()), "SIP/2.0 200 OK\r\n\r\n");
+    EXPECT_EQ(table.AnswerOf(Key(kTransactionText, 5064)), "");
     const RegisterTransactionTable::Seen copy = table.Begin(Key());
     EXPECT_EQ(copy.arrival, Arrival::Answered);
     EXPECT_EQ(copy.answer, "SIP/2.0 200 OK\r\n\r\n");
@@ -137,7 +140,9 @@ TEST_F(RegisterTransactionTableTest, AProvedAnswerOutlastsAnyNumberOfOtherAnswer
     EXPECT_EQ(table.Begin(Key(kTransactionText + "x")).arrival, Arrival::New);
 
     now += std::chrono::milliseconds(1);
+    EXPECT_EQ(table.AnswerOf(Key()), "");
     EXPECT_EQ(table.Begin(Key()).arrival, Arrival::New);
+    EXPECT_EQ(table.AnswerOf(Key()), ""); // in hand
     // Every answer has gone; in hand are the two neighbours and the copy handled anew.
     EXPECT_EQ(table.GetCount(), 3u);
 }
