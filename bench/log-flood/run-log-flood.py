@@ -16,9 +16,6 @@ SIGTERM at the end (killed only if it does not stop within 30 s).
 
 import argparse
 import os
-import signal
-import socket
-import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -26,26 +23,9 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCENARIO = os.path.join(ROOT, "tests", "fixtures", "sipp", "register.xml")
-ALSA_CONFIG = os.path.join(ROOT, "tests", "fixtures", "asound-test.conf")
+sys.path.insert(0, os.path.join(ROOT, "bench", "support"))
 
-
-def free_udp_port():
-    probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    probe.bind(("0.0.0.0", 0))
-    port = probe.getsockname()[1]
-    probe.close()
-    return port
-
-
-def port_taken(port):
-    probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    try:
-        probe.bind(("0.0.0.0", port))
-        return False
-    except OSError:
-        return True
-    finally:
-        probe.close()
+from whole_program import free_udp_port, make_home, running_program
 
 
 def folder_bytes(folder):
@@ -76,13 +56,8 @@ def main():
     options = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="log-flood-") as folder:
-        subprocess.run([os.path.join(options.build, "src", "app", "zelmora-make-config"), folder], check=True,
-                       env=dict(os.environ, ZELMORA_ADMIN_PASSWORD="log-flood"), stdout=subprocess.DEVNULL)
-        with open(os.path.join(folder, "history.ini"), "w") as settings:
-            settings.write("[SNTP]\nActive=0\n[SYSTEM]\nCalledLegCount=2\nLog=1\n")
         port = free_udp_port()
-        database = sqlite3.connect(os.path.join(folder, "Config.a"))
-        database.execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)", ("127.0.0.1", port))
+        database = make_home(options.build, folder, port, "[SNTP]\nActive=0\n[SYSTEM]\nCalledLegCount=2\nLog=1\n")
         database.commit()
         database.close()
         strangers = os.path.join(folder, "strangers.csv")
@@ -91,18 +66,7 @@ def main():
             for n in range(1000):
                 accounts.write("77%05d;[authentication username=77%05d password=guess%d]\n" % (n, n, n))
 
-        log = open(os.path.join(folder, "program.log"), "w")
-        program = subprocess.Popen([os.path.join(options.build, "src", "app", "zelmora")], stdin=subprocess.DEVNULL,
-                                   stdout=log, stderr=log,
-                                   env=dict(os.environ, ZELMORA_HOME=folder + "/", QT_QPA_PLATFORM="offscreen",
-                                            ALSA_CONFIG_PATH=ALSA_CONFIG))
-        try:
-            deadline = time.monotonic() + 60
-            while not port_taken(port):
-                if time.monotonic() > deadline or program.poll() is not None:
-                    sys.exit("the program did not open its SIP port; see its output")
-                time.sleep(0.1)
-            time.sleep(1)
+        with running_program(os.path.join(options.build, "src", "app", "zelmora"), folder, port):
             logs = os.path.join(folder, "Logs")
             before = folder_bytes(logs)
             started = time.monotonic()
@@ -116,14 +80,6 @@ def main():
             elapsed = time.monotonic() - started
             time.sleep(1)
             grown = folder_bytes(logs) - before
-        finally:
-            program.send_signal(signal.SIGTERM)
-            try:
-                program.wait(30)
-            except subprocess.TimeoutExpired:
-                program.kill()
-                program.wait()
-            log.close()
         print("registrations %d (REGISTERs %d) in %.1f s, SIPp calls %s (each fails at the second 401); Logs/ grew by %d bytes (%.2f MB)"
               % (options.count, 2 * options.count, elapsed, answered, grown, grown / 1e6))
         for path, _, names in os.walk(logs):

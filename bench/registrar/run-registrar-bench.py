@@ -90,8 +90,12 @@ def run_rate(port, rate, seconds, folder, users, processes):
     elapsed = time.monotonic() - started
     # A registration that did not end with its 200 failed, also when SIPp
     # gave up waiting for it.
-    successful, per_second = read_statistics(folder)
+    successful, per_second, causes = read_statistics(folder)
     failed = calls - successful if successful >= 0 else -1
+    if failed > 0:
+        # What SIPp ended with a failure, and what was still open when its time ran out.
+        causes["still open at SIPp's time-out"] = failed - sum(causes.values())
+        print("failed: " + ", ".join("%s %d" % (cause, count) for cause, count in causes.items() if count))
     return status, failed, read_refusals(folder), elapsed, per_second, read_response_times(folder)
 
 
@@ -119,27 +123,36 @@ def read_refusals(folder):
     return refused, stale
 
 
+FAILURE_CAUSES = {"FailedMaxUDPRetrans(C)": "retransmissions ran out (no answer)",
+                  "FailedUnexpectedMessage(C)": "an answer the scenario did not expect (a 401 among them)"}
+
+
 def read_statistics(folder):
-    """Accepted registrations in all, and in each second of the run, over SIPp's statistics files.
+    """Accepted registrations in all, in each second of the run, and the failed ones by SIPp's causes, over SIPp's
+    statistics files.
 
     The total is -1 when a file is missing.
     """
     successful = 0
     per_second = []
+    causes = dict.fromkeys(FAILURE_CAUSES.values(), 0)
     paths = glob.glob(os.path.join(folder, "*_.csv")) + glob.glob(os.path.join(folder, "register_*[0-9].csv"))
     for path in paths:
         with open(path) as stat:
             lines = [line.rstrip("\n").split(";") for line in stat if line.strip()]
         os.remove(path)
         if len(lines) < 2 or "SuccessfulCall(C)" not in lines[0]:
-            return -1, []
+            return -1, [], causes
         successful += int(lines[-1][lines[0].index("SuccessfulCall(C)")])
+        for column, cause in FAILURE_CAUSES.items():
+            if column in lines[0]:
+                causes[cause] += int(lines[-1][lines[0].index(column)])
         column = lines[0].index("SuccessfulCall(P)")
         for second, line in enumerate(lines[1:]):
             if second == len(per_second):
                 per_second.append(0)
             per_second[second] += int(line[column])
-    return (successful if paths else -1), per_second
+    return (successful if paths else -1), per_second, causes
 
 
 def cpu_seconds(pid):

@@ -276,7 +276,7 @@ bool ConsoleCore::TurnedAwayUnread(ReceivedDatagram& datagram)
     if (!m_registerPool || !datagram.text.starts_with("REGISTER "))
         return false;
     datagram.hasAuthorization = HasAuthorizationLine(datagram.text);
-    if (!m_registerPool->TurnAway(datagram.hasAuthorization))
+    if (!m_registerPool->TurnAway(datagram.remoteIP, datagram.remotePort, datagram.text, datagram.hasAuthorization))
         return false;
     ShowRegisterOverload();
     return true;

@@ -536,12 +536,12 @@ void CallRegisterSession::Send200ForRegister(const std::string& viaText, int ver
                                     DialogState.GetRemotePort(), now);
             } catch (const std::exception& error) {
                 ReportError("CallRegisterSession::UpdateContactInfo", UpdateReportLine, error.what());
-                SendMessage(failureAnswer);
+                SendProvedAnswer(failureAnswer);
                 return;
             }
         }
         if (!row) {
-            SendMessage(message);
+            SendProvedAnswer(message);
             return;
         }
         row->answer = std::move(message);
@@ -549,6 +549,7 @@ void CallRegisterSession::Send200ForRegister(const std::string& viaText, int ver
         row->address = DialogState.GetRemoteAddress();
         row->port = DialogState.GetRemotePort();
         row->transaction = std::exchange(m_transaction, std::nullopt);
+        row->account = RecvAuthorization.GetUsername();
         // As in SendMessage: the dialog is cleared before the answer can go out.
         DialogState.Clear();
         m_contactWriter.Submit(std::move(*row));
@@ -689,6 +690,16 @@ void CallRegisterSession::SendMessage(const std::string& message)
     if (m_transaction)
         m_transactions.Answer(*std::exchange(m_transaction, std::nullopt), message);
     m_console.UdpSend(address, message, port);
+}
+
+// The answer to a REGISTER whose credentials proved their account's password
+// is kept under that account, where no other party's traffic pushes it out.
+void CallRegisterSession::SendProvedAnswer(const std::string& message)
+{
+    if (m_transaction)
+        m_transactions.AnswerProved(*std::exchange(m_transaction, std::nullopt), RecvAuthorization.GetUsername(),
+                                    message);
+    SendMessage(message);
 }
 
 // A REGISTER left without an answer (its handling failed) is forgotten: its

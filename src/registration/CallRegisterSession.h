@@ -20,7 +20,8 @@
 // echoed in it) gets "513 Message Too Large" and its row stays as it was.
 //
 // Every answer is handed to the pool's transaction table as it goes out, so
-// that a retransmission of the REGISTER gets it again.
+// that a retransmission of the REGISTER gets it again; the answer to one whose
+// password was proved, under its account.
 
 #include "platform/LoopThread.h"
 #include "registration/ContactWriter.h"
@@ -212,6 +213,7 @@ private:
                                       const std::string& receiveAddress, const std::string& expiresText,
                                       std::chrono::system_clock::time_point time) const;
     void SendMessage(const std::string& message);
+    void SendProvedAnswer(const std::string& message);
 
     void ClearRuntimeDataForCaller();
     void ReportError(const char* method, int line, const std::string& message) const;

@@ -129,7 +129,7 @@ void ContactWriter::Answer(const ContactRowWrite& row, bool committed)
 {
     const std::string& answer = committed ? row.answer : row.failureAnswer;
     if (row.transaction)
-        m_transactions.Answer(*row.transaction, answer);
+        m_transactions.AnswerProved(*row.transaction, row.account, answer);
     try {
         m_console.UdpSend(row.address, answer, row.port);
     } catch (const std::exception& error) {

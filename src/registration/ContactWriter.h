@@ -49,8 +49,10 @@ struct ContactRowWrite {
     std::string answer;
     // Sent instead when the row cannot be written.
     std::string failureAnswer;
-    // The REGISTER's transaction, which keeps the answer sent for its retransmissions.
+    // The REGISTER's transaction, which keeps the answer sent for its
+    // retransmissions, under the account whose password the REGISTER proved.
     std::optional<RegisterTransactionTable::Key> transaction;
+    std::string account;
     // Set by Submit: until when the row waits for a lock another program holds.
     std::chrono::steady_clock::time_point giveUpAt;
 };

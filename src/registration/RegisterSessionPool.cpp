@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace zelmora {
 namespace {
@@ -46,9 +47,10 @@ ContactWriter::ReportFailure ReportAsWorker(ReportErrorThread* errorReporter, Ca
 RegisterSessionPool::RegisterSessionPool(ConsoleServices& console, NonceKeyCache& nonceCache,
                                          ReportErrorThread* errorReporter, ReportIpMsgThread* ipMsgReporter,
                                          CallRegisterSession::WallClock clock, int count, int waitingLimit,
-                                         int activeLimit)
+                                         int activeLimit, RegisterTransactionTable::Clock transactionClock)
     : m_console(console), m_unreservedCount(count), m_waitingLimit(waitingLimit),
       m_activeLimit(std::min(activeLimit, count)),
+      m_transactions(RegisterTransactionTable::DefaultCapacity, std::move(transactionClock)),
       m_contactWriter(console, ReportAsWorker(errorReporter, clock), m_transactions),
       m_callIDOfWorker(static_cast<size_t>(count))
 {
@@ -124,12 +126,26 @@ int RegisterSessionPool::WaitingLimitFor(bool hasAuthorization) const
     return hasAuthorization ? m_waitingLimit : m_waitingLimit / 2;
 }
 
-bool RegisterSessionPool::TurnAway(bool hasAuthorization)
+// A REGISTER without credentials is turned away without a digest, however
+// many come: only one with credentials can be a station's copy worth its
+// look-up.
+bool RegisterSessionPool::TurnAway(const std::string& remoteIP, int remotePort, const std::string& message,
+                                   bool hasAuthorization)
 {
     if (GetCount() - m_unreservedCount.load() < m_activeLimit ||
         m_waitingCount.load() < WaitingLimitFor(hasAuthorization))
         return false;
-    ++m_shedCount;
+    if (!hasAuthorization || !AnsweredAgain(remoteIP, remotePort, message))
+        ++m_shedCount;
+    return true;
+}
+
+bool RegisterSessionPool::AnsweredAgain(const std::string& remoteIP, int remotePort, const std::string& message)
+{
+    const std::string answer = m_transactions.AnswerOf(RegisterTransactionTable::KeyOf(remoteIP, remotePort, message));
+    if (answer.empty())
+        return false;
+    m_console.UdpSend(remoteIP, answer, remotePort);
     return true;
 }
 
@@ -140,7 +156,7 @@ bool RegisterSessionPool::DispatchRegister(const std::string& remoteIP, int remo
     // A storm is turned away before the search lock, which the busy workers
     // take for every REGISTER. A retransmission of a REGISTER that a worker is
     // answering needs no other answer than that worker's.
-    if (TurnAway(hasAuthorization))
+    if (TurnAway(remoteIP, remotePort, message, hasAuthorization))
         return false;
     const RegisterTransactionTable::Key transaction = RegisterTransactionTable::KeyOf(remoteIP, remotePort, message);
     if (AbsorbedAsCopy(transaction, remoteIP, remotePort))

@@ -36,11 +36,13 @@ class RegisterSessionPool {
 public:
     // Creates and starts `count` workers with the collaborators of
     // CallRegisterSession; worker i gets the SessionID REGISTER_SESSION_ID_BASE + i.
+    // `transactionClock` ages the transactions kept for their copies.
     RegisterSessionPool(ConsoleServices& console, NonceKeyCache& nonceCache, ReportErrorThread* errorReporter,
                         ReportIpMsgThread* ipMsgReporter,
                         CallRegisterSession::WallClock clock = std::chrono::system_clock::now,
                         int count = REGISTER_SESSION_COUNT, int waitingLimit = REGISTER_WAITING_LIMIT,
-                        int activeLimit = DefaultActiveLimit());
+                        int activeLimit = DefaultActiveLimit(),
+                        RegisterTransactionTable::Clock transactionClock = std::chrono::steady_clock::now);
     // Stops and joins every worker.
     ~RegisterSessionPool();
     RegisterSessionPool(const RegisterSessionPool&) = delete;
@@ -58,16 +60,18 @@ public:
     // The worker whose dialog has this Call-ID and the tag as its local or remote tag; -1 when none.
     int FindIndexByCallIDForRegister(const std::string& callID, const std::string& tag);
 
-    // True, and counted as shed, when a REGISTER of this kind would be turned
-    // away now: no worker may be reserved and its waiting places are taken.
-    // Needs nothing of the REGISTER but whether it carries credentials.
-    bool TurnAway(bool hasAuthorization);
+    // True when a REGISTER of this kind is done with before it is read: no
+    // worker may be reserved and its waiting places are taken. It is then
+    // turned away and counted as shed, unless it carries credentials and is a
+    // copy of a REGISTER answered, which gets that answer again: a station's
+    // copy needs no worker, and so is never turned away with a storm.
+    bool TurnAway(const std::string& remoteIP, int remotePort, const std::string& message, bool hasAuthorization);
 
     // Queues one REGISTER datagram on the worker chosen by the two searches,
     // or absorbs it as a copy of one with credentials begun before.
     // False when no worker may be reserved and the waiting REGISTERs are at
-    // their limit for it (the REGISTER is then dropped). Never waits for a
-    // worker or the database.
+    // their limit for it (the REGISTER is then dropped, or answered again as
+    // TurnAway says). Never waits for a worker or the database.
     bool DispatchRegister(const std::string& remoteIP, int remotePort, const std::string& message,
                           const std::string& callID, const std::string& fromTag, bool hasAuthorization);
 
@@ -89,6 +93,8 @@ private:
     int WaitingLimitFor(bool hasAuthorization) const;
     void RememberCallIDLocked(int index, const std::string& callID);
     std::unique_ptr<CallSessionEventData> TakeWaiting(int index);
+    // True when the REGISTER is a copy of one answered, which is answered again.
+    bool AnsweredAgain(const std::string& remoteIP, int remotePort, const std::string& message);
     // True when the REGISTER is a copy of one begun before: dropped, or answered again.
     bool AbsorbedAsCopy(const RegisterTransactionTable::Key& transaction, const std::string& remoteIP,
                         int remotePort);

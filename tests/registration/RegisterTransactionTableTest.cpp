@@ -111,3 +111,67 @@ TEST_F(RegisterTransactionTableTest, MemoryIsBoundedByTheAnswersKeptAndTheLonges
     table.Answer(Key(longRequest), std::string(RegisterTransactionTable::LongestAnswerKept, 'x'));
     EXPECT_EQ(table.Begin(Key(longRequest)).arrival, Arrival::Answered);
 }
+
+// The answer to a REGISTER that proved a password stays for its copies the
+// whole 32 s, however many other answers come after it (those stay bounded
+// as before). Its neighbours, another port or another byte, are requests of
+// their own.
+TEST_F(RegisterTransactionTableTest, AProvedAnswerOutlastsAnyNumberOfOtherAnswers)
+{
+    RegisterTransactionTable table = MakeTable();
+    table.Begin(Key());
+    table.AnswerProved(Key(), "1001", "SIP/2.0 200 OK\r\n\r\n");
+    const size_t others = 2 * RegisterTransactionTable::DefaultCapacity + 1;
+    for (size_t index = 0; index < others; ++index) {
+        const RegisterTransactionTable::Key stranger = Key(kTransactionText + std::to_string(index));
+        ASSERT_EQ(table.Begin(stranger).arrival, Arrival::New);
+        table.Answer(stranger, "SIP/2.0 401 Unauthorized\r\n\r\n");
+    }
+    EXPECT_EQ(table.GetCount(), RegisterTransactionTable::DefaultCapacity + 1);
+
+    now += RegisterTransactionTable::AnswerKeptFor - std::chrono::milliseconds(1);
+    // Looked up without a transaction begun, as the pool does while it turns the rest away.
+    EXPECT_EQ(table.AnswerOf(Key()), "SIP/2.0 200 OK\r\n\r\n");
+    EXPECT_EQ(table.AnswerOf(Key(kTransactionText, 5064)), "");
+    const RegisterTransactionTable::Seen copy = table.Begin(Key());
+    EXPECT_EQ(copy.arrival, Arrival::Answered);
+    EXPECT_EQ(copy.answer, "SIP/2.0 200 OK\r\n\r\n");
+    EXPECT_EQ(table.Begin(Key(kTransactionText, 5064)).arrival, Arrival::New);
+    EXPECT_EQ(table.Begin(Key(kTransactionText + "x")).arrival, Arrival::New);
+
+    now += std::chrono::milliseconds(1);
+    EXPECT_EQ(table.AnswerOf(Key()), "");
+    EXPECT_EQ(table.Begin(Key()).arrival, Arrival::New);
+    EXPECT_EQ(table.AnswerOf(Key()), ""); // in hand
+    // Every answer has gone; in hand are the two neighbours and the copy handled anew.
+    EXPECT_EQ(table.GetCount(), 3u);
+}
+
+// Only a password adds proved answers, and each account keeps its latest few:
+// their memory is bounded by the accounts. One account's answers never push
+// out another's.
+TEST_F(RegisterTransactionTableTest, EachAccountKeepsItsLatestProvedAnswers)
+{
+    RegisterTransactionTable table = MakeTable(100);
+    table.Begin(Key(kTransactionText, 1));
+    table.AnswerProved(Key(kTransactionText, 1), "1002", "SIP/2.0 200 OK\r\n\r\nfor 1002");
+    const int kept = static_cast<int>(RegisterTransactionTable::ProvedAnswersPerAccount);
+    for (int port = 2; port <= kept + 2; ++port) {
+        table.Begin(Key(kTransactionText, port));
+        table.AnswerProved(Key(kTransactionText, port), "1001", "SIP/2.0 500 Server Internal Error\r\n\r\n");
+    }
+    EXPECT_EQ(table.GetCount(), RegisterTransactionTable::ProvedAnswersPerAccount + 1);
+    EXPECT_EQ(table.Begin(Key(kTransactionText, 2)).arrival, Arrival::New);
+    EXPECT_EQ(table.Begin(Key(kTransactionText, 3)).answer, "SIP/2.0 500 Server Internal Error\r\n\r\n");
+    EXPECT_EQ(table.Begin(Key(kTransactionText, kept + 2)).arrival, Arrival::Answered);
+    EXPECT_EQ(table.Begin(Key(kTransactionText, 1)).answer, "SIP/2.0 200 OK\r\n\r\nfor 1002");
+
+    // Proved or not, an answer too long to keep is not kept, and a transaction is answered once.
+    const std::string longRequest = kTransactionText + std::string(60'000, 'x');
+    table.Begin(Key(longRequest));
+    table.AnswerProved(Key(longRequest), "1001", std::string(RegisterTransactionTable::LongestAnswerKept + 1, 'x'));
+    EXPECT_EQ(table.Begin(Key(longRequest)).arrival, Arrival::New);
+    table.Answer(Key(longRequest), "SIP/2.0 401 Unauthorized\r\n\r\n");
+    table.AnswerProved(Key(longRequest), "1001", "SIP/2.0 200 OK\r\n\r\n");
+    EXPECT_EQ(table.Begin(Key(longRequest)).answer, "SIP/2.0 401 Unauthorized\r\n\r\n");
+}

@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace zelmora::test {
 
@@ -26,7 +27,8 @@ public:
     explicit RegistrarHarness(FakeConsoleServices& console, ReportErrorThread* errorReporter = nullptr,
                               ReportIpMsgThread* ipMsgReporter = nullptr,
                               int workers = REGISTER_SESSION_COUNT, int waitingLimit = REGISTER_WAITING_LIMIT,
-                              int activeLimit = RegisterSessionPool::DefaultActiveLimit())
+                              int activeLimit = RegisterSessionPool::DefaultActiveLimit(),
+                              RegisterTransactionTable::Clock transactionClock = std::chrono::steady_clock::now)
         : m_core(FolderOf(console.GetConfigDatabase().FilePath()), &m_window),
           m_clockThread(m_core.GetZoneTime(), errorReporter), m_nonceCache(m_core.GetZoneTime(), errorReporter),
           m_sweeper(m_nonceCache)
@@ -37,7 +39,8 @@ public:
         m_core.SetRegisterSessionPool(std::make_unique<RegisterSessionPool>(m_core, m_nonceCache, errorReporter,
                                                                             ipMsgReporter,
                                                                             std::chrono::system_clock::now, workers,
-                                                                            waitingLimit, activeLimit));
+                                                                            waitingLimit, activeLimit,
+                                                                            std::move(transactionClock)));
         if (!m_core.OpenSipSocket("127.0.0.1", 0))
             throw std::runtime_error("registrar harness: the SIP socket did not open");
         m_core.GetMiscInfo().SetEnabled(true);
@@ -48,6 +51,8 @@ public:
     int Port() const { return m_core.GetSipSocketPort(); }
     // Returns once every REGISTER received so far is fully handled.
     void WaitUntilIdle() { WaitUntilPoolIdle(*m_core.GetRegisterSessionPool()); }
+    // REGISTER transactions kept for their copies.
+    size_t TransactionCount() { return m_core.GetRegisterSessionPool()->GetTransactionCount(); }
     // REGISTERs refused because every worker was busy.
     int64_t Overloads() { return m_core.GetRegisterSessionPool()->GetShedCount(); }
     // The workers' database (its lock holds them) and the nonces they accept.
