@@ -522,9 +522,10 @@ void CallRegisterSession::Send200ForRegister(const std::string& viaText, int ver
         // send: the station would take its registration for failed while its
         // row had moved. It is refused before anything is recorded, with an
         // answer that leaves the Contact out: 513, as the REGISTER is well
-        // formed and only its size is more than the server handles.
+        // formed and only its size is more than the server handles. Its
+        // password was proved, so its copies get the 513 however busy it is.
         if (message.size() > ConsoleServices::LongestSipDatagram) {
-            SendMessage(ResponseHead("SIP/2.0 513 Message Too Large", viaText) + kContentLengthEnd);
+            SendProvedAnswer(ResponseHead("SIP/2.0 513 Message Too Large", viaText) + kContentLengthEnd);
             return;
         }
         // An ATA account is answered and nothing is recorded for it.
