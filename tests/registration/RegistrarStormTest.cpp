@@ -86,10 +86,14 @@ TEST(RegistrarStormTest, AStationsCopyGetsItsTwoHundredAfterAStrangersChallenges
 {
     RegistrarTestDatabase database;
     database.AddStation("1001", "secret1001");
+    // The table's clock stands still but for the seconds the test moves it:
+    // on a loaded machine (a sanitizer build among every suite) the flood
+    // alone takes longer than the 32 s an answer is kept.
     std::atomic<int64_t> skippedSeconds{0};
+    const auto start = std::chrono::steady_clock::now();
     RegistrarHarness harness(database.Console(), nullptr, nullptr, REGISTER_SESSION_COUNT, REGISTER_WAITING_LIMIT,
-                             RegisterSessionPool::DefaultActiveLimit(), [&skippedSeconds] {
-                                 return std::chrono::steady_clock::now() + std::chrono::seconds(skippedSeconds.load());
+                             RegisterSessionPool::DefaultActiveLimit(), [start, &skippedSeconds] {
+                                 return start + std::chrono::seconds(skippedSeconds.load());
                              });
     StormStation station(harness.Port());
     const Registration own = RegisterStation(station);
