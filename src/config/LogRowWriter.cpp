@@ -53,7 +53,8 @@ void LogRowWriter::Write(Row row)
         }
     }
     if (m_keptRows.size() >= kMaxKeptRows)
-        throw DatabaseError(m_lastFailure + "; " + std::to_string(m_keptRows.size()) + " rows already wait for the file");
+        throw DatabaseError(m_lastFailure + "; " + std::to_string(m_keptRows.size()) +
+                            " rows already wait for the file");
     m_keptRows.push_back(std::move(row));
     if (!m_stopped) {
         Start();

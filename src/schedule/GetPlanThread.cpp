@@ -65,7 +65,8 @@ void GetPlanThread::RunTick()
     m_heldThisTick = false;
 
     for (int64_t earlier = first; earlier < second; ++earlier) {
-        if (earlier - first >= kHeldSecondsPerTick || !WalkEarlierSecond(earlier, earlier >= second - kLatePlaySeconds)) {
+        const bool playable = earlier >= second - kLatePlaySeconds;
+        if (earlier - first >= kHeldSecondsPerTick || !WalkEarlierSecond(earlier, playable)) {
             m_heldFrom = earlier;
             break;
         }
@@ -242,7 +243,8 @@ void GetPlanThread::NameRowNotPlayed(const PlanBroadcast& broadcast, bool tooLat
     const bool chinese = m_wiring.Console->GetLanguage() == 1;
     std::string text;
     if (tooLate)
-        text = chinese ? "排程未播放,資料庫被其他程式鎖住超過其時間: " : "Schedule not played, another program held the database past its time: ";
+        text = chinese ? "排程未播放,資料庫被其他程式鎖住超過其時間: "
+                       : "Schedule not played, another program held the database past its time: ";
     else
         text = chinese ? "排程未播放,沒有空閒的通話: " : "Schedule not played, no session was free: ";
     text += broadcast.PlanTypeText + " \"" + broadcast.PlanName + "\" " + broadcast.PlanDateTime;

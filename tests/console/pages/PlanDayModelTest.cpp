@@ -63,7 +63,8 @@ TEST_F(PlanDayModelTest, SaveChecksRunInOrder)
 
 TEST_F(PlanDayModelTest, APeriodDateThatIsNoDateIsNamedBeforeTheOrderOfTheDates)
 {
-    ExpectPeriodDatesCheckedBeforeTheirOrder(model.Times(), Refusal{"The period's start date is over end date.Please try again.", "有效期間的起始日不能大於結束日"});
+    ExpectPeriodDatesCheckedBeforeTheirOrder(
+        model.Times(), Refusal{"The period's start date is over end date.Please try again.", "有效期間的起始日不能大於結束日"});
 }
 
 // What the masked fields hand over when typing stopped half way or made no

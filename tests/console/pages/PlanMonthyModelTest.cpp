@@ -53,7 +53,8 @@ TEST_F(PlanMonthyModelTest, SaveChecksRunInOrder)
 
 TEST_F(PlanMonthyModelTest, APeriodDateThatIsNoDateIsNamedBeforeTheOrderOfTheDates)
 {
-    ExpectPeriodDatesCheckedBeforeTheirOrder(model.Times(), Refusal{"The period's start date is over end date.Please retry again.", "有效期間的起始日不能大於結束日"});
+    ExpectPeriodDatesCheckedBeforeTheirOrder(
+        model.Times(), Refusal{"The period's start date is over end date.Please retry again.", "有效期間的起始日不能大於結束日"});
 }
 
 // What the masked fields hand over when typing stopped half way or made no
