@@ -73,9 +73,15 @@ void CallRegisterSession::DispatchNewMem(std::unique_ptr<CallSessionEventData> r
         Wake();
 }
 
-int CallRegisterSession::GetQueueCount() const
+bool CallRegisterSession::IsIdle() const
 {
-    return static_cast<int>(EventQueue.Size());
+    const std::lock_guard guard(m_stateLock);
+    return IdleLocked();
+}
+
+bool CallRegisterSession::IdleLocked() const
+{
+    return State == IDLE && !m_handling && EventQueue.Size() == 0;
 }
 
 bool CallRegisterSession::ReserveIfIdle()
@@ -83,7 +89,7 @@ bool CallRegisterSession::ReserveIfIdle()
     if (State.load() != IDLE)
         return false;
     const std::lock_guard guard(m_stateLock);
-    if (State != IDLE || m_handling || EventQueue.Size() != 0)
+    if (!IdleLocked())
         return false;
     State = REGISTING;
     if (m_unreservedCount != nullptr)

@@ -121,7 +121,9 @@ public:
     // Called by the dispatcher. Queues the record and wakes the worker; after
     // Stop the record is dropped.
     void DispatchNewMem(std::unique_ptr<CallSessionEventData> record);
-    int GetQueueCount() const;
+    // IDLE, with nothing queued and nothing in hand: every record handed to
+    // the worker has been dealt with, a dropped REGISTER's transaction too.
+    bool IsIdle() const;
     // Reserves the worker for one REGISTER when it is IDLE, has nothing
     // queued and is handling nothing: its state becomes REGISTING. The
     // worker takes its records under the same lock, so the two never
@@ -157,6 +159,7 @@ private:
     };
     static const std::vector<HeaderRule>& HeaderRules();
 
+    bool IdleLocked() const;
     std::deque<std::unique_ptr<CallSessionEventData>> TakeRecords();
     void HandleRecords(std::deque<std::unique_ptr<CallSessionEventData>>& records);
     // Nothing, or the waiting REGISTER the worker is now reserved for.

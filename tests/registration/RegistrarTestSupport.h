@@ -26,10 +26,9 @@ inline void WaitUntilPoolIdle(RegisterSessionPool& pool)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (int index = 0; index < pool.GetCount(); ++index) {
         auto& worker = pool.GetSession(index);
-        while ((worker.GetState() != IDLE || worker.GetQueueCount() != 0) &&
-               std::chrono::steady_clock::now() < deadline)
+        while (!worker.IsIdle() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(worker.GetState() == IDLE && worker.GetQueueCount() == 0)
+        ASSERT_TRUE(worker.IsIdle())
             << "worker " << index << " still busy after 30 s";
     }
     while (pool.GetUnansweredContactCount() != 0 && std::chrono::steady_clock::now() < deadline)

@@ -306,6 +306,11 @@ TEST_F(BackupReaderStressTest, SavesRegistrationsAndLogRowsSurviveAnOutsideReade
         sessions.request_stop();
         outside.request_stop();
     }
+    // A system log row that met the outside run's lock is kept and written once the file is free.
+    const auto keptDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Database().LogRows().KeptRowCount() != 0 && std::chrono::steady_clock::now() < keptDeadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Database().LogRows().KeptRowCount(), 0u) << "system log rows still kept 10 s after the outside runs";
 
     std::printf("[ FIGURES  ] %lld s: %d page saves, %d registrations, %d broadcast log rows, %d system log rows, "
                 "%d outside reads, %d backups, %d outside runs refused as busy, %d chooser listings\n",
