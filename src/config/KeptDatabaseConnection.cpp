@@ -56,6 +56,7 @@ DatabaseRows KeptDatabaseConnection::Run(const std::string& sql, const std::vect
 {
     const std::lock_guard guard(m_lock);
     OpenLocked();
+    SwitchToLogLocked();
     auto& statement = m_statements[sql];
     if (!statement) {
         try {
@@ -76,10 +77,23 @@ void KeptDatabaseConnection::OpenLocked()
     CloseLocked();
     m_db = DatabaseConnection::OpenFile(m_filePath);
     m_openedFile = file;
-    // A file that cannot use the log (no shared memory on its file system)
-    // keeps its rollback journal: slower, and just as safe.
-    sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    m_switchToLogPending = true;
+    SwitchToLogLocked();
+}
+
+// The switch needs the file to itself for a moment: while another program
+// holds a lock on it (a backup, a browser's open transaction) it fails as
+// busy and is tried again before the next statement, or the whole run would
+// keep the rollback journal, where any reader holds up every write. A file
+// that cannot use the log at all (no shared memory on its file system)
+// keeps its rollback journal: slower, and just as safe.
+void KeptDatabaseConnection::SwitchToLogLocked()
+{
+    if (!m_switchToLogPending)
+        return;
+    const int result = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    m_switchToLogPending = result == SQLITE_BUSY || result == SQLITE_LOCKED;
 }
 
 void KeptDatabaseConnection::CloseLocked()

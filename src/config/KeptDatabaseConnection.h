@@ -24,7 +24,8 @@ namespace zelmora {
 // costs far more than running them. Each SQL text is prepared once
 // and kept.
 //
-// The first use opens the file and puts it in WAL journal mode with
+// The first use opens the file and puts it in WAL journal mode (at a later
+// call when another program's lock is in the way) with
 // synchronous=NORMAL: a commit is then an append to the "-wal" file with no
 // sync on the way, and it survives the program being killed at any moment
 // (only a power cut can lose the last commits). The mode is stored in the
@@ -61,12 +62,14 @@ private:
     // Call with the lock held.
     void OpenLocked();
     void CloseLocked();
+    void SwitchToLogLocked();
     DatabaseRows Run(const std::string& sql, const std::vector<SqlValue>& values, const std::string& failurePrefix);
 
     const std::string m_filePath;
     DatabaseMutex& m_lock;
     sqlite3* m_db = nullptr;
     ino_t m_openedFile = 0; // the inode opened, to notice a replaced file
+    bool m_switchToLogPending = false; // another program's lock put off the switch to the log
     std::map<std::string, std::unique_ptr<SqlStatement>> m_statements;
 };
 

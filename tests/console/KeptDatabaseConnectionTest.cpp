@@ -2,6 +2,7 @@
 #include "config/DatabaseError.h"
 #include "config/NewConfigFile.h"
 
+#include "support/OutsideWriteTransaction.h"
 #include "support/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -112,4 +113,20 @@ TEST_F(KeptDatabaseConnectionTest, FailedStatementsLeaveNothingBehind)
     AddStation(database, "1002");
     Kept().Execute(update, {"10.0.0.9", "1001"});
     EXPECT_EQ(database.Query("SELECT count(*) FROM DeviceLists WHERE HostInfo='10.0.0.9'")[0].Text(0), "1");
+}
+
+// Another program holding the file when the program first uses it only puts
+// the switch to the log off: the statements go through meanwhile, and the
+// first call after it lets go switches.
+TEST_F(KeptDatabaseConnectionTest, AnotherProgramsLockAtTheFirstUsePutsTheSwitchToTheLogOff)
+{
+    {
+        test::OutsideWriteTransaction outside(folder.File("Config.a"));
+        EXPECT_TRUE(Kept().Query(kFindStation, {"1001"}).empty());
+        EXPECT_TRUE(Kept().Query(kFindStation, {"1001"}).empty());
+        EXPECT_FALSE(std::filesystem::exists(folder.File("Config.a-shm")));
+    }
+    EXPECT_TRUE(Kept().Query(kFindStation, {"1001"}).empty());
+    EXPECT_EQ(database.Query("PRAGMA journal_mode")[0].Text(0), "wal");
+    EXPECT_TRUE(std::filesystem::exists(folder.File("Config.a-shm")));
 }

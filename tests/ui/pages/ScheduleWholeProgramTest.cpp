@@ -203,6 +203,8 @@ TEST_F(ScheduleWholeProgram, EachKindPlaysInItsSecondAndStopTaskHangsUp)
     // The run-now schedule plays at the poller's next tick, before the first timed one.
     MakeSchedule(kRunNowPage, bell, {});
     ASSERT_TRUE(EveryStationReceived("BYE", 1)) << "the run-now schedule did not play";
+    // The row is written as the broadcast ends, after its BYEs went out.
+    ASSERT_TRUE(WholeProgramWindow::RunUntil([&] { return !LoggedDateTime(kRunNowPage.typeText).empty(); }));
     const std::string runDateTime =
         window.Database().Query("SELECT RunDateTime FROM PlanNow").front().Text(0);
     EXPECT_EQ(LoggedDateTime(kRunNowPage.typeText), runDateTime);
@@ -210,10 +212,13 @@ TEST_F(ScheduleWholeProgram, EachKindPlaysInItsSecondAndStopTaskHangsUp)
     for (size_t kind = 0; kind < TimedPages().size(); ++kind) {
         const SchedulePage& page = TimedPages()[kind];
         SCOPED_TRACE(page.sheet);
-        ASSERT_TRUE(EveryStationReceived("INVITE", 2 + static_cast<int>(kind))) << "it never played";
-        const auto reached = system_clock::now();
-        EXPECT_GE(reached, dues[kind]) << "it played early";
-        EXPECT_LT(reached, dues[kind] + kWithinItsSecond) << "it played late";
+        const int invites = 2 + static_cast<int>(kind);
+        ASSERT_TRUE(EveryStationReceived("INVITE", invites)) << "it never played";
+        for (const Station& station : stations) {
+            const auto reached = station.ReceivedAt("INVITE").at(static_cast<size_t>(invites - 1));
+            EXPECT_GE(reached, dues[kind]) << station.number << " heard it early";
+            EXPECT_LT(reached, dues[kind] + kWithinItsSecond) << station.number << " heard it late";
+        }
     }
     for (size_t kind = 0; kind + 1 < TimedPages().size(); ++kind) {
         const SchedulePage& page = TimedPages()[kind];
