@@ -177,6 +177,19 @@ public:
             limit);
     }
 
+    // Waits for every station's first INVITE and checks when SIPp stamped it:
+    // at or after `from`, and within kWithinASecond of it. The stamp, not when
+    // the test looks: a loaded machine may look late.
+    void ExpectEveryStationInvitedWithinASecondOf(std::chrono::system_clock::time_point from, const char* what)
+    {
+        ASSERT_TRUE(EveryStationReceived("INVITE", 1, std::chrono::seconds(30))) << what << ": no INVITE";
+        for (const Station& station : stations) {
+            const auto reached = station.ReceivedAt("INVITE").front();
+            EXPECT_GE(reached, from) << station.number << ": " << what << " came early";
+            EXPECT_LT(reached, from + kWithinASecond) << station.number << ": " << what << " came late";
+        }
+    }
+
     DatabaseRows LogRows()
     {
         return engine.core.GetConfigDatabase().Query(
@@ -213,9 +226,9 @@ TEST(ScheduleLoopback, ARunNowRowReachesTheStationsWithinASecondAndLeavesItsLogR
     ScheduleLoopback f(2);
     const std::string bell = f.MakeTone("bell.wav", 1);
 
+    const auto inserted = std::chrono::system_clock::now();
     const int logID = f.InsertRunNow(bell);
-    EXPECT_TRUE(f.EveryStationReceived("INVITE", 1, kWithinASecond))
-        << "the run-now row's INVITEs did not reach every station within a second";
+    f.ExpectEveryStationInvitedWithinASecondOf(inserted, "the run-now row's INVITE");
 
     f.ExpectEveryStationDone();
     ASSERT_TRUE(WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
@@ -304,9 +317,7 @@ TEST(ScheduleLoopback, ASpecificDateRowStartsInItsSecondByTheSystemClock)
     const std::string planDateTime = FormatDateTime("yyyy/mm/dd hh:nn:ss", due);
 
     f.InsertSpecificDate(planDateTime, bell);
-    std::this_thread::sleep_until(due);
-    EXPECT_TRUE(f.EveryStationReceived("INVITE", 1, kWithinASecond))
-        << "the row's INVITEs did not reach every station within its second";
+    f.ExpectEveryStationInvitedWithinASecondOf(due, "the row's INVITE");
 
     f.ExpectEveryStationDone();
     ASSERT_TRUE(WaitFor([&] { return f.engine.EverySessionIdle(); })) << "a session stayed busy";
