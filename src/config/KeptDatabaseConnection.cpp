@@ -87,10 +87,11 @@ void KeptDatabaseConnection::OpenLocked()
 // busy and is tried again before the next statement, or the whole run would
 // keep the rollback journal, where any reader holds up every write. A file
 // that cannot use the log at all (no shared memory on its file system)
-// keeps its rollback journal: slower, and just as safe.
+// keeps its rollback journal: slower, and just as safe. Inside a
+// transaction the switch would fail for good, so it waits for the end.
 void KeptDatabaseConnection::SwitchToLogLocked()
 {
-    if (!m_switchToLogPending)
+    if (!m_switchToLogPending || sqlite3_get_autocommit(m_db) == 0)
         return;
     const int result = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     m_switchToLogPending = result == SQLITE_BUSY || result == SQLITE_LOCKED;

@@ -117,7 +117,8 @@ TEST_F(KeptDatabaseConnectionTest, FailedStatementsLeaveNothingBehind)
 
 // Another program holding the file when the program first uses it only puts
 // the switch to the log off: the statements go through meanwhile, and the
-// first call after it lets go switches.
+// first call after it lets go switches, or after the program's own
+// transaction open then ends.
 TEST_F(KeptDatabaseConnectionTest, AnotherProgramsLockAtTheFirstUsePutsTheSwitchToTheLogOff)
 {
     {
@@ -125,7 +126,11 @@ TEST_F(KeptDatabaseConnectionTest, AnotherProgramsLockAtTheFirstUsePutsTheSwitch
         EXPECT_TRUE(Kept().Query(kFindStation, {"1001"}).empty());
         EXPECT_TRUE(Kept().Query(kFindStation, {"1001"}).empty());
         EXPECT_FALSE(std::filesystem::exists(folder.File("Config.a-shm")));
+        Kept().Execute("BEGIN");
     }
+    EXPECT_TRUE(Kept().Query(kFindStation, {"1001"}).empty());
+    Kept().Execute("COMMIT");
+    EXPECT_EQ(database.Query("PRAGMA journal_mode")[0].Text(0), "delete");
     EXPECT_TRUE(Kept().Query(kFindStation, {"1001"}).empty());
     EXPECT_EQ(database.Query("PRAGMA journal_mode")[0].Text(0), "wal");
     EXPECT_TRUE(std::filesystem::exists(folder.File("Config.a-shm")));
