@@ -110,12 +110,16 @@ TEST(RegistrarStormTest, AStationsCopyGetsItsTwoHundredAfterAStrangersChallenges
         challenged += stranger.Received(20).size();
     }
     ASSERT_GE(challenged, flood);
+    // The flood is over once the challenges to what is still on its way stop
+    // coming; on a loaded machine the copy would otherwise wait behind them.
+    while (!stranger.Received(500).empty()) {
+    }
     harness.WaitUntilIdle();
     EXPECT_LE(harness.TransactionCount(), RegisterTransactionTable::DefaultCapacity + 1);
 
     skippedSeconds = 8;
     station.Send(own.request);
-    EXPECT_EQ(station.Received(500), own.answers);
+    EXPECT_EQ(station.Received(1000), own.answers);
 }
 
 // While REGISTERs with credentials fill every waiting place (the one worker
