@@ -216,7 +216,8 @@ TEST_F(LogRowWriterTest, ARowPastTheBoundIsRefusedAtOnceAndTheKeptOnesAreWritten
         }
         EXPECT_EQ(Rows().KeptRowCount(), LogRowWriter::kMaxKeptRows);
     }
-    EXPECT_TRUE(WaitFor([&] { return Rows().KeptRowCount() == 0; }, std::chrono::seconds(120)));
+    // One row per hold of the database lock: a sanitizer build among every suite takes minutes for 5,000.
+    EXPECT_TRUE(WaitFor([&] { return Rows().KeptRowCount() == 0; }, std::chrono::minutes(4)));
     Rows().Write(BroadcastRow("Gym"));
     const std::vector<std::string> written = Written();
     ASSERT_EQ(written.size(), LogRowWriter::kMaxKeptRows + 1);
