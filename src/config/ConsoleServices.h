@@ -38,6 +38,11 @@ public:
     // a schedule broadcast to the target list and returns its seat; -1 when
     // no session is idle.
     virtual int FindIdleHandleForPlanBroadcast(const std::string& targetID) = 0;
+    // Whether the session at the seat is idle (nothing reserved, playing or
+    // queued), and whether any session is: the schedule poller asks before it
+    // takes a bell that it catches up, which waits rather than being lost.
+    virtual bool IsSessionIdle(int seat) = 0;
+    virtual bool AnySessionIdle() = 0;
     // The cut-off button, also run by the schedule poller before an
     // earthquake alarm: queues CALL_DISCONNECT_EVENT on every call session on
     // the calling thread; the microphone pages are reset later on the window thread.

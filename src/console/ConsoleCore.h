@@ -87,6 +87,8 @@ public:
     SettingsFile& GetSettingsFile() override { return m_settings; }
     CallSession* GetCallSession(int seat) override;
     int FindIdleHandleForPlanBroadcast(const std::string& targetID) override;
+    bool IsSessionIdle(int seat) override;
+    bool AnySessionIdle() override;
     void CutOffAllBroadcasts() override;
     void PostWindowMessage(int message, int seat) override;
     void ShowInformation(const std::string& text) override;

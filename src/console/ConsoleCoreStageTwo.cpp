@@ -208,6 +208,8 @@ void ConsoleCore::StopSystem()
         if (thread != nullptr)
             thread->Stop();
     }
+    if (m_planThread)
+        m_planThread->NameHeldRowsNotPlayed();
     EndBroadcastsBeforeStop();
     StopEngine();
     for (LoopThread* thread : std::initializer_list<LoopThread*>{

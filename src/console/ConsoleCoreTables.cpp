@@ -198,4 +198,27 @@ bool ConsoleCore::AllSessionsIdle()
     return true;
 }
 
+bool ConsoleCore::IsSessionIdle(int seat)
+{
+    std::lock_guard guard(m_sessionLock);
+    if (seat < 0 || seat >= SessionsInUse())
+        return false;
+    const CallSession* session = m_callSessions[static_cast<size_t>(seat)].get();
+    return session != nullptr && session->IsIdle();
+}
+
+bool ConsoleCore::AnySessionIdle()
+{
+    std::lock_guard guard(m_sessionLock);
+    if (m_stopping)
+        return false;
+    const int count = SessionsInUse();
+    for (int index = 0; index < count; ++index) {
+        const CallSession* session = m_callSessions[static_cast<size_t>(index)].get();
+        if (session != nullptr && session->IsIdle())
+            return true;
+    }
+    return false;
+}
+
 } // namespace zelmora

@@ -55,10 +55,14 @@ void GetPlanThread::RunTick()
         // Rows that fell due before the start are not run later.
         m_lastSecond.reset();
         m_heldFrom.reset();
+        m_caughtUpSeat.reset();
         return;
     }
     const auto now = m_wiring.Clock();
     const int64_t second = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count();
+    // Rows held up at the last tick are caught up one at a time, and so is
+    // every row that falls due before they are all under way.
+    const bool catchingUp = m_heldFrom.has_value();
     const int64_t first = FirstSecondToWalk(second);
     m_lastSecond = second;
     m_heldFrom.reset();
@@ -66,7 +70,7 @@ void GetPlanThread::RunTick()
 
     for (int64_t earlier = first; earlier < second; ++earlier) {
         const bool playable = earlier >= second - kLatePlaySeconds;
-        if (earlier - first >= kHeldSecondsPerTick || !WalkEarlierSecond(earlier, playable)) {
+        if (earlier - first >= kHeldSecondsPerTick || !WalkEarlierSecond(earlier, playable, catchingUp)) {
             m_heldFrom = earlier;
             break;
         }
@@ -77,11 +81,58 @@ void GetPlanThread::RunTick()
     for (const PlanTable& table : PlanTables()) {
         if (table.IsTimeBound() && m_heldFrom.has_value())
             continue;
-        if (!WalkTable(table, tick, true) && table.IsTimeBound())
+        const bool oneAtATime = catchingUp && table.IsTimeBound();
+        if (!WalkTable(table, tick, true, oneAtATime) && table.IsTimeBound())
             m_heldFrom = second;
+    }
+    if (!m_heldFrom.has_value()) {
+        m_caughtUpSeat.reset();
+        m_waitedForSession = false;
     }
     m_heldLastTick = m_heldThisTick;
     GetEarthquakeData(tick);
+}
+
+void GetPlanThread::NameHeldRowsNotPlayed()
+{
+    if (!m_heldFrom.has_value() || !m_lastSecond.has_value())
+        return;
+    for (int64_t second = *m_heldFrom; second <= *m_lastSecond; ++second) {
+        if (!NameHeldSecondNotPlayed(second)) {
+            const auto from = std::chrono::system_clock::time_point(std::chrono::seconds(second));
+            ReportError("GetPlanThread::NameHeldRowsNotPlayed", StopLine,
+                        "Schedules held up since " + PlanTick::At(from).DateTimeText() + " not played");
+            break;
+        }
+    }
+    m_heldFrom.reset();
+}
+
+bool GetPlanThread::NameHeldSecondNotPlayed(int64_t second)
+{
+    const PlanTick tick = PlanTick::At(std::chrono::system_clock::time_point(std::chrono::seconds(second)));
+    try {
+        for (const PlanTable& table : PlanTables()) {
+            if (!table.IsTimeBound())
+                continue;
+            const PlanStatement due = table.DueRowsStatement(tick);
+            const DatabaseRows rows =
+                m_wiring.Console->GetConfigDatabase().GetKeptConnection().Query(due.Sql, due.Values);
+            for (const DatabaseRow& row : rows) {
+                try {
+                    const PlanBroadcast broadcast =
+                        PlanBroadcast::FromRow(row, table.Kind, tick, m_wiring.Console->GetLanguage());
+                    NameRowNotPlayed(broadcast, NotPlayed::Stopped);
+                } catch (const std::invalid_argument&) {
+                    // A row whose values do not convert would not have played either.
+                }
+            }
+        }
+    } catch (const std::exception& error) {
+        ReportError("GetPlanThread::NameHeldRowsNotPlayed", StopLine, error.what());
+        return false;
+    }
+    return true;
 }
 
 int64_t GetPlanThread::FirstSecondToWalk(int64_t second) const
@@ -95,17 +146,17 @@ int64_t GetPlanThread::FirstSecondToWalk(int64_t second) const
     return second;
 }
 
-bool GetPlanThread::WalkEarlierSecond(int64_t second, bool playable)
+bool GetPlanThread::WalkEarlierSecond(int64_t second, bool playable, bool catchingUp)
 {
     const PlanTick tick = PlanTick::At(std::chrono::system_clock::time_point(std::chrono::seconds(second)));
     for (const PlanTable& table : PlanTables()) {
-        if (table.IsTimeBound() && !WalkTable(table, tick, playable))
+        if (table.IsTimeBound() && !WalkTable(table, tick, playable, catchingUp))
             return false;
     }
     return true;
 }
 
-bool GetPlanThread::WalkTable(const PlanTable& table, const PlanTick& tick, bool playable)
+bool GetPlanThread::WalkTable(const PlanTable& table, const PlanTick& tick, bool playable, bool catchingUp)
 {
     // Each turn takes the due row with the smallest LogID and marks it, so
     // the turns take the due rows one after another. A turn that takes no
@@ -114,8 +165,8 @@ bool GetPlanThread::WalkTable(const PlanTable& table, const PlanTick& tick, bool
     if (!count.has_value())
         return false;
     for (int turn = 0; turn < *count; ++turn) {
-        const RowTake take = GetPlanData(table, tick, playable);
-        if (take == RowTake::FileHeld)
+        const RowTake take = GetPlanData(table, tick, playable, catchingUp);
+        if (take == RowTake::FileHeld || take == RowTake::Wait)
             return false;
         if (take == RowTake::NoRow)
             break;
@@ -143,15 +194,21 @@ std::optional<int> GetPlanThread::GetPlanDataCount(const PlanTable& table, const
     return 0;
 }
 
-GetPlanThread::RowTake GetPlanThread::GetPlanData(const PlanTable& table, const PlanTick& tick, bool playable)
+GetPlanThread::RowTake GetPlanThread::GetPlanData(const PlanTable& table, const PlanTick& tick, bool playable,
+                                                  bool catchingUp)
 {
+    // A row that waits stays unmarked, so nothing but its turn can start it.
+    // A session taken by someone else between this look and the reservation
+    // below still costs the row, as it does a row due on time.
+    if (catchingUp && playable && CaughtUpRowMustWait())
+        return RowTake::Wait;
     const std::string operation = OperationName("Get", table, "Data");
     std::optional<PlanBroadcast> broadcast;
     const RowTake take = TakeDueRow(table, tick, operation, broadcast);
     if (take != RowTake::Taken || !broadcast.has_value())
         return take;
     if (!playable) {
-        NameRowNotPlayed(*broadcast, true);
+        NameRowNotPlayed(*broadcast, m_waitedForSession ? NotPlayed::NoSession : NotPlayed::FileHeldTooLong);
         return take;
     }
     // The database lock is released by now: a session thread holds its own
@@ -165,7 +222,9 @@ GetPlanThread::RowTake GetPlanThread::GetPlanData(const PlanTable& table, const 
             if (table.Kind == PlanKind::Now)
                 MarkNotStarted(table, broadcast->PlanLogID);
             else
-                NameRowNotPlayed(*broadcast, false);
+                NameRowNotPlayed(*broadcast, NotPlayed::NoSession);
+        } else if (catchingUp) {
+            m_caughtUpSeat = seat;
         }
     } catch (const std::exception& error) {
         ReportError(operation, ReadLine, error.what());
@@ -238,15 +297,31 @@ bool GetPlanThread::UpdatePlanData(KeptDatabaseConnection& connection, const Pla
     return false;
 }
 
-void GetPlanThread::NameRowNotPlayed(const PlanBroadcast& broadcast, bool tooLate)
+bool GetPlanThread::CaughtUpRowMustWait()
+{
+    ConsoleServices& console = *m_wiring.Console;
+    const bool mustWait =
+        (m_caughtUpSeat.has_value() && !console.IsSessionIdle(*m_caughtUpSeat)) || !console.AnySessionIdle();
+    m_waitedForSession = m_waitedForSession || mustWait;
+    return mustWait;
+}
+
+void GetPlanThread::NameRowNotPlayed(const PlanBroadcast& broadcast, NotPlayed why)
 {
     const bool chinese = m_wiring.Console->GetLanguage() == 1;
     std::string text;
-    if (tooLate)
+    switch (why) {
+    case NotPlayed::FileHeldTooLong:
         text = chinese ? "排程未播放,資料庫被其他程式鎖住超過其時間: "
                        : "Schedule not played, another program held the database past its time: ";
-    else
+        break;
+    case NotPlayed::NoSession:
         text = chinese ? "排程未播放,沒有空閒的通話: " : "Schedule not played, no session was free: ";
+        break;
+    case NotPlayed::Stopped:
+        text = chinese ? "排程未播放,程式在播放前停止: " : "Schedule not played, the program stopped before it could play: ";
+        break;
+    }
     text += broadcast.PlanTypeText + " \"" + broadcast.PlanName + "\" " + broadcast.PlanDateTime;
     m_wiring.Console->WriteSystemLog(text);
 }

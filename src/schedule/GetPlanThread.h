@@ -21,6 +21,13 @@
 // than kLatePlaySeconds after its second is marked and named in the system log
 // instead of played late, and so is a row that finds no idle session.
 //
+// Rows caught up that way were due apart but come due together: they play one
+// at a time, in the order of their seconds. Each waits until the one before it
+// has ended and a session is idle, and rows falling due meanwhile queue behind
+// them; two bells never reach one station at once, and none is given up for
+// want of a session before it is kLatePlaySeconds late. Rows still held up when
+// the poller stops are named in the system log as not played.
+//
 // A row is read and marked as run in one hold of the database lock, and only
 // then handed to a session: when the mark cannot be written, the row is
 // reported and not broadcast, instead of starting again on every tick. No
@@ -85,6 +92,7 @@ public:
     static constexpr int ReadLine = 260;
     static constexpr int NoSeatLine = 300;
     static constexpr int UpdateLine = 330;
+    static constexpr int StopLine = 340;
     static constexpr int EarthquakeNoSeatLine = 410;
     static constexpr int EarthquakeListLine = 420;
 
@@ -93,6 +101,9 @@ public:
 
     // One tick's work; the thread runs it every TickMs, tests call it directly.
     void RunTick();
+    // Names each row still held up in the system log as not played. Call it
+    // once the thread has stopped.
+    void NameHeldRowsNotPlayed();
 
     // Whether the tick lies on an active day and inside the alarm's daily
     // window (both ends included; a window whose start is later than its end
@@ -108,21 +119,26 @@ private:
         Taken,    // marked run (and started, when it could be)
         NoRow,    // none due, or a failure that a further turn would meet again
         FileHeld, // another program holds the file: the row stays due
+        Wait,     // a row caught up waits for the one before it or for an idle session
     };
 
     // The first second this tick walks: the held-up ones, else those no tick saw.
     int64_t FirstSecondToWalk(int64_t second) const;
     // The time-bound tables at one second before the tick's own; false when
-    // another program held the file.
-    bool WalkEarlierSecond(int64_t second, bool playable);
+    // another program held the file or a row caught up has to wait.
+    bool WalkEarlierSecond(int64_t second, bool playable, bool catchingUp);
     // The due rows of one table at one second, one after another; false when
-    // another program held the file. `playable`: false for a second too long
-    // ago, whose rows are marked and named instead of played.
-    bool WalkTable(const PlanTable& table, const PlanTick& tick, bool playable);
+    // another program held the file or a row caught up has to wait.
+    // `playable`: false for a second too long ago, whose rows are marked and
+    // named instead of played. `catchingUp`: the rows play one at a time.
+    bool WalkTable(const PlanTable& table, const PlanTick& tick, bool playable, bool catchingUp);
     // The count; nullopt when another program held the file.
     std::optional<int> GetPlanDataCount(const PlanTable& table, const PlanTick& tick);
     // Takes the first due row and, once it is marked run, starts its broadcast.
-    RowTake GetPlanData(const PlanTable& table, const PlanTick& tick, bool playable);
+    RowTake GetPlanData(const PlanTable& table, const PlanTick& tick, bool playable, bool catchingUp);
+    // Whether a row caught up must wait: the one started before it still
+    // plays, or no session is idle.
+    bool CaughtUpRowMustWait();
     // Reads the first due row and marks it run, in one hold of the database
     // lock. A row taken whose values do not convert is reported and leaves
     // `broadcast` empty.
@@ -132,7 +148,10 @@ private:
     bool UpdatePlanData(KeptDatabaseConnection& connection, const PlanTable& table, const PlanTick& tick, int logID,
                         bool& held);
     // Names a row that was marked run but did not play in the system log.
-    void NameRowNotPlayed(const PlanBroadcast& broadcast, bool tooLate);
+    enum class NotPlayed { FileHeldTooLong, NoSession, Stopped };
+    void NameRowNotPlayed(const PlanBroadcast& broadcast, NotPlayed why);
+    // Names the rows due at one held-up second; false when they could not be read.
+    bool NameHeldSecondNotPlayed(int64_t second);
     // Reports a failure that met another program's lock, once for each spell of it.
     void ReportHeld(const std::string& method, int line, const std::string& message);
     // Stamps a run-now row that found no session as not started.
@@ -157,6 +176,10 @@ private:
     // Only the poller's own thread touches these; seconds since the epoch.
     std::optional<int64_t> m_lastSecond; // the last second a tick came to
     std::optional<int64_t> m_heldFrom;   // the first second still to walk once the file is free
+    // While rows are caught up: the seat of the last one started, and whether
+    // a row had to wait for a session (which then names a row too late).
+    std::optional<int> m_caughtUpSeat;
+    bool m_waitedForSession = false;
     // Whether a tick met another program's lock: only the first of a spell of such ticks reports it.
     bool m_heldLastTick = false;
     bool m_heldThisTick = false;

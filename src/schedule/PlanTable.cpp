@@ -59,9 +59,15 @@ PlanStatement PlanTable::CountStatement(const PlanTick& tick) const
 
 PlanStatement PlanTable::ReadStatement(const PlanTick& tick) const
 {
+    PlanStatement read = DueRowsStatement(tick);
+    read.Sql += " LIMIT 1";
+    return read;
+}
+
+PlanStatement PlanTable::DueRowsStatement(const PlanTick& tick) const
+{
     PlanStatement condition = DueCondition(tick);
-    return {std::string("select ") + kReadColumns + " from " + Name + " WHERE " + condition.Sql +
-                " ORDER BY LogID LIMIT 1",
+    return {std::string("select ") + kReadColumns + " from " + Name + " WHERE " + condition.Sql + " ORDER BY LogID",
             condition.Values};
 }
 

@@ -54,6 +54,8 @@ struct PlanTable {
     PlanStatement CountStatement(const PlanTick& tick) const;
     // The due row with the smallest LogID, with the columns that PlanColumn numbers.
     PlanStatement ReadStatement(const PlanTick& tick) const;
+    // Every due row, in LogID order, with the same columns.
+    PlanStatement DueRowsStatement(const PlanTick& tick) const;
     // Marks the row as run at the tick, which ends its due state for that second.
     PlanStatement MarkStatement(const PlanTick& tick, int logID) const;
     // Marks the row as not started (kPlanNotStarted).

@@ -208,6 +208,45 @@ protected:
                          {lesson});
     }
 
+    // SIPp stations 701 and 702 on line in group 07 ("Lobby"), each writing
+    // every message to the file it adds to `messages`; each ends after `calls` calls.
+    std::vector<std::unique_ptr<test::SippProcess>> StartLobbyStations(ConfigDatabase& database, int calls,
+                                                                       std::vector<std::string>& messages)
+    {
+        database.Execute("INSERT OR REPLACE INTO GroupInfo (GroupID,Name) VALUES ('07','Lobby')");
+        std::vector<std::unique_ptr<test::SippProcess>> stations;
+        for (const std::string number : {"701", "702"}) {
+            messages.push_back(folder.File(number + "-messages.log"));
+            stations.push_back(test::StartSippStation(database, port, number, "07", test::FreeLoopbackPort(),
+                                                      folder.File(number + ".log"), calls, messages.back()));
+        }
+        return stations;
+    }
+
+    // Whether the running program's schedule poller stamps a run-now row (to
+    // group 16, which has no station) within the start limit.
+    bool WaitForThePoller(ConfigDatabase& database, const std::string& music)
+    {
+        database.Execute("INSERT INTO PlanNow (PlanName,TargetType,TargetID,PromptMusic,PlanMusic,EndMusic,NoteText,"
+                         "Volume,DefaultVolume,DelayPlayTime,RepeatTime,PlaySource,MicrophoneSource,"
+                         "PlayMicrophoneTime,PlanMusic2,PlanMusic3) "
+                         "VALUES('Probe',0,'16','',?,'','',35,'true',0,0,0,'',30,'','')",
+                         {music});
+        return test::WaitFor([&] { return !database.Query("SELECT RunDateTime FROM PlanNow")[0].IsNull(0); },
+                             kStartLimit);
+    }
+
+    // A today schedule "Bell" playing `music` to group 07 at the second `due`.
+    static void InsertTodayBell(ConfigDatabase& database, std::chrono::system_clock::time_point due,
+                                const std::string& music)
+    {
+        database.Execute("INSERT INTO PlanToday (PlanName,PlanDate,PlanDateTime,TargetType,TargetID,UseState,"
+                         "PromptMusic,PlanMusic,EndMusic,NoteText,Volume,DefaultVolume,DelayPlayTime,RepeatTime,"
+                         "PlaySource,MicrophoneSource,PlayMicrophoneTime,PlanMusic2,PlanMusic3) "
+                         "VALUES('Bell',?,?,0,'07','true','',?,'','',35,'true',0,0,0,'',30,'','')",
+                         {FormatDateTime("yyyy/mm/dd", due), FormatDateTime("hh:nn:ss", due), music});
+    }
+
     TempFolder folder;
     int port = 0;
 };
@@ -574,14 +613,8 @@ TEST_F(ProgramTest, StationsRegisteringWhileAnotherProgramLocksTheFileAreAnswere
 TEST_F(ProgramTest, ATodayBellDueDuringAnotherProgramsWriteLockIsHeardOnceTheLockEnds)
 {
     ConfigDatabase database(folder.File("Config.a"));
-    database.Execute("INSERT OR REPLACE INTO GroupInfo (GroupID,Name) VALUES ('07','Lobby')");
     std::vector<std::string> messages;
-    std::vector<std::unique_ptr<test::SippProcess>> stations;
-    for (const std::string number : {"701", "702"}) {
-        messages.push_back(folder.File(number + "-messages.log"));
-        stations.push_back(test::StartSippStation(database, port, number, "07", test::FreeLoopbackPort(),
-                                                  folder.File(number + ".log"), 2, messages.back()));
-    }
+    const auto stations = StartLobbyStations(database, 2, messages);
     const auto allReceived = [&](const std::string& method) {
         return std::all_of(messages.begin(), messages.end(), [&](const std::string& file) {
             return ReadFile(file).find("\n" + method + " sip:") != std::string::npos;
@@ -598,22 +631,11 @@ TEST_F(ProgramTest, ATodayBellDueDuringAnotherProgramsWriteLockIsHeardOnceTheLoc
     ProgramProcess program;
     ASSERT_TRUE(StartProgram(program, "bell.log"));
     ASSERT_TRUE(WaitForSipPort()) << program.Output();
-    // The poller is running once a run-now row to a group without stations is stamped.
-    database.Execute("INSERT INTO PlanNow (PlanName,TargetType,TargetID,PromptMusic,PlanMusic,EndMusic,NoteText,Volume,"
-                     "DefaultVolume,DelayPlayTime,RepeatTime,PlaySource,MicrophoneSource,PlayMicrophoneTime,PlanMusic2,"
-                     "PlanMusic3) VALUES('Probe',0,'16','',?,'','',35,'true',0,0,0,'',30,'','')",
-                     {bell});
-    ASSERT_TRUE(test::WaitFor([&] { return !database.Query("SELECT RunDateTime FROM PlanNow")[0].IsNull(0); },
-                              kStartLimit))
-        << program.Output();
+    ASSERT_TRUE(WaitForThePoller(database, bell)) << program.Output();
 
     const auto due = std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::seconds(4);
     const std::string dueText = FormatDateTime("yyyy/mm/dd hh:nn:ss", due);
-    database.Execute("INSERT INTO PlanToday (PlanName,PlanDate,PlanDateTime,TargetType,TargetID,UseState,PromptMusic,"
-                     "PlanMusic,EndMusic,NoteText,Volume,DefaultVolume,DelayPlayTime,RepeatTime,PlaySource,"
-                     "MicrophoneSource,PlayMicrophoneTime,PlanMusic2,PlanMusic3) "
-                     "VALUES('Bell',?,?,0,'07','true','',?,'','',35,'true',0,0,0,'',30,'','')",
-                     {FormatDateTime("yyyy/mm/dd", due), FormatDateTime("hh:nn:ss", due), bell});
+    InsertTodayBell(database, due, bell);
     std::this_thread::sleep_until(due - std::chrono::seconds(2));
     {
         // Held from two seconds before the bell's second to three seconds after it.
@@ -626,6 +648,60 @@ TEST_F(ProgramTest, ATodayBellDueDuringAnotherProgramsWriteLockIsHeardOnceTheLoc
     }
     EXPECT_TRUE(test::WaitFor([&] { return allReceived("ACK"); }, kStartLimit)) << program.Output();
     EXPECT_EQ(database.Query("SELECT RunDateTime FROM PlanToday")[0].Text(0), dueText);
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+}
+
+// Two 3 s bells for one group, due 10 s apart, both inside another
+// program's 20 s write transaction: once the lock is let go each is heard
+// once, the second only after the first has hung up (a station takes one
+// call at a time), each stamped with its own second.
+TEST_F(ProgramTest, TwoBellsHeldUpByOneLockArePlayedOneAfterTheOther)
+{
+    ConfigDatabase database(folder.File("Config.a"));
+    std::vector<std::string> messages;
+    const auto stations = StartLobbyStations(database, 4, messages);
+    const auto countEach = [&](const std::string& method, size_t count) {
+        return std::all_of(messages.begin(), messages.end(), [&](const std::string& file) {
+            return test::SippRequestTimes(file, method).size() >= count;
+        });
+    };
+    const std::string bell = folder.File("bell.wav");
+    test::MakeSoxWave(bell, {"synth", "3", "sine", "660"}, folder.File("sox.log"));
+
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "bells.log"));
+    ASSERT_TRUE(WaitForSipPort()) << program.Output();
+    ASSERT_TRUE(WaitForThePoller(database, bell)) << program.Output();
+
+    const auto first = std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::seconds(4);
+    std::vector<std::string> dueTexts;
+    for (const auto due : {first, first + std::chrono::seconds(10)}) {
+        dueTexts.push_back(FormatDateTime("yyyy/mm/dd hh:nn:ss", due));
+        InsertTodayBell(database, due, bell);
+    }
+    std::this_thread::sleep_until(first - std::chrono::seconds(2));
+    {
+        // Held from two seconds before the first bell to eight seconds after the second.
+        test::OutsideWriteLock sqlite(folder.File("Config.a"), "20", folder.File("sqlite3.out"));
+        ASSERT_TRUE(sqlite.Held());
+        ASSERT_EQ(sqlite.Wait(std::chrono::seconds(60)), 0) << ReadFile(folder.File("sqlite3.out"));
+    }
+    EXPECT_TRUE(test::WaitFor([&] { return countEach("BYE", 2); }, kStartLimit)) << program.Output();
+    for (size_t station = 0; station < stations.size(); ++station) {
+        SCOPED_TRACE(messages[station]);
+        EXPECT_EQ(stations[station]->Wait(std::chrono::seconds(30)), 0);
+        const auto invites = test::SippRequestTimes(messages[station], "INVITE");
+        const auto byes = test::SippRequestTimes(messages[station], "BYE");
+        ASSERT_EQ(invites.size(), 2u);
+        ASSERT_EQ(byes.size(), 2u);
+        EXPECT_GT(invites[1], byes[0]) << "the second bell reached the station while the first still played";
+    }
+    const DatabaseRows stamps = database.Query("SELECT RunDateTime FROM PlanToday ORDER BY LogID");
+    ASSERT_EQ(stamps.size(), 2u);
+    EXPECT_EQ(stamps[0].Text(0), dueTexts[0]);
+    EXPECT_EQ(stamps[1].Text(0), dueTexts[1]);
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();

@@ -4,6 +4,7 @@
 #include "config/ConsoleServices.h"
 #include "config/SettingsFile.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -64,6 +65,18 @@ public:
         const int seat = m_idlePlanSeats.front();
         m_idlePlanSeats.pop_front();
         return seat;
+    }
+    // A seat is idle while FindIdleHandleForPlanBroadcast would still hand it out.
+    bool IsSessionIdle(int seat) override
+    {
+        std::lock_guard guard(m_lock);
+        return seat == m_idlePlanSeat || std::find(m_idlePlanSeats.begin(), m_idlePlanSeats.end(), seat) !=
+                                             m_idlePlanSeats.end();
+    }
+    bool AnySessionIdle() override
+    {
+        std::lock_guard guard(m_lock);
+        return m_idlePlanSeat >= 0 || !m_idlePlanSeats.empty();
     }
     void CutOffAllBroadcasts() override
     {

@@ -137,29 +137,10 @@ struct Station {
         return count;
     }
 
-    // When each request of the method reached the station, as SIPp stamped
-    // it in the message file ("----- 2026-12-15 15:36:01.564261", local
-    // time): on a loaded machine the test itself may look much later.
+    // When each request of the method reached the station, as SIPp stamped it.
     std::vector<std::chrono::system_clock::time_point> ReceivedAt(const std::string& method) const
     {
-        const std::string text = ReadFile(messages);
-        const std::string requestLine = "\n" + method + " sip:";
-        const std::string stampLine = "----------------------------------------------- ";
-        std::vector<std::chrono::system_clock::time_point> times;
-        for (size_t at = text.find(requestLine); at != std::string::npos; at = text.find(requestLine, at + 1)) {
-            const size_t stamp = text.rfind(stampLine, at);
-            if (stamp == std::string::npos)
-                continue;
-            std::tm fields{};
-            fields.tm_isdst = -1;
-            std::istringstream line(text.substr(stamp + stampLine.size(), 26));
-            double seconds = 0;
-            line >> std::get_time(&fields, "%Y-%m-%d %H:%M:") >> seconds;
-            const auto minute = std::chrono::system_clock::from_time_t(std::mktime(&fields));
-            times.push_back(minute + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                         std::chrono::duration<double>(seconds)));
-        }
-        return times;
+        return SippRequestTimes(messages, method);
     }
 };
 

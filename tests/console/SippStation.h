@@ -8,7 +8,11 @@
 #include "registration/SippProcess.h"
 #include "support/TextFile.h"
 
+#include <chrono>
+#include <ctime>
+#include <iomanip>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +30,32 @@ namespace zelmora::test {
 // `answerAddress` when one is given (a station behind NAT). Throws when
 // SIPp never listens; its output goes to `log`. The engine's database and
 // SIP port are given, or a test console engine.
+// When each request of the method reached a station, as SIPp stamped it in
+// the station's message file ("----- 2026-12-15 15:36:01.564261", local
+// time): on a loaded machine the test itself may look much later.
+inline std::vector<std::chrono::system_clock::time_point> SippRequestTimes(const std::string& messageFile,
+                                                                           const std::string& method)
+{
+    const std::string text = ReadFile(messageFile);
+    const std::string requestLine = "\n" + method + " sip:";
+    const std::string stampLine = "----------------------------------------------- ";
+    std::vector<std::chrono::system_clock::time_point> times;
+    for (size_t at = text.find(requestLine); at != std::string::npos; at = text.find(requestLine, at + 1)) {
+        const size_t stamp = text.rfind(stampLine, at);
+        if (stamp == std::string::npos)
+            continue;
+        std::tm fields{};
+        fields.tm_isdst = -1;
+        std::istringstream line(text.substr(stamp + stampLine.size(), 26));
+        double seconds = 0;
+        line >> std::get_time(&fields, "%Y-%m-%d %H:%M:") >> seconds;
+        const auto minute = std::chrono::system_clock::from_time_t(std::mktime(&fields));
+        times.push_back(minute + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                     std::chrono::duration<double>(seconds)));
+    }
+    return times;
+}
+
 inline std::unique_ptr<SippProcess> StartSippStation(ConfigDatabase& db, int enginePort, const std::string& number,
                                                      const std::string& groupID, int rtpPort, const std::string& log,
                                                      int calls = 2, const std::string& messageFile = "",

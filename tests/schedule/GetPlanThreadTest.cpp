@@ -339,7 +339,8 @@ TEST(GetPlanThreadTest, ARowDueWhileAnotherProgramHoldsTheFileRunsOnceItIsFree)
 }
 
 // Rows held up by another program's lock start in the order of their
-// seconds once the file is free, before the tick's own second; a row found
+// seconds once the file is free, one at a time, each once the session of the
+// one before it is idle again, and before the tick's own second; a row found
 // more than ten minutes late is marked with its second and named in the
 // system log instead of played; the lock is reported once, not at every tick.
 TEST(GetPlanThreadTest, RowsHeldUpByAnotherProgramsLockStartInOrderOrAreNamedWhenTooLate)
@@ -360,15 +361,28 @@ TEST(GetPlanThreadTest, RowsHeldUpByAnotherProgramsLockStartInOrderOrAreNamedWhe
     EXPECT_TRUE(harness.console.PlanReservations().empty());
     EXPECT_EQ(harness.errors.Count("database is locked"), 1);
 
-    // Six hundred seconds a tick: the second tick comes to 08:10:01.
-    harness.TickAt(kMonday8 + minutes(10) + seconds(1));
-    harness.TickAt(kMonday8 + minutes(10) + seconds(1) + std::chrono::milliseconds(200));
-    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"first", "second", "run now", "now"}));
+    // Six hundred seconds a tick: the second tick comes to 08:10:01. The
+    // run-now row starts at once; "second" waits while "first" plays on seat 0.
+    auto at = kMonday8 + minutes(10) + seconds(1);
+    harness.TickAt(at);
+    harness.TickAt(at += std::chrono::milliseconds(200));
+    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"first", "run now"}));
+    EXPECT_EQ(harness.RunDateTime("PlanDay", second), "NULL");
+    EXPECT_EQ(harness.Info(0).PlanDateTime, "2026/12/14 08:05:00");
+    // Each time seat 0 is idle again the next row starts there: "now", due
+    // at the tick's own second while "second" waited, comes after it.
+    for (const char* next : {"2026/12/14 08:06:00", "2026/12/14 08:10:01"}) {
+        harness.TickAt(at += std::chrono::milliseconds(200));
+        EXPECT_NE(harness.Info(0).PlanDateTime, next);
+        harness.console.SetIdlePlanSeats({0, 2, 3});
+        harness.TickAt(at += std::chrono::milliseconds(200));
+        EXPECT_EQ(harness.Info(0).PlanDateTime, next);
+    }
+    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"first", "run now", "second", "now"}));
     EXPECT_EQ(harness.RunDateTime("PlanToday", tooLate), "2026/12/14 08:00:00");
     EXPECT_EQ(harness.RunDateTime("PlanMonthy", first), "2026/12/14 08:05:00");
     EXPECT_EQ(harness.RunDateTime("PlanDay", second), "2026/12/14 08:06:00");
     EXPECT_EQ(harness.RunDateTime("PlanOne", now), "2026/12/14 08:10:01");
-    EXPECT_EQ(harness.Info(0).PlanDateTime, "2026/12/14 08:05:00");
     EXPECT_EQ(harness.console.SystemLog(),
               std::vector<std::string>{"Schedule not played, another program held the database past its time: "
                                        "Today Schedule \"today\" 2026/12/14 08:00:00"});
@@ -487,6 +501,155 @@ TEST(GetPlanThreadTest, ConsoleHandsEachIdleSessionOneBroadcastAndTheRestFindNoS
     const DatabaseRows pending =
         console.GetConfigDatabase().Query("select count(*) from PlanNow where RunDateTime is NULL");
     EXPECT_EQ(pending.front().Integer(0), 0);
+}
+
+// Bells a minute apart, each of which plays alone on the one free session,
+// are not lost because another program held the file over both: once it is
+// free the first plays, and the second waits for the session instead of
+// being marked and named "no session was free".
+TEST(GetPlanThreadTest, BellsHeldUpByALockEachGetASessionOnceOneIsFree)
+{
+    using std::chrono::minutes;
+    struct LockCase {
+        const char* name;
+        bool held;
+    };
+    for (const LockCase& lockCase : {LockCase{"no lock", false}, LockCase{"both held by one lock", true}}) {
+        SCOPED_TRACE(lockCase.name);
+        PollerHarness harness;
+        const int first = harness.InsertToday("first", "2026/12/14", "08:00:00");
+        const int second = harness.InsertToday("second", "2026/12/14", "08:01:00");
+        // One session, free again a few seconds after each bell started (a bell lasts seconds).
+        harness.console.SetIdlePlanSeats({0});
+        if (lockCase.held) {
+            OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
+            for (const auto at : {kMonday8, kMonday8 + minutes(1), kMonday8 + minutes(1) + seconds(20)})
+                harness.TickAt(at);
+        } else {
+            harness.TickAt(kMonday8);
+            harness.TickAt(kMonday8 + seconds(5));
+            harness.console.SetIdlePlanSeats({0});
+            harness.TickAt(kMonday8 + minutes(1));
+        }
+        harness.TickAt(kMonday8 + minutes(1) + seconds(30));
+        harness.console.SetIdlePlanSeats({0});
+        for (int tick = 1; tick <= 5; ++tick)
+            harness.TickAt(kMonday8 + minutes(1) + seconds(30) + tick * std::chrono::milliseconds(200));
+        // The one session's last broadcast is the second bell, stamped with its own second.
+        EXPECT_EQ(harness.Info(0).PlanDateTime, "2026/12/14 08:01:00");
+        EXPECT_EQ(harness.RunDateTime("PlanToday", first), "2026/12/14 08:00:00");
+        EXPECT_EQ(harness.RunDateTime("PlanToday", second), "2026/12/14 08:01:00");
+        EXPECT_TRUE(harness.console.SystemLog().empty()) << harness.console.SystemLog().front();
+    }
+}
+
+// Two bells for one group held up by one lock, with sessions to spare: the
+// second starts only once the first one's session is idle again, and a bell
+// due while it waits starts after it, each stamped with its own second. Once
+// nothing is held, a bell starts in its second as ever.
+TEST(GetPlanThreadTest, HeldBellsPlayOneAtATimeThoughSessionsAreFree)
+{
+    PollerHarness harness;
+    harness.AllSessionsIdle();
+    const int first = harness.InsertToday("01", "2026/12/14", "08:00:00");
+    const int second = harness.InsertToday("01", "2026/12/14", "08:00:10");
+    {
+        OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
+        for (const auto at : {kMonday8, kMonday8 + seconds(10), kMonday8 + seconds(19)})
+            harness.TickAt(at);
+    }
+    harness.TickAt(kMonday8 + seconds(20));
+    EXPECT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"01"});
+    EXPECT_EQ(harness.RunDateTime("PlanToday", first), "2026/12/14 08:00:00");
+    EXPECT_EQ(harness.RunDateTime("PlanToday", second), "NULL");
+
+    const int meanwhile = harness.InsertToday("02", "2026/12/14", "08:00:25");
+    harness.TickAt(kMonday8 + seconds(25));
+    harness.TickAt(kMonday8 + seconds(26));
+    EXPECT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"01"});
+
+    // Seat 0, where the first bell played, is idle again: the second bell takes it.
+    harness.AllSessionsIdle();
+    harness.TickAt(kMonday8 + seconds(27));
+    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"01", "01"}));
+    EXPECT_EQ(harness.Info(0).PlanDateTime, "2026/12/14 08:00:10");
+    EXPECT_EQ(harness.RunDateTime("PlanToday", meanwhile), "NULL");
+    harness.AllSessionsIdle();
+    harness.TickAt(kMonday8 + seconds(28));
+    EXPECT_EQ(harness.Info(0).PlanDateTime, "2026/12/14 08:00:25");
+    EXPECT_EQ(harness.RunDateTime("PlanToday", second), "2026/12/14 08:00:10");
+    EXPECT_EQ(harness.RunDateTime("PlanToday", meanwhile), "2026/12/14 08:00:25");
+
+    // Nothing held any more: a bell due while the last one still plays on seat 0 starts at once elsewhere.
+    harness.InsertToday("03", "2026/12/14", "08:00:40");
+    harness.TickAt(kMonday8 + seconds(40));
+    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"01", "01", "02", "03"}));
+    EXPECT_TRUE(harness.console.SystemLog().empty());
+}
+
+// A held-up bell that finds no idle session waits for one, and is named in the
+// system log, with its own second as its stamp, only once it is ten minutes late.
+TEST(GetPlanThreadTest, AHeldBellWaitsForASessionUpToTenMinutes)
+{
+    PollerHarness harness;
+    const int bell = harness.InsertToday("01", "2026/12/14", "08:00:00");
+    {
+        OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
+        harness.TickAt(kMonday8);
+    }
+    for (const auto at : {kMonday8 + seconds(1), kMonday8 + std::chrono::minutes(10)})
+        harness.TickAt(at);
+    EXPECT_EQ(harness.RunDateTime("PlanToday", bell), "NULL");
+    EXPECT_TRUE(harness.console.SystemLog().empty());
+    EXPECT_EQ(harness.errors.Count("No seat for call setup"), 0);
+
+    harness.TickAt(kMonday8 + std::chrono::minutes(10) + seconds(1));
+    EXPECT_EQ(harness.RunDateTime("PlanToday", bell), "2026/12/14 08:00:00");
+    EXPECT_EQ(harness.console.SystemLog(),
+              std::vector<std::string>{"Schedule not played, no session was free: Today Schedule \"today\" "
+                                       "2026/12/14 08:00:00"});
+    EXPECT_TRUE(harness.console.PlanReservations().empty());
+}
+
+// At the stop, every bell still held up (by the lock, or waiting for its
+// turn) is named in the system log as not played and left unmarked; the bells
+// that played and the run-now rows are not named, and naming again names nothing.
+TEST(GetPlanThreadTest, BellsStillHeldUpAtTheStopAreNamedAsNotPlayed)
+{
+    struct StopCase {
+        const char* name;
+        bool lockLetGo;
+        std::vector<std::string> named;
+    };
+    const std::string stopped = "Schedule not played, the program stopped before it could play: Today Schedule ";
+    const StopCase cases[] = {
+        {"during the lock", false,
+         {stopped + "\"today\" 2026/12/14 08:00:00", stopped + "\"today\" 2026/12/14 08:00:05"}},
+        {"while the second waits for its turn", true, {stopped + "\"today\" 2026/12/14 08:00:05"}},
+    };
+    for (const StopCase& stopCase : cases) {
+        SCOPED_TRACE(stopCase.name);
+        PollerHarness harness;
+        harness.AllSessionsIdle();
+        harness.InsertToday("01", "2026/12/14", "08:00:00");
+        const int waiting = harness.InsertToday("01", "2026/12/14", "08:00:05");
+        harness.InsertToday("01", "2026/12/14", "08:00:30");
+        {
+            OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
+            for (const auto at : {kMonday8, kMonday8 + seconds(5), kMonday8 + seconds(6)})
+                harness.TickAt(at);
+            if (!stopCase.lockLetGo)
+                harness.poller->NameHeldRowsNotPlayed();
+        }
+        if (stopCase.lockLetGo) {
+            harness.InsertNow("now");
+            harness.TickAt(kMonday8 + seconds(7));
+            harness.poller->NameHeldRowsNotPlayed();
+        }
+        harness.poller->NameHeldRowsNotPlayed();
+        EXPECT_EQ(harness.console.SystemLog(), stopCase.named);
+        EXPECT_EQ(harness.RunDateTime("PlanToday", waiting), "NULL");
+    }
 }
 
 } // namespace
