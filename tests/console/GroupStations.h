@@ -16,9 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
-#include <iomanip>
-#include <sstream>
 #include <fstream>
 #include <functional>
 #include <memory>
