@@ -707,6 +707,43 @@ TEST_F(ProgramTest, TwoBellsHeldUpByOneLockArePlayedOneAfterTheOther)
     EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
 }
 
+// A bell held up by another program's lock when the program is stopped is
+// not played, and not lost without a word: its "not played" row, kept while
+// the file is still held, is named in the error log by the stop.
+TEST_F(ProgramTest, ABellStillHeldUpAtTheStopIsNamedAsNotPlayed)
+{
+    std::ofstream(folder.File("history.ini")) << "[SNTP]\nActive=0\n[SYSTEM]\nCalledLegCount=2\nLog=1\n";
+    ConfigDatabase database(folder.File("Config.a"));
+    std::vector<std::string> messages;
+    const auto stations = StartLobbyStations(database, 2, messages);
+    const std::string bell = folder.File("bell.wav");
+    test::MakeSoxWave(bell, {"synth", "1", "sine", "660"}, folder.File("sox.log"));
+
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "held-at-stop.log"));
+    ASSERT_TRUE(WaitForSipPort()) << program.Output();
+    ASSERT_TRUE(WaitForThePoller(database, bell)) << program.Output();
+    const auto due = std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::seconds(3);
+    InsertTodayBell(database, due, bell);
+    std::this_thread::sleep_until(due - std::chrono::seconds(1));
+    test::OutsideWriteLock sqlite(folder.File("Config.a"), "12", folder.File("sqlite3.out"));
+    ASSERT_TRUE(sqlite.Held());
+    std::this_thread::sleep_until(due + std::chrono::seconds(2));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+    EXPECT_FALSE(sqlite.Ended()) << "the program stopped only once the lock was let go";
+
+    EXPECT_NE(test::ReadFolderText(folder.File("Logs")).find(
+                  "Schedule not played, the program stopped before it could play: Today Schedule \"Bell\" " +
+                  FormatDateTime("yyyy/mm/dd hh:nn:ss", due)),
+              std::string::npos)
+        << program.Output();
+    ASSERT_EQ(sqlite.Wait(std::chrono::seconds(30)), 0) << ReadFile(folder.File("sqlite3.out"));
+    for (const std::string& file : messages)
+        EXPECT_TRUE(test::SippRequestTimes(file, "INVITE").empty()) << file;
+    EXPECT_TRUE(database.Query("SELECT RunDateTime FROM PlanToday")[0].IsNull(0));
+}
+
 // A page that ends while another program holds "Config.a" for 8 s (the
 // sqlite3 program with a write transaction open) hangs its station up on
 // time and has its broadcast-log row once the lock is let go.
