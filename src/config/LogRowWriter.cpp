@@ -2,12 +2,13 @@
 
 #include "config/ConfigDatabase.h"
 #include "config/DatabaseError.h"
+#include "config/DatabaseTransaction.h"
 #include "platform/DateTimeText.h"
 #include "platform/EventLog.h"
 #include "runtime/ReportErrorThread.h"
 #include "runtime/TextHelpers.h"
 
-#include <optional>
+#include <cstddef>
 #include <thread>
 
 namespace zelmora {
@@ -79,7 +80,7 @@ void LogRowWriter::Stop()
     LoopThread::Stop();
     const auto giveUpAt = std::chrono::steady_clock::now() + kStopWait;
     while (KeptRowCount() > 0 && std::chrono::steady_clock::now() < giveUpAt) {
-        while (WriteFirstKeptRow()) {
+        while (WriteKeptRows()) {
         }
         if (KeptRowCount() > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
@@ -97,7 +98,7 @@ void LogRowWriter::Stop()
 
 void LogRowWriter::RunPass()
 {
-    while (!StopRequested() && WriteFirstKeptRow()) {
+    while (!StopRequested() && WriteKeptRows()) {
     }
 }
 
@@ -107,9 +108,13 @@ int LogRowWriter::NextWaitMs() const
     return KeptRowCount() > 0 ? kRetryMs : -1;
 }
 
-// One row per hold of the database lock: a queue emptied after a long lock
-// does not hold up the registrar's and the pages' accesses meanwhile.
-bool LogRowWriter::WriteFirstKeptRow()
+// Every kept row in one transaction under one hold of the database lock: a
+// full queue takes a fraction of a second, where a connection and a commit a
+// row took seconds and a stop as a long lock ended overran its wait. A row
+// that fails otherwise than on the lock must not take the others with it:
+// the rows before it are committed on their own, and it is given up alone
+// once it comes first.
+bool LogRowWriter::WriteKeptRows()
 {
     std::optional<std::pair<Row, std::string>> lost;
     {
@@ -117,21 +122,50 @@ bool LogRowWriter::WriteFirstKeptRow()
         std::lock_guard guard(m_lock);
         if (m_keptRows.empty())
             return false;
+        std::string failure;
         try {
-            m_database.Execute(m_keptRows.front().Sql, m_keptRows.front().Values);
+            DatabaseConnection connection = m_database.Open();
+            size_t count = m_keptRows.size();
+            std::optional<size_t> failed;
+            while ((failed = CommitFirstKeptRows(connection, count, failure)) && *failed > 0)
+                count = *failed;
+            if (!failed) {
+                m_keptRows.erase(m_keptRows.begin(), m_keptRows.begin() + static_cast<std::ptrdiff_t>(count));
+                return true;
+            }
         } catch (const DatabaseError& error) {
             if (error.IsBusy()) {
                 m_lastFailure = error.what();
                 return false;
             }
-            lost.emplace(std::move(m_keptRows.front()), error.what());
+            // The file does not open or the commit fails for good: as when the first row fails.
+            failure = error.what();
         }
+        lost.emplace(std::move(m_keptRows.front()), failure);
         m_keptRows.pop_front();
     }
     // Reported with no lock held: a report can itself hand over a row (the log cap's).
-    if (lost)
-        ReportLost(lost->first, lost->second);
+    ReportLost(lost->first, lost->second);
     return true;
+}
+
+std::optional<size_t> LogRowWriter::CommitFirstKeptRows(DatabaseConnection& connection, size_t count,
+                                                        std::string& failure)
+{
+    // Rolled back when it is left uncommitted.
+    DatabaseTransaction transaction(connection);
+    for (size_t position = 0; position < count; ++position) {
+        try {
+            connection.Execute(m_keptRows[position].Sql, m_keptRows[position].Values);
+        } catch (const DatabaseError& error) {
+            if (error.IsBusy())
+                throw;
+            failure = error.what();
+            return position;
+        }
+    }
+    transaction.Commit();
+    return std::nullopt;
 }
 
 void LogRowWriter::ReportLost(const Row& row, const std::string& why) const

@@ -8,12 +8,14 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace zelmora {
 
 class ConfigDatabase;
+class DatabaseConnection;
 class ReportErrorThread;
 
 // The log rows the program writes on its own (a broadcast's row as it ends,
@@ -25,9 +27,10 @@ class ReportErrorThread;
 // try does not wait for the other program's lock (the database lock is held
 // around it), so the thread that ends a broadcast is never held up by it. A
 // row that meets the lock, or comes while rows are kept, joins the end of the
-// queue, and the writer's own thread tries the first row again every
-// kRetryMs. Both take the database lock before the queue's lock, which keeps
-// the order: no row is written while an earlier one waits.
+// queue, and the writer's own thread tries the kept rows again every
+// kRetryMs, all of them in one transaction, in their order. Both take the
+// database lock before the queue's lock, which keeps the order: no row is
+// written while an earlier one waits.
 //
 // The queue holds up to kMaxKeptRows rows. Stop() gives the kept rows about a
 // second more and reports each row still kept as lost, to the error reporter
@@ -73,8 +76,14 @@ public:
 private:
     void RunPass() override;
     int NextWaitMs() const override;
-    // Tries the first kept row: true when it left the queue (written, or given up for a failure other than the lock).
-    bool WriteFirstKeptRow();
+    // Tries the kept rows: true when the queue got shorter (rows written, or
+    // one given up for a failure other than the lock).
+    bool WriteKeptRows();
+    // Runs the first `count` kept rows in one transaction and commits it.
+    // Returns the position of a row that failed otherwise than on the lock,
+    // with its failure in `failure` and nothing written; none once all are
+    // committed. Throws DatabaseError when the transaction cannot begin or commit.
+    std::optional<size_t> CommitFirstKeptRows(DatabaseConnection& connection, size_t count, std::string& failure);
     void ReportLost(const Row& row, const std::string& why) const;
 
     ConfigDatabase& m_database;

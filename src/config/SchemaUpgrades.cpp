@@ -2,12 +2,14 @@
 
 #include "config/ConfigDatabase.h"
 #include "config/DatabaseError.h"
-#include "config/ExecuteInOneTransaction.h"
+#include "config/DatabaseTransaction.h"
 #include "platform/DateTimeText.h"
 
 #include <ctime>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zelmora {
@@ -34,17 +36,38 @@ const char* const kCreateBroadcastLog =
     "\"BroadcastDateTime\" VARCHAR, \"BroadcastType\" VARCHAR, \"BroadcastTarget\" VARCHAR, "
     "\"FailureTarget\" VARCHAR)";
 
+// How often a step is tried again while another program holds the file;
+// each try waits a while for the lock itself (DatabaseConnection).
+constexpr std::chrono::milliseconds kHeldFileRetry{100};
+
+// Runs one step: a database failure fails it, but for another program's
+// lock, which is left to the caller to wait out.
+template <typename Step>
+bool RunStep(Step step)
+{
+    try {
+        return step();
+    } catch (const DatabaseError& error) {
+        if (error.IsBusy())
+            throw;
+        return false;
+    }
+}
+
 // Runs the statements as one transaction: all of them take effect or none.
 // A half-upgraded table would pass the column-count check of the next start
-// and never be mended.
+// and never be mended. Throws DatabaseError.
 struct Statement {
     std::string sql;
     std::vector<SqlValue> values;
 };
 
-bool ExecuteAtomically(DatabaseConnection& connection, std::initializer_list<Statement> statements)
+void ExecuteAtomically(DatabaseConnection& connection, std::initializer_list<Statement> statements)
 {
-    return ExecuteInOneTransaction(connection, statements);
+    DatabaseTransaction transaction(connection);
+    for (const Statement& statement : statements)
+        connection.Execute(statement.sql, statement.values);
+    transaction.Commit();
 }
 
 size_t ColumnCount(DatabaseConnection& connection, const std::string& table)
@@ -59,29 +82,50 @@ bool HasTable(DatabaseConnection& connection, const std::string& table)
 
 bool CreateTableWhenMissing(ConfigDatabase& database, const std::string& table, const char* createStatement)
 {
-    try {
+    return RunStep([&] {
         auto connection = database.Open();
         if (!HasTable(connection, table))
             connection.Execute(createStatement);
         return true;
-    } catch (const DatabaseError&) {
-        return false;
-    }
+    });
 }
 
 // Handles one schedule table of UpgradePlanMusicColumns.
 bool AddPlanMusicColumns(DatabaseConnection& connection, const std::string& table, size_t oldColumnCount)
 {
-    try {
+    return RunStep([&] {
         const size_t columns = ColumnCount(connection, table);
         if (columns < oldColumnCount)
             return false;
         if (columns > oldColumnCount)
             return true;
-        return ExecuteAtomically(connection, {{"ALTER TABLE " + table + " ADD PlanMusic2 VARCHAR", {}},
-                                              {"ALTER TABLE " + table + " ADD PlanMusic3 VARCHAR", {}}});
-    } catch (const DatabaseError&) {
-        return false;
+        ExecuteAtomically(connection, {{"ALTER TABLE " + table + " ADD PlanMusic2 VARCHAR", {}},
+                                       {"ALTER TABLE " + table + " ADD PlanMusic3 VARCHAR", {}}});
+        return true;
+    });
+}
+
+// Runs the step, and again after a pause while another program holds the
+// file (the step throws the lock's error, having changed nothing), until the
+// wait's limit has passed since the run's first wait; then the lock's error
+// goes to the caller.
+bool RunWaitingForTheFile(const std::function<bool()>& step, const HeldFileWait& wait,
+                          std::optional<std::chrono::steady_clock::time_point>& giveUpAt)
+{
+    for (;;) {
+        try {
+            return step();
+        } catch (const DatabaseError&) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!giveUpAt) {
+                giveUpAt = now + wait.Limit;
+                if (wait.OnWaiting)
+                    wait.OnWaiting();
+            }
+            if (now >= *giveUpAt)
+                throw;
+        }
+        std::this_thread::sleep_for(kHeldFileRetry);
     }
 }
 
@@ -103,20 +147,19 @@ std::string PreviousDayText(std::chrono::system_clock::time_point now)
 
 bool UpgradeDMZTable(ConfigDatabase& database)
 {
-    try {
+    return RunStep([&] {
         auto connection = database.Open();
         const size_t columns = ColumnCount(connection, "DMZ");
         if (columns < 4)
             return false;
         if (columns > 4)
             return true;
-        return ExecuteAtomically(connection, {{"ALTER TABLE DMZ ADD PromptMusic VARCHAR", {}},
-                                              {"ALTER TABLE DMZ ADD EndMusic VARCHAR", {}},
-                                              {"ALTER TABLE DMZ ADD Volume INTEGER DEFAULT 35", {}},
-                                              {"ALTER TABLE DMZ ADD DefaultVolume BOOL DEFAULT 'true'", {}}});
-    } catch (const DatabaseError&) {
-        return false;
-    }
+        ExecuteAtomically(connection, {{"ALTER TABLE DMZ ADD PromptMusic VARCHAR", {}},
+                                       {"ALTER TABLE DMZ ADD EndMusic VARCHAR", {}},
+                                       {"ALTER TABLE DMZ ADD Volume INTEGER DEFAULT 35", {}},
+                                       {"ALTER TABLE DMZ ADD DefaultVolume BOOL DEFAULT 'true'", {}}});
+        return true;
+    });
 }
 
 bool CreateAtaListTable(ConfigDatabase& database)
@@ -131,7 +174,7 @@ bool CreateSystemLogsTable(ConfigDatabase& database)
 
 bool UpgradePlanMusicColumns(ConfigDatabase& database)
 {
-    try {
+    return RunStep([&] {
         auto connection = database.Open();
         bool allDone = true;
         const std::pair<const char*, size_t> tables[] = {
@@ -139,9 +182,7 @@ bool UpgradePlanMusicColumns(ConfigDatabase& database)
         for (const auto& [table, oldColumnCount] : tables)
             allDone = AddPlanMusicColumns(connection, table, oldColumnCount) && allDone;
         return allDone;
-    } catch (const DatabaseError&) {
-        return false;
-    }
+    });
 }
 
 bool CreateBroadcastLogTable(ConfigDatabase& database)
@@ -149,30 +190,32 @@ bool CreateBroadcastLogTable(ConfigDatabase& database)
     return CreateTableWhenMissing(database, "BroadcastLog", kCreateBroadcastLog);
 }
 
+// An UPDATE takes the file's write lock even when it matches no row: it runs
+// only for a day that needs its zero, so that a start beside another
+// program's write transaction goes on.
 bool PadPlanMonthyRunDay(ConfigDatabase& database)
 {
-    try {
-        database.Execute("UPDATE PlanMonthy SET RunDay='0' || RunDay WHERE LENGTH(RunDay)=1");
+    return RunStep([&] {
+        auto connection = database.Open();
+        if (!connection.Query("SELECT 1 FROM PlanMonthy WHERE LENGTH(RunDay)=1 LIMIT 1").empty())
+            connection.Execute("UPDATE PlanMonthy SET RunDay='0' || RunDay WHERE LENGTH(RunDay)=1");
         return true;
-    } catch (const DatabaseError&) {
-        return false;
-    }
+    });
 }
 
 bool UpgradePlanTodayDate(ConfigDatabase& database, std::chrono::system_clock::time_point now)
 {
-    try {
+    return RunStep([&] {
         auto connection = database.Open();
         const size_t columns = ColumnCount(connection, "PlanToday");
         if (columns < 20)
             return false;
         if (columns > 20)
             return true;
-        return ExecuteAtomically(connection, {{"ALTER TABLE PlanToday ADD PlanDate VARCHAR", {}},
-                                              {"UPDATE PlanToday SET PlanDate=?", {PreviousDayText(now)}}});
-    } catch (const DatabaseError&) {
-        return false;
-    }
+        ExecuteAtomically(connection, {{"ALTER TABLE PlanToday ADD PlanDate VARCHAR", {}},
+                                       {"UPDATE PlanToday SET PlanDate=?", {PreviousDayText(now)}}});
+        return true;
+    });
 }
 
 bool HasTable(ConfigDatabase& database, const std::string& table)
@@ -185,11 +228,16 @@ bool HasTable(ConfigDatabase& database, const std::string& table)
     }
 }
 
-bool RunSchemaUpgrades(ConfigDatabase& database, std::chrono::system_clock::time_point now)
+bool RunSchemaUpgrades(ConfigDatabase& database, std::chrono::system_clock::time_point now, const HeldFileWait& wait)
 {
-    return UpgradeDMZTable(database) && CreateAtaListTable(database) && CreateSystemLogsTable(database) &&
-           UpgradePlanMusicColumns(database) && CreateBroadcastLogTable(database) && PadPlanMonthyRunDay(database) &&
-           UpgradePlanTodayDate(database, now);
+    std::optional<std::chrono::steady_clock::time_point> giveUpAt;
+    const auto run = [&](const std::function<bool()>& step) { return RunWaitingForTheFile(step, wait, giveUpAt); };
+    return run([&] { return UpgradeDMZTable(database); }) && run([&] { return CreateAtaListTable(database); }) &&
+           run([&] { return CreateSystemLogsTable(database); }) &&
+           run([&] { return UpgradePlanMusicColumns(database); }) &&
+           run([&] { return CreateBroadcastLogTable(database); }) &&
+           run([&] { return PadPlanMonthyRunDay(database); }) &&
+           run([&] { return UpgradePlanTodayDate(database, now); });
 }
 
 } // namespace zelmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace zelmora {
@@ -14,6 +15,11 @@ class ConfigDatabase;
 // a file that is already up to date passes every step unchanged, and a file
 // of the oldest layout is brought to the current one in a single run.
 // Database failures are not reported: only the result counts.
+//
+// A step with nothing to change only reads, so a file that another program
+// holds (a database browser with an unsaved edit) passes it. A step that
+// needs the file while another program holds it throws the DatabaseError of
+// the lock (IsBusy) with nothing changed, and RunSchemaUpgrades waits.
 
 // DMZ with exactly 4 columns gains PromptMusic, EndMusic, Volume, DefaultVolume.
 bool UpgradeDMZTable(ConfigDatabase& database);
@@ -31,7 +37,18 @@ bool UpgradePlanTodayDate(ConfigDatabase& database, std::chrono::system_clock::t
 // Whether the file holds the table; false also when it cannot be read.
 bool HasTable(ConfigDatabase& database, const std::string& table);
 
-// All seven in order; false at the first step that fails, the later ones not run.
-bool RunSchemaUpgrades(ConfigDatabase& database, std::chrono::system_clock::time_point now);
+// How long RunSchemaUpgrades waits in all for a file that another program
+// holds, and whom it tells once, as the wait begins.
+struct HeldFileWait {
+    std::chrono::milliseconds Limit = std::chrono::minutes(5);
+    std::function<void()> OnWaiting;
+};
+
+// All seven in order; false at the first step that fails, the later ones not
+// run. A step that meets another program's lock is tried again until the
+// file is free; a file still held once the wait's limit has passed throws
+// the DatabaseError of the lock (IsBusy).
+bool RunSchemaUpgrades(ConfigDatabase& database, std::chrono::system_clock::time_point now,
+                       const HeldFileWait& wait = {});
 
 } // namespace zelmora

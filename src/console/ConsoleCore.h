@@ -322,6 +322,7 @@ private:
     void ReadStartupSettings();
     bool CheckOpenFileLimit();
     bool CheckSoundCard(AudioBackend& audio);
+    StageOneResult UpgradeConfigFile();
     void ListCaptureDevices();
     // The start-up environment's sound system, or ALSA.
     AudioBackend& Audio() const;

@@ -33,6 +33,13 @@ struct StageOneTexts {
     const char* chinese;
 };
 
+// Said on standard error as the upgrades begin to wait for a file that
+// another program holds, and in the window once the start goes on.
+constexpr StageOneTexts kConfigFileHeld{"Another program holds \"Config.a\": the start waits until it is free.",
+                                        "其他程式正佔用系統檔案 \"Config.a\"，待其釋放後繼續啟動."};
+constexpr StageOneTexts kConfigFileWasHeld{"Another program held \"Config.a\": the start waited until it was free.",
+                                           "其他程式曾佔用系統檔案 \"Config.a\"，已待其釋放後啟動."};
+
 StageOneTexts TextsOf(StageOneResult result)
 {
     switch (result) {
@@ -43,6 +50,9 @@ StageOneTexts TextsOf(StageOneResult result)
     case StageOneResult::UpgradeFailed:
         return {"Failed to upgrade configuretion.Program may have become unstable.",
                 "系統檔案升級失敗，程式無法正確執行"};
+    case StageOneResult::ConfigFileLocked:
+        return {"Config.a is locked by another program. Close that program and start again.",
+                "系統檔案被其他程式鎖定，請關閉該程式後再啟動"};
     case StageOneResult::TooFewOpenFiles: // its text names figures: GetOpenFileShortage
     case StageOneResult::Passed:
         break;
@@ -108,8 +118,8 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
     if (!fs::exists(m_database.FilePath()))
         return StageOneResult::NoConfigFile;
     StartupStep("SchemaUpgrades");
-    if (!RunSchemaUpgrades(m_database, environment.Clock()))
-        return StageOneResult::UpgradeFailed;
+    if (const StageOneResult upgraded = UpgradeConfigFile(); upgraded != StageOneResult::Passed)
+        return upgraded;
     if (!startLoggedEarly)
         WriteStartupLog();
 
@@ -135,6 +145,30 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
     m_commandLine = StartupCommandLine::Parse(environment.Arguments);
     m_stageOnePassed = true;
     StartupStep("CommandLine");
+    return StageOneResult::Passed;
+}
+
+// Another program may hold the file (a database browser left with an unsaved
+// edit): an upgrade that has to write waits for it, and standard error says
+// so at once, as the window shows nothing before stage one ends; the window
+// says it once the start goes on. Only a file still held after the wait ends
+// the start, naming the lock.
+StageOneResult ConsoleCore::UpgradeConfigFile()
+{
+    const bool chinese = GetLanguage() == 1;
+    bool waited = false;
+    const auto sayHeld = [&] {
+        waited = true;
+        std::fprintf(stderr, "zelmora: %s\n", chinese ? kConfigFileHeld.chinese : kConfigFileHeld.english);
+    };
+    try {
+        if (!RunSchemaUpgrades(m_database, Now(), {m_environment.ConfigFileWait, sayHeld}))
+            return StageOneResult::UpgradeFailed;
+    } catch (const DatabaseError&) {
+        return StageOneResult::ConfigFileLocked;
+    }
+    if (waited)
+        m_startupNotices.emplace_back(chinese ? kConfigFileWasHeld.chinese : kConfigFileWasHeld.english);
     return StageOneResult::Passed;
 }
 

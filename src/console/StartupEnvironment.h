@@ -28,6 +28,8 @@ struct StartupEnvironment {
     // Tests that run whole windows side by side give each its own block.
     int CallerRtpPortBase = 0;
     int CalledRtpPortBase = 0;
+    // How long the schema upgrades wait in all for "Config.a" while another program holds it.
+    std::chrono::milliseconds ConfigFileWait = std::chrono::minutes(5);
 };
 
 // How stage one ended.
@@ -36,6 +38,7 @@ enum class StageOneResult {
     NoSoundCard,   // the default capture device does not open
     NoConfigFile,  // "Config.a" is missing
     UpgradeFailed, // a schema upgrade failed
+    ConfigFileLocked, // another program held "Config.a" past the wait while an upgrade needed it
     TooFewOpenFiles, // the limit of open files is below what the engine holds (ConsoleCore::GetOpenFileShortage)
 };
 

@@ -744,6 +744,62 @@ TEST_F(ProgramTest, ABellStillHeldUpAtTheStopIsNamedAsNotPlayed)
     EXPECT_TRUE(database.Query("SELECT RunDateTime FROM PlanToday")[0].IsNull(0));
 }
 
+// The sqlite3 program holds a write transaction on "Config.a" (a database
+// browser with an unsaved edit) as the program starts. On a file with nothing
+// to upgrade, in either journal mode, the program binds its SIP port and runs
+// while the lock is still held, and its start row is written once the lock
+// ends. A file that has yet to be upgraded (its first start) makes the start
+// wait, which standard error says; the start goes on once the lock ends.
+TEST_F(ProgramTest, AStartWhileAnotherProgramHoldsAWriteTransactionGoesOn)
+{
+    struct Case {
+        const char* name;
+        const char* journal; // nullptr: as the configuration maker left it
+        bool waits;
+    };
+    const Case cases[] = {
+        {"a file not yet upgraded", nullptr, true},
+        {"a file in the WAL mode", "WAL", false},
+        {"a file in the rollback journal mode", "DELETE", false},
+    };
+    const auto startRows = [&] {
+        try {
+            return ConfigDatabase(folder.File("Config.a"))
+                .Query("SELECT * FROM SystemLogs WHERE ContentText IN (?,?)", {"Startup program.", "程式啟動."})
+                .size();
+        } catch (const DatabaseError&) {
+            return size_t{0}; // no log table before the first start
+        }
+    };
+    const std::string waits = "zelmora: Another program holds \"Config.a\": the start waits until it is free.";
+    const std::string waited = "zelmora: Another program held \"Config.a\": the start waited until it was free.";
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        if (item.journal != nullptr)
+            ConfigDatabase(folder.File("Config.a")).Query(std::string("PRAGMA journal_mode=") + item.journal);
+        const size_t startsBefore = startRows();
+        test::OutsideWriteLock sqlite(folder.File("Config.a"), folder.File("sqlite3.out"));
+        ASSERT_TRUE(sqlite.Held());
+        ProgramProcess program;
+        ASSERT_TRUE(StartProgram(program, "held-start.log"));
+        if (item.waits) {
+            ASSERT_TRUE(WaitForOutput(program, waits)) << program.Output();
+            EXPECT_EQ(TryBindUdp(port), 0) << "the SIP port was bound while the upgrades waited";
+            sqlite.Release();
+        }
+        ASSERT_TRUE(WaitForSipPort()) << program.Output();
+        if (!item.waits) {
+            EXPECT_FALSE(sqlite.Ended()) << "the lock ended before the program ran";
+            sqlite.Release();
+        }
+        ASSERT_EQ(sqlite.Wait(std::chrono::seconds(30)), 0) << ReadFile(folder.File("sqlite3.out"));
+        EXPECT_EQ(program.Output().find(waited) != std::string::npos, item.waits) << program.Output();
+        EXPECT_TRUE(test::WaitFor([&] { return startRows() == startsBefore + 1; }, kStartLimit)) << program.Output();
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+    }
+}
+
 // A page that ends while another program holds "Config.a" for 8 s (the
 // sqlite3 program with a write transaction open) hangs its station up on
 // time and has its broadcast-log row once the lock is let go.

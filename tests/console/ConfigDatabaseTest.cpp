@@ -5,6 +5,7 @@
 #include "platform/PasswordHash.h"
 
 #include "support/OutsideWriteLock.h"
+#include "support/OutsideWriteTransaction.h"
 #include "support/TempFolder.h"
 #include "support/WaitFor.h"
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -583,4 +585,111 @@ TEST_F(ConfigDatabaseTest, UpgradeFailures)
     EXPECT_FALSE(RunSchemaUpgrades(missing, FirstOfMarch2024()));
     EXPECT_FALSE(PadPlanMonthyRunDay(missing));
     EXPECT_FALSE(std::filesystem::exists(missing.FilePath()));
+}
+
+// A start beside another program's open write transaction (a database
+// browser with an unsaved edit): on a file with nothing to change every step
+// only reads, so the upgrades pass without waiting and the file stays as it
+// was. So in either journal mode, and for "BEGIN EXCLUSIVE" where it lets
+// readers in (the WAL mode).
+TEST_F(ConfigDatabaseTest, UpgradesWithNothingToChangePassBesideAnotherProgramsWriteTransaction)
+{
+    struct Case {
+        const char* journal;
+        const char* begin;
+    };
+    for (const Case& item : {Case{"DELETE", "BEGIN IMMEDIATE"}, Case{"WAL", "BEGIN IMMEDIATE"},
+                             Case{"WAL", "BEGIN EXCLUSIVE"}}) {
+        SCOPED_TRACE(std::string(item.journal) + ", " + item.begin);
+        TempFolder caseFolder;
+        MakeNewConfigFile(caseFolder.File("Config.a"), "secret");
+        ConfigDatabase database(caseFolder.File("Config.a"));
+        ASSERT_TRUE(RunSchemaUpgrades(database, FirstOfMarch2024()));
+        database.Query("PRAGMA journal_mode=" + std::string(item.journal));
+        database.Execute("INSERT INTO PlanMonthy (PlanName, RunDay) VALUES (?, ?)", {"Assembly", "15"});
+        const std::string before = Dump(database);
+
+        int waits = 0;
+        bool passed = false;
+        {
+            test::OutsideWriteTransaction outside(database.FilePath(), item.begin);
+            EXPECT_NO_THROW(passed = RunSchemaUpgrades(database, FirstOfMarch2024(),
+                                                       {std::chrono::milliseconds(0), [&] { ++waits; }}));
+        }
+        EXPECT_TRUE(passed);
+        EXPECT_EQ(waits, 0);
+        EXPECT_EQ(Dump(database), before);
+    }
+}
+
+// A step that has to write (a monthly row's one-digit day, the tables of the
+// oldest layout) waits for another program's write transaction, says once
+// that it waits, and goes on once the file is free; so does a step whose
+// read "BEGIN EXCLUSIVE" keeps out of a file in the rollback journal mode.
+TEST_F(ConfigDatabaseTest, AnUpgradeThatNeedsAHeldFileWaitsForItAndGoesOnOnceItIsFree)
+{
+    struct Case {
+        const char* name;
+        bool oldestLayout;
+        const char* journal;
+        const char* begin;
+        const char* day;
+        const char* dayAfter;
+    };
+    const Case cases[] = {
+        {"a one-digit day", false, "DELETE", "BEGIN IMMEDIATE", "5", "05"},
+        {"a one-digit day in the WAL mode", false, "WAL", "BEGIN EXCLUSIVE", "7", "07"},
+        {"the oldest layout", true, "DELETE", "BEGIN IMMEDIATE", "9", "09"},
+        {"nothing to change, readers kept out", false, "DELETE", "BEGIN EXCLUSIVE", "15", "15"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        TempFolder caseFolder;
+        ConfigDatabase database(caseFolder.File("Config.a"));
+        if (item.oldestLayout) {
+            MakeDatabase(database.FilePath(), ReadFixture("oldest-layout.sql"));
+        } else {
+            MakeNewConfigFile(database.FilePath(), "secret");
+            ASSERT_TRUE(RunSchemaUpgrades(database, FirstOfMarch2024()));
+        }
+        database.Query("PRAGMA journal_mode=" + std::string(item.journal));
+        database.Execute("INSERT INTO PlanMonthy (PlanName, RunDay) VALUES (?, ?)", {"Assembly", item.day});
+
+        std::atomic<int> waits{0};
+        test::OutsideWriteTransaction outside(database.FilePath(), item.begin);
+        std::future<bool> upgraded = std::async(std::launch::async, [&] {
+            return RunSchemaUpgrades(database, FirstOfMarch2024(), {std::chrono::minutes(1), [&] { ++waits; }});
+        });
+        ASSERT_TRUE(test::WaitFor([&] { return waits == 1; }));
+        EXPECT_EQ(upgraded.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+        outside.Release();
+
+        EXPECT_TRUE(upgraded.get());
+        EXPECT_EQ(waits, 1);
+        EXPECT_EQ(database.Query("SELECT RunDay FROM PlanMonthy WHERE PlanName=?", {"Assembly"})[0].Text(0),
+                  item.dayAfter);
+        EXPECT_EQ(ColumnCount(database, "DMZ"), 8u);
+        EXPECT_EQ(ColumnCount(database, "PlanToday"), 21u);
+    }
+}
+
+// A file still held once the wait is over fails the upgrades with the lock's
+// error, and the file is as it was: the next start tries again.
+TEST_F(ConfigDatabaseTest, AFileStillHeldPastTheWaitFailsTheUpgradesWithTheLock)
+{
+    MakeDatabase(path, ReadFixture("oldest-layout.sql"));
+    ConfigDatabase database(path);
+    const std::string before = Dump(database);
+    int waits = 0;
+    test::OutsideWriteTransaction outside(path);
+    try {
+        RunSchemaUpgrades(database, FirstOfMarch2024(), {std::chrono::milliseconds(300), [&] { ++waits; }});
+        ADD_FAILURE() << "the upgrades went on";
+    } catch (const DatabaseError& error) {
+        EXPECT_TRUE(error.IsBusy()) << error.what();
+        EXPECT_NE(std::string(error.what()).find("database is locked"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(waits, 1);
+    outside.Release();
+    EXPECT_EQ(Dump(database), before);
 }

@@ -216,7 +216,7 @@ TEST_F(LogRowWriterTest, ARowPastTheBoundIsRefusedAtOnceAndTheKeptOnesAreWritten
         }
         EXPECT_EQ(Rows().KeptRowCount(), LogRowWriter::kMaxKeptRows);
     }
-    // One row per hold of the database lock: a sanitizer build among every suite takes minutes for 5,000.
+    // Generous: a sanitizer build among every suite is slow.
     EXPECT_TRUE(WaitFor([&] { return Rows().KeptRowCount() == 0; }, std::chrono::minutes(4)));
     Rows().Write(BroadcastRow("Gym"));
     const std::vector<std::string> written = Written();
@@ -224,4 +224,25 @@ TEST_F(LogRowWriterTest, ARowPastTheBoundIsRefusedAtOnceAndTheKeptOnesAreWritten
     EXPECT_EQ(written.front(), "row 0");
     EXPECT_EQ(written[LogRowWriter::kMaxKeptRows - 1], "row 4999");
     EXPECT_EQ(written.back(), "Gym");
+}
+
+// A stop that comes the moment another program lets go of the file, with the
+// most rows kept, ends within its usual wait and has written every one of
+// them in their order: a full queue is written in far less than a second.
+TEST_F(LogRowWriterTest, AStopAsALongLockEndsWritesEveryKeptRowWithinItsWait)
+{
+    {
+        OutsideWriteTransaction outside(folder.File("Config.a"));
+        for (size_t row = 0; row < LogRowWriter::kMaxKeptRows; ++row)
+            Rows().Write(SystemRow("row " + std::to_string(row)));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    Rows().Stop();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LE(took, LogRowWriter::kStopWait + std::chrono::milliseconds(500))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    const std::vector<std::string> written = Written();
+    ASSERT_EQ(written.size(), LogRowWriter::kMaxKeptRows);
+    EXPECT_EQ(written.front(), "row 0");
+    EXPECT_EQ(written.back(), "row 4999");
 }

@@ -4,6 +4,7 @@
 #include "console/RecordingWindowSink.h"
 
 #include "config/NewConfigFile.h"
+#include "config/SchemaUpgrades.h"
 #include "config/WindowMessages.h"
 #include "platform/HostAddresses.h"
 #include "schedule/GetPlanThread.h"
@@ -389,6 +390,50 @@ TEST_F(StageOneTest, ASystemLogRowThatCannotBeWrittenIsReportedAndLoggedToTheSys
     EXPECT_EQ(core.GetConfigDatabase().LogRows().KeptRowCount(), 0U);
 }
 
+// A start beside another program's open write transaction (a database
+// browser with an unsaved edit) on a file with nothing to upgrade goes on
+// without waiting: the start row is kept and written once the file is free.
+TEST_F(StageOneTest, AStartBesideAnotherProgramsWriteTransactionGoesOnAndItsRowIsWrittenOnceTheFileIsFree)
+{
+    MakeConfig();
+    ConfigDatabase upgraded(folder.File("Config.a"));
+    ASSERT_TRUE(RunSchemaUpgrades(upgraded, std::chrono::system_clock::now()));
+    ConsoleCore core(Folder(), &sink);
+    StartupEnvironment environment = Environment();
+    environment.ConfigFileWait = std::chrono::milliseconds(0);
+    {
+        test::OutsideWriteTransaction outside(folder.File("Config.a"));
+        EXPECT_EQ(core.FormCreate(environment), StageOneResult::Passed);
+        EXPECT_TRUE(core.GetStartupNotices().empty());
+        EXPECT_EQ(core.GetConfigDatabase().LogRows().KeptRowCount(), 1U);
+    }
+    EXPECT_TRUE(core.GetMiscInfo().GetEnabled());
+    EXPECT_TRUE(test::WaitFor([&] { return SystemLogTexts(core) == std::vector<std::string>{"|Startup program."}; }));
+}
+
+// An upgrade that has to write (a monthly row's one-digit day) waits for a
+// file another program holds; one still held once the wait is over ends
+// stage one with the message that names the lock, before the engine is
+// enabled, and the day is as it was.
+TEST_F(StageOneTest, AFileHeldPastTheWaitWhileAnUpgradeNeedsItEndsStageOneNamingTheLock)
+{
+    MakeConfig();
+    ConfigDatabase database(folder.File("Config.a"));
+    ASSERT_TRUE(RunSchemaUpgrades(database, std::chrono::system_clock::now()));
+    database.Execute("INSERT INTO PlanMonthy (PlanName, RunDay) VALUES (?, ?)", {"Assembly", "5"});
+    ConsoleCore core(Folder(), &sink);
+    StartupEnvironment environment = Environment();
+    environment.ConfigFileWait = std::chrono::milliseconds(300);
+    {
+        test::OutsideWriteTransaction outside(folder.File("Config.a"));
+        EXPECT_EQ(core.FormCreate(environment), StageOneResult::ConfigFileLocked);
+    }
+    EXPECT_EQ(core.GetStartupSteps().back(), "SchemaUpgrades");
+    EXPECT_FALSE(core.GetMiscInfo().GetEnabled());
+    EXPECT_TRUE(core.GetStartupNotices().empty());
+    EXPECT_EQ(database.Query("SELECT RunDay FROM PlanMonthy WHERE PlanName=?", {"Assembly"})[0].Text(0), "5");
+}
+
 TEST_F(StageOneTest, TheFailureTextsInBothLanguages)
 {
     EXPECT_EQ(ConsoleCore::StageOneMessage(StageOneResult::NoSoundCard, 0),
@@ -400,6 +445,10 @@ TEST_F(StageOneTest, TheFailureTextsInBothLanguages)
     EXPECT_EQ(ConsoleCore::StageOneMessage(StageOneResult::UpgradeFailed, 0),
               "Failed to upgrade configuretion.Program may have become unstable.");
     EXPECT_EQ(ConsoleCore::StageOneMessage(StageOneResult::UpgradeFailed, 1), "系統檔案升級失敗，程式無法正確執行");
+    EXPECT_EQ(ConsoleCore::StageOneMessage(StageOneResult::ConfigFileLocked, 0),
+              "Config.a is locked by another program. Close that program and start again.");
+    EXPECT_EQ(ConsoleCore::StageOneMessage(StageOneResult::ConfigFileLocked, 1),
+              "系統檔案被其他程式鎖定，請關閉該程式後再啟動");
     EXPECT_EQ(ConsoleCore::StageOneMessage(StageOneResult::Passed, 0), "");
 }
 

@@ -23,6 +23,16 @@ public:
     {
         m_held = WaitFor([&] { return HeldElsewhere(path); });
     }
+    // Held until Release(): the program reads its input to the end and then
+    // closes the file, which rolls the transaction back.
+    OutsideWriteLock(const std::string& path, const std::string& outputFile)
+        : m_sqlite({"sqlite3", "-cmd", ".timeout 5000", "-cmd", "BEGIN IMMEDIATE;", path}, outputFile)
+    {
+        m_held = WaitFor([&] { return HeldElsewhere(path); });
+    }
+
+    // Lets a lock held until Release() go.
+    void Release() { m_sqlite.CloseInput(); }
 
     bool Held() const { return m_held; }
     // Whether the program has let the lock go and ended.
