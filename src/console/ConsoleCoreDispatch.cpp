@@ -17,6 +17,7 @@
 #include "sipstack/DigestCalc.h"
 #include "sipstack/NonceKeyCache.h"
 #include "sipstack/SipFromHeader.h"
+#include "sipstack/SipKeyPressMask.h"
 #include "sipstack/SipLineText.h"
 #include "sipstack/SipParseError.h"
 #include "sipstack/SipProxyAuthorizationHeader.h"
@@ -238,7 +239,8 @@ void ConsoleCore::ReceiveDatagram(ReceivedDatagram& datagram)
 // and a caller's INVITE among them, is logged by the first line alone and at
 // most once a second (with a count of those held back), so that a stranger's
 // flood cannot fill the disk. A REGISTER that the registrar accepts is logged
-// in full by its worker once the credentials are proved.
+// in full by its worker once the credentials are proved. The keys a caller
+// types by INFO are masked: the voice menu's password is one of them.
 void ConsoleCore::LogReceived(const ReceivedDatagram& datagram, bool parsed)
 {
     ReportIpMsgThread* reporter = m_ipMsgReporter;
@@ -247,7 +249,7 @@ void ConsoleCore::LogReceived(const ReceivedDatagram& datagram, bool parsed)
     const std::string head = ReportIpMsgThread::ReceivedHead(ReportTimeText(), datagram.remoteIP,
                                                              datagram.remotePort, static_cast<size_t>(datagram.length));
     if (parsed && IsFromKnownParty(datagram)) {
-        reporter->ReportIpMsgThreadSafe(ReportIpMsgThread::ReceivedInFull(head, datagram.text));
+        reporter->ReportIpMsgThreadSafe(ReportIpMsgThread::ReceivedInFull(head, MaskInfoKeyPresses(datagram.text)));
         return;
     }
     if (const auto entry = m_strangerReceipts.Admit(head + " First line:" + FirstLineForLog(datagram.text)))

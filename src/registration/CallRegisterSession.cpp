@@ -347,7 +347,7 @@ void CallRegisterSession::ApplyAuthorization(const std::string& line, const std:
 void CallRegisterSession::HandleRegister(const std::string& remoteIP, int remotePort)
 {
     FillDialogState(remoteIP, remotePort);
-    if (!HasRequiredHeaders() || !LimitExpiry() || ContactHostUnusable()) {
+    if (!HasRequiredHeaders() || !LimitExpiry() || ContactUnusable()) {
         SendBadRequest(RecvViaText);
         return;
     }
@@ -396,14 +396,18 @@ bool CallRegisterSession::HasRequiredHeaders() const
            RecvCSeq.Method != SIP_METHOD_NONE;
 }
 
-// Removal is "*" or an expiry of 0 and needs no host; a REGISTER without
+// Removal is "*" or an expiry of 0 and needs no address; a REGISTER without
 // Contact asks only what is registered. Any other Contact replaces the
-// station's binding: a host that is no address or host name would leave a
-// station that cannot be paged until it registers again.
-bool CallRegisterSession::ContactHostUnusable() const
+// station's binding: a host that is no address or host name, or a written
+// port that no datagram can be sent to (0 among them, which the row would
+// turn into 5060), would leave a station that cannot be paged until it
+// registers again. A Contact without a port is paged at 5060.
+bool CallRegisterSession::ContactUnusable() const
 {
-    const std::string& host = RecvContact.URL.Host;
-    return m_hasContact && host != "*" && GrantedSeconds() != 0 && !IsSipHost(host);
+    const Sip_URL& url = RecvContact.URL;
+    if (!m_hasContact || url.Host == "*" || GrantedSeconds() == 0)
+        return false;
+    return !IsSipHost(url.Host) || (url.PortWritten && (url.Port < 1 || url.Port > 65535));
 }
 
 bool CallRegisterSession::LimitExpiry()

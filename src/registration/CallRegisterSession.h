@@ -182,9 +182,10 @@ private:
     void HandleRegister(const std::string& remoteIP, int remotePort);
     void FillDialogState(const std::string& remoteIP, int remotePort);
     bool HasRequiredHeaders() const;
-    // A Contact line whose host is empty, cannot be read or is no host, in a
-    // REGISTER that removes nothing: there is nowhere to record.
-    bool ContactHostUnusable() const;
+    // A Contact line whose host is empty, cannot be read or is no host, or
+    // whose written port is outside 1-65535, in a REGISTER that removes
+    // nothing: there is nowhere to record.
+    bool ContactUnusable() const;
     // Cuts both expiries to REGISTER_MAX_EXPIRES; false when either is
     // negative or the Contact's is no number.
     bool LimitExpiry();

@@ -548,6 +548,11 @@ private:
     static std::string NewGuidDigits();
     // Parts of the audio callbacks (CallSessionAudio.cpp).
     bool AcceptRtpSource(int leg, const std::string& remoteAddress, int remotePort);
+    // The event lines of the RTP a leg drops for its source: where the first
+    // dropped datagram came from (on the RTP thread), and how many were
+    // dropped in all once the leg ends (on the session thread; nothing when none).
+    void SayForeignRtpStarted(int leg, const std::string& remoteAddress, int remotePort);
+    void SayForeignRtpCount(int leg);
     bool TakeSdpMedia(int leg, const std::string& address, uint16_t port);
     std::string StationRtpAddress(int leg, const std::string& sdpAddress) const;
     void RelayToStations(const uint8_t* data, int length);

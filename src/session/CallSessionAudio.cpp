@@ -58,7 +58,10 @@ long SendToPeer(int socket, const SipUaDialogState::RtpPeer& peer, const uint8_t
 // address in SDP but sends from its public one) or from where the leg's RTP
 // goes; the port may change on the way. The first packet accepted fixes
 // where the leg's audio goes. Anything else is dropped and counted, so a
-// stranger can neither play on the console nor redirect the leg.
+// stranger can neither play on the console nor redirect the leg; the event
+// log names the first such source of the leg, since a caller whose client
+// sends from another address than it names is then heard by no one and its
+// keys are lost.
 bool CallSession::AcceptRtpSource(int leg, const std::string& remoteAddress, int remotePort)
 {
     SipUaDialogState& dialog = *UaDialog[static_cast<size_t>(leg)];
@@ -72,12 +75,35 @@ bool CallSession::AcceptRtpSource(int leg, const std::string& remoteAddress, int
                    (SourceAddress(dialog.GetRemoteAddress(), signalled) && signalled == source);
     }
     if (!accepted) {
-        ForeignRtpCount[static_cast<size_t>(leg)].fetch_add(1, std::memory_order_relaxed);
+        if (ForeignRtpCount[static_cast<size_t>(leg)].fetch_add(1, std::memory_order_relaxed) == 0)
+            SayForeignRtpStarted(leg, remoteAddress, remotePort);
         return false;
     }
     peer = {true, source, static_cast<uint16_t>(remotePort)};
     dialog.SetRemoteRtpPeer(peer);
     return true;
+}
+
+// The RTP thread may read the leg states and the flow, which are atomic, but
+// not the station's name, which the session thread writes: a station leg is
+// named by its number here.
+void CallSession::SayForeignRtpStarted(int leg, const std::string& remoteAddress, int remotePort)
+{
+    const std::string legName = leg == CALLER_INDEX ? "Caller" : "Called[" + std::to_string(leg) + "]";
+    SendEvent(remoteAddress, legName + " RTP dropped from " + remoteAddress + ":" + std::to_string(remotePort) +
+                                 ": not an address of the leg.");
+}
+
+void CallSession::SayForeignRtpCount(int leg)
+{
+    const int count = ForeignRtpCount.at(static_cast<size_t>(leg)).exchange(0);
+    if (count == 0)
+        return;
+    const std::string message = "RTP dropped from other addresses: " + std::to_string(count) + " packets.";
+    if (leg == CALLER_INDEX)
+        SendEvent("Caller " + message);
+    else
+        SendEvent(message, leg);
 }
 
 // The leg's SDP names where its media is: the leg's audio goes there (a

@@ -54,11 +54,11 @@ void CallSession::ClearRuntimeDataForCalled(int leg)
 {
     try {
         const auto index = static_cast<size_t>(leg);
+        SayForeignRtpCount(leg);
         UaDialog.at(index)->Clear();
         LegSdpOrigin.at(index).Clear();
         ClearUaOutboundInfo(leg);
         SentRtpCount[index] = 0;
-        ForeignRtpCount[index] = 0;
         LegReach[index].Clear();
         CalledDTMF.clear();
         RetransCount[index] = 0;
@@ -74,6 +74,7 @@ void CallSession::ClearRuntimeDataForCalled(int leg)
 void CallSession::ClearRuntimeDataForCaller()
 {
     try {
+        SayForeignRtpCount(CALLER_INDEX);
         UaDialog[CALLER_INDEX]->Clear();
         LegSdpOrigin[CALLER_INDEX].Clear();
         ClearUaInboundInfo();
@@ -81,7 +82,6 @@ void CallSession::ClearRuntimeDataForCaller()
         m_callerOfferDelayed = false;
         m_callerOwnOffer.clear();
         RetransCount[CALLER_INDEX] = 0;
-        ForeignRtpCount[CALLER_INDEX] = 0;
         CallerTimerAKey.clear();
         DigitalTimerKey.clear();
         {

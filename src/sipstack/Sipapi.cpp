@@ -128,8 +128,10 @@ void DecodeSipURL(const std::string& text, Sip_URL& url)
     const TextSplit params = SplitFirst(rest, ';');
     const TextSplit hostPort = SplitHostPort(TrimText(params.before));
     url.Host = hostPort.before;
-    if (hostPort.found)
+    if (hostPort.found) {
         url.Port = StrToInt(hostPort.after);
+        url.PortWritten = true;
+    }
 
     const std::string list = TrimText(params.after);
     if (!list.empty())

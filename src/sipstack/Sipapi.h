@@ -40,6 +40,7 @@ inline constexpr int32_t SIP_RESPONSE_NONE = -1;
 struct Sip_URL {
     std::string User;
     int32_t Port = 0; // 0: no port written
+    bool PortWritten = false; // a port followed the host, 0 among them
     std::string Host;
     std::string Transport;
     std::string UserParam;

@@ -170,13 +170,12 @@ public:
     // does when it dialled before the call sessions were up (the SIP port
     // opens first, and a call finds no seat until then), which on a loaded
     // machine or a sanitizer build takes seconds.
-    bool Dial()
+    bool Dial(const std::string& scenario = "dial-in-peer.xml", const std::string& number = "10")
     {
         const auto deadline = std::chrono::steady_clock::now() + kPagingStartLimit;
         for (int attempt = 0; attempt < 20 && std::chrono::steady_clock::now() < deadline; ++attempt) {
             caller = std::make_unique<test::DialInCaller>("127.0.0.1", folder.File("caller.log"));
-            caller->Call("127.0.0.1", sipPort, "dial-in-peer.xml", "10",
-                         {"-trace_msg", "-message_file", CallerMessages()});
+            caller->Call("127.0.0.1", sipPort, scenario, number, {"-trace_msg", "-message_file", CallerMessages()});
             if (PollUntil([&] { return CallerRtpPort() != 0 || caller->sipp->HasEnded(); }) && CallerRtpPort() != 0)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -208,6 +207,24 @@ public:
             EXPECT_EQ(0, station.sipp->Wait(std::chrono::seconds(30))) << ReadFile(station.log);
         program.Signal(SIGTERM);
         EXPECT_EQ(0, program.Wait(kPagingStopLimit)) << program.Output();
+    }
+
+    // The caller is the PBX, not a trusted peer: its voice menu asks for the password 4711.
+    void MakeTheCallerThePbx()
+    {
+        Database().Execute("DELETE FROM DMZ");
+        Database().Execute("UPDATE PBXInfo SET ServerIP=?,IvrInspect=?,IvrPassword=?",
+                           {"127.0.0.1", SqlBool(true), "4711"});
+    }
+
+    // The text of every log file under "Logs" whose name starts with the prefix.
+    std::string LogText(const std::string& prefix) const
+    {
+        std::string text;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.File("Logs")))
+            if (entry.path().filename().string().starts_with(prefix))
+                text += ReadFile(entry.path().string());
+        return text;
     }
 
     // The error log's lines (every file under "Logs") that hold the text.
@@ -343,6 +360,47 @@ TEST(ProgramPaging, AReceiveOnlyStationBehindNatThatCannotBeReachedIsNamedUnreac
     const DatabaseRows rows = paged.Database().Query("SELECT FailureTarget FROM BroadcastLog");
     ASSERT_EQ(1u, rows.size());
     EXPECT_EQ("Station 305 (unreachable)", rows[0].Text(0));
+}
+
+// The PBX calls and types the menu password 4711 and "#", then group 10
+// and "#", by INFO requests, with the logs on. The IP-message log holds the
+// PBX's INFO requests in full but none of the keys. Before the PBX speaks from
+// the address its SIP and SDP name, audio from another address reaches its
+// leg: it is dropped, and the event log names where it came from and, as the
+// call ends, how much was dropped.
+TEST(ProgramPaging, ThePbxsMenuKeysStayOutOfTheIpLogAndAudioFromAnotherAddressIsNamed)
+{
+    PagedProgram paged;
+    paged.MakeTheCallerThePbx();
+    paged.AddStation("301");
+    ASSERT_TRUE(paged.Start()) << paged.program.Output();
+    ASSERT_TRUE(paged.Dial("voice-menu-info.xml", "9000")) << ReadFile(paged.caller->log) << paged.program.Output();
+
+    // The leg takes audio once the PBX has acknowledged the answer: until the
+    // line is there, one more datagram from elsewhere now and then.
+    LoopbackPeer elsewhere("127.0.0.3");
+    const std::string droppedLine =
+        "Caller RTP dropped from 127.0.0.3:" + std::to_string(elsewhere.Port()) + ": not an address of the leg.";
+    uint16_t sequence = 0;
+    EXPECT_TRUE(PollUntil([&] {
+        ++sequence;
+        elsewhere.Send(static_cast<uint16_t>(paged.CallerRtpPort()),
+                       test::RtpBytes(8, sequence, 160u * sequence, std::string(160, 'e')));
+        return paged.LogText("Evn_").find(droppedLine) != std::string::npos;
+    }));
+    EXPECT_TRUE(paged.HeardByEveryStation()) << paged.program.Output();
+    paged.ExpectHangUpAndStop();
+
+    const std::string ipLog = paged.LogText("IP_");
+    for (int cseq = 2; cseq <= 9; ++cseq)
+        EXPECT_NE(ipLog.find("CSeq: " + std::to_string(cseq) + " INFO\r\n"), std::string::npos) << cseq;
+    EXPECT_GE(test::CountOf(ipLog, "Signal=*\r\n"), 6) << ipLog;
+    for (const char key : std::string("47110"))
+        EXPECT_EQ(ipLog.find(std::string("Signal=") + key), std::string::npos) << key;
+
+    const std::string events = paged.LogText("Evn_");
+    EXPECT_EQ(test::CountOf(events, droppedLine), 1) << events;
+    EXPECT_EQ(test::CountOf(events, "Caller RTP dropped from other addresses: "), 1) << events;
 }
 
 } // namespace zelmora

@@ -11,11 +11,13 @@
 #include "sipstack/NonceKeyCache.h"
 #include "runtime/ReportIpMsgInfo.h"
 #include "runtime/ReportIpMsgThread.h"
+#include "runtime/TextHelpers.h"
 #include "support/TextFile.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <thread>
 
@@ -155,6 +157,90 @@ TEST_F(DispatchTest, AStrangersDatagramsAreLoggedByTheirFirstLineAtMostOnceASeco
     tables.core.SetPbxInfo(pbx);
     tables.Receive(padded, "127.0.0.1", peer.Port());
     EXPECT_EQ(CountOf(ReadFolderText(logs.Path()), "X-Padding: " + std::string(1000, 'p')), 1);
+}
+
+// The keys a caller types by INFO, the voice menu's password among them,
+// reach neither the IP-message log nor the debug trace: the INFO is logged in
+// full from the PBX, its key masked as the event log masks it, and a body
+// that carries no key the session takes is logged as it came.
+TEST_F(DispatchTest, KeysTypedByInfoAreMaskedInTheIpMessageLogAndTheDebugTrace)
+{
+    TempFolder logs;
+    ReportIpMsgInfo ipInfo;
+    ipInfo.SetLogFolder(logs.Path() + "/");
+    ipInfo.SetWriteToFile(true);
+    ipInfo.SetSendToDebugOutput(true);
+    ReportIpMsgThread ipMsg;
+    ipMsg.SetInfo(&ipInfo);
+    tables.core.SetReporters(nullptr, nullptr, &ipMsg);
+    PBX_INFO pbx;
+    pbx.ServerIP = "127.0.0.7";
+    tables.core.SetPbxInfo(pbx);
+    struct Case {
+        const char* name;
+        std::string contentType; // the header line
+        std::string body;
+        std::string logged;      // the body as the logs hold it
+        std::string key;         // the text that must be in no log line
+        bool lineFeedsOnly;
+    };
+    const Case cases[] = {
+        {"dtmf-relay", "Content-Type: application/dtmf-relay", "Signal=4\r\nDuration=160\r\n",
+         "Signal=*\r\nDuration=160\r\n", "Signal=4", false},
+        {"blanks, letter case, a parameter", "content-type :  Application/DTMF-Relay ;x=1",
+         "Duration=250\r\n signal = 7 \r\n", "Duration=250\r\n signal = * \r\n", "signal = 7", false},
+        {"compact header name", "c: application/dtmf-relay", "Signal=3\r\nDuration=160\r\n",
+         "Signal=*\r\nDuration=160\r\n", "Signal=3", false},
+        {"line feeds only", "Content-Type: application/dtmf-relay", "Signal=2\nDuration=160\n",
+         "Signal=*\nDuration=160\n", "Signal=2", true},
+        {"a key written as its event number", "Content-Type: application/dtmf-relay", "Signal=10\r\n",
+         "Signal=**\r\n", "Signal=10", false},
+        {"the end key is no secret", "Content-Type: application/dtmf-relay", "Signal=#\r\nDuration=160\r\n",
+         "Signal=#\r\nDuration=160\r\n", "", false},
+        {"a bare dtmf body", "Content-Type: application/dtmf", "5\r\n", "*\r\n", "\r\n\r\n5", false},
+        {"a bare dtmf body without a line end", "Content-Type: application/dtmf", "6", "*", "\r\n\r\n6", false},
+        {"a body the session takes no key from", "Content-Type: text/plain", "Signal=9\r\n", "Signal=9\r\n", "",
+         false},
+    };
+    // The log file stores every line feed as CR LF, one that has its CR as it is.
+    const auto inFile = [](const std::string& text) {
+        return ReplaceString(ReplaceString(text, "\r\n", "\n"), "\n", "\r\n");
+    };
+    // The INFO of the caller's dialog with this CSeq number and body.
+    const auto info = [](const Case& c, int cseq, const std::string& body) {
+        const std::string text = "INFO sip:9000@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.7:5062;branch=z9hG4bK" +
+                                 std::to_string(cseq) + "\r\n" + kCallerDialog +
+                                 "To: <sip:9000@127.0.0.1>;tag=local\r\nCSeq: " + std::to_string(cseq) + " INFO\r\n" +
+                                 c.contentType + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                                 body;
+        return c.lineFeedsOnly ? ReplaceString(text, "\r\n", "\n") : text;
+    };
+    int cseq = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++cseq;
+        const std::string received = info(c, cseq, c.body);
+        const std::string logged = info(c, cseq, c.logged);
+        ASSERT_EQ(logged.size(), received.size());
+        tables.Receive(received);
+
+        const std::string file = ReadFolderText(logs.Path());
+        EXPECT_EQ(CountOf(file, "Len:" + std::to_string(received.size()) + inFile("Data:\n" + logged)), 1) << file;
+        // The debug trace takes a line without its last line feed.
+        std::string traced = "Data:\n" + logged;
+        if (traced.ends_with('\n'))
+            traced.pop_back();
+        const std::vector<std::string> trace = tables.reports->All();
+        EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                                [&](const std::string& line) { return line.ends_with(traced); }),
+                  1);
+        if (c.key.empty())
+            continue;
+        EXPECT_EQ(file.find(c.key), std::string::npos) << file;
+        for (const std::string& line : trace)
+            EXPECT_EQ(line.find(c.key), std::string::npos) << line;
+    }
+    EXPECT_EQ(tables.QueueCounts(), (std::array<int, 5>{0, 0, 0, static_cast<int>(std::size(cases)), 0}));
 }
 
 TEST_F(DispatchTest, RoutesByMethodAndResponseAndWarnsAboutWhatItDrops)

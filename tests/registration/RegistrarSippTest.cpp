@@ -271,3 +271,66 @@ TEST_F(RegistrarSippTest, AContactTooLongToEchoIsRefusedOnTheWireAndLeavesTheRow
         EXPECT_THAT(refused[0], ::testing::Not(::testing::HasSubstr("Contact:")));
     }
 }
+
+// A station's Contact port, written or not. One outside 1-65535 names no
+// place a page can reach (0 among them, which the row would take for "none"
+// and page at 5060), so the REGISTER is refused with 400 before its
+// credentials are asked for, and the row stays where the station last put it.
+// A Contact without a port is paged at 5060; 1, 5060 and 65535 are taken.
+TEST_F(RegistrarSippTest, AContactPortOutsideOneTo65535IsRefusedAndLeavesTheRow)
+{
+    struct Case {
+        const char* port; // as written after the Contact's host
+        const char* status;
+        const char* hostPort; // the row's afterwards; "" when it must not have moved
+    };
+    const Case cases[] = {
+        {":0", "SIP/2.0 400 Bad Request", ""},   {":-1", "SIP/2.0 400 Bad Request", ""},
+        {":65536", "SIP/2.0 400 Bad Request", ""}, {":99999", "SIP/2.0 400 Bad Request", ""},
+        {"", "SIP/2.0 200 OK", "5060"},          {":1", "SIP/2.0 200 OK", "1"},
+        {":5060", "SIP/2.0 200 OK", "5060"},     {":65535", "SIP/2.0 200 OK", "65535"},
+    };
+    StormStation station(harness.Port());
+    int cseq = 0;
+    // The answers to a REGISTER of station 1001 once its challenge, if it gets one, is answered.
+    const auto finalAnswers = [&](const std::string& callID) {
+        station.Send(station.RegisterText(callID, ++cseq, ""));
+        EXPECT_TRUE(station.WaitForDatagram(5000));
+        std::vector<std::string> answers = station.Received(100);
+        if (answers.size() == 1 && answers[0].starts_with("SIP/2.0 401 Unauthorized\r\n")) {
+            station.Send(station.RegisterText(callID, ++cseq,
+                                              AuthorizationLine("1001", "secret1001",
+                                                                QuotedParameter(answers[0], "realm"),
+                                                                QuotedParameter(answers[0], "nonce"),
+                                                                station.ServerUri())));
+            EXPECT_TRUE(station.WaitForDatagram(5000));
+            answers = station.Received(100);
+        }
+        harness.WaitUntilIdle();
+        return answers;
+    };
+
+    int callNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("port '") + c.port + "'");
+        station.SetContactAddress("");
+        ASSERT_THAT(finalAnswers("own-" + std::to_string(++callNumber)),
+                    ::testing::ElementsAre(::testing::StartsWith("SIP/2.0 200 OK\r\n")));
+        const auto before = database.ContactColumns("1001");
+        ASSERT_EQ(before.at("HostPort"), std::to_string(station.Port()));
+
+        station.SetContactAddress(std::string("127.0.0.1") + c.port);
+        const std::string callID = "port-" + std::to_string(callNumber);
+        const auto answers = finalAnswers(callID);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_THAT(answers[0], ::testing::StartsWith(std::string(c.status) + "\r\n"));
+        EXPECT_THAT(answers[0], ::testing::HasSubstr("Call-ID: " + callID + "\r\n"));
+        const auto after = database.ContactColumns("1001");
+        if (std::string(c.hostPort).empty()) {
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_EQ(after.at("HostInfo"), "127.0.0.1");
+            EXPECT_EQ(after.at("HostPort"), c.hostPort);
+        }
+    }
+}

@@ -43,14 +43,18 @@ public:
                            std::to_string(m_port) + ";branch=z9hG4bK-" + callID + "-" + std::to_string(cseq) +
                            "\r\nFrom: <sip:1001@127.0.0.1>;tag=from-" + callID +
                            "\r\nTo: <sip:1001@127.0.0.1>\r\nCall-ID: " + callID + "\r\nCSeq: " +
-                           std::to_string(cseq) + " REGISTER\r\n" + "Contact: <sip:1001@127.0.0.1:" +
-                           std::to_string(m_port) + ">" + contactParameters + "\r\nExpires: 600\r\n";
+                           std::to_string(cseq) + " REGISTER\r\n" + "Contact: <sip:1001@" + ContactAddress() +
+                           ">" + contactParameters + "\r\nExpires: 600\r\n";
         if (!authorization.empty())
             text += authorization + "\r\n";
         return text + "Content-Length: 0\r\n\r\n";
     }
 
     int Port() const { return m_port; }
+
+    // The Contact's host and port from now on ("127.0.0.1:0", "127.0.0.1");
+    // "" names this socket, as a station does.
+    void SetContactAddress(const std::string& address) { m_contactAddress = address; }
 
     void Send(const std::string& text)
     {
@@ -96,9 +100,15 @@ public:
     }
 
 private:
+    std::string ContactAddress() const
+    {
+        return m_contactAddress.empty() ? "127.0.0.1:" + std::to_string(m_port) : m_contactAddress;
+    }
+
     int m_serverPort;
     int m_socket = -1;
     uint16_t m_port = 0;
+    std::string m_contactAddress;
 };
 
 } // namespace zelmora::test

@@ -183,6 +183,14 @@ TEST(StationAudio, AForeignFloodOnARealSocketTouchesOnlyTheCounter)
     }
     EXPECT_EQ(live.h.session->GetDialog(0).GetReceivedPackets(), 1);
     EXPECT_EQ(live.h.session->GetDialog(0).GetRemoteRtpPort(), station.Port());
+    // The RTP thread names the stranger in the event log, once.
+    const std::vector<std::string> messages = live.h.reports.Messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [&](const std::string& message) {
+                                return message.starts_with("Called[0] RTP dropped from 127.0.0.2:" +
+                                                           std::to_string(stranger.Port()) + ": ");
+                            }),
+              1);
 }
 
 TEST(CallerAudio, LiveFlowsRelayTheCallersDatagramToConnectedLegs)
@@ -288,6 +296,83 @@ TEST(LegRtpSource, RtpFromTheSignalledAddressIsTakenAndLatched)
         EXPECT_EQ(session.GetForeignRtpCount(leg), 1);
         EXPECT_EQ(dialog.GetRemoteRtpAddress(), "203.0.113.5");
         EXPECT_EQ(dialog.GetRemoteRtpPort(), 61000);
+    }
+}
+
+// RTP that a leg drops for its source is said in the event log: once, when
+// the leg starts dropping, with the address and port and the leg, and by its
+// count when the leg ends. A leg that dropped nothing says nothing as it ends,
+// and the leg's next call starts counting afresh.
+TEST(LegRtpSource, ALegSaysWhereTheRtpItDropsComesFromAndHowMuchItDropped)
+{
+    struct Case {
+        int leg;
+        const char* started; // the message of the first drop
+        const char* counted; // the message as the leg ends
+        const char* legPart; // how the line of the count names the leg
+    };
+    const Case cases[] = {
+        {1, "Called[1] RTP dropped from 203.0.113.6:61000: not an address of the leg.",
+         "RTP dropped from other addresses: 3 packets.", " Called[1:1001]:CONNECTED "},
+        {CALLER_INDEX, "Caller RTP dropped from 203.0.113.6:61000: not an address of the leg.",
+         "Caller RTP dropped from other addresses: 3 packets.", " Caller:CONNECTED "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leg);
+        SessionHarness h;
+        CallSession& session = *h.session;
+        const auto startLeg = [&] {
+            if (c.leg != CALLER_INDEX) {
+                UaInfo station;
+                station.UserInfo = "1001";
+                Probe::SetUaInfo(session, c.leg, station);
+            }
+            session.GetDialog(c.leg).SetRemoteAddress("203.0.113.5");
+            Probe::SetLegState(session, c.leg, CONNECTED);
+        };
+        const auto endLeg = [&] {
+            if (c.leg == CALLER_INDEX)
+                session.ClearRuntimeDataForCaller();
+            else
+                session.ClearRuntimeDataForCalled(c.leg);
+        };
+        const auto receive = [&](const std::string& address, int port) {
+            const std::string packet = RtpBytes(8, 1, 160, std::string(160, 'x'));
+            if (c.leg == CALLER_INDEX)
+                Probe::UdpReadDataFromCaller(session, address, port, packet);
+            else
+                Probe::UdpReadDataFromCalled(session, c.leg, address, port, packet);
+        };
+        const auto said = [&](const std::string& part) {
+            const std::vector<std::string> events = h.reports.Events();
+            return std::count_if(events.begin(), events.end(),
+                                 [&](const std::string& event) { return event.find(part) != std::string::npos; });
+        };
+
+        startLeg();
+        receive("203.0.113.5", 61000);
+        endLeg();
+        EXPECT_EQ(said("RTP dropped"), 0) << "nothing was dropped";
+
+        startLeg();
+        receive("203.0.113.6", 61000);
+        receive("203.0.113.6", 61000);
+        receive("203.0.113.7", 61002);
+        receive("203.0.113.5", 61000);
+        EXPECT_EQ(said("RTP dropped from"), 1);
+        EXPECT_EQ(said(" RIP:203.0.113.6"), 1);
+        EXPECT_EQ(said(" Msg:" + std::string(c.started)), 1);
+        endLeg();
+        EXPECT_EQ(session.GetForeignRtpCount(c.leg), 0);
+        EXPECT_EQ(said(" Msg:" + std::string(c.counted)), 1);
+        const std::vector<std::string> events = h.reports.Events();
+        EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const std::string& event) {
+            return event.find(c.legPart) != std::string::npos && event.ends_with(c.counted);
+        })) << c.legPart;
+
+        startLeg();
+        receive("203.0.113.8", 61004);
+        EXPECT_EQ(said("RTP dropped from 203.0.113.8:61004"), 1) << "the next call starts afresh";
     }
 }
 

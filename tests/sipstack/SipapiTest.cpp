@@ -94,6 +94,13 @@ TEST(Sipapi, SipUrlPortAndPartialFill)
     EXPECT_EQ(url.Host, "gw1");
     EXPECT_EQ(url.User, "old");
     EXPECT_EQ(url.Port, 7);
+    EXPECT_FALSE(url.PortWritten);
+
+    // A port of 0 is written all the same, unlike none.
+    Sip_URL zero;
+    DecodeSipURL("sip:gw1:0", zero);
+    EXPECT_EQ(zero.Port, 0);
+    EXPECT_TRUE(zero.PortWritten);
 
     for (const char* bad : {"sip:gw1:", "sip:gw1:abc", "sip:u@gw1:99999999999"}) {
         Sip_URL partial;
