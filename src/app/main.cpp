@@ -56,6 +56,7 @@ int Run(int argc, char** argv)
     zelmora::StartupEnvironment environment;
     environment.Version = ZELMORA_VERSION;
     environment.SystemLanguageChinese = zelmora::TMainForm::SystemLanguageChinese(QLocale::system());
+    environment.StopRequested = zelmora::TerminationSignals::Requested;
     for (int i = 1; i < argc; ++i)
         environment.Arguments.emplace_back(argv[i]);
 

@@ -122,7 +122,7 @@ bool RunWaitingForTheFile(const std::function<bool()>& step, const HeldFileWait&
                 if (wait.OnWaiting)
                     wait.OnWaiting();
             }
-            if (now >= *giveUpAt)
+            if (now >= *giveUpAt || (wait.StopRequested && wait.StopRequested()))
                 throw;
         }
         std::this_thread::sleep_for(kHeldFileRetry);

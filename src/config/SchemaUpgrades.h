@@ -38,16 +38,18 @@ bool UpgradePlanTodayDate(ConfigDatabase& database, std::chrono::system_clock::t
 bool HasTable(ConfigDatabase& database, const std::string& table);
 
 // How long RunSchemaUpgrades waits in all for a file that another program
-// holds, and whom it tells once, as the wait begins.
+// holds, whom it tells once, as the wait begins, and what ends the wait early
+// (the program being stopped meanwhile).
 struct HeldFileWait {
     std::chrono::milliseconds Limit = std::chrono::minutes(5);
     std::function<void()> OnWaiting;
+    std::function<bool()> StopRequested; // empty: nothing ends the wait early
 };
 
 // All seven in order; false at the first step that fails, the later ones not
 // run. A step that meets another program's lock is tried again until the
-// file is free; a file still held once the wait's limit has passed throws
-// the DatabaseError of the lock (IsBusy).
+// file is free; a file still held once the wait's limit has passed, or once
+// a stop is requested, throws the DatabaseError of the lock (IsBusy).
 bool RunSchemaUpgrades(ConfigDatabase& database, std::chrono::system_clock::time_point now,
                        const HeldFileWait& wait = {});
 

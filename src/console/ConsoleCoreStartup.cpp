@@ -54,6 +54,7 @@ StageOneTexts TextsOf(StageOneResult result)
         return {"Config.a is locked by another program. Close that program and start again.",
                 "系統檔案被其他程式鎖定，請關閉該程式後再啟動"};
     case StageOneResult::TooFewOpenFiles: // its text names figures: GetOpenFileShortage
+    case StageOneResult::Stopped:
     case StageOneResult::Passed:
         break;
     }
@@ -162,10 +163,12 @@ StageOneResult ConsoleCore::UpgradeConfigFile()
         std::fprintf(stderr, "zelmora: %s\n", chinese ? kConfigFileHeld.chinese : kConfigFileHeld.english);
     };
     try {
-        if (!RunSchemaUpgrades(m_database, Now(), {m_environment.ConfigFileWait, sayHeld}))
+        if (!RunSchemaUpgrades(m_database, Now(),
+                               {m_environment.ConfigFileWait, sayHeld, m_environment.StopRequested}))
             return StageOneResult::UpgradeFailed;
     } catch (const DatabaseError&) {
-        return StageOneResult::ConfigFileLocked;
+        const bool stopped = m_environment.StopRequested && m_environment.StopRequested();
+        return stopped ? StageOneResult::Stopped : StageOneResult::ConfigFileLocked;
     }
     if (waited)
         m_startupNotices.emplace_back(chinese ? kConfigFileWasHeld.chinese : kConfigFileWasHeld.english);

@@ -30,6 +30,8 @@ struct StartupEnvironment {
     int CalledRtpPortBase = 0;
     // How long the schema upgrades wait in all for "Config.a" while another program holds it.
     std::chrono::milliseconds ConfigFileWait = std::chrono::minutes(5);
+    // Whether a termination signal has come: a wait of stage one ends at once. Empty: never.
+    std::function<bool()> StopRequested;
 };
 
 // How stage one ended.
@@ -39,6 +41,7 @@ enum class StageOneResult {
     NoConfigFile,  // "Config.a" is missing
     UpgradeFailed, // a schema upgrade failed
     ConfigFileLocked, // another program held "Config.a" past the wait while an upgrade needed it
+    Stopped,       // a termination signal came while stage one waited: the program ends, nothing failed
     TooFewOpenFiles, // the limit of open files is below what the engine holds (ConsoleCore::GetOpenFileShortage)
 };
 

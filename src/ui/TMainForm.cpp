@@ -483,6 +483,8 @@ void TMainForm::LanguageBoxClick(int choice, bool checked)
 bool TMainForm::FormCreate(const StartupEnvironment& environment)
 {
     const StageOneResult result = m_core->FormCreate(environment);
+    if (result == StageOneResult::Stopped)
+        return false;
     SetLanguageTexts();
     for (const std::string& notice : m_core->GetStartupNotices())
         ShowInformationBox(QString::fromStdString(notice));

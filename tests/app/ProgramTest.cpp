@@ -800,6 +800,22 @@ TEST_F(ProgramTest, AStartWhileAnotherProgramHoldsAWriteTransactionGoesOn)
     }
 }
 
+// SIGTERM while the start waits for a file that another program holds ends
+// the program at once, without an error, and leaves the file as it was.
+TEST_F(ProgramTest, SigtermWhileTheStartWaitsForTheFileEndsTheProgram)
+{
+    test::OutsideWriteLock sqlite(folder.File("Config.a"), folder.File("sqlite3.out"));
+    ASSERT_TRUE(sqlite.Held());
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "stopped-waiting.log"));
+    ASSERT_TRUE(WaitForOutput(program, "the start waits until it is free")) << program.Output();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kSignalLimit), 0) << program.Output();
+    EXPECT_EQ(TryBindUdp(port), 0) << "the SIP port was bound";
+    sqlite.Release();
+    ASSERT_EQ(sqlite.Wait(std::chrono::seconds(30)), 0) << ReadFile(folder.File("sqlite3.out"));
+}
+
 // A page that ends while another program holds "Config.a" for 8 s (the
 // sqlite3 program with a write transaction open) hangs its station up on
 // time and has its broadcast-log row once the lock is let go.

@@ -693,3 +693,19 @@ TEST_F(ConfigDatabaseTest, AFileStillHeldPastTheWaitFailsTheUpgradesWithTheLock)
     outside.Release();
     EXPECT_EQ(Dump(database), before);
 }
+
+// The program being stopped (SIGTERM) ends the wait for the file long before its limit.
+TEST_F(ConfigDatabaseTest, AStopRequestedDuringTheWaitEndsIt)
+{
+    MakeDatabase(path, ReadFixture("oldest-layout.sql"));
+    ConfigDatabase database(path);
+    const std::string before = Dump(database);
+    int waits = 0;
+    const HeldFileWait wait{std::chrono::minutes(2), [&] { ++waits; }, [&] { return waits > 0; }};
+    test::OutsideWriteTransaction outside(path);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(RunSchemaUpgrades(database, FirstOfMarch2024(), wait), DatabaseError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, wait.Limit / 2);
+    outside.Release();
+    EXPECT_EQ(Dump(database), before);
+}
