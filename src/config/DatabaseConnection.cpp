@@ -33,6 +33,7 @@ sqlite3* DatabaseConnection::OpenFile(const std::string& filePath)
 
 DatabaseConnection::~DatabaseConnection()
 {
+    m_statements.Clear();
     sqlite3_close(m_db);
 }
 
@@ -91,7 +92,7 @@ DatabaseRows DatabaseConnection::Run(const std::string& sql, const std::vector<S
 {
     for (;;) {
         try {
-            return SqlStatement(m_db, sql, failurePrefix).Run(values, failurePrefix);
+            return m_statements.Get(m_db, sql, failurePrefix).Run(values, failurePrefix);
         } catch (const DatabaseError& error) {
             if (!error.IsBusy() || !MayWaitForBusyFile())
                 throw;

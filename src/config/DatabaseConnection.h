@@ -2,6 +2,7 @@
 
 #include "config/DatabaseMutex.h"
 #include "config/DatabaseRow.h"
+#include "config/PreparedStatements.h"
 #include "config/SqlValue.h"
 
 #include <chrono>
@@ -70,6 +71,7 @@ private:
 
     std::unique_lock<DatabaseMutex> m_lock;
     sqlite3* m_db = nullptr;
+    PreparedStatements m_statements;
     // Set by the first wait: the end of this connection's waiting.
     std::optional<std::chrono::steady_clock::time_point> m_giveUpWaitingAt;
 };

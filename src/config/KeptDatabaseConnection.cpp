@@ -57,16 +57,7 @@ DatabaseRows KeptDatabaseConnection::Run(const std::string& sql, const std::vect
     const std::lock_guard guard(m_lock);
     OpenLocked();
     SwitchToLogLocked();
-    auto& statement = m_statements[sql];
-    if (!statement) {
-        try {
-            statement = std::make_unique<SqlStatement>(m_db, sql, failurePrefix);
-        } catch (...) {
-            m_statements.erase(sql);
-            throw;
-        }
-    }
-    return statement->Run(values, failurePrefix);
+    return m_statements.Get(m_db, sql, failurePrefix).Run(values, failurePrefix);
 }
 
 void KeptDatabaseConnection::OpenLocked()
@@ -99,7 +90,7 @@ void KeptDatabaseConnection::SwitchToLogLocked()
 
 void KeptDatabaseConnection::CloseLocked()
 {
-    m_statements.clear();
+    m_statements.Clear();
     sqlite3_close(m_db);
     m_db = nullptr;
     m_openedFile = 0;

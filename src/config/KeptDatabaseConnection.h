@@ -2,13 +2,11 @@
 
 #include "config/DatabaseMutex.h"
 #include "config/DatabaseRow.h"
-#include "config/SqlStatement.h"
+#include "config/PreparedStatements.h"
 #include "config/SqlValue.h"
 
 #include <sys/types.h>
 
-#include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -70,7 +68,7 @@ private:
     sqlite3* m_db = nullptr;
     ino_t m_openedFile = 0; // the inode opened, to notice a replaced file
     bool m_switchToLogPending = false; // another program's lock put off the switch to the log
-    std::map<std::string, std::unique_ptr<SqlStatement>> m_statements;
+    PreparedStatements m_statements;
 };
 
 } // namespace zelmora
