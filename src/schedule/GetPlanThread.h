@@ -8,10 +8,10 @@
 // alarm broadcast to one group.
 //
 // Whether a row is due and whether it already ran is decided by the row's
-// columns and its RunDateTime. The poller itself remembers only the last
-// second it has walked, so that seconds no tick saw (a tick held up, the
-// clock stepped forward) are walked later, up to kCatchUpSeconds back: a bell
-// is late rather than silently skipped.
+// columns and its RunDateTime. The poller itself remembers the last second
+// it has walked, so that seconds no tick saw (a tick held up, the clock
+// stepped forward) are walked later, up to kCatchUpSeconds back: a bell is
+// late rather than silently skipped.
 //
 // Another program holding a write transaction on the file (the sqlite3
 // program, a database browser) keeps a due row from being marked, and so from
@@ -147,7 +147,8 @@ private:
     // False when the mark was not written; `held` tells whether another program held the file.
     bool UpdatePlanData(KeptDatabaseConnection& connection, const PlanTable& table, const PlanTick& tick, int logID,
                         bool& held);
-    // Names a row that was marked run but did not play in the system log.
+    // Names a row that will not play in the system log, with why: marked run
+    // too late or without a session, or still held up when the poller stops.
     enum class NotPlayed { FileHeldTooLong, NoSession, Stopped };
     void NameRowNotPlayed(const PlanBroadcast& broadcast, NotPlayed why);
     // Names the rows due at one held-up second; false when they could not be read.
