@@ -8,6 +8,7 @@
 
 #include "support/OutsideWriteTransaction.h"
 #include "support/ReportLines.h"
+#include "support/Sanitizers.h"
 #include "support/SystemLogLines.h"
 #include "support/TempFolder.h"
 #include "support/WaitFor.h"
@@ -229,8 +230,16 @@ TEST_F(LogRowWriterTest, ARowPastTheBoundIsRefusedAtOnceAndTheKeptOnesAreWritten
 // A stop that comes the moment another program lets go of the file, with the
 // most rows kept, ends within its usual wait and has written every one of
 // them in their order: a full queue is written in far less than a second.
+// AddressSanitizer's allocator makes each row's write many times slower, and
+// CI runs that tree beside every other suite and the fuzzers, where the 5,000
+// rows took up to 5 s (100 ms alone): there the wait is given a wider margin.
 TEST_F(LogRowWriterTest, AStopAsALongLockEndsWritesEveryKeptRowWithinItsWait)
 {
+#if ZELMORA_TEST_ADDRESS_SANITIZER
+    constexpr auto kMargin = std::chrono::seconds(10);
+#else
+    constexpr auto kMargin = std::chrono::milliseconds(500);
+#endif
     {
         OutsideWriteTransaction outside(folder.File("Config.a"));
         for (size_t row = 0; row < LogRowWriter::kMaxKeptRows; ++row)
@@ -239,7 +248,7 @@ TEST_F(LogRowWriterTest, AStopAsALongLockEndsWritesEveryKeptRowWithinItsWait)
     const auto start = std::chrono::steady_clock::now();
     Rows().Stop();
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LE(took, LogRowWriter::kStopWait + std::chrono::milliseconds(500))
+    EXPECT_LE(took, LogRowWriter::kStopWait + kMargin)
         << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     const std::vector<std::string> written = Written();
     ASSERT_EQ(written.size(), LogRowWriter::kMaxKeptRows);

@@ -7,6 +7,8 @@
 // Only this process is touched; the limit and the numbers come back when
 // it goes. Nothing else in the process may need a new descriptor meanwhile.
 
+#include "support/Sanitizers.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,13 +17,6 @@
 #include <stdexcept>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELMORA_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELMORA_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace zelmora::test {
 
