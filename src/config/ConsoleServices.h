@@ -3,6 +3,7 @@
 #include "config/SettingsRecords.h"
 
 #include <cstddef>
+#include <set>
 #include <string>
 
 namespace zelmora {
@@ -43,6 +44,9 @@ public:
     // takes a bell that it catches up, which waits rather than being lost.
     virtual bool IsSessionIdle(int seat) = 0;
     virtual bool AnySessionIdle() = 0;
+    // The stations (CustomerNO) that a call session is calling or talking to
+    // now, whatever started the call: a caught-up bell waits for them.
+    virtual std::set<std::string> StationsInCalls() = 0;
     // The cut-off button, also run by the schedule poller before an
     // earthquake alarm: queues CALL_DISCONNECT_EVENT on every call session on
     // the calling thread; the microphone pages are reset later on the window thread.

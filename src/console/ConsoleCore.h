@@ -89,6 +89,7 @@ public:
     int FindIdleHandleForPlanBroadcast(const std::string& targetID) override;
     bool IsSessionIdle(int seat) override;
     bool AnySessionIdle() override;
+    std::set<std::string> StationsInCalls() override;
     void CutOffAllBroadcasts() override;
     void PostWindowMessage(int message, int seat) override;
     void ShowInformation(const std::string& text) override;

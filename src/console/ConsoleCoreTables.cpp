@@ -221,4 +221,19 @@ bool ConsoleCore::AnySessionIdle()
     return false;
 }
 
+std::set<std::string> ConsoleCore::StationsInCalls()
+{
+    std::lock_guard guard(m_sessionLock);
+    std::set<std::string> stations;
+    const int count = SessionsInUse();
+    for (int index = 0; index < count; ++index) {
+        const CallSession* session = m_callSessions[static_cast<size_t>(index)].get();
+        if (session == nullptr)
+            continue;
+        for (std::string& station : session->StationsInCall())
+            stations.insert(std::move(station));
+    }
+    return stations;
+}
+
 } // namespace zelmora

@@ -4,12 +4,16 @@
 #include "config/ConsoleServices.h"
 #include "config/DatabaseError.h"
 #include "platform/DateTimeText.h"
+#include "platform/EventLog.h"
 #include "runtime/CallSessionEventData.h"
 #include "runtime/MiscellaneousInfo.h"
 #include "runtime/ReportErrorThread.h"
+#include "runtime/Reporter.h"
 #include "runtime/SessionEventCodes.h"
+#include "runtime/TextHelpers.h"
 #include "schedule/PlanBroadcast.h"
 #include "schedule/PlanTable.h"
+#include "schedule/PlanTargetStations.h"
 #include "session/CallSession.h"
 
 #include <algorithm>
@@ -21,6 +25,11 @@ namespace {
 std::string OperationName(const char* verb, const PlanTable& table, const char* suffix)
 {
     return std::string("GetPlanThread::") + verb + table.Name + suffix;
+}
+
+PlanTick TickOf(int64_t second)
+{
+    return PlanTick::At(std::chrono::system_clock::time_point(std::chrono::seconds(second)));
 }
 
 } // namespace
@@ -55,53 +64,53 @@ void GetPlanThread::RunTick()
         // Rows that fell due before the start are not run later.
         m_lastSecond.reset();
         m_heldFrom.reset();
-        m_caughtUpSeat.reset();
+        m_caughtUp.Clear();
         return;
     }
     const auto now = m_wiring.Clock();
     const int64_t second = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count();
-    // Rows held up at the last tick are caught up one at a time, and so is
-    // every row that falls due before they are all under way.
-    const bool catchingUp = m_heldFrom.has_value();
+    // The rows of seconds held up at the last tick are caught up.
+    const bool caughtUp = m_heldFrom.has_value();
     const int64_t first = FirstSecondToWalk(second);
     m_lastSecond = second;
     m_heldFrom.reset();
     m_heldThisTick = false;
 
-    for (int64_t earlier = first; earlier < second; ++earlier) {
+    // Rows that waited come before every row found later.
+    m_caughtUp.ForgetEnded(*m_wiring.Console);
+    if (!StartWaitingRows(second))
+        m_heldFrom = first;
+    for (int64_t earlier = first; earlier < second && !m_heldFrom.has_value(); ++earlier) {
         const bool playable = earlier >= second - kLatePlaySeconds;
-        if (earlier - first >= kHeldSecondsPerTick || !WalkEarlierSecond(earlier, playable, catchingUp)) {
+        if (earlier - first >= kHeldSecondsPerTick || !WalkEarlierSecond(earlier, playable, caughtUp))
             m_heldFrom = earlier;
-            break;
-        }
     }
     // The tick's own second comes after every earlier one; only the run-now
-    // rows, which belong to no second, start while earlier ones wait.
-    const PlanTick tick = PlanTick::At(now);
+    // rows, which belong to no second, start while earlier ones are held.
     for (const PlanTable& table : PlanTables()) {
         if (table.IsTimeBound() && m_heldFrom.has_value())
             continue;
-        const bool oneAtATime = catchingUp && table.IsTimeBound();
-        if (!WalkTable(table, tick, true, oneAtATime) && table.IsTimeBound())
+        if (!WalkTable(table, second, true, false) && table.IsTimeBound())
             m_heldFrom = second;
     }
-    if (!m_heldFrom.has_value()) {
-        m_caughtUpSeat.reset();
-        m_waitedForSession = false;
-    }
     m_heldLastTick = m_heldThisTick;
-    GetEarthquakeData(tick);
+    GetEarthquakeData(PlanTick::At(now));
 }
 
 void GetPlanThread::NameHeldRowsNotPlayed()
 {
+    for (const CaughtUpRows::WaitingRow& row : m_caughtUp.TakeWaiting())
+        NameRowNotPlayed(row.Broadcast, NotPlayed::Stopped);
     if (!m_heldFrom.has_value() || !m_lastSecond.has_value())
         return;
     for (int64_t second = *m_heldFrom; second <= *m_lastSecond; ++second) {
         if (!NameHeldSecondNotPlayed(second)) {
-            const auto from = std::chrono::system_clock::time_point(std::chrono::seconds(second));
-            ReportError("GetPlanThread::NameHeldRowsNotPlayed", StopLine,
-                        "Schedules held up since " + PlanTick::At(from).DateTimeText() + " not played");
+            // Not even readable: said where the rows a stop cannot write go.
+            const std::string message = "Schedules held up since " + TickOf(second).DateTimeText() + " not played";
+            ReportError("GetPlanThread::NameHeldRowsNotPlayed", StopLine, message);
+            WriteEventLog(EventLogType::Error, CATEGORY_REPORT,
+                          FunctionLineText(ReportTimeText(m_wiring.Clock()), "GetPlanThread::NameHeldRowsNotPlayed",
+                                           StopLine, message));
             break;
         }
     }
@@ -110,7 +119,7 @@ void GetPlanThread::NameHeldRowsNotPlayed()
 
 bool GetPlanThread::NameHeldSecondNotPlayed(int64_t second)
 {
-    const PlanTick tick = PlanTick::At(std::chrono::system_clock::time_point(std::chrono::seconds(second)));
+    const PlanTick tick = TickOf(second);
     try {
         for (const PlanTable& table : PlanTables()) {
             if (!table.IsTimeBound())
@@ -146,69 +155,155 @@ int64_t GetPlanThread::FirstSecondToWalk(int64_t second) const
     return second;
 }
 
-bool GetPlanThread::WalkEarlierSecond(int64_t second, bool playable, bool catchingUp)
+// Each waiting row is asked in its order, so that one sharing a station with
+// a row ahead of it comes after that row; a row given up names why it waited.
+bool GetPlanThread::StartWaitingRows(int64_t now)
 {
-    const PlanTick tick = PlanTick::At(std::chrono::system_clock::time_point(std::chrono::seconds(second)));
+    std::vector<CaughtUpRows::WaitingRow> rows = m_caughtUp.TakeWaiting();
+    for (size_t index = 0; index < rows.size(); ++index) {
+        CaughtUpRows::WaitingRow& row = rows[index];
+        const bool playable = row.Second >= now - kLatePlaySeconds;
+        if (playable) {
+            const CaughtUpRows::Wait why = m_caughtUp.MustWait(*m_wiring.Console, row.Targets);
+            if (why != CaughtUpRows::Wait::None) {
+                row.Why = why;
+                m_caughtUp.AddWaiting(std::move(row));
+                continue;
+            }
+        }
+        const NotPlayed tooLate =
+            row.Why == CaughtUpRows::Wait::NoSession ? NotPlayed::NoSession : NotPlayed::StationsBusy;
+        if (TakeRow(*row.Table, row.Second, row.Broadcast.PlanLogID, playable, &row.Targets, tooLate) ==
+            RowTake::FileHeld) {
+            for (; index < rows.size(); ++index)
+                m_caughtUp.AddWaiting(std::move(rows[index]));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GetPlanThread::WalkEarlierSecond(int64_t second, bool playable, bool caughtUp)
+{
     for (const PlanTable& table : PlanTables()) {
-        if (table.IsTimeBound() && !WalkTable(table, tick, playable, catchingUp))
+        if (table.IsTimeBound() && !WalkTable(table, second, playable, caughtUp))
             return false;
     }
     return true;
 }
 
-bool GetPlanThread::WalkTable(const PlanTable& table, const PlanTick& tick, bool playable, bool catchingUp)
+bool GetPlanThread::WalkTable(const PlanTable& table, int64_t second, bool playable, bool caughtUp)
 {
-    // Each turn takes the due row with the smallest LogID and marks it, so
-    // the turns take the due rows one after another. A turn that takes no
-    // row ends the walk: a further one would meet the same failure.
+    const PlanTick tick = TickOf(second);
     const std::optional<int> count = GetPlanDataCount(table, tick);
     if (!count.has_value())
         return false;
-    for (int turn = 0; turn < *count; ++turn) {
-        const RowTake take = GetPlanData(table, tick, playable, catchingUp);
-        if (take == RowTake::FileHeld || take == RowTake::Wait)
+    if (*count == 0)
+        return true;
+    const std::optional<DatabaseRows> rows = GetPlanDataRows(table, tick);
+    if (!rows.has_value())
+        return false;
+    // A row that failed ends the walk: the next would meet the same failure.
+    for (const DatabaseRow& row : *rows) {
+        const RowTake take = WalkRow(table, second, row, playable, caughtUp);
+        if (take == RowTake::FileHeld)
             return false;
-        if (take == RowTake::NoRow)
+        if (take == RowTake::Failed)
             break;
     }
     return true;
 }
 
-std::optional<int> GetPlanThread::GetPlanDataCount(const PlanTable& table, const PlanTick& tick)
+// A read of the file: nullopt when another program held it, `failed` after
+// any other failure; both are reported.
+template <typename Result, typename Read>
+std::optional<Result> GetPlanThread::ReadUnlessHeld(const std::string& operation, int line, Result failed,
+                                                    const Read& read)
 {
-    const std::string operation = OperationName("Get", table, "DataCount");
     try {
-        const PlanStatement count = table.CountStatement(tick);
-        const DatabaseRows rows =
-            m_wiring.Console->GetConfigDatabase().GetKeptConnection().Query(count.Sql, count.Values);
-        return rows.empty() ? 0 : rows.front().Integer(0, 0);
+        return read(m_wiring.Console->GetConfigDatabase().GetKeptConnection());
     } catch (const DatabaseError& error) {
         if (error.IsBusy()) {
-            ReportHeld(operation, CountLine, error.what());
+            ReportHeld(operation, line, error.what());
             return std::nullopt;
         }
-        ReportError(operation, CountLine, error.what());
+        ReportError(operation, line, error.what());
     } catch (const std::exception& error) {
-        ReportError(operation, CountLine, error.what());
+        ReportError(operation, line, error.what());
     }
-    return 0;
+    return failed;
 }
 
-GetPlanThread::RowTake GetPlanThread::GetPlanData(const PlanTable& table, const PlanTick& tick, bool playable,
-                                                  bool catchingUp)
+std::optional<int> GetPlanThread::GetPlanDataCount(const PlanTable& table, const PlanTick& tick)
 {
-    // A row that waits stays unmarked, so nothing but its turn can start it.
-    // A session taken by someone else between this look and the reservation
-    // below still costs the row, as it does a row due on time.
-    if (catchingUp && playable && CaughtUpRowMustWait())
+    return ReadUnlessHeld(OperationName("Get", table, "DataCount"), CountLine, 0,
+                          [&](KeptDatabaseConnection& connection) {
+                              const PlanStatement count = table.CountStatement(tick);
+                              const DatabaseRows rows = connection.Query(count.Sql, count.Values);
+                              return rows.empty() ? 0 : rows.front().Integer(0, 0);
+                          });
+}
+
+std::optional<DatabaseRows> GetPlanThread::GetPlanDataRows(const PlanTable& table, const PlanTick& tick)
+{
+    return ReadUnlessHeld(OperationName("Get", table, "Data"), ReadLine, DatabaseRows{},
+                          [&](KeptDatabaseConnection& connection) {
+                              const PlanStatement due = table.DueRowsStatement(tick);
+                              return connection.Query(due.Sql, due.Values);
+                          });
+}
+
+// Rows are kept apart by their stations only while some caught-up row waits
+// or plays, or the row is one itself: otherwise the poller looks up no
+// stations and a row starts on its second whatever else plays.
+GetPlanThread::RowTake GetPlanThread::WalkRow(const PlanTable& table, int64_t second, const DatabaseRow& row,
+                                              bool playable, bool caughtUp)
+{
+    const int logID = row.Integer(PlanTable::LogIDColumn, -1);
+    const bool mayBeKeptApart = table.IsTimeBound() && playable && (caughtUp || m_caughtUp.Any());
+    if (!mayBeKeptApart)
+        return TakeRow(table, second, logID, playable, nullptr, NotPlayed::FileHeldTooLong);
+    // A second walked again after the file was held anew finds its waiting rows still due.
+    if (m_caughtUp.IsWaiting(table, logID, second))
         return RowTake::Wait;
+    std::optional<PlanBroadcast> broadcast;
+    try {
+        broadcast = PlanBroadcast::FromRow(row, table.Kind, TickOf(second), m_wiring.Console->GetLanguage());
+    } catch (const std::invalid_argument&) {
+        // Taking it reports it.
+        return TakeRow(table, second, logID, playable, nullptr, NotPlayed::FileHeldTooLong);
+    }
+    const std::optional<CaughtUpRows::Stations> stations = TargetStations(table, *broadcast);
+    if (!stations.has_value())
+        return RowTake::FileHeld;
+    if (!caughtUp && !m_caughtUp.Shares(*stations))
+        return TakeRow(table, second, logID, playable, nullptr, NotPlayed::FileHeldTooLong);
+    const CaughtUpRows::Wait why = m_caughtUp.MustWait(*m_wiring.Console, *stations);
+    if (why != CaughtUpRows::Wait::None) {
+        m_caughtUp.AddWaiting({&table, second, std::move(*broadcast), *stations, why});
+        return RowTake::Wait;
+    }
+    return TakeRow(table, second, logID, playable, &*stations, NotPlayed::FileHeldTooLong);
+}
+
+// Stations that cannot be read keep the row apart from nothing.
+std::optional<CaughtUpRows::Stations> GetPlanThread::TargetStations(const PlanTable& table,
+                                                                   const PlanBroadcast& broadcast)
+{
+    return ReadUnlessHeld(OperationName("Get", table, "Data"), ReadLine, CaughtUpRows::Stations{},
+                          [&](KeptDatabaseConnection& connection) { return PlanTargetStations(connection, broadcast); });
+}
+
+GetPlanThread::RowTake GetPlanThread::TakeRow(const PlanTable& table, int64_t second, int logID, bool playable,
+                                              const CaughtUpRows::Stations* stations, NotPlayed why)
+{
     const std::string operation = OperationName("Get", table, "Data");
     std::optional<PlanBroadcast> broadcast;
-    const RowTake take = TakeDueRow(table, tick, operation, broadcast);
+    const RowTake take = TakeDueRow(table, TickOf(second), logID, operation, broadcast);
     if (take != RowTake::Taken || !broadcast.has_value())
         return take;
     if (!playable) {
-        NameRowNotPlayed(*broadcast, m_waitedForSession ? NotPlayed::NoSession : NotPlayed::FileHeldTooLong);
+        NameRowNotPlayed(*broadcast, why);
         return take;
     }
     // The database lock is released by now: a session thread holds its own
@@ -223,8 +318,8 @@ GetPlanThread::RowTake GetPlanThread::GetPlanData(const PlanTable& table, const 
                 MarkNotStarted(table, broadcast->PlanLogID);
             else
                 NameRowNotPlayed(*broadcast, NotPlayed::NoSession);
-        } else if (catchingUp) {
-            m_caughtUpSeat = seat;
+        } else if (stations != nullptr) {
+            m_caughtUp.Started(seat, *stations);
         }
     } catch (const std::exception& error) {
         ReportError(operation, ReadLine, error.what());
@@ -232,19 +327,18 @@ GetPlanThread::RowTake GetPlanThread::GetPlanData(const PlanTable& table, const 
     return take;
 }
 
-GetPlanThread::RowTake GetPlanThread::TakeDueRow(const PlanTable& table, const PlanTick& tick,
+GetPlanThread::RowTake GetPlanThread::TakeDueRow(const PlanTable& table, const PlanTick& tick, int logID,
                                                  const std::string& operation, std::optional<PlanBroadcast>& broadcast)
 {
     try {
         ConfigDatabase& database = m_wiring.Console->GetConfigDatabase();
         const std::lock_guard guard(database.DatabaseLock());
         KeptDatabaseConnection& connection = database.GetKeptConnection();
-        const PlanStatement read = table.ReadStatement(tick);
+        const PlanStatement read = table.ReadStatement(tick, logID);
         const DatabaseRows rows = connection.Query(read.Sql, read.Values);
         if (rows.empty())
-            return RowTake::NoRow;
+            return RowTake::NotDue;
         const DatabaseRow& row = rows.front();
-        const int logID = row.Integer(PlanTable::LogIDColumn, -1);
 
         // The row's values are converted before a session is reserved, so
         // that no session stays reserved without its start event.
@@ -257,7 +351,7 @@ GetPlanThread::RowTake GetPlanThread::TakeDueRow(const PlanTable& table, const P
         bool held = false;
         if (!UpdatePlanData(connection, table, tick, logID, held)) {
             broadcast.reset();
-            return held ? RowTake::FileHeld : RowTake::NoRow;
+            return held ? RowTake::FileHeld : RowTake::Failed;
         }
         if (!broadcast.has_value())
             ReportError(operation, ReadLine, std::string(table.Name) + " LogID=" + std::to_string(logID) + ": " + badRow);
@@ -269,11 +363,11 @@ GetPlanThread::RowTake GetPlanThread::TakeDueRow(const PlanTable& table, const P
             return RowTake::FileHeld;
         }
         ReportError(operation, ReadLine, error.what());
-        return RowTake::NoRow;
+        return RowTake::Failed;
     } catch (const std::exception& error) {
         ReportError(operation, ReadLine, error.what());
         broadcast.reset();
-        return RowTake::NoRow;
+        return RowTake::Failed;
     }
 }
 
@@ -297,15 +391,6 @@ bool GetPlanThread::UpdatePlanData(KeptDatabaseConnection& connection, const Pla
     return false;
 }
 
-bool GetPlanThread::CaughtUpRowMustWait()
-{
-    ConsoleServices& console = *m_wiring.Console;
-    const bool mustWait =
-        (m_caughtUpSeat.has_value() && !console.IsSessionIdle(*m_caughtUpSeat)) || !console.AnySessionIdle();
-    m_waitedForSession = m_waitedForSession || mustWait;
-    return mustWait;
-}
-
 void GetPlanThread::NameRowNotPlayed(const PlanBroadcast& broadcast, NotPlayed why)
 {
     const bool chinese = m_wiring.Console->GetLanguage() == 1;
@@ -317,6 +402,9 @@ void GetPlanThread::NameRowNotPlayed(const PlanBroadcast& broadcast, NotPlayed w
         break;
     case NotPlayed::NoSession:
         text = chinese ? "排程未播放,沒有空閒的通話: " : "Schedule not played, no session was free: ";
+        break;
+    case NotPlayed::StationsBusy:
+        text = chinese ? "排程未播放,其廣播點仍在通話中: " : "Schedule not played, its stations were still in a call: ";
         break;
     case NotPlayed::Stopped:
         text = chinese ? "排程未播放,程式在播放前停止: " : "Schedule not played, the program stopped before it could play: ";

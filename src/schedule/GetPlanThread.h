@@ -21,12 +21,10 @@
 // than kLatePlaySeconds after its second is marked and named in the system log
 // instead of played late, and so is a row that finds no idle session.
 //
-// Rows caught up that way were due apart but come due together: they play one
-// at a time, in the order of their seconds. Each waits until the one before it
-// has ended and a session is idle, and rows falling due meanwhile queue behind
-// them; two bells never reach one station at once, and none is given up for
-// want of a session before it is kLatePlaySeconds late. Rows still held up when
-// the poller stops are named in the system log as not played.
+// Rows caught up that way fell due apart but come free together: each waits,
+// up to kLatePlaySeconds after its second, while one of its stations is still
+// in a call or no session is idle (CaughtUpRows). Rows still held up or
+// waiting when the poller stops are named in the system log as not played.
 //
 // A row is read and marked as run in one hold of the database lock, and only
 // then handed to a session: when the mark cannot be written, the row is
@@ -34,6 +32,8 @@
 // session is reserved or written while the database lock is held, since a
 // session thread takes the database lock inside its own.
 
+#include "config/DatabaseRow.h"
+#include "schedule/CaughtUpRows.h"
 #include "schedule/EarthquakeAlarmFiles.h"
 #include "schedule/PlanTick.h"
 #include "platform/LoopThread.h"
@@ -101,8 +101,8 @@ public:
 
     // One tick's work; the thread runs it every TickMs, tests call it directly.
     void RunTick();
-    // Names each row still held up in the system log as not played. Call it
-    // once the thread has stopped.
+    // Names each row still held up, or caught up and waiting, in the system
+    // log as not played. Call it once the thread has stopped.
     void NameHeldRowsNotPlayed();
 
     // Whether the tick lies on an active day and inside the alarm's daily
@@ -117,39 +117,53 @@ protected:
 private:
     enum class RowTake {
         Taken,    // marked run (and started, when it could be)
-        NoRow,    // none due, or a failure that a further turn would meet again
+        NotDue,   // not due any more (changed since the rows were read)
+        Failed,   // a failure that the next row would meet again
         FileHeld, // another program holds the file: the row stays due
-        Wait,     // a row caught up waits for the one before it or for an idle session
+        Wait,     // a row caught up waits for its stations or for an idle session
     };
+    // Why a row will not play, as the system log names it.
+    enum class NotPlayed { FileHeldTooLong, NoSession, StationsBusy, Stopped };
 
     // The first second this tick walks: the held-up ones, else those no tick saw.
     int64_t FirstSecondToWalk(int64_t second) const;
+    // Starts the caught-up rows that waited and may start now, in their
+    // order, and gives up those now too late; false when another program held the file.
+    bool StartWaitingRows(int64_t now);
     // The time-bound tables at one second before the tick's own; false when
-    // another program held the file or a row caught up has to wait.
-    bool WalkEarlierSecond(int64_t second, bool playable, bool catchingUp);
-    // The due rows of one table at one second, one after another; false when
-    // another program held the file or a row caught up has to wait.
-    // `playable`: false for a second too long ago, whose rows are marked and
-    // named instead of played. `catchingUp`: the rows play one at a time.
-    bool WalkTable(const PlanTable& table, const PlanTick& tick, bool playable, bool catchingUp);
+    // another program held the file.
+    bool WalkEarlierSecond(int64_t second, bool playable, bool caughtUp);
+    // The due rows of one table at one second, one after another in LogID
+    // order; false when another program held the file. `playable`: false for
+    // a second too long ago, whose rows are marked and named instead of
+    // played. `caughtUp`: the second was held up by another program's lock.
+    bool WalkTable(const PlanTable& table, int64_t second, bool playable, bool caughtUp);
+    template <typename Result, typename Read>
+    std::optional<Result> ReadUnlessHeld(const std::string& operation, int line, Result failed, const Read& read);
     // The count; nullopt when another program held the file.
     std::optional<int> GetPlanDataCount(const PlanTable& table, const PlanTick& tick);
-    // Takes the first due row and, once it is marked run, starts its broadcast.
-    RowTake GetPlanData(const PlanTable& table, const PlanTick& tick, bool playable, bool catchingUp);
-    // Whether a row caught up must wait: the one started before it still
-    // plays, or no session is idle.
-    bool CaughtUpRowMustWait();
-    // Reads the first due row and marks it run, in one hold of the database
-    // lock. A row taken whose values do not convert is reported and leaves
-    // `broadcast` empty.
-    RowTake TakeDueRow(const PlanTable& table, const PlanTick& tick, const std::string& operation,
+    // The due rows; nullopt when another program held the file.
+    std::optional<DatabaseRows> GetPlanDataRows(const PlanTable& table, const PlanTick& tick);
+    // One due row of a walk: started, or kept apart from the calls to its stations.
+    RowTake WalkRow(const PlanTable& table, int64_t second, const DatabaseRow& row, bool playable, bool caughtUp);
+    // The stations a row calls, for keeping it apart; nullopt when another program held the file.
+    std::optional<CaughtUpRows::Stations> TargetStations(const PlanTable& table, const PlanBroadcast& broadcast);
+    // Takes the row, if it is still due at its second, and once it is marked
+    // run starts its broadcast; a row no longer `playable` is named as not
+    // played, `why`. A caught-up row started is kept with its `stations`.
+    RowTake TakeRow(const PlanTable& table, int64_t second, int logID, bool playable,
+                    const CaughtUpRows::Stations* stations, NotPlayed why);
+    // Reads the row, if it is due at the tick, and marks it run, in one hold
+    // of the database lock. A row taken whose values do not convert is
+    // reported and leaves `broadcast` empty.
+    RowTake TakeDueRow(const PlanTable& table, const PlanTick& tick, int logID, const std::string& operation,
                        std::optional<PlanBroadcast>& broadcast);
     // False when the mark was not written; `held` tells whether another program held the file.
     bool UpdatePlanData(KeptDatabaseConnection& connection, const PlanTable& table, const PlanTick& tick, int logID,
                         bool& held);
     // Names a row that will not play in the system log, with why: marked run
-    // too late or without a session, or still held up when the poller stops.
-    enum class NotPlayed { FileHeldTooLong, NoSession, Stopped };
+    // too late, without a session or with its stations busy, or still held
+    // up when the poller stops.
     void NameRowNotPlayed(const PlanBroadcast& broadcast, NotPlayed why);
     // Names the rows due at one held-up second; false when they could not be read.
     bool NameHeldSecondNotPlayed(int64_t second);
@@ -177,10 +191,7 @@ private:
     // Only the poller's own thread touches these; seconds since the epoch.
     std::optional<int64_t> m_lastSecond; // the last second a tick came to
     std::optional<int64_t> m_heldFrom;   // the first second still to walk once the file is free
-    // While rows are caught up: the seat of the last one started, and whether
-    // a row had to wait for a session (which then names a row too late).
-    std::optional<int> m_caughtUpSeat;
-    bool m_waitedForSession = false;
+    CaughtUpRows m_caughtUp;
     // Whether a tick met another program's lock: only the first of a spell of such ticks reports it.
     bool m_heldLastTick = false;
     bool m_heldThisTick = false;

@@ -57,11 +57,12 @@ PlanStatement PlanTable::CountStatement(const PlanTick& tick) const
     return {std::string("select count(*) from ") + Name + " WHERE " + condition.Sql, condition.Values};
 }
 
-PlanStatement PlanTable::ReadStatement(const PlanTick& tick) const
+PlanStatement PlanTable::ReadStatement(const PlanTick& tick, int logID) const
 {
-    PlanStatement read = DueRowsStatement(tick);
-    read.Sql += " LIMIT 1";
-    return read;
+    PlanStatement condition = DueCondition(tick);
+    condition.Values.emplace_back(logID);
+    return {std::string("select ") + kReadColumns + " from " + Name + " WHERE (" + condition.Sql + ") AND LogID=?",
+            condition.Values};
 }
 
 PlanStatement PlanTable::DueRowsStatement(const PlanTick& tick) const

@@ -52,8 +52,8 @@ struct PlanTable {
 
     // The number of rows due at the tick.
     PlanStatement CountStatement(const PlanTick& tick) const;
-    // The due row with the smallest LogID, with the columns that PlanColumn numbers.
-    PlanStatement ReadStatement(const PlanTick& tick) const;
+    // The row with the LogID if it is due at the tick, with the columns that PlanColumn numbers.
+    PlanStatement ReadStatement(const PlanTick& tick, int logID) const;
     // Every due row, in LogID order, with the same columns.
     PlanStatement DueRowsStatement(const PlanTick& tick) const;
     // Marks the row as run at the tick, which ends its due state for that second.

@@ -260,6 +260,8 @@ public:
     bool HasCalledInviting() const;
     bool HasCalledActive() const;
     bool HasCalledConnected() const;
+    // The stations (CustomerNO) of the station legs that are not idle; any thread.
+    std::vector<std::string> StationsInCall() const;
 
     // Resets.
     void ClearCustomerInfo();

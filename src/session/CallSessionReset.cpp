@@ -140,4 +140,19 @@ bool CallSession::HasCalledConnected() const
     return false;
 }
 
+// A leg being set up leaves IDLE a moment before its station's number is
+// stored (a cleared dialog holds none): until then it is passed over.
+std::vector<std::string> CallSession::StationsInCall() const
+{
+    std::vector<std::string> stations;
+    for (int leg = 0; leg < CalledLegCount(); ++leg) {
+        if (UaState[static_cast<size_t>(leg)] == IDLE)
+            continue;
+        std::string station = UaDialog[static_cast<size_t>(leg)]->GetCustomerNO();
+        if (!station.empty())
+            stations.push_back(std::move(station));
+    }
+    return stations;
+}
+
 } // namespace zelmora

@@ -16,6 +16,7 @@
 #include "registration/SippRun.h"
 #include "support/FakeAudioBackend.h"
 #include "support/OutsideWriteLock.h"
+#include "support/Sanitizers.h"
 #include "support/SoxWave.h"
 #include "support/TempFolder.h"
 #include "support/WaitFor.h"
@@ -48,6 +49,13 @@ constexpr auto kStopLimit = std::chrono::seconds(30);
 constexpr auto kThousandLegsStartLimit = std::chrono::seconds(240);
 #else
 constexpr auto kThousandLegsStartLimit = kStartLimit;
+#endif
+// A bell caught up after a lock that nothing keeps apart starts at the next
+// tick once the file is free; a sanitizer's tree on a loaded machine is slower.
+#if defined(__SANITIZE_THREAD__) || defined(ZELMORA_TEST_ADDRESS_SANITIZER)
+constexpr auto kCaughtUpStartLimit = std::chrono::seconds(3);
+#else
+constexpr auto kCaughtUpStartLimit = std::chrono::seconds(1);
 #endif
 constexpr auto kSignalLimit = std::chrono::seconds(10); // a termination signal ends the program at any point within it
 
@@ -236,15 +244,15 @@ protected:
                              kStartLimit);
     }
 
-    // A today schedule "Bell" playing `music` to group 07 at the second `due`.
+    // A today schedule "Bell" playing `music` to the group at the second `due`.
     static void InsertTodayBell(ConfigDatabase& database, std::chrono::system_clock::time_point due,
-                                const std::string& music)
+                                const std::string& music, const std::string& groupID = "07")
     {
         database.Execute("INSERT INTO PlanToday (PlanName,PlanDate,PlanDateTime,TargetType,TargetID,UseState,"
                          "PromptMusic,PlanMusic,EndMusic,NoteText,Volume,DefaultVolume,DelayPlayTime,RepeatTime,"
                          "PlaySource,MicrophoneSource,PlayMicrophoneTime,PlanMusic2,PlanMusic3) "
-                         "VALUES('Bell',?,?,0,'07','true','',?,'','',35,'true',0,0,0,'',30,'','')",
-                         {FormatDateTime("yyyy/mm/dd", due), FormatDateTime("hh:nn:ss", due), music});
+                         "VALUES('Bell',?,?,0,?,'true','',?,'','',35,'true',0,0,0,'',30,'','')",
+                         {FormatDateTime("yyyy/mm/dd", due), FormatDateTime("hh:nn:ss", due), groupID, music});
     }
 
     TempFolder folder;
@@ -702,6 +710,94 @@ TEST_F(ProgramTest, TwoBellsHeldUpByOneLockArePlayedOneAfterTheOther)
     ASSERT_EQ(stamps.size(), 2u);
     EXPECT_EQ(stamps[0].Text(0), dueTexts[0]);
     EXPECT_EQ(stamps[1].Text(0), dueTexts[1]);
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+}
+
+// One lock holds up a long broadcast for group 01, two bells for group 02 and
+// one for group 03. Once it ends, the bells for 02 and 03 start at once; the
+// long one waits for a bell of 01 that started before the lock and still
+// plays; the second bell for 02 waits for the first, and one for 02 falling
+// due on time meanwhile comes after it. No station hears two at once, and
+// each row is stamped with its own second.
+TEST_F(ProgramTest, BellsCaughtUpAfterALockWaitOnlyForCallsToTheirOwnStations)
+{
+    using std::chrono::seconds;
+    ConfigDatabase database(folder.File("Config.a"));
+    struct Station {
+        const char* number;
+        const char* group;
+        int broadcasts;
+        std::string messages;
+        std::unique_ptr<test::SippProcess> sipp;
+    };
+    Station stations[] = {{"711", "01", 2, {}, {}}, {"721", "02", 3, {}, {}}, {"731", "03", 1, {}, {}}};
+    for (Station& station : stations) {
+        station.messages = folder.File(std::string(station.number) + "-messages.log");
+        // A broadcast costs a station two calls: the volume MESSAGE and the INVITE.
+        station.sipp = test::StartSippStation(database, port, station.number, station.group,
+                                              test::FreeLoopbackPort(), folder.File(std::string(station.number) + ".log"),
+                                              2 * station.broadcasts, station.messages);
+    }
+    const auto tone = [&](const char* name, int length) {
+        const std::string file = folder.File(name);
+        test::MakeSoxWave(file, {"synth", std::to_string(length), "sine", "660"}, folder.File("sox.log"));
+        return file;
+    };
+    const std::string bell = tone("bell.wav", 3);
+    const std::string before = tone("before.wav", 8);
+    const std::string music = tone("music.wav", 6);
+
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "caught-up.log"));
+    ASSERT_TRUE(WaitForSipPort()) << program.Output();
+    ASSERT_TRUE(WaitForThePoller(database, bell)) << program.Output();
+
+    const auto due = std::chrono::ceil<seconds>(std::chrono::system_clock::now()) + seconds(5);
+    struct Row {
+        seconds after;
+        const std::string& sound;
+        const char* group;
+    };
+    const Row rows[] = {{seconds(-3), before, "01"}, {seconds(0), music, "01"}, {seconds(1), bell, "02"},
+                        {seconds(2), bell, "02"},    {seconds(3), bell, "03"},  {seconds(9), bell, "02"}};
+    for (const Row& row : rows)
+        InsertTodayBell(database, due + row.after, row.sound, row.group);
+
+    std::this_thread::sleep_until(due - seconds(1));
+    test::OutsideWriteLock sqlite(folder.File("Config.a"), folder.File("sqlite3.out"));
+    ASSERT_TRUE(sqlite.Held());
+    std::this_thread::sleep_until(due + seconds(4));
+    sqlite.Release();
+    const auto lockEnd = std::chrono::system_clock::now();
+    ASSERT_EQ(sqlite.Wait(seconds(30)), 0) << ReadFile(folder.File("sqlite3.out"));
+
+    for (Station& station : stations) {
+        SCOPED_TRACE(station.number);
+        EXPECT_EQ(station.sipp->Wait(kStartLimit), 0) << program.Output();
+    }
+    const auto times = [&](const Station& station, const char* method) {
+        return test::SippRequestTimes(station.messages, method);
+    };
+    for (const Station& station : stations) {
+        SCOPED_TRACE(station.number);
+        const auto invites = times(station, "INVITE");
+        const auto byes = times(station, "BYE");
+        ASSERT_EQ(invites.size(), static_cast<size_t>(station.broadcasts));
+        ASSERT_EQ(byes.size(), invites.size());
+        for (size_t next = 1; next < invites.size(); ++next)
+            EXPECT_GT(invites[next], byes[next - 1]) << "a bell reached the station while the one before still played";
+    }
+    EXPECT_GT(times(stations[0], "BYE")[0], lockEnd) << "the bell before the lock ended before the catch-up";
+    for (const Station* started : {&stations[1], &stations[2]}) {
+        SCOPED_TRACE(started->number);
+        EXPECT_LT(times(*started, "INVITE")[0] - lockEnd, kCaughtUpStartLimit);
+    }
+    const DatabaseRows stamps = database.Query("SELECT RunDateTime FROM PlanToday ORDER BY LogID");
+    ASSERT_EQ(stamps.size(), std::size(rows));
+    for (size_t row = 0; row < stamps.size(); ++row)
+        EXPECT_EQ(stamps[row].Text(0), FormatDateTime("yyyy/mm/dd hh:nn:ss", due + rows[row].after)) << row;
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();

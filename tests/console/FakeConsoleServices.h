@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +79,7 @@ public:
         std::lock_guard guard(m_lock);
         return m_idlePlanSeat >= 0 || !m_idlePlanSeats.empty();
     }
+    std::set<std::string> StationsInCalls() override { return Get(m_stationsInCalls); }
     void CutOffAllBroadcasts() override
     {
         std::lock_guard guard(m_lock);
@@ -181,6 +183,8 @@ public:
     // Seats that FindIdleHandleForPlanBroadcast answers one per call, in
     // order, before it falls back to the one of SetIdlePlanSeat.
     void SetIdlePlanSeats(const std::deque<int>& seats) { Set(m_idlePlanSeats, seats); }
+    // The stations that StationsInCalls answers; none unless set.
+    void SetStationsInCalls(const std::set<std::string>& stations) { Set(m_stationsInCalls, stations); }
     void SetLanguage(int language) { Set(m_language, language); }
     void SetPbxInfo(const PBX_INFO& pbxInfo) { Set(m_pbxInfo, pbxInfo); }
     void SetEarthquake(const EARTHQUAKE_WARNING& earthquake) { Set(m_earthquake, earthquake); }
@@ -220,6 +224,7 @@ private:
     std::vector<std::string> m_systemLog;
     int m_idlePlanSeat = -1;
     std::deque<int> m_idlePlanSeats;
+    std::set<std::string> m_stationsInCalls;
     int m_cutOffs = 0;
     std::vector<std::pair<std::string, bool>> m_passwordChecks;
     std::vector<int> m_passwordCheckPorts;

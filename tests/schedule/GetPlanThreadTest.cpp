@@ -4,6 +4,7 @@
 #include "runtime/SessionEventCodes.h"
 #include "session/BroadcastKind.h"
 #include "support/OutsideWriteTransaction.h"
+#include "support/SystemLogLines.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -338,20 +339,20 @@ TEST(GetPlanThreadTest, ARowDueWhileAnotherProgramHoldsTheFileRunsOnceItIsFree)
     }
 }
 
-// Rows held up by another program's lock start in the order of their
-// seconds once the file is free, one at a time, each once the session of the
-// one before it is idle again, and before the tick's own second; a row found
-// more than ten minutes late is marked with its second and named in the
+// Rows for one group held up by another program's lock start in the order of
+// their seconds once the file is free, one at a time, each once the session of
+// the one before it is idle again, and before the tick's own second; a row
+// found more than ten minutes late is marked with its second and named in the
 // system log instead of played; the lock is reported once, not at every tick.
 TEST(GetPlanThreadTest, RowsHeldUpByAnotherProgramsLockStartInOrderOrAreNamedWhenTooLate)
 {
     using std::chrono::minutes;
     PollerHarness harness;
     harness.console.SetIdlePlanSeats({0, 1, 2, 3});
-    const int tooLate = harness.InsertToday("too late", "2026/12/14", "08:00:00");
-    const int second = harness.InsertDay("second", "2026/12/01", "2026/12/31", "08:06:00", "1000000");
-    const int first = harness.InsertMonthy("first", "14", "08:05:00", "2026/12/01", "2026/12/31");
-    const int now = harness.InsertOne("now", "2026/12/14 08:10:01");
+    const int tooLate = harness.InsertToday("01", "2026/12/14", "08:00:00");
+    const int second = harness.InsertDay("01", "2026/12/01", "2026/12/31", "08:06:00", "1000000");
+    const int first = harness.InsertMonthy("01", "14", "08:05:00", "2026/12/01", "2026/12/31");
+    const int now = harness.InsertOne("01", "2026/12/14 08:10:01");
     harness.InsertNow("run now");
     {
         OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
@@ -362,15 +363,15 @@ TEST(GetPlanThreadTest, RowsHeldUpByAnotherProgramsLockStartInOrderOrAreNamedWhe
     EXPECT_EQ(harness.errors.Count("database is locked"), 1);
 
     // Six hundred seconds a tick: the second tick comes to 08:10:01. The
-    // run-now row starts at once; "second" waits while "first" plays on seat 0.
+    // run-now row starts at once; the second row waits while the first plays on seat 0.
     auto at = kMonday8 + minutes(10) + seconds(1);
     harness.TickAt(at);
     harness.TickAt(at += std::chrono::milliseconds(200));
-    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"first", "run now"}));
+    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"01", "run now"}));
     EXPECT_EQ(harness.RunDateTime("PlanDay", second), "NULL");
     EXPECT_EQ(harness.Info(0).PlanDateTime, "2026/12/14 08:05:00");
     // Each time seat 0 is idle again the next row starts there: "now", due
-    // at the tick's own second while "second" waited, comes after it.
+    // at the tick's own second while the second row waited, comes after it.
     for (const char* next : {"2026/12/14 08:06:00", "2026/12/14 08:10:01"}) {
         harness.TickAt(at += std::chrono::milliseconds(200));
         EXPECT_NE(harness.Info(0).PlanDateTime, next);
@@ -378,7 +379,7 @@ TEST(GetPlanThreadTest, RowsHeldUpByAnotherProgramsLockStartInOrderOrAreNamedWhe
         harness.TickAt(at += std::chrono::milliseconds(200));
         EXPECT_EQ(harness.Info(0).PlanDateTime, next);
     }
-    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"first", "run now", "second", "now"}));
+    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"01", "run now", "01", "01"}));
     EXPECT_EQ(harness.RunDateTime("PlanToday", tooLate), "2026/12/14 08:00:00");
     EXPECT_EQ(harness.RunDateTime("PlanMonthy", first), "2026/12/14 08:05:00");
     EXPECT_EQ(harness.RunDateTime("PlanDay", second), "2026/12/14 08:06:00");
@@ -545,8 +546,9 @@ TEST(GetPlanThreadTest, BellsHeldUpByALockEachGetASessionOnceOneIsFree)
 
 // Two bells for one group held up by one lock, with sessions to spare: the
 // second starts only once the first one's session is idle again, and a bell
-// due while it waits starts after it, each stamped with its own second. Once
-// nothing is held, a bell starts in its second as ever.
+// of the group due while it waits starts after it, each stamped with its own
+// second. Once no caught-up bell plays to its stations, a bell starts in its
+// second as ever.
 TEST(GetPlanThreadTest, HeldBellsPlayOneAtATimeThoughSessionsAreFree)
 {
     PollerHarness harness;
@@ -563,7 +565,7 @@ TEST(GetPlanThreadTest, HeldBellsPlayOneAtATimeThoughSessionsAreFree)
     EXPECT_EQ(harness.RunDateTime("PlanToday", first), "2026/12/14 08:00:00");
     EXPECT_EQ(harness.RunDateTime("PlanToday", second), "NULL");
 
-    const int meanwhile = harness.InsertToday("02", "2026/12/14", "08:00:25");
+    const int meanwhile = harness.InsertToday("01", "2026/12/14", "08:00:25");
     harness.TickAt(kMonday8 + seconds(25));
     harness.TickAt(kMonday8 + seconds(26));
     EXPECT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"01"});
@@ -580,10 +582,10 @@ TEST(GetPlanThreadTest, HeldBellsPlayOneAtATimeThoughSessionsAreFree)
     EXPECT_EQ(harness.RunDateTime("PlanToday", second), "2026/12/14 08:00:10");
     EXPECT_EQ(harness.RunDateTime("PlanToday", meanwhile), "2026/12/14 08:00:25");
 
-    // Nothing held any more: a bell due while the last one still plays on seat 0 starts at once elsewhere.
+    // A bell of another group due while the last one still plays on seat 0 starts at once elsewhere.
     harness.InsertToday("03", "2026/12/14", "08:00:40");
     harness.TickAt(kMonday8 + seconds(40));
-    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"01", "01", "02", "03"}));
+    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"01", "01", "01", "03"}));
     EXPECT_TRUE(harness.console.SystemLog().empty());
 }
 
@@ -650,6 +652,28 @@ TEST(GetPlanThreadTest, BellsStillHeldUpAtTheStopAreNamedAsNotPlayed)
         EXPECT_EQ(harness.console.SystemLog(), stopCase.named);
         EXPECT_EQ(harness.RunDateTime("PlanToday", waiting), "NULL");
     }
+}
+
+// Bells held up at the stop by a lock that keeps even readers out (the
+// rollback journal under BEGIN EXCLUSIVE) cannot be read to be named: one line
+// names the span, in the error log and in syslog, where a stop's rows go that
+// the file cannot take.
+TEST(GetPlanThreadTest, BellsHeldUpByALockThatKeepsReadersOutAreNamedInSyslogAtTheStop)
+{
+    PollerHarness harness;
+    harness.AllSessionsIdle();
+    harness.InsertToday("01", "2026/12/14", "08:00:05");
+    SystemLogLines syslog;
+    {
+        OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath(), "BEGIN EXCLUSIVE");
+        for (const auto at : {kMonday8, kMonday8 + seconds(5), kMonday8 + seconds(6)})
+            harness.TickAt(at);
+        harness.poller->NameHeldRowsNotPlayed();
+    }
+    const std::string named = "Schedules held up since 2026/12/14 08:00:00 not played";
+    EXPECT_EQ(syslog.Count(named), 1);
+    EXPECT_EQ(harness.errors.Count(named), 1);
+    EXPECT_TRUE(harness.console.PlanReservations().empty());
 }
 
 } // namespace

@@ -67,6 +67,9 @@ public:
             sleeps.push_back(milliseconds);
         };
         poller = std::make_unique<GetPlanThread>(wiring);
+        // Groups 01, 02 and 03 have a station each, none shared.
+        for (const char* group : {"01", "02", "03"})
+            AddStation(std::string("30") + group, {group});
     }
 
     void SetNow(std::chrono::system_clock::time_point now)
@@ -81,6 +84,16 @@ public:
     }
     // Every session is idle: the console hands them out in seat order.
     void AllSessionsIdle() { console.SetIdlePlanSeats({0, 1, 2, 3, 4}); }
+
+    // An enabled station, member of the groups.
+    void AddStation(const std::string& customerNO, const std::vector<std::string>& groups)
+    {
+        ConfigDatabase& database = console.GetConfigDatabase();
+        database.Execute("INSERT INTO DeviceLists (CustomerNO,UseState,UserName) VALUES (?,'true',?)",
+                         {customerNO, "Station " + customerNO});
+        for (const std::string& group : groups)
+            database.Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO) VALUES (?,?)", {group, customerNO});
+    }
 
     // Inserts one row; returns its LogID.
     int Insert(const std::string& sql, const std::vector<SqlValue>& values)
