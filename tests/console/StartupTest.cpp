@@ -3,6 +3,7 @@
 #include "console/StatusCounts.h"
 #include "console/RecordingWindowSink.h"
 
+#include "config/LogRowWriter.h"
 #include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
 #include "config/WindowMessages.h"
@@ -19,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace zelmora {
@@ -128,6 +131,10 @@ protected:
         wiring.MiscInfo = &core.GetMiscInfo();
         wiring.Sleep = [](int) {};
         return wiring;
+    }
+    std::string ErrorLogText(ConsoleCore& core) const
+    {
+        return ReadFile(std::filesystem::relative(core.GetErrorReporter().GetFileName(), folder.Path()).string());
     }
     std::vector<std::string> SystemLogTexts(ConsoleCore& core)
     {
@@ -361,11 +368,51 @@ TEST_F(StageOneTest, SystemLogRowsWaitForAnotherProgramsLockAndTheStopReportsOne
     EXPECT_EQ(SystemLogTexts(core), (std::vector<std::string>{"|Startup program.", "|Login successful."}));
     const std::string lost = "The system log row could not be written: write data error: database is locked until "
                              "the program stopped (the row:";
-    const std::string errorLog = ReadFile(std::filesystem::relative(core.GetErrorReporter().GetFileName(), folder.Path()));
+    const std::string errorLog = ErrorLogText(core);
     EXPECT_NE(errorLog.find(lost), std::string::npos) << errorLog;
     EXPECT_NE(errorLog.find("Shutdown program.)"), std::string::npos) << errorLog;
     EXPECT_EQ(syslog.Count(lost), 1) << testing::PrintToString(syslog.Lines());
     EXPECT_EQ(syslog.Count("Shutdown program.)"), 1);
+}
+
+// A system log row that comes while the most rows wait for a file another
+// program holds ("Shutdown program." after a long lock) is not written: the
+// error log and syslog say so, naming the row with its values, as they name
+// a row the stop gives up. The rows kept are still written once the file is free.
+TEST_F(StageOneTest, ASystemLogRowPastTheKeptOnesIsNamedInTheErrorLogAndInSyslog)
+{
+    MakeConfig();
+    WriteFile("history.ini", "[SYSTEM]\nLog=1\n");
+    ConsoleCore core(Folder(), &sink);
+    ASSERT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+    test::SystemLogLines syslog;
+    {
+        test::OutsideWriteTransaction outside(folder.File("Config.a"));
+        for (size_t row = 0; row < LogRowWriter::kMaxKeptRows; ++row)
+            core.WriteSystemLog("row " + std::to_string(row));
+        core.WriteShutdownLog();
+    }
+
+    const std::string dropped = "5000 rows already wait for the file, and this one was not written (the row:  | ";
+    const auto namesTheRow = [&](const std::string& line) {
+        return line.find("fn:TMainForm::WriteSystemLog") != std::string::npos &&
+               line.find(dropped) != std::string::npos && line.find("| Shutdown program.)") != std::string::npos;
+    };
+    std::istringstream errorLog(ErrorLogText(core));
+    int inTheErrorLog = 0;
+    for (std::string line; std::getline(errorLog, line);)
+        inTheErrorLog += namesTheRow(line) ? 1 : 0;
+    EXPECT_EQ(inTheErrorLog, 1) << errorLog.str();
+    const std::vector<std::string> entries = syslog.Lines();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), namesTheRow), 1) << testing::PrintToString(entries);
+
+    // Generous: a sanitizer build among every suite is slow.
+    EXPECT_TRUE(test::WaitFor([&] { return core.GetConfigDatabase().LogRows().KeptRowCount() == 0; },
+                              std::chrono::minutes(4)));
+    const std::vector<std::string> texts = SystemLogTexts(core);
+    ASSERT_EQ(texts.size(), LogRowWriter::kMaxKeptRows + 1);
+    EXPECT_EQ(texts[1], "|row 0");
+    EXPECT_EQ(texts.back(), "|row 4999");
 }
 
 // A full disk refuses a system log row: the loss is said at once in the
@@ -383,7 +430,7 @@ TEST_F(StageOneTest, ASystemLogRowThatCannotBeWrittenIsReportedAndLoggedToTheSys
     core.WriteSystemLog("Login successful.");
 
     EXPECT_EQ(SystemLogTexts(core), std::vector<std::string>{"|Startup program."});
-    const std::string errorLog = ReadFile(std::filesystem::relative(core.GetErrorReporter().GetFileName(), folder.Path()));
+    const std::string errorLog = ErrorLogText(core);
     EXPECT_NE(errorLog.find("fn:TMainForm::WriteSystemLog"), std::string::npos) << errorLog;
     EXPECT_NE(errorLog.find("database or disk is full"), std::string::npos) << errorLog;
     EXPECT_EQ(syslog.Count("database or disk is full"), 1) << testing::PrintToString(syslog.Lines());
