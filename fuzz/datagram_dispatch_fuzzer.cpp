@@ -2,10 +2,17 @@
 // call sessions that never run, so every record the dispatch queues stays in
 // a queue; the sessions are renewed once they fill up or are all reserved.
 // Whatever arrives, the routine must neither crash, hang nor leak.
+//
+// The IP-message log is on, with every channel off: each datagram comes from
+// the PBX's address, so every one that parses is logged in full, through the
+// mask of the keys an INFO carries, and the rest by their first line.
+#include "config/SettingsRecords.h"
 #include "console/ConsoleCore.h"
 #include "console/WindowSink.h"
 #include "registration/RegisterClient.h"
 #include "runtime/MiscellaneousInfo.h"
+#include "runtime/ReportIpMsgInfo.h"
+#include "runtime/ReportIpMsgThread.h"
 #include "runtime/SipTimer.h"
 #include "runtime/ZoneTimeData.h"
 #include "session/CallSession.h"
@@ -29,6 +36,7 @@ public:
 
 constexpr int kSessions = 5;
 constexpr int kFullQueue = 64;
+constexpr const char* kSender = "127.0.0.7";
 
 // The console core with its sessions and PBX client, wired as for a call but never started.
 struct Engine {
@@ -52,6 +60,11 @@ struct Engine {
         client.SipTimer = &timer;
         core.SetRegisterClient(std::make_unique<RegisterClient>(REGISTER_CLIENT_ID_BASE + kSessions, client));
         core.SetStationSound("1001", "-2");
+        PBX_INFO pbx;
+        pbx.ServerIP = kSender;
+        core.SetPbxInfo(pbx);
+        ipMessages.SetInfo(&ipMessageSettings);
+        core.SetReporters(nullptr, nullptr, &ipMessages);
     }
 
     bool Worn()
@@ -70,6 +83,9 @@ struct Engine {
     ZoneTimeData timerClock;
     SipTimer timer{100, timerClock, nullptr, {}};
     SilentWindow window;
+    // Outlive the core; the settings write to no file, host or log.
+    ReportIpMsgInfo ipMessageSettings;
+    ReportIpMsgThread ipMessages;
     ConsoleCore core;
 };
 
@@ -82,6 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         engine.reset();
         engine = std::make_unique<Engine>();
     }
-    engine->core.UdpRecv("127.0.0.7", 5062, data, static_cast<int>(size));
+    engine->core.UdpRecv(kSender, 5062, data, static_cast<int>(size));
     return 0;
 }

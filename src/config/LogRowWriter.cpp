@@ -15,18 +15,25 @@ namespace zelmora {
 namespace {
 
 // The row's values as the report of its loss names them, so that it can be entered again by hand.
+// An empty value keeps its place, so that the columns can still be told apart.
 std::string KeptRowValuesText(const std::vector<SqlValue>& values)
 {
     std::string text;
-    for (const SqlValue& value : values) {
-        if (!text.empty())
+    for (size_t position = 0; position < values.size(); ++position) {
+        if (position > 0)
             text += " | ";
-        if (const auto* string = std::get_if<std::string>(&value.Value()))
+        if (const auto* string = std::get_if<std::string>(&values[position].Value()))
             text += *string;
-        else if (const auto* number = std::get_if<int64_t>(&value.Value()))
+        else if (const auto* number = std::get_if<int64_t>(&values[position].Value()))
             text += std::to_string(*number);
     }
     return text;
+}
+
+// Why a row was lost, and the row.
+std::string LostRowText(const std::string& why, const std::vector<SqlValue>& values)
+{
+    return why + " (the row: " + KeptRowValuesText(values) + ")";
 }
 
 } // namespace
@@ -53,9 +60,11 @@ void LogRowWriter::Write(Row row)
             m_lastFailure = error.what();
         }
     }
+    // The error's text is all that is left of the row: it names it for the caller's report.
     if (m_keptRows.size() >= kMaxKeptRows)
-        throw DatabaseError(m_lastFailure + "; " + std::to_string(m_keptRows.size()) +
-                            " rows already wait for the file");
+        throw DatabaseError(LostRowText(m_lastFailure + "; " + std::to_string(m_keptRows.size()) +
+                                            " rows already wait for the file, and this one was not written",
+                                        row.Values));
     m_keptRows.push_back(std::move(row));
     if (!m_stopped) {
         Start();
@@ -171,7 +180,7 @@ std::optional<size_t> LogRowWriter::CommitFirstKeptRows(DatabaseConnection& conn
 void LogRowWriter::ReportLost(const Row& row, const std::string& why) const
 {
     const std::string time = ReportTimeText();
-    const std::string message = row.LossText + why + " (the row: " + KeptRowValuesText(row.Values) + ")";
+    const std::string message = row.LossText + LostRowText(why, row.Values);
     if (ReportErrorThread* reporter = m_errorReporter.load())
         reporter->ReportErrorThreadSafe(time, row.Function, row.Line, message);
     WriteEventLog(EventLogType::Error, CATEGORY_REPORT, FunctionLineText(time, row.Function, row.Line, message));

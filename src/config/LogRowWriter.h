@@ -32,7 +32,8 @@ class ReportErrorThread;
 // database lock before the queue's lock, which keeps the order: no row is
 // written while an earlier one waits.
 //
-// The queue holds up to kMaxKeptRows rows. Stop() gives the kept rows about a
+// The queue holds up to kMaxKeptRows rows; a row that comes while it is full
+// is refused with its values named, for its caller to report. Stop() gives the kept rows about a
 // second more and reports each row still kept as lost, to the error reporter
 // and to the system event log (syslog), which a full disk spares.
 class LogRowWriter : private LoopThread {
@@ -62,7 +63,8 @@ public:
 
     // Writes the row now or keeps it for later. Throws DatabaseError when the
     // row is lost at once: a failure other than another program's lock (a
-    // full disk, a missing file), a full queue, or the lock after Stop().
+    // full disk, a missing file), a full queue (the text then says that the
+    // row was not written and names its values), or the lock after Stop().
     void Write(Row row);
 
     // How many rows wait for the file.

@@ -283,13 +283,14 @@ public:
     bool IsSystemStarted() const { return m_systemStarted; }
     // The names of the start-up steps run so far, in order.
     std::vector<std::string> GetStartupSteps() const;
-    // Stops every thread that start-up started, in order (the media timer,
-    // then the engine with the SIP socket first, then the timers and the
-    // clock), and joins them; safe to call more than once. From its first
-    // step on no seat is given any more (a new INVITE is answered 503) and
-    // the shutdown row is written. Broadcasts still running are cut first
-    // and given up to kBroadcastEndWait to end; a pre-start program still
-    // running is ended with its process group. Log rows kept while another
+    // Stops every thread that start-up started, in order (the schedule poller,
+    // the media timer, then the engine with the SIP socket first, then the
+    // timers and the clock), and joins them; safe to call more than once. From
+    // its first step on no seat is given any more (a new INVITE is answered
+    // 503), and the poller is stopped before the shutdown row is written.
+    // Broadcasts still running are cut first and given up to
+    // kBroadcastEndWait to end; a pre-start program still running is ended
+    // with its process group. Log rows kept while another
     // program holds the file get about a second more (LogRowWriter::Stop);
     // each one still kept then is reported lost.
     void StopSystem();
@@ -304,6 +305,8 @@ public:
     // The "Shutdown program." row, in the language in force, once for a start
     // that wrote its "Startup program." row: the first stop path to come here
     // writes it (the confirmed close, or the stop itself), any later one nothing.
+    // The schedule poller is stopped first, so that the schedules it held up
+    // are named as not played before the shutdown row.
     void WriteShutdownLog();
     // The status bar's reading of the sessions and registrar workers.
     StatusSnapshot GetStatusSnapshot();
@@ -340,6 +343,9 @@ private:
     // Stage two's parts.
     bool WaitsForExternalProgram();
     void BeginStop();
+    // Stops the schedule poller and names the schedules it held up as not
+    // played; safe to call more than once, before stage two too.
+    void StopSchedulePoller();
     void EndBroadcastsBeforeStop();
     void CreateTimers();
     void CreateRegistrars();

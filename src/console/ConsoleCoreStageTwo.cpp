@@ -191,12 +191,12 @@ void ConsoleCore::StartPeriodicThreads()
     m_sntpThread->Start();
 }
 
-// The pre-start program and the media timer first, as at shutdown; the
-// schedule poller before the broadcasts are cut, so that it starts none
-// meanwhile; then the engine with the SIP socket first, so that no datagram
-// reaches a thread that is stopping; the timers and the clock after the
-// sessions that use them; the log rows still kept for a locked file last,
-// once the cut broadcasts have handed theirs over.
+// The schedule poller first, with the shutdown row (BeginStop), so that it
+// starts no broadcast while they are cut; the pre-start program and the media
+// timer next, as at shutdown; then the engine with the SIP socket first, so
+// that no datagram reaches a thread that is stopping; the timers and the
+// clock after the sessions that use them; the log rows still kept for a
+// locked file last, once the cut broadcasts have handed theirs over.
 void ConsoleCore::StopSystem()
 {
     BeginStop();
@@ -204,12 +204,10 @@ void ConsoleCore::StopSystem()
         m_externalProgram->End();
     if (m_mediaTimer)
         m_mediaTimer->Stop();
-    for (LoopThread* thread : std::initializer_list<LoopThread*>{m_callDetector.get(), m_planThread.get(), m_sntpThread.get()}) {
+    for (LoopThread* thread : std::initializer_list<LoopThread*>{m_callDetector.get(), m_sntpThread.get()}) {
         if (thread != nullptr)
             thread->Stop();
     }
-    if (m_planThread)
-        m_planThread->NameHeldRowsNotPlayed();
     EndBroadcastsBeforeStop();
     StopEngine();
     for (LoopThread* thread : std::initializer_list<LoopThread*>{
@@ -225,6 +223,7 @@ void ConsoleCore::StopSystem()
 // From here on a new call finds no seat: every seat reserved before is busy
 // when the broadcasts are cut, so each broadcast that started is cut with
 // the rest, and none starts after the cut to be cut off by the closing socket.
+// The shutdown row stops the schedule poller before it is written.
 void ConsoleCore::BeginStop()
 {
     {
@@ -232,6 +231,18 @@ void ConsoleCore::BeginStop()
         m_stopping = true;
     }
     WriteShutdownLog();
+}
+
+// The schedules it held up (another program holding the file at their
+// second) are named as it stops: when the window's close confirmed the stop,
+// before the rest of the engine stops, so that the system log names them
+// ahead of the shutdown row. Named once: a second call finds none held.
+void ConsoleCore::StopSchedulePoller()
+{
+    if (!m_planThread)
+        return;
+    m_planThread->Stop();
+    m_planThread->NameHeldRowsNotPlayed();
 }
 
 // A broadcast running at shutdown is cut as the Cut All button cuts it:

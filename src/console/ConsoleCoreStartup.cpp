@@ -203,6 +203,7 @@ void ConsoleCore::WriteStartupLog()
 
 void ConsoleCore::WriteShutdownLog()
 {
+    StopSchedulePoller();
     if (m_shutdownLogDue.exchange(false))
         WriteSystemLog(GetLanguage() == 1 ? "程式關閉." : "Shutdown program.");
 }

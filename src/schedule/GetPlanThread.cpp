@@ -290,8 +290,9 @@ GetPlanThread::RowTake GetPlanThread::WalkRow(const PlanTable& table, int64_t se
 std::optional<CaughtUpRows::Stations> GetPlanThread::TargetStations(const PlanTable& table,
                                                                    const PlanBroadcast& broadcast)
 {
-    return ReadUnlessHeld(OperationName("Get", table, "Data"), ReadLine, CaughtUpRows::Stations{},
-                          [&](KeptDatabaseConnection& connection) { return PlanTargetStations(connection, broadcast); });
+    return ReadUnlessHeld(
+        OperationName("Get", table, "Data"), ReadLine, CaughtUpRows::Stations{},
+        [&](KeptDatabaseConnection& connection) { return PlanTargetStations(connection, broadcast); });
 }
 
 GetPlanThread::RowTake GetPlanThread::TakeRow(const PlanTable& table, int64_t second, int logID, bool playable,

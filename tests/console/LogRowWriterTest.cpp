@@ -198,21 +198,25 @@ TEST_F(LogRowWriterTest, TheStopWritesTheKeptRowsOrReportsEachOneStillLockedOut)
     }
 }
 
-// The queue is bounded: the row past it is refused at once, naming the
-// rows that wait; the rows kept are all written once the file is free, and
-// the next row is taken again.
-TEST_F(LogRowWriterTest, ARowPastTheBoundIsRefusedAtOnceAndTheKeptOnesAreWritten)
+// The queue is bounded: the row past it is refused at once, its error
+// saying that it was not written and naming its values (an empty one in its
+// place), since nothing else keeps it; the rows kept are all written once the
+// file is free, and the next row is taken again.
+TEST_F(LogRowWriterTest, ARowPastTheBoundIsRefusedAtOnceNamedAndTheKeptOnesAreWritten)
 {
     {
         OutsideWriteTransaction outside(folder.File("Config.a"));
         for (size_t row = 0; row < LogRowWriter::kMaxKeptRows; ++row)
             Rows().Write(SystemRow("row " + std::to_string(row)));
+        LogRowWriter::Row shutdown = SystemRow("Shutdown program.");
+        shutdown.Values[0] = "";
         try {
-            Rows().Write(BroadcastRow("Lobby"));
+            Rows().Write(shutdown);
             ADD_FAILURE() << "the row past the bound was kept";
         } catch (const DatabaseError& error) {
-            EXPECT_NE(std::string(error.what()).find("database is locked; 5000 rows already wait for the file"),
-                      std::string::npos)
+            EXPECT_TRUE(std::string(error.what())
+                            .ends_with("database is locked; 5000 rows already wait for the file, and this one was "
+                                       "not written (the row:  | 2026/12/14 | 08:00:01 | Shutdown program.)"))
                 << error.what();
         }
         EXPECT_EQ(Rows().KeptRowCount(), LogRowWriter::kMaxKeptRows);

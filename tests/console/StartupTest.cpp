@@ -3,9 +3,11 @@
 #include "console/StatusCounts.h"
 #include "console/RecordingWindowSink.h"
 
+#include "config/LogRowWriter.h"
 #include "config/NewConfigFile.h"
 #include "config/SchemaUpgrades.h"
 #include "config/WindowMessages.h"
+#include "platform/DateTimeText.h"
 #include "platform/HostAddresses.h"
 #include "schedule/GetPlanThread.h"
 #include "support/FakeAudioBackend.h"
@@ -19,8 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <thread>
 
 namespace zelmora {
@@ -128,6 +133,19 @@ protected:
         wiring.MiscInfo = &core.GetMiscInfo();
         wiring.Sleep = [](int) {};
         return wiring;
+    }
+    // A file whose SysParameter row lets the kernel choose the SIP port, so that parallel tests do not meet.
+    void MakeConfigOnAnyPort()
+    {
+        MakeConfig();
+        const std::vector<std::string> addresses = GetHostIPv4Addresses();
+        ASSERT_FALSE(addresses.empty());
+        ConfigDatabase(folder.File("Config.a"))
+            .Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)", {addresses.front(), 0});
+    }
+    std::string ErrorLogText(ConsoleCore& core) const
+    {
+        return ReadFile(std::filesystem::relative(core.GetErrorReporter().GetFileName(), folder.Path()).string());
     }
     std::vector<std::string> SystemLogTexts(ConsoleCore& core)
     {
@@ -361,11 +379,51 @@ TEST_F(StageOneTest, SystemLogRowsWaitForAnotherProgramsLockAndTheStopReportsOne
     EXPECT_EQ(SystemLogTexts(core), (std::vector<std::string>{"|Startup program.", "|Login successful."}));
     const std::string lost = "The system log row could not be written: write data error: database is locked until "
                              "the program stopped (the row:";
-    const std::string errorLog = ReadFile(std::filesystem::relative(core.GetErrorReporter().GetFileName(), folder.Path()));
+    const std::string errorLog = ErrorLogText(core);
     EXPECT_NE(errorLog.find(lost), std::string::npos) << errorLog;
     EXPECT_NE(errorLog.find("Shutdown program.)"), std::string::npos) << errorLog;
     EXPECT_EQ(syslog.Count(lost), 1) << testing::PrintToString(syslog.Lines());
     EXPECT_EQ(syslog.Count("Shutdown program.)"), 1);
+}
+
+// A system log row that comes while the most rows wait for a file another
+// program holds ("Shutdown program." after a long lock) is not written: the
+// error log and syslog say so, naming the row with its values, as they name
+// a row the stop gives up. The rows kept are still written once the file is free.
+TEST_F(StageOneTest, ASystemLogRowPastTheKeptOnesIsNamedInTheErrorLogAndInSyslog)
+{
+    MakeConfig();
+    WriteFile("history.ini", "[SYSTEM]\nLog=1\n");
+    ConsoleCore core(Folder(), &sink);
+    ASSERT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+    test::SystemLogLines syslog;
+    {
+        test::OutsideWriteTransaction outside(folder.File("Config.a"));
+        for (size_t row = 0; row < LogRowWriter::kMaxKeptRows; ++row)
+            core.WriteSystemLog("row " + std::to_string(row));
+        core.WriteShutdownLog();
+    }
+
+    const std::string dropped = "5000 rows already wait for the file, and this one was not written (the row:  | ";
+    const auto namesTheRow = [&](const std::string& line) {
+        return line.find("fn:TMainForm::WriteSystemLog") != std::string::npos &&
+               line.find(dropped) != std::string::npos && line.find("| Shutdown program.)") != std::string::npos;
+    };
+    std::istringstream errorLog(ErrorLogText(core));
+    int inTheErrorLog = 0;
+    for (std::string line; std::getline(errorLog, line);)
+        inTheErrorLog += namesTheRow(line) ? 1 : 0;
+    EXPECT_EQ(inTheErrorLog, 1) << errorLog.str();
+    const std::vector<std::string> entries = syslog.Lines();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), namesTheRow), 1) << testing::PrintToString(entries);
+
+    // Generous: a sanitizer build among every suite is slow.
+    EXPECT_TRUE(test::WaitFor([&] { return core.GetConfigDatabase().LogRows().KeptRowCount() == 0; },
+                              std::chrono::minutes(4)));
+    const std::vector<std::string> texts = SystemLogTexts(core);
+    ASSERT_EQ(texts.size(), LogRowWriter::kMaxKeptRows + 1);
+    EXPECT_EQ(texts[1], "|row 0");
+    EXPECT_EQ(texts.back(), "|row 4999");
 }
 
 // A full disk refuses a system log row: the loss is said at once in the
@@ -383,7 +441,7 @@ TEST_F(StageOneTest, ASystemLogRowThatCannotBeWrittenIsReportedAndLoggedToTheSys
     core.WriteSystemLog("Login successful.");
 
     EXPECT_EQ(SystemLogTexts(core), std::vector<std::string>{"|Startup program."});
-    const std::string errorLog = ReadFile(std::filesystem::relative(core.GetErrorReporter().GetFileName(), folder.Path()));
+    const std::string errorLog = ErrorLogText(core);
     EXPECT_NE(errorLog.find("fn:TMainForm::WriteSystemLog"), std::string::npos) << errorLog;
     EXPECT_NE(errorLog.find("database or disk is full"), std::string::npos) << errorLog;
     EXPECT_EQ(syslog.Count("database or disk is full"), 1) << testing::PrintToString(syslog.Lines());
@@ -634,16 +692,8 @@ TEST_F(StageOneTest, ThousandsOfAlarmFilesCostOneReadAndOneWriteOfTheSettings)
 
 TEST_F(StageOneTest, StageTwoStartsTheEngineInOrderOnce)
 {
-    MakeConfig();
+    ASSERT_NO_FATAL_FAILURE(MakeConfigOnAnyPort());
     WriteFile("history.ini", "[SNTP]\nActive=0\n[SYSTEM]\nCalledLegCount=1\n");
-    // The SIP port comes from the SysParameter row; 0 lets the kernel choose, so parallel tests do not meet.
-    const std::vector<std::string> addresses = GetHostIPv4Addresses();
-    ASSERT_FALSE(addresses.empty());
-    {
-        ConsoleCore setup(Folder(), &sink);
-        setup.GetConfigDatabase().Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)",
-                                          {addresses.front(), 0});
-    }
     ConsoleCore core(Folder(), &sink);
     StartupEnvironment environment = Environment();
     environment.Arguments = {"/bin/true"}; // a program and no delay: the engine starts at once, after the program
@@ -672,6 +722,99 @@ TEST_F(StageOneTest, StageTwoStartsTheEngineInOrderOnce)
     EXPECT_EQ(counts.Login, 0);
     core.StopSystem();
     EXPECT_EQ(core.GetSipSocketPort(), -1);
+}
+
+// The whole engine with a today bell "Bell" that another program's write
+// transaction holds up at its second (a database browser left open), for the
+// stop to name as not played.
+class HeldBellAtTheStopTest : public StageOneTest {
+protected:
+    // Stage one and two; the bell due two seconds on, and the file held until
+    // the poller has met the lock at the bell's second.
+    void StartWithTheBellHeld()
+    {
+        ASSERT_NO_FATAL_FAILURE(MakeConfigOnAnyPort());
+        WriteFile("history.ini", "[SNTP]\nActive=0\n[SYSTEM]\nCalledLegCount=1\nLog=1\n");
+        ASSERT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+        ASSERT_TRUE(core.SystemStart());
+        const auto due =
+            std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::seconds(2);
+        core.GetConfigDatabase().Execute(
+            "INSERT INTO PlanToday (PlanName,PlanDate,PlanDateTime,TargetType,TargetID,UseState,PromptMusic,PlanMusic,"
+            "EndMusic,NoteText,Volume,DefaultVolume,DelayPlayTime,RepeatTime,PlaySource,MicrophoneSource,"
+            "PlayMicrophoneTime,PlanMusic2,PlanMusic3) "
+            "VALUES('Bell',?,?,0,'07','true','','bell.wav','','',35,'true',0,0,0,'',30,'','')",
+            {FormatDateTime("yyyy/mm/dd", due), FormatDateTime("hh:nn:ss", due)});
+        notPlayed = "Schedule not played, the program stopped before it could play: Today Schedule \"Bell\" " +
+                    FormatDateTime("yyyy/mm/dd hh:nn:ss", due);
+        outside = std::make_unique<test::OutsideWriteTransaction>(folder.File("Config.a"));
+        ASSERT_TRUE(test::WaitFor([&] {
+            const std::string errors = ErrorLogText(core);
+            return errors.find("fn:GetPlanThread::Update") != std::string::npos &&
+                   errors.find("database is locked") != std::string::npos;
+        })) << ErrorLogText(core);
+    }
+
+    ConsoleCore core{Folder(), &sink};
+    std::string notPlayed;
+    std::unique_ptr<test::OutsideWriteTransaction> outside;
+};
+
+// Where the lines of a text, or a list of entries, hold each of the texts, in turn; npos for one not found.
+std::vector<size_t> PlacesOf(const std::vector<std::string>& lines, const std::vector<std::string>& texts)
+{
+    std::vector<size_t> places;
+    for (const std::string& text : texts) {
+        const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
+        places.push_back(found == lines.end() ? std::string::npos : static_cast<size_t>(found - lines.begin()));
+    }
+    return places;
+}
+std::vector<size_t> PlacesOf(const std::string& text, const std::vector<std::string>& texts)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return PlacesOf(lines, texts);
+}
+
+// The window's close writes the shutdown row at once, while the file is
+// still held: the bell it held up is named first, and both rows are written
+// in that order once the file is free. The stop that follows adds nothing,
+// and the bell never plays.
+TEST_F(HeldBellAtTheStopTest, TheWindowsCloseNamesTheBellNotPlayedBeforeTheShutdownRow)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithTheBellHeld());
+    core.WriteShutdownLog();
+    outside->Release();
+    ASSERT_TRUE(test::WaitFor([&] { return core.GetConfigDatabase().LogRows().KeptRowCount() == 0; }));
+    const std::vector<std::string> written{"|Startup program.", "|" + notPlayed, "|Shutdown program."};
+    EXPECT_EQ(SystemLogTexts(core), written);
+    core.StopSystem();
+    EXPECT_EQ(SystemLogTexts(core), written);
+    EXPECT_TRUE(core.GetConfigDatabase().Query("SELECT RunDateTime FROM PlanToday")[0].IsNull(0));
+}
+
+// A termination signal stops the program with the file still held past the
+// last second the stop gives the kept rows: the bell's row and the shutdown
+// row are named as lost in the error log and in syslog, in that order.
+TEST_F(HeldBellAtTheStopTest, AStopWithTheFileStillHeldNamesTheBellBeforeTheShutdownRowAsLost)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithTheBellHeld());
+    test::SystemLogLines syslog;
+    core.StopSystem();
+    outside->Release();
+    EXPECT_EQ(SystemLogTexts(core), std::vector<std::string>{"|Startup program."});
+    const std::vector<std::string> lost{notPlayed + ")", "| Shutdown program.)"};
+    const std::vector<size_t> inTheErrorLog = PlacesOf(ErrorLogText(core), lost);
+    EXPECT_LT(inTheErrorLog[0], inTheErrorLog[1]) << ErrorLogText(core);
+    EXPECT_NE(inTheErrorLog[1], std::string::npos) << ErrorLogText(core);
+    const std::vector<size_t> inSyslog = PlacesOf(syslog.Lines(), lost);
+    EXPECT_LT(inSyslog[0], inSyslog[1]) << testing::PrintToString(syslog.Lines());
+    EXPECT_NE(inSyslog[1], std::string::npos) << testing::PrintToString(syslog.Lines());
 }
 
 } // namespace

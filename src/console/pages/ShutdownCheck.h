@@ -9,8 +9,9 @@ namespace zelmora {
 // The close check of the main window: only a logged-in administrator may end
 // the program, and only after confirming. The menu's exit and the window's
 // own close both go through it; a termination signal does not. A confirmed
-// close writes the shutdown row at once (ConsoleCore::WriteShutdownLog), and
-// the window then stops everything in the order a termination signal does.
+// close stops the schedule poller and writes the shutdown row at once
+// (ConsoleCore::WriteShutdownLog), and the window then stops everything else
+// in the order a termination signal does.
 class ShutdownCheck {
 public:
     enum class Verdict {
