@@ -267,7 +267,9 @@ public:
     // The error box text of TooFewOpenFiles, naming the limit needed and the
     // one in force, in the language; "" while the limit suffices.
     std::string GetOpenFileShortage(int language) const;
-    // Information texts that stage one met on the way (database failures) for the window to show.
+    // Information texts that stage one met on the way (a wait for the file,
+    // database failures), each already in the system log, for the window to
+    // show without holding the start up.
     const std::vector<std::string>& GetStartupNotices() const { return m_startupNotices; }
     const StartupCommandLine& GetCommandLine() const { return m_commandLine; }
     // Start-up stage two (ConsoleCoreStageTwo.cpp): creates and starts every
@@ -322,7 +324,8 @@ private:
     void ReadStartupSettings();
     bool CheckOpenFileLimit();
     bool CheckSoundCard(AudioBackend& audio);
-    StageOneResult UpgradeConfigFile();
+    StageOneResult UpgradeConfigFile(bool& waited);
+    void AddStartupNotice(const std::string& text);
     void ListCaptureDevices();
     // The start-up environment's sound system, or ALSA.
     AudioBackend& Audio() const;
