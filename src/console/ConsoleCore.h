@@ -267,6 +267,9 @@ public:
     // The error box text of TooFewOpenFiles, naming the limit needed and the
     // one in force, in the language; "" while the limit suffices.
     std::string GetOpenFileShortage(int language) const;
+    // What standard error says as the upgrades begin to wait for a file that
+    // another program holds, naming the wait's limit, in the language.
+    static std::string ConfigFileHeldMessage(std::chrono::milliseconds wait, int language);
     // Information texts that stage one met on the way (a wait for the file,
     // database failures), each already in the system log, for the window to
     // show without holding the start up.

@@ -34,11 +34,24 @@ struct StageOneTexts {
 };
 
 // Said on standard error as the upgrades begin to wait for a file that
-// another program holds; once the start goes on, the notice says it waited.
-constexpr StageOneTexts kConfigFileHeld{"Another program holds \"Config.a\": the start waits until it is free.",
-                                        "其他程式正佔用系統檔案 \"Config.a\"，待其釋放後繼續啟動."};
+// another program holds, followed by the wait's limit; once the start goes
+// on, the notice says it waited.
+constexpr StageOneTexts kConfigFileHeld{
+    "Another program holds \"Config.a\": the start waits until it is free, at most ",
+    "其他程式正佔用系統檔案 \"Config.a\"，待其釋放後繼續啟動，最多等候 "};
 constexpr StageOneTexts kConfigFileWasHeld{"Another program held \"Config.a\": the start waited until it was free.",
                                            "其他程式曾佔用系統檔案 \"Config.a\"，已待其釋放後啟動."};
+
+// "5 minutes" or "5 分鐘"; a wait that is not whole minutes (a test's) in seconds, rounded up.
+std::string WaitLimitText(std::chrono::milliseconds wait, bool chinese)
+{
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(wait);
+    const bool inMinutes = minutes.count() > 0 && minutes == wait;
+    const long long count = inMinutes ? minutes.count() : std::chrono::ceil<std::chrono::seconds>(wait).count();
+    if (chinese)
+        return std::to_string(count) + (inMinutes ? " 分鐘" : " 秒");
+    return std::to_string(count) + (inMinutes ? " minute" : " second") + (count == 1 ? "" : "s");
+}
 
 StageOneTexts TextsOf(StageOneResult result)
 {
@@ -74,6 +87,12 @@ std::string ConsoleCore::StageOneMessage(StageOneResult result, int language)
 {
     const StageOneTexts texts = TextsOf(result);
     return language == 1 ? texts.chinese : texts.english;
+}
+
+std::string ConsoleCore::ConfigFileHeldMessage(std::chrono::milliseconds wait, int language)
+{
+    const bool chinese = language == 1;
+    return (chinese ? kConfigFileHeld.chinese : kConfigFileHeld.english) + WaitLimitText(wait, chinese) + ".";
 }
 
 void ConsoleCore::StartupStep(const char* name)
@@ -159,10 +178,10 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
 // still held after the wait ends the start, naming the lock.
 StageOneResult ConsoleCore::UpgradeConfigFile(bool& waited)
 {
-    const bool chinese = GetLanguage() == 1;
     const auto sayHeld = [&] {
         waited = true;
-        std::fprintf(stderr, "zelmora: %s\n", chinese ? kConfigFileHeld.chinese : kConfigFileHeld.english);
+        const std::string message = ConfigFileHeldMessage(m_environment.ConfigFileWait, GetLanguage());
+        std::fprintf(stderr, "zelmora: %s\n", message.c_str());
     };
     try {
         if (!RunSchemaUpgrades(m_database, Now(),

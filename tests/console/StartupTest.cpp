@@ -478,6 +478,26 @@ TEST_F(StageOneTest, AnUnreadableSysParameterTableLeavesANoticeInTheSystemLog)
     EXPECT_EQ(core.GetMiscInfo().GetLocalPort(), 3092);
 }
 
+// Standard error names the wait's limit as the start begins to wait.
+TEST_F(StageOneTest, TheHeldFileMessageNamesTheWaitsLimit)
+{
+    using std::chrono::milliseconds;
+    const std::tuple<milliseconds, int, std::string> cases[] = {
+        {std::chrono::minutes(5), 0,
+         "Another program holds \"Config.a\": the start waits until it is free, at most 5 minutes."},
+        {std::chrono::minutes(5), 1, "其他程式正佔用系統檔案 \"Config.a\"，待其釋放後繼續啟動，最多等候 5 分鐘."},
+        {std::chrono::minutes(1), 0,
+         "Another program holds \"Config.a\": the start waits until it is free, at most 1 minute."},
+        {std::chrono::seconds(90), 0,
+         "Another program holds \"Config.a\": the start waits until it is free, at most 90 seconds."},
+        {milliseconds(300), 0,
+         "Another program holds \"Config.a\": the start waits until it is free, at most 1 second."},
+        {milliseconds(300), 1, "其他程式正佔用系統檔案 \"Config.a\"，待其釋放後繼續啟動，最多等候 1 秒."},
+    };
+    for (const auto& [wait, language, text] : cases)
+        EXPECT_EQ(ConsoleCore::ConfigFileHeldMessage(wait, language), text) << wait.count() << " ms";
+}
+
 TEST_F(StageOneTest, TheFailureTextsInBothLanguages)
 {
     EXPECT_EQ(ConsoleCore::StageOneMessage(StageOneResult::NoSoundCard, 0),
