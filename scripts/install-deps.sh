@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libsqlite3-dev sqlite3 libssl-dev libasound2-dev libasound2-plugins alsa-utils
   liburing-dev sox espeak-ng sip-tester sipsak fonts-noto-cjk adwaita-icon-theme
+  xvfb
 )
 
 missing=()

@@ -268,7 +268,12 @@ public:
     // The error box text of TooFewOpenFiles, naming the limit needed and the
     // one in force, in the language; "" while the limit suffices.
     std::string GetOpenFileShortage(int language) const;
-    // Information texts that stage one met on the way (database failures) for the window to show.
+    // What standard error says as the upgrades begin to wait for a file that
+    // another program holds, naming the wait's limit, in the language.
+    static std::string ConfigFileHeldMessage(std::chrono::milliseconds wait, int language);
+    // Information texts that stage one met on the way (a wait for the file,
+    // database failures), each already in the system log, for the window to
+    // show without holding the start up.
     const std::vector<std::string>& GetStartupNotices() const { return m_startupNotices; }
     const StartupCommandLine& GetCommandLine() const { return m_commandLine; }
     // Start-up stage two (ConsoleCoreStageTwo.cpp): creates and starts every
@@ -326,7 +331,8 @@ private:
     void ReadStartupSettings();
     bool CheckOpenFileLimit();
     bool CheckSoundCard(AudioBackend& audio);
-    StageOneResult UpgradeConfigFile();
+    StageOneResult UpgradeConfigFile(bool& waited);
+    void AddStartupNotice(const std::string& text);
     void ListCaptureDevices();
     // The start-up environment's sound system, or ALSA.
     AudioBackend& Audio() const;

@@ -34,11 +34,24 @@ struct StageOneTexts {
 };
 
 // Said on standard error as the upgrades begin to wait for a file that
-// another program holds, and in the window once the start goes on.
-constexpr StageOneTexts kConfigFileHeld{"Another program holds \"Config.a\": the start waits until it is free.",
-                                        "其他程式正佔用系統檔案 \"Config.a\"，待其釋放後繼續啟動."};
+// another program holds, followed by the wait's limit; once the start goes
+// on, the notice says it waited.
+constexpr StageOneTexts kConfigFileHeld{
+    "Another program holds \"Config.a\": the start waits until it is free, at most ",
+    "其他程式正佔用系統檔案 \"Config.a\"，待其釋放後繼續啟動，最多等候 "};
 constexpr StageOneTexts kConfigFileWasHeld{"Another program held \"Config.a\": the start waited until it was free.",
                                            "其他程式曾佔用系統檔案 \"Config.a\"，已待其釋放後啟動."};
+
+// "5 minutes" or "5 分鐘"; a wait that is not whole minutes (a test's) in seconds, rounded up.
+std::string WaitLimitText(std::chrono::milliseconds wait, bool chinese)
+{
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(wait);
+    const bool inMinutes = minutes.count() > 0 && minutes == wait;
+    const long long count = inMinutes ? minutes.count() : std::chrono::ceil<std::chrono::seconds>(wait).count();
+    if (chinese)
+        return std::to_string(count) + (inMinutes ? " 分鐘" : " 秒");
+    return std::to_string(count) + (inMinutes ? " minute" : " second") + (count == 1 ? "" : "s");
+}
 
 StageOneTexts TextsOf(StageOneResult result)
 {
@@ -74,6 +87,12 @@ std::string ConsoleCore::StageOneMessage(StageOneResult result, int language)
 {
     const StageOneTexts texts = TextsOf(result);
     return language == 1 ? texts.chinese : texts.english;
+}
+
+std::string ConsoleCore::ConfigFileHeldMessage(std::chrono::milliseconds wait, int language)
+{
+    const bool chinese = language == 1;
+    return (chinese ? kConfigFileHeld.chinese : kConfigFileHeld.english) + WaitLimitText(wait, chinese) + ".";
 }
 
 void ConsoleCore::StartupStep(const char* name)
@@ -119,10 +138,13 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
     if (!fs::exists(m_database.FilePath()))
         return StageOneResult::NoConfigFile;
     StartupStep("SchemaUpgrades");
-    if (const StageOneResult upgraded = UpgradeConfigFile(); upgraded != StageOneResult::Passed)
+    bool waited = false;
+    if (const StageOneResult upgraded = UpgradeConfigFile(waited); upgraded != StageOneResult::Passed)
         return upgraded;
     if (!startLoggedEarly)
         WriteStartupLog();
+    if (waited)
+        AddStartupNotice(GetLanguage() == 1 ? kConfigFileWasHeld.chinese : kConfigFileWasHeld.english);
 
     m_miscInfo.SetCalledLegCount(m_settings.ReadCalledLegCount());
     StartupStep("ListHostAddresses");
@@ -151,16 +173,15 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
 
 // Another program may hold the file (a database browser left with an unsaved
 // edit): an upgrade that has to write waits for it, and standard error says
-// so at once, as the window shows nothing before stage one ends; the window
-// says it once the start goes on. Only a file still held after the wait ends
-// the start, naming the lock.
-StageOneResult ConsoleCore::UpgradeConfigFile()
+// so at once, as the window shows nothing before stage one ends; `waited`
+// tells the caller, which leaves a notice once the start goes on. Only a file
+// still held after the wait ends the start, naming the lock.
+StageOneResult ConsoleCore::UpgradeConfigFile(bool& waited)
 {
-    const bool chinese = GetLanguage() == 1;
-    bool waited = false;
     const auto sayHeld = [&] {
         waited = true;
-        std::fprintf(stderr, "zelmora: %s\n", chinese ? kConfigFileHeld.chinese : kConfigFileHeld.english);
+        const std::string message = ConfigFileHeldMessage(m_environment.ConfigFileWait, GetLanguage());
+        std::fprintf(stderr, "zelmora: %s\n", message.c_str());
     };
     try {
         if (!RunSchemaUpgrades(m_database, Now(),
@@ -170,9 +191,15 @@ StageOneResult ConsoleCore::UpgradeConfigFile()
         const bool stopped = m_environment.StopRequested && m_environment.StopRequested();
         return stopped ? StageOneResult::Stopped : StageOneResult::ConfigFileLocked;
     }
-    if (waited)
-        m_startupNotices.emplace_back(chinese ? kConfigFileWasHeld.chinese : kConfigFileWasHeld.english);
     return StageOneResult::Passed;
+}
+
+// A notice goes to the system log at once: the window shows it without
+// waiting for anyone, so the log is where it is still found later.
+void ConsoleCore::AddStartupNotice(const std::string& text)
+{
+    m_startupNotices.push_back(text);
+    WriteSystemLog(text);
 }
 
 // Every leg's RTP socket is opened at stage two and kept: a limit below
@@ -366,7 +393,7 @@ void ConsoleCore::LoadSysParameter()
                 ReportAddressReplaced(storedIP, m_hostAddresses.front());
         }
     } catch (const DatabaseError& error) {
-        m_startupNotices.emplace_back(error.what());
+        AddStartupNotice(error.what());
     }
 }
 

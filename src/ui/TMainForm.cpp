@@ -487,7 +487,7 @@ bool TMainForm::FormCreate(const StartupEnvironment& environment)
         return false;
     SetLanguageTexts();
     for (const std::string& notice : m_core->GetStartupNotices())
-        ShowInformationBox(QString::fromStdString(notice));
+        ShowStartupNotice(notice);
     if (result != StageOneResult::Passed) {
         // The window stays open as far as it works without the engine.
         m_startCheckFailed = true;
@@ -501,6 +501,27 @@ bool TMainForm::FormCreate(const StartupEnvironment& environment)
     else
         ShowCountDowns();
     return !m_exitChosen;
+}
+
+// A notice of the start holds nothing up: the engine starts whether or not
+// anyone is at the window. Standard error and the status bar say it, and so
+// does a box that waits for nobody, opened from the message loop so that it
+// comes up over the window; the core has put it in the system log.
+void TMainForm::ShowStartupNotice(const std::string& notice)
+{
+    std::fprintf(stderr, "zelmora: %s\n", notice.c_str());
+    ShowInformation(notice);
+    if (ZelmoraApplication::IsHeadless())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, text = QString::fromStdString(notice)] {
+            auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+            connect(box, &QDialog::finished, box, &QObject::deleteLater);
+            box->setWindowModality(Qt::NonModal);
+            box->show();
+        },
+        Qt::QueuedConnection);
 }
 
 // One modal count-down window per delay argument; stage two runs once, whichever posts first.

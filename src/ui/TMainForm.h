@@ -142,6 +142,8 @@ private:
     // Runs the hook on every page; an exception is reported under the routine's name and ends that pass.
     template <typename Hook>
     void ForEachPage(const char* routine, const Hook& hook);
+    // A notice of stage one, shown without holding the start up.
+    void ShowStartupNotice(const std::string& notice);
     void ShowCountDowns();
     // The tool bar's right-hand clock: hidden until the first tick gives it the time.
     void ShowClock();

@@ -867,7 +867,7 @@ TEST_F(ProgramTest, AStartWhileAnotherProgramHoldsAWriteTransactionGoesOn)
             return size_t{0}; // no log table before the first start
         }
     };
-    const std::string waits = "zelmora: Another program holds \"Config.a\": the start waits until it is free.";
+    const std::string waits = "zelmora: Another program holds \"Config.a\": the start waits until it is free, at most 5 minutes.";
     const std::string waited = "zelmora: Another program held \"Config.a\": the start waited until it was free.";
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);

@@ -492,6 +492,70 @@ TEST_F(StageOneTest, AFileHeldPastTheWaitWhileAnUpgradeNeedsItEndsStageOneNaming
     EXPECT_EQ(database.Query("SELECT RunDay FROM PlanMonthy WHERE PlanName=?", {"Assembly"})[0].Text(0), "5");
 }
 
+// A start that had to wait for a file another program held goes on once it
+// is free, and leaves its notice, in the language, after the start row in the
+// system log: the window shows it without waiting for anyone.
+TEST_F(StageOneTest, AStartThatWaitedForAHeldFileLeavesItsNoticeInTheSystemLog)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "Another program held \"Config.a\": the start waited until it was free."},
+        {"[SYSTEM]\nLanguage=1\n", "其他程式曾佔用系統檔案 \"Config.a\"，已待其釋放後啟動."},
+    };
+    for (const auto& [settings, notice] : cases) {
+        SCOPED_TRACE(notice);
+        TempFolder caseFolder;
+        MakeNewConfigFile(caseFolder.File("Config.a"), "admin-test"); // a new file: its upgrades have to write
+        std::ofstream(caseFolder.File("history.ini")) << settings;
+        test::OutsideWriteTransaction outside(caseFolder.File("Config.a"));
+        StartupEnvironment environment = Environment();
+        // Asked only while the upgrades wait: the other program lets go then.
+        environment.StopRequested = [&outside] {
+            outside.Release();
+            return false;
+        };
+        ConsoleCore core(caseFolder.Path() + "/", &sink);
+        ASSERT_EQ(core.FormCreate(environment), StageOneResult::Passed);
+        EXPECT_EQ(core.GetStartupNotices(), std::vector<std::string>{notice});
+        const std::string started = std::string(settings).empty() ? "|Startup program." : "|程式啟動.";
+        EXPECT_EQ(SystemLogTexts(core), (std::vector<std::string>{started, std::string("|") + notice}));
+    }
+}
+
+// A database failure on the way is a notice too, and in the system log.
+TEST_F(StageOneTest, AnUnreadableSysParameterTableLeavesANoticeInTheSystemLog)
+{
+    MakeConfig();
+    ConfigDatabase(folder.File("Config.a")).Execute("DROP TABLE SysParameter");
+    ConsoleCore core(Folder(), &sink);
+    ASSERT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
+    ASSERT_EQ(core.GetStartupNotices().size(), 1U);
+    EXPECT_NE(core.GetStartupNotices()[0].find("no such table: SysParameter"), std::string::npos)
+        << core.GetStartupNotices()[0];
+    EXPECT_EQ(SystemLogTexts(core),
+              (std::vector<std::string>{"|Startup program.", "|" + core.GetStartupNotices()[0]}));
+    EXPECT_EQ(core.GetMiscInfo().GetLocalPort(), 3092);
+}
+
+// Standard error names the wait's limit as the start begins to wait.
+TEST_F(StageOneTest, TheHeldFileMessageNamesTheWaitsLimit)
+{
+    using std::chrono::milliseconds;
+    const std::tuple<milliseconds, int, std::string> cases[] = {
+        {std::chrono::minutes(5), 0,
+         "Another program holds \"Config.a\": the start waits until it is free, at most 5 minutes."},
+        {std::chrono::minutes(5), 1, "其他程式正佔用系統檔案 \"Config.a\"，待其釋放後繼續啟動，最多等候 5 分鐘."},
+        {std::chrono::minutes(1), 0,
+         "Another program holds \"Config.a\": the start waits until it is free, at most 1 minute."},
+        {std::chrono::seconds(90), 0,
+         "Another program holds \"Config.a\": the start waits until it is free, at most 90 seconds."},
+        {milliseconds(300), 0,
+         "Another program holds \"Config.a\": the start waits until it is free, at most 1 second."},
+        {milliseconds(300), 1, "其他程式正佔用系統檔案 \"Config.a\"，待其釋放後繼續啟動，最多等候 1 秒."},
+    };
+    for (const auto& [wait, language, text] : cases)
+        EXPECT_EQ(ConsoleCore::ConfigFileHeldMessage(wait, language), text) << wait.count() << " ms";
+}
+
 TEST_F(StageOneTest, TheFailureTextsInBothLanguages)
 {
     EXPECT_EQ(ConsoleCore::StageOneMessage(StageOneResult::NoSoundCard, 0),
