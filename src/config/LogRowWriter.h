@@ -33,9 +33,10 @@ class ReportErrorThread;
 // written while an earlier one waits.
 //
 // The queue holds up to kMaxKeptRows rows; a row that comes while it is full
-// is refused with its values named, for its caller to report. Stop() gives the kept rows about a
-// second more and reports each row still kept as lost, to the error reporter
-// and to the system event log (syslog), which a full disk spares.
+// is refused with its values named, for its caller to report. Stop() gives
+// the kept rows about a second more and reports each row still kept as lost,
+// to the error reporter and to the system event log (syslog), which a full
+// disk spares.
 class LogRowWriter : private LoopThread {
 public:
     struct Row {

@@ -260,9 +260,11 @@ GetPlanThread::RowTake GetPlanThread::WalkRow(const PlanTable& table, int64_t se
                                               bool playable, bool caughtUp)
 {
     const int logID = row.Integer(PlanTable::LogIDColumn, -1);
-    const bool mayBeKeptApart = table.IsTimeBound() && playable && (caughtUp || m_caughtUp.Any());
-    if (!mayBeKeptApart)
+    const auto takeOnItsOwn = [&] {
         return TakeRow(table, second, logID, playable, nullptr, NotPlayed::FileHeldTooLong);
+    };
+    if (!table.IsTimeBound() || !playable || (!caughtUp && !m_caughtUp.Any()))
+        return takeOnItsOwn();
     // A second walked again after the file was held anew finds its waiting rows still due.
     if (m_caughtUp.IsWaiting(table, logID, second))
         return RowTake::Wait;
@@ -270,14 +272,13 @@ GetPlanThread::RowTake GetPlanThread::WalkRow(const PlanTable& table, int64_t se
     try {
         broadcast = PlanBroadcast::FromRow(row, table.Kind, TickOf(second), m_wiring.Console->GetLanguage());
     } catch (const std::invalid_argument&) {
-        // Taking it reports it.
-        return TakeRow(table, second, logID, playable, nullptr, NotPlayed::FileHeldTooLong);
+        return takeOnItsOwn(); // which reports it
     }
     const std::optional<CaughtUpRows::Stations> stations = TargetStations(table, *broadcast);
     if (!stations.has_value())
         return RowTake::FileHeld;
     if (!caughtUp && !m_caughtUp.Shares(*stations))
-        return TakeRow(table, second, logID, playable, nullptr, NotPlayed::FileHeldTooLong);
+        return takeOnItsOwn();
     const CaughtUpRows::Wait why = m_caughtUp.MustWait(*m_wiring.Console, *stations);
     if (why != CaughtUpRows::Wait::None) {
         m_caughtUp.AddWaiting({&table, second, std::move(*broadcast), *stations, why});
