@@ -255,6 +255,103 @@ protected:
                          {FormatDateTime("yyyy/mm/dd", due), FormatDateTime("hh:nn:ss", due), groupID, music});
     }
 
+    // A SIPp station on line in a schedule test's group, writing every message
+    // to "<number>-messages.log". It ends after `broadcasts` broadcasts, each
+    // of which costs it two calls: the volume MESSAGE and the INVITE.
+    struct ScheduleStation {
+        std::string number;
+        int broadcasts = 0;
+        std::string messages;
+        std::unique_ptr<test::SippProcess> sipp;
+
+        std::vector<std::chrono::system_clock::time_point> Times(const std::string& method) const
+        {
+            return test::SippRequestTimes(messages, method);
+        }
+    };
+
+    ScheduleStation StartScheduleStation(ConfigDatabase& database, const std::string& number,
+                                         const std::string& groupID, int broadcasts)
+    {
+        ScheduleStation station{number, broadcasts, folder.File(number + "-messages.log"), nullptr};
+        station.sipp = test::StartSippStation(database, port, number, groupID, test::FreeLoopbackPort(),
+                                              folder.File(number + ".log"), 2 * broadcasts, station.messages);
+        return station;
+    }
+
+    // Waits for the station's SIPp to end, then checks that it heard each of
+    // its broadcasts to the end, one after the other: no INVITE came before
+    // the BYE of the call ahead of it.
+    static void ExpectBroadcastsOneAfterTheOther(ScheduleStation& station, const ProgramProcess& program)
+    {
+        SCOPED_TRACE(station.number);
+        EXPECT_EQ(station.sipp->Wait(kStartLimit), 0) << program.Output();
+        const auto invites = station.Times("INVITE");
+        const auto byes = station.Times("BYE");
+        ASSERT_EQ(invites.size(), static_cast<size_t>(station.broadcasts));
+        ASSERT_EQ(byes.size(), invites.size());
+        for (size_t next = 1; next < invites.size(); ++next)
+            EXPECT_GT(invites[next], byes[next - 1]) << "a bell reached the station while the one before still played";
+    }
+
+    // A today bell of a schedule test, due `after` the test's chosen second.
+    struct TodayRow {
+        std::chrono::seconds after;
+        std::string sound;
+        std::string groups; // one group ID, or a comma list of them
+    };
+
+    template <size_t Count>
+    static void InsertTodayRows(ConfigDatabase& database, std::chrono::system_clock::time_point due,
+                                const TodayRow (&rows)[Count])
+    {
+        for (const TodayRow& row : rows)
+            InsertTodayBell(database, due + row.after, row.sound, row.groups);
+    }
+
+    // Each row, however late it started, is stamped with its own second.
+    template <size_t Count>
+    static void ExpectStampedWithTheirOwnSeconds(ConfigDatabase& database, std::chrono::system_clock::time_point due,
+                                                 const TodayRow (&rows)[Count])
+    {
+        const DatabaseRows stamps = database.Query("SELECT RunDateTime FROM PlanToday ORDER BY LogID");
+        ASSERT_EQ(stamps.size(), Count);
+        for (size_t row = 0; row < Count; ++row)
+            EXPECT_EQ(stamps[row].Text(0), FormatDateTime("yyyy/mm/dd hh:nn:ss", due + rows[row].after)) << row;
+    }
+
+    // The sqlite3 program holds a write transaction on "Config.a" from
+    // `from` until `until`; `released` is when it was told to let go.
+    void HoldTheFile(std::chrono::system_clock::time_point from, std::chrono::system_clock::time_point until,
+                     std::chrono::system_clock::time_point& released)
+    {
+        std::this_thread::sleep_until(from);
+        test::OutsideWriteLock sqlite(folder.File("Config.a"), folder.File("sqlite3.out"));
+        ASSERT_TRUE(sqlite.Held());
+        std::this_thread::sleep_until(until);
+        sqlite.Release();
+        released = std::chrono::system_clock::now();
+        ASSERT_EQ(sqlite.Wait(std::chrono::seconds(30)), 0) << ReadFile(folder.File("sqlite3.out"));
+    }
+
+    // Each time as milliseconds after `origin`, which a failure prints readably.
+    static std::vector<std::chrono::milliseconds> After(std::chrono::system_clock::time_point origin,
+                                                        const std::vector<std::chrono::system_clock::time_point>& times)
+    {
+        std::vector<std::chrono::milliseconds> offsets;
+        for (const auto time : times)
+            offsets.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(time - origin));
+        return offsets;
+    }
+
+    // `seconds` of tone in the folder's file `name`.
+    std::string MakeTone(const std::string& name, int seconds)
+    {
+        const std::string file = folder.File(name);
+        test::MakeSoxWave(file, {"synth", std::to_string(seconds), "sine", "660"}, folder.File("sox.log"));
+        return file;
+    }
+
     TempFolder folder;
     int port = 0;
 };
@@ -725,29 +822,12 @@ TEST_F(ProgramTest, BellsCaughtUpAfterALockWaitOnlyForCallsToTheirOwnStations)
 {
     using std::chrono::seconds;
     ConfigDatabase database(folder.File("Config.a"));
-    struct Station {
-        const char* number;
-        const char* group;
-        int broadcasts;
-        std::string messages;
-        std::unique_ptr<test::SippProcess> sipp;
-    };
-    Station stations[] = {{"711", "01", 2, {}, {}}, {"721", "02", 3, {}, {}}, {"731", "03", 1, {}, {}}};
-    for (Station& station : stations) {
-        station.messages = folder.File(std::string(station.number) + "-messages.log");
-        // A broadcast costs a station two calls: the volume MESSAGE and the INVITE.
-        station.sipp = test::StartSippStation(database, port, station.number, station.group,
-                                              test::FreeLoopbackPort(), folder.File(std::string(station.number) + ".log"),
-                                              2 * station.broadcasts, station.messages);
-    }
-    const auto tone = [&](const char* name, int length) {
-        const std::string file = folder.File(name);
-        test::MakeSoxWave(file, {"synth", std::to_string(length), "sine", "660"}, folder.File("sox.log"));
-        return file;
-    };
-    const std::string bell = tone("bell.wav", 3);
-    const std::string before = tone("before.wav", 8);
-    const std::string music = tone("music.wav", 6);
+    ScheduleStation stations[] = {StartScheduleStation(database, "711", "01", 2),
+                                  StartScheduleStation(database, "721", "02", 3),
+                                  StartScheduleStation(database, "731", "03", 1)};
+    const std::string bell = MakeTone("bell.wav", 3);
+    const std::string before = MakeTone("before.wav", 8);
+    const std::string music = MakeTone("music.wav", 6);
 
     ProgramProcess program;
     ASSERT_TRUE(StartProgram(program, "caught-up.log"));
@@ -755,49 +835,132 @@ TEST_F(ProgramTest, BellsCaughtUpAfterALockWaitOnlyForCallsToTheirOwnStations)
     ASSERT_TRUE(WaitForThePoller(database, bell)) << program.Output();
 
     const auto due = std::chrono::ceil<seconds>(std::chrono::system_clock::now()) + seconds(5);
-    struct Row {
-        seconds after;
-        const std::string& sound;
-        const char* group;
-    };
-    const Row rows[] = {{seconds(-3), before, "01"}, {seconds(0), music, "01"}, {seconds(1), bell, "02"},
-                        {seconds(2), bell, "02"},    {seconds(3), bell, "03"},  {seconds(9), bell, "02"}};
-    for (const Row& row : rows)
-        InsertTodayBell(database, due + row.after, row.sound, row.group);
+    const TodayRow rows[] = {{seconds(-3), before, "01"}, {seconds(0), music, "01"}, {seconds(1), bell, "02"},
+                             {seconds(2), bell, "02"},    {seconds(3), bell, "03"},  {seconds(9), bell, "02"}};
+    InsertTodayRows(database, due, rows);
+    std::chrono::system_clock::time_point lockEnd;
+    ASSERT_NO_FATAL_FAILURE(HoldTheFile(due - seconds(1), due + seconds(4), lockEnd));
 
-    std::this_thread::sleep_until(due - seconds(1));
-    test::OutsideWriteLock sqlite(folder.File("Config.a"), folder.File("sqlite3.out"));
-    ASSERT_TRUE(sqlite.Held());
-    std::this_thread::sleep_until(due + seconds(4));
-    sqlite.Release();
-    const auto lockEnd = std::chrono::system_clock::now();
-    ASSERT_EQ(sqlite.Wait(seconds(30)), 0) << ReadFile(folder.File("sqlite3.out"));
-
-    for (Station& station : stations) {
-        SCOPED_TRACE(station.number);
-        EXPECT_EQ(station.sipp->Wait(kStartLimit), 0) << program.Output();
-    }
-    const auto times = [&](const Station& station, const char* method) {
-        return test::SippRequestTimes(station.messages, method);
-    };
-    for (const Station& station : stations) {
-        SCOPED_TRACE(station.number);
-        const auto invites = times(station, "INVITE");
-        const auto byes = times(station, "BYE");
-        ASSERT_EQ(invites.size(), static_cast<size_t>(station.broadcasts));
-        ASSERT_EQ(byes.size(), invites.size());
-        for (size_t next = 1; next < invites.size(); ++next)
-            EXPECT_GT(invites[next], byes[next - 1]) << "a bell reached the station while the one before still played";
-    }
-    EXPECT_GT(times(stations[0], "BYE")[0], lockEnd) << "the bell before the lock ended before the catch-up";
-    for (const Station* started : {&stations[1], &stations[2]}) {
+    for (ScheduleStation& station : stations)
+        ExpectBroadcastsOneAfterTheOther(station, program);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(stations[0].Times("BYE")[0], lockEnd) << "the bell before the lock ended before the catch-up";
+    for (const ScheduleStation* started : {&stations[1], &stations[2]}) {
         SCOPED_TRACE(started->number);
-        EXPECT_LT(times(*started, "INVITE")[0] - lockEnd, kCaughtUpStartLimit);
+        EXPECT_LT(started->Times("INVITE")[0] - lockEnd, kCaughtUpStartLimit);
     }
-    const DatabaseRows stamps = database.Query("SELECT RunDateTime FROM PlanToday ORDER BY LogID");
-    ASSERT_EQ(stamps.size(), std::size(rows));
-    for (size_t row = 0; row < stamps.size(); ++row)
-        EXPECT_EQ(stamps[row].Text(0), FormatDateTime("yyyy/mm/dd hh:nn:ss", due + rows[row].after)) << row;
+    ExpectStampedWithTheirOwnSeconds(database, due, rows);
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+}
+
+// A bell for group 01 that began before the lock still plays to station 711
+// when the lock ends. The lock held up a bell for groups 01 and 02 and, after
+// it, a 1 s bell for group 02 alone: a bell that still waits holds no
+// station, so the one for 02 starts at once. A 4 s bell for 02 falling due
+// while the wide one still waits finds station 721 free again and starts on
+// its second. The wide one starts once both stations have hung up: the bell
+// on 711 and the later one on 721 alike.
+TEST_F(ProgramTest, ABellCaughtUpAfterALockThatStillWaitsHoldsNoStation)
+{
+    using std::chrono::seconds;
+    ConfigDatabase database(folder.File("Config.a"));
+    ScheduleStation stations[] = {StartScheduleStation(database, "711", "01", 2),
+                                  StartScheduleStation(database, "721", "02", 3)};
+    ScheduleStation& inGroup01 = stations[0];
+    ScheduleStation& inGroup02 = stations[1];
+    const std::string bell = MakeTone("bell.wav", 1);
+    const std::string before = MakeTone("before.wav", 15);
+    const std::string onTime = MakeTone("on-time.wav", 4);
+
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "waiting-holds-nothing.log"));
+    ASSERT_TRUE(WaitForSipPort()) << program.Output();
+    ASSERT_TRUE(WaitForThePoller(database, bell)) << program.Output();
+
+    const auto due = std::chrono::ceil<seconds>(std::chrono::system_clock::now()) + seconds(5);
+    const seconds onTimeAfter(10);
+    const TodayRow rows[] = {{seconds(-3), before, "01"},
+                             {seconds(0), bell, "01,02"},
+                             {seconds(1), bell, "02"},
+                             {onTimeAfter, onTime, "02"}};
+    InsertTodayRows(database, due, rows);
+    std::chrono::system_clock::time_point lockEnd;
+    ASSERT_NO_FATAL_FAILURE(HoldTheFile(due - seconds(1), due + seconds(4), lockEnd));
+
+    for (ScheduleStation& station : stations)
+        ExpectBroadcastsOneAfterTheOther(station, program);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto lockEndAfter = After(due, {lockEnd})[0];
+    const auto beforeBye = After(due, inGroup01.Times("BYE"))[0];
+    const auto group02Invites = After(due, inGroup02.Times("INVITE"));
+    const auto group02Byes = After(due, inGroup02.Times("BYE"));
+    // On 721: the bell for 02 alone, the one due on time, the wide one.
+    EXPECT_LT(group02Invites[0] - lockEndAfter, kCaughtUpStartLimit) << "the bell for 02 alone waited";
+    // What the rest is built on: the wide bell still waited at the next
+    // bell's second, and 721 was free by then.
+    ASSERT_GT(beforeBye, onTimeAfter) << "the bell before the lock ended too soon";
+    ASSERT_LT(group02Byes[0], onTimeAfter) << "721 was still in a call at the second of the bell due on time";
+    EXPECT_GE(group02Invites[1], onTimeAfter);
+    EXPECT_LT(group02Invites[1] - onTimeAfter, kCaughtUpStartLimit) << "the bell due on time waited for the wide one";
+    // Beside the order of calls on each station: the wide bell waited for nothing but them.
+    const auto bothFree = std::max(beforeBye, group02Byes[1]);
+    for (const ScheduleStation& station : stations) {
+        SCOPED_TRACE(station.number);
+        EXPECT_LT(After(due, station.Times("INVITE")).back() - bothFree, kCaughtUpStartLimit);
+    }
+    ExpectStampedWithTheirOwnSeconds(database, due, rows);
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+}
+
+// A 3 s bell for group 01 held up by a lock starts once the lock ends; a 12 s
+// programme for 01 due on time while the bell plays waits for it, then
+// starts. The programme itself is no caught-up row: once the bell has ended
+// nothing is kept apart, and a bell for 01 due while the programme plays
+// starts on its second, as without a lock, reaching station 711 in a second
+// call at once.
+TEST_F(ProgramTest, ARowThatWaitedForACaughtUpBellHoldsUpNoLaterRow)
+{
+    using std::chrono::seconds;
+    ConfigDatabase database(folder.File("Config.a"));
+    ScheduleStation station = StartScheduleStation(database, "711", "01", 3);
+    const std::string bell = MakeTone("bell.wav", 3);
+    const std::string programme = MakeTone("programme.wav", 12);
+    const std::string chime = MakeTone("chime.wav", 1);
+
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "waited-not-caught-up.log"));
+    ASSERT_TRUE(WaitForSipPort()) << program.Output();
+    ASSERT_TRUE(WaitForThePoller(database, chime)) << program.Output();
+
+    const auto due = std::chrono::ceil<seconds>(std::chrono::system_clock::now()) + seconds(4);
+    const seconds programmeAfter(4);
+    const seconds chimeAfter(11);
+    const TodayRow rows[] = {{seconds(0), bell, "01"}, {programmeAfter, programme, "01"}, {chimeAfter, chime, "01"}};
+    InsertTodayRows(database, due, rows);
+    std::chrono::system_clock::time_point lockEnd;
+    ASSERT_NO_FATAL_FAILURE(HoldTheFile(due - seconds(1), due + seconds(3), lockEnd));
+
+    EXPECT_EQ(station.sipp->Wait(kStartLimit), 0) << program.Output();
+    const auto invites = After(due, station.Times("INVITE"));
+    const auto byes = After(due, station.Times("BYE"));
+    ASSERT_EQ(invites.size(), 3u);
+    ASSERT_EQ(byes.size(), 3u);
+    EXPECT_LT(invites[0] - After(due, {lockEnd})[0], kCaughtUpStartLimit);
+    const auto bellBye = byes[0];
+    // What the rest is built on: the bell played at the programme's second and had ended at the chime's.
+    ASSERT_GT(bellBye, programmeAfter) << "the caught-up bell ended before the programme was due";
+    ASSERT_LT(bellBye, chimeAfter) << "the caught-up bell still played at the chime's second";
+    EXPECT_GT(invites[1], bellBye) << "the programme reached the station while the caught-up bell played";
+    EXPECT_LT(invites[1] - bellBye, kCaughtUpStartLimit);
+    EXPECT_GE(invites[2], chimeAfter);
+    EXPECT_LT(invites[2] - chimeAfter, kCaughtUpStartLimit) << "the chime waited for the programme";
+    EXPECT_EQ(std::count_if(byes.begin(), byes.end(), [&](const auto bye) { return bye < invites[2]; }), 1)
+        << "the programme had ended before the chime reached the station";
+    ExpectStampedWithTheirOwnSeconds(database, due, rows);
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
