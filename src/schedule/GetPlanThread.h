@@ -150,9 +150,10 @@ private:
     std::optional<CaughtUpRows::Stations> TargetStations(const PlanTable& table, const PlanBroadcast& broadcast);
     // Takes the row, if it is still due at its second, and once it is marked
     // run starts its broadcast; a row no longer `playable` is named as not
-    // played, `why`. A caught-up row started is kept with its `stations`.
-    RowTake TakeRow(const PlanTable& table, int64_t second, int logID, bool playable,
-                    const CaughtUpRows::Stations* stations, NotPlayed why);
+    // played, `why`. A row kept apart is remembered with its `stations` once
+    // started, and whether it was `caughtUp`.
+    RowTake TakeRow(const PlanTable& table, int64_t second, int logID, bool playable, NotPlayed why,
+                    const CaughtUpRows::Stations* stations, bool caughtUp);
     // Reads the row, if it is due at the tick, and marks it run, in one hold
     // of the database lock. A row taken whose values do not convert is
     // reported and leaves `broadcast` empty.
@@ -165,6 +166,8 @@ private:
     // too late, without a session or with its stations busy, or still held
     // up when the poller stops.
     void NameRowNotPlayed(const PlanBroadcast& broadcast, NotPlayed why);
+    // Names the rows due at the seconds still held up, but for the waiting ones.
+    void NameHeldSecondsNotPlayed();
     // Names the rows due at one held-up second; false when they could not be read.
     bool NameHeldSecondNotPlayed(int64_t second);
     // Reports a failure that met another program's lock, once for each spell of it.
