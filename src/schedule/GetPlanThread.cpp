@@ -39,7 +39,8 @@ GetPlanThread::GetPlanThread(Wiring wiring)
       m_ownAlarmFiles(m_wiring.AlarmFiles != nullptr
                           ? nullptr
                           : std::make_unique<EarthquakeAlarmFiles>(m_wiring.Console->GetSettingsFile())),
-      m_alarmFiles(m_wiring.AlarmFiles != nullptr ? *m_wiring.AlarmFiles : *m_ownAlarmFiles)
+      m_alarmFiles(m_wiring.AlarmFiles != nullptr ? *m_wiring.AlarmFiles : *m_ownAlarmFiles),
+      m_heldAtStart(m_wiring.HeldAtStart)
 {
 }
 
@@ -64,11 +65,13 @@ void GetPlanThread::RunTick()
         // Rows that fell due before the start are not run later.
         m_lastSecond.reset();
         m_heldFrom.reset();
+        m_notWalked.reset();
         m_caughtUp.Clear();
         return;
     }
     const auto now = m_wiring.Clock();
     const int64_t second = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count();
+    TakeHeldAtStart(second);
     // The rows of seconds held up at the last tick are caught up.
     const bool caughtUp = m_heldFrom.has_value();
     const int64_t first = FirstSecondToWalk(second);
@@ -80,9 +83,10 @@ void GetPlanThread::RunTick()
     m_caughtUp.ForgetEnded(*m_wiring.Console);
     if (!StartWaitingRows(second))
         m_heldFrom = first;
-    for (int64_t earlier = first; earlier < second && !m_heldFrom.has_value(); ++earlier) {
+    int walked = 0;
+    for (int64_t earlier = first; earlier < second && !m_heldFrom.has_value(); earlier = NextSecondToWalk(earlier)) {
         const bool playable = earlier >= second - kLatePlaySeconds;
-        if (earlier - first >= kHeldSecondsPerTick || !WalkEarlierSecond(earlier, playable, caughtUp))
+        if (walked++ >= kHeldSecondsPerTick || !WalkEarlierSecond(earlier, playable, caughtUp))
             m_heldFrom = earlier;
     }
     // The tick's own second comes after every earlier one; only the run-now
@@ -93,12 +97,34 @@ void GetPlanThread::RunTick()
         if (!WalkTable(table, second, true, false) && table.IsTimeBound())
             m_heldFrom = second;
     }
+    if (!m_heldFrom.has_value())
+        m_notWalked.reset();
     m_heldLastTick = m_heldThisTick;
     GetEarthquakeData(PlanTick::At(now));
 }
 
+void GetPlanThread::TakeHeldAtStart(int64_t firstTick)
+{
+    if (!m_heldAtStart.has_value())
+        return;
+    m_heldFrom = m_heldAtStart->From;
+    m_lastSecond = m_heldAtStart->To;
+    if (m_heldAtStart->To + 1 < firstTick)
+        m_notWalked = SecondSpan{m_heldAtStart->To + 1, firstTick - 1};
+    m_heldAtStart.reset();
+}
+
+int64_t GetPlanThread::NextSecondToWalk(int64_t second) const
+{
+    if (m_notWalked.has_value() && second + 1 == m_notWalked->From)
+        return m_notWalked->To + 1;
+    return second + 1;
+}
+
 void GetPlanThread::NameHeldRowsNotPlayed()
 {
+    if (m_heldAtStart.has_value())
+        TakeHeldAtStart(m_heldAtStart->To + 1);
     for (const CaughtUpRows::WaitingRow& row : m_caughtUp.Waiting())
         NameRowNotPlayed(row.Broadcast, NotPlayed::Stopped);
     NameHeldSecondsNotPlayed();
@@ -110,7 +136,7 @@ void GetPlanThread::NameHeldSecondsNotPlayed()
 {
     if (!m_heldFrom.has_value() || !m_lastSecond.has_value())
         return;
-    for (int64_t second = *m_heldFrom; second <= *m_lastSecond; ++second) {
+    for (int64_t second = *m_heldFrom; second <= *m_lastSecond; second = NextSecondToWalk(second)) {
         if (!NameHeldSecondNotPlayed(second)) {
             // Not even readable: said where the rows a stop cannot write go.
             const std::string message = "Schedules held up since " + TickOf(second).DateTimeText() + " not played";
