@@ -20,6 +20,7 @@
 #include "runtime/ReportWarningInfo.h"
 #include "runtime/ReportWarningThread.h"
 #include "runtime/ZoneTimeData.h"
+#include "schedule/SecondSpan.h"
 #include "sipstack/AudioInformation.h"
 #include "platform/RepeatLimiter.h"
 
@@ -358,6 +359,8 @@ private:
     void CreateCallSessions();
     void CreateRegisterClient();
     void StartPeriodicThreads();
+    // The schedule poller, not yet started.
+    std::unique_ptr<GetPlanThread> MakePlanThread();
 
     // What the receive routine read of one datagram.
     struct ReceivedDatagram {
@@ -525,6 +528,8 @@ private:
     std::unique_ptr<NonceKeyTimerThread> m_nonceTimerThread;
     std::unique_ptr<HCallDetector> m_callDetector;
     std::unique_ptr<GetPlanThread> m_planThread;
+    // The seconds in which stage one waited for the file another program held.
+    std::optional<SecondSpan> m_heldAtStart;
     std::unique_ptr<MediaTimer> m_mediaTimer;
     std::unique_ptr<SNTPthread> m_sntpThread;
 

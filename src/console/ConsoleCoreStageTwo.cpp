@@ -170,12 +170,7 @@ void ConsoleCore::StartPeriodicThreads()
     m_callDetector->Start();
 
     StartupStep("GetPlanThread");
-    GetPlanThread::Wiring plan;
-    plan.Console = this;
-    plan.ErrorReporter = &m_ownErrorReporter;
-    plan.MiscInfo = &m_miscInfo;
-    plan.AlarmFiles = &GetAlarmFiles();
-    m_planThread = std::make_unique<GetPlanThread>(plan);
+    m_planThread = MakePlanThread();
     m_planThread->Start();
 
     StartupStep("MediaTimer");
@@ -189,6 +184,19 @@ void ConsoleCore::StartPeriodicThreads()
     sntp.SetClock = StepSystemClock;
     m_sntpThread = std::make_unique<SNTPthread>(sntp);
     m_sntpThread->Start();
+}
+
+// The schedules due while stage one waited for the file are caught up as
+// soon as it ticks, like those held up by a lock while it runs.
+std::unique_ptr<GetPlanThread> ConsoleCore::MakePlanThread()
+{
+    GetPlanThread::Wiring plan;
+    plan.Console = this;
+    plan.ErrorReporter = &m_ownErrorReporter;
+    plan.MiscInfo = &m_miscInfo;
+    plan.AlarmFiles = &GetAlarmFiles();
+    plan.HeldAtStart = m_heldAtStart;
+    return std::make_unique<GetPlanThread>(plan);
 }
 
 // The schedule poller first, with the shutdown row (BeginStop), so that it
@@ -239,8 +247,13 @@ void ConsoleCore::BeginStop()
 // ahead of the shutdown row. Named once: a second call finds none held.
 void ConsoleCore::StopSchedulePoller()
 {
-    if (!m_planThread)
+    if (!m_planThread) {
+        // The engine never ran: the schedules due while the start waited are named all the same.
+        if (m_heldAtStart.has_value())
+            MakePlanThread()->NameHeldRowsNotPlayed();
+        m_heldAtStart.reset();
         return;
+    }
     m_planThread->Stop();
     m_planThread->NameHeldRowsNotPlayed();
 }

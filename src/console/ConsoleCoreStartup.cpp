@@ -25,6 +25,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The second now by the schedule poller's clock, the system's.
+int64_t PollerSecond()
+{
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 constexpr int kDefaultLocalPort = 3092;
 constexpr int kSessionCount = 5;
 
@@ -178,20 +184,26 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
 // still held after the wait ends the start, naming the lock.
 StageOneResult ConsoleCore::UpgradeConfigFile(bool& waited)
 {
+    std::optional<int64_t> waitFrom;
     const auto sayHeld = [&] {
         waited = true;
+        waitFrom = PollerSecond();
         const std::string message = ConfigFileHeldMessage(m_environment.ConfigFileWait, GetLanguage());
         std::fprintf(stderr, "zelmora: %s\n", message.c_str());
     };
+    StageOneResult result = StageOneResult::Passed;
     try {
         if (!RunSchemaUpgrades(m_database, Now(),
                                {m_environment.ConfigFileWait, sayHeld, m_environment.StopRequested}))
-            return StageOneResult::UpgradeFailed;
+            result = StageOneResult::UpgradeFailed;
     } catch (const DatabaseError&) {
         const bool stopped = m_environment.StopRequested && m_environment.StopRequested();
-        return stopped ? StageOneResult::Stopped : StageOneResult::ConfigFileLocked;
+        result = stopped ? StageOneResult::Stopped : StageOneResult::ConfigFileLocked;
     }
-    return StageOneResult::Passed;
+    // Whatever came of it, the schedules due meanwhile are the poller's to catch up or to name.
+    if (waitFrom.has_value())
+        m_heldAtStart = SecondSpan{*waitFrom, PollerSecond()};
+    return result;
 }
 
 // A notice goes to the system log at once: the window shows it without

@@ -2,6 +2,7 @@
 
 #include "config/ConsoleServices.h"
 #include "schedule/PlanTable.h"
+#include "session/CallSession.h"
 
 #include <algorithm>
 #include <utility>
@@ -16,31 +17,48 @@ bool Overlap(const CaughtUpRows::Stations& one, const CaughtUpRows::Stations& ot
 
 } // namespace
 
+bool CaughtUpRows::KeepsApart() const
+{
+    return !m_waiting.empty() ||
+           std::any_of(m_playing.begin(), m_playing.end(), [](const PlayingRow& row) { return row.CaughtUp; });
+}
+
+// The seat alone does not name the broadcast: a live page may take it the
+// moment the row's broadcast ends, before the next tick looks.
 void CaughtUpRows::ForgetEnded(ConsoleServices& console)
 {
-    std::erase_if(m_playing, [&](const PlayingRow& row) { return console.IsSessionIdle(row.Seat); });
+    std::erase_if(m_playing, [&](const PlayingRow& row) {
+        const CallSession* session = console.GetCallSession(row.Seat);
+        return session == nullptr || console.IsSessionIdle(row.Seat) ||
+               !session->ShowsPlanBroadcast(row.Kind, row.LogID, row.DateTime);
+    });
+    if (!KeepsApart())
+        m_playing.clear();
 }
 
 bool CaughtUpRows::Shares(const Stations& stations) const
 {
     return std::any_of(m_waiting.begin(), m_waiting.end(),
-                       [&](const WaitingRow& row) { return Overlap(stations, row.Targets); }) ||
+                       [&](const WaitingRow& row) { return row.CaughtUp && Overlap(stations, row.Targets); }) ||
            std::any_of(m_playing.begin(), m_playing.end(),
-                       [&](const PlayingRow& row) { return Overlap(stations, row.Targets); });
+                       [&](const PlayingRow& row) { return row.CaughtUp && Overlap(stations, row.Targets); });
 }
 
 // A row just started has no station legs yet: the rows started are asked
 // first, then the calls every session holds, whoever started them.
 CaughtUpRows::Wait CaughtUpRows::MustWait(ConsoleServices& console, const Stations& stations) const
 {
-    if (Shares(stations) || Overlap(stations, console.StationsInCalls()))
+    const bool playedTo = std::any_of(m_playing.begin(), m_playing.end(),
+                                      [&](const PlayingRow& row) { return Overlap(stations, row.Targets); });
+    if (playedTo || Overlap(stations, console.StationsInCalls()))
         return Wait::StationsBusy;
     return console.AnySessionIdle() ? Wait::None : Wait::NoSession;
 }
 
-void CaughtUpRows::Started(int seat, Stations stations)
+void CaughtUpRows::Started(int seat, const PlanBroadcast& broadcast, Stations stations, bool caughtUp)
 {
-    m_playing.push_back({seat, std::move(stations)});
+    m_playing.push_back({seat, static_cast<int>(broadcast.Kind), broadcast.PlanLogID, broadcast.PlanDateTime,
+                         std::move(stations), caughtUp});
 }
 
 bool CaughtUpRows::IsWaiting(const PlanTable& table, int logID, int64_t second) const

@@ -13,12 +13,15 @@ class ConsoleServices;
 struct PlanTable;
 
 // The schedule rows that another program's lock on the file held past their
-// second, from the moment the file is free until the last of them has ended.
-// They fell due apart but come free together, so each is kept apart from
-// every call to one of its stations: it waits for them, and for an idle
-// session, rather than reach a station twice at once or be lost. A row due on
-// time that shares a station with one of them takes its turn after it; every
-// other row starts on its second as ever, and once none of them waits or
+// second ("caught up"), from the moment the file is free until the last of
+// them has ended. They fell due apart but come free together, so each is kept
+// apart from every call to one of its stations: it waits while one of them is
+// in a call or is played to by a row the poller has started, and for an idle
+// session, rather than reach a station twice at once or be lost. A row that
+// waits holds no station: a later row whose stations are free starts, and the
+// earlier one then waits for it too. A row due on time that shares a station
+// with a caught-up row takes its turn by the same rule; every other row
+// starts on its second as ever, and once no row waits and no caught-up row
 // plays nothing is kept. A live page (the operator, a caller) is never held
 // back and may still reach a station that a late row plays to.
 class CaughtUpRows {
@@ -26,7 +29,7 @@ public:
     using Stations = std::set<std::string>;
     enum class Wait {
         None,
-        StationsBusy, // one of its stations is in a call, or promised to a row ahead of it
+        StationsBusy, // one of its stations is in a call, or played to by a row started
         NoSession,    // no session is idle
     };
 
@@ -36,31 +39,40 @@ public:
         int64_t Second = 0;      // its due second, in seconds since the epoch
         PlanBroadcast Broadcast; // as it was read: names it if it never plays
         Stations Targets;
+        bool CaughtUp = false;   // held up by the lock; false: due on time behind a caught-up row
         Wait Why = Wait::None;
     };
 
-    // Whether any caught-up row still waits or plays.
-    bool Any() const { return !m_waiting.empty() || !m_playing.empty(); }
-    // Forgets the rows started whose session is idle again.
+    // Whether rows are kept apart now: some row waits, or a caught-up row plays.
+    bool KeepsApart() const;
+    // Forgets the rows started whose own broadcast has ended, whoever holds
+    // their session now, and every row started once none is kept apart.
     void ForgetEnded(ConsoleServices& console);
     // Whether a row due on time shares a station with a caught-up row that waits or plays.
     bool Shares(const Stations& stations) const;
-    // Why a caught-up row cannot start now, given the rows waiting ahead of it.
+    // Why a row cannot start now: one of its stations is in a call or played
+    // to by a row started, or no session is idle. Rows that wait count for nothing.
     Wait MustWait(ConsoleServices& console, const Stations& stations) const;
-    // A caught-up row started on the session at `seat`.
-    void Started(int seat, Stations stations);
+    // A row started on the session at `seat` with `broadcast`, which the session now shows.
+    void Started(int seat, const PlanBroadcast& broadcast, Stations stations, bool caughtUp);
 
     bool IsWaiting(const PlanTable& table, int logID, int64_t second) const;
     // Appends a row behind those waiting.
     void AddWaiting(WaitingRow row);
+    const std::vector<WaitingRow>& Waiting() const { return m_waiting; }
     // The waiting rows in their order, no longer kept: the caller adds back those that still wait.
     std::vector<WaitingRow> TakeWaiting();
     void Clear();
 
 private:
+    // A row started, known by the broadcast it wrote into its session.
     struct PlayingRow {
         int Seat = -1;
+        int Kind = -1;
+        int LogID = -1;
+        std::string DateTime;
         Stations Targets;
+        bool CaughtUp = false;
     };
 
     std::vector<WaitingRow> m_waiting;

@@ -39,7 +39,8 @@ GetPlanThread::GetPlanThread(Wiring wiring)
       m_ownAlarmFiles(m_wiring.AlarmFiles != nullptr
                           ? nullptr
                           : std::make_unique<EarthquakeAlarmFiles>(m_wiring.Console->GetSettingsFile())),
-      m_alarmFiles(m_wiring.AlarmFiles != nullptr ? *m_wiring.AlarmFiles : *m_ownAlarmFiles)
+      m_alarmFiles(m_wiring.AlarmFiles != nullptr ? *m_wiring.AlarmFiles : *m_ownAlarmFiles),
+      m_heldAtStart(m_wiring.HeldAtStart)
 {
 }
 
@@ -64,11 +65,13 @@ void GetPlanThread::RunTick()
         // Rows that fell due before the start are not run later.
         m_lastSecond.reset();
         m_heldFrom.reset();
+        m_notWalked.reset();
         m_caughtUp.Clear();
         return;
     }
     const auto now = m_wiring.Clock();
     const int64_t second = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count();
+    TakeHeldAtStart(second);
     // The rows of seconds held up at the last tick are caught up.
     const bool caughtUp = m_heldFrom.has_value();
     const int64_t first = FirstSecondToWalk(second);
@@ -80,9 +83,10 @@ void GetPlanThread::RunTick()
     m_caughtUp.ForgetEnded(*m_wiring.Console);
     if (!StartWaitingRows(second))
         m_heldFrom = first;
-    for (int64_t earlier = first; earlier < second && !m_heldFrom.has_value(); ++earlier) {
+    int walked = 0;
+    for (int64_t earlier = first; earlier < second && !m_heldFrom.has_value(); earlier = NextSecondToWalk(earlier)) {
         const bool playable = earlier >= second - kLatePlaySeconds;
-        if (earlier - first >= kHeldSecondsPerTick || !WalkEarlierSecond(earlier, playable, caughtUp))
+        if (walked++ >= kHeldSecondsPerTick || !WalkEarlierSecond(earlier, playable, caughtUp))
             m_heldFrom = earlier;
     }
     // The tick's own second comes after every earlier one; only the run-now
@@ -93,17 +97,46 @@ void GetPlanThread::RunTick()
         if (!WalkTable(table, second, true, false) && table.IsTimeBound())
             m_heldFrom = second;
     }
+    if (!m_heldFrom.has_value())
+        m_notWalked.reset();
     m_heldLastTick = m_heldThisTick;
     GetEarthquakeData(PlanTick::At(now));
 }
 
+void GetPlanThread::TakeHeldAtStart(int64_t firstTick)
+{
+    if (!m_heldAtStart.has_value())
+        return;
+    m_heldFrom = m_heldAtStart->From;
+    m_lastSecond = m_heldAtStart->To;
+    if (m_heldAtStart->To + 1 < firstTick)
+        m_notWalked = SecondSpan{m_heldAtStart->To + 1, firstTick - 1};
+    m_heldAtStart.reset();
+}
+
+int64_t GetPlanThread::NextSecondToWalk(int64_t second) const
+{
+    if (m_notWalked.has_value() && second + 1 == m_notWalked->From)
+        return m_notWalked->To + 1;
+    return second + 1;
+}
+
 void GetPlanThread::NameHeldRowsNotPlayed()
 {
-    for (const CaughtUpRows::WaitingRow& row : m_caughtUp.TakeWaiting())
+    if (m_heldAtStart.has_value())
+        TakeHeldAtStart(m_heldAtStart->To + 1);
+    for (const CaughtUpRows::WaitingRow& row : m_caughtUp.Waiting())
         NameRowNotPlayed(row.Broadcast, NotPlayed::Stopped);
+    NameHeldSecondsNotPlayed();
+    m_caughtUp.Clear();
+}
+
+// A waiting row of a second held again is still due there: it was named with the waiting rows.
+void GetPlanThread::NameHeldSecondsNotPlayed()
+{
     if (!m_heldFrom.has_value() || !m_lastSecond.has_value())
         return;
-    for (int64_t second = *m_heldFrom; second <= *m_lastSecond; ++second) {
+    for (int64_t second = *m_heldFrom; second <= *m_lastSecond; second = NextSecondToWalk(second)) {
         if (!NameHeldSecondNotPlayed(second)) {
             // Not even readable: said where the rows a stop cannot write go.
             const std::string message = "Schedules held up since " + TickOf(second).DateTimeText() + " not played";
@@ -128,6 +161,8 @@ bool GetPlanThread::NameHeldSecondNotPlayed(int64_t second)
             const DatabaseRows rows =
                 m_wiring.Console->GetConfigDatabase().GetKeptConnection().Query(due.Sql, due.Values);
             for (const DatabaseRow& row : rows) {
+                if (m_caughtUp.IsWaiting(table, row.Integer(PlanTable::LogIDColumn, -1), second))
+                    continue;
                 try {
                     const PlanBroadcast broadcast =
                         PlanBroadcast::FromRow(row, table.Kind, tick, m_wiring.Console->GetLanguage());
@@ -173,7 +208,7 @@ bool GetPlanThread::StartWaitingRows(int64_t now)
         }
         const NotPlayed tooLate =
             row.Why == CaughtUpRows::Wait::NoSession ? NotPlayed::NoSession : NotPlayed::StationsBusy;
-        if (TakeRow(*row.Table, row.Second, row.Broadcast.PlanLogID, playable, &row.Targets, tooLate) ==
+        if (TakeRow(*row.Table, row.Second, row.Broadcast.PlanLogID, playable, tooLate, &row.Targets, row.CaughtUp) ==
             RowTake::FileHeld) {
             for (; index < rows.size(); ++index)
                 m_caughtUp.AddWaiting(std::move(rows[index]));
@@ -253,17 +288,17 @@ std::optional<DatabaseRows> GetPlanThread::GetPlanDataRows(const PlanTable& tabl
                           });
 }
 
-// Rows are kept apart by their stations only while some caught-up row waits
-// or plays, or the row is one itself: otherwise the poller looks up no
-// stations and a row starts on its second whatever else plays.
+// Rows are kept apart by their stations only while some row waits or a
+// caught-up row plays, or the row is caught up itself: otherwise the poller
+// looks up no stations and a row starts on its second whatever else plays.
 GetPlanThread::RowTake GetPlanThread::WalkRow(const PlanTable& table, int64_t second, const DatabaseRow& row,
                                               bool playable, bool caughtUp)
 {
     const int logID = row.Integer(PlanTable::LogIDColumn, -1);
     const auto takeOnItsOwn = [&] {
-        return TakeRow(table, second, logID, playable, nullptr, NotPlayed::FileHeldTooLong);
+        return TakeRow(table, second, logID, playable, NotPlayed::FileHeldTooLong, nullptr, false);
     };
-    if (!table.IsTimeBound() || !playable || (!caughtUp && !m_caughtUp.Any()))
+    if (!table.IsTimeBound() || !playable || (!caughtUp && !m_caughtUp.KeepsApart()))
         return takeOnItsOwn();
     // A second walked again after the file was held anew finds its waiting rows still due.
     if (m_caughtUp.IsWaiting(table, logID, second))
@@ -277,14 +312,16 @@ GetPlanThread::RowTake GetPlanThread::WalkRow(const PlanTable& table, int64_t se
     const std::optional<CaughtUpRows::Stations> stations = TargetStations(table, *broadcast);
     if (!stations.has_value())
         return RowTake::FileHeld;
-    if (!caughtUp && !m_caughtUp.Shares(*stations))
-        return takeOnItsOwn();
-    const CaughtUpRows::Wait why = m_caughtUp.MustWait(*m_wiring.Console, *stations);
-    if (why != CaughtUpRows::Wait::None) {
-        m_caughtUp.AddWaiting({&table, second, std::move(*broadcast), *stations, why});
-        return RowTake::Wait;
+    // A row due on time that shares no station with a caught-up row starts on
+    // its second; it is kept only so that the rows waiting keep apart from it.
+    if (caughtUp || m_caughtUp.Shares(*stations)) {
+        const CaughtUpRows::Wait why = m_caughtUp.MustWait(*m_wiring.Console, *stations);
+        if (why != CaughtUpRows::Wait::None) {
+            m_caughtUp.AddWaiting({&table, second, std::move(*broadcast), *stations, caughtUp, why});
+            return RowTake::Wait;
+        }
     }
-    return TakeRow(table, second, logID, playable, &*stations, NotPlayed::FileHeldTooLong);
+    return TakeRow(table, second, logID, playable, NotPlayed::FileHeldTooLong, &*stations, caughtUp);
 }
 
 // Stations that cannot be read keep the row apart from nothing.
@@ -297,7 +334,7 @@ std::optional<CaughtUpRows::Stations> GetPlanThread::TargetStations(const PlanTa
 }
 
 GetPlanThread::RowTake GetPlanThread::TakeRow(const PlanTable& table, int64_t second, int logID, bool playable,
-                                              const CaughtUpRows::Stations* stations, NotPlayed why)
+                                              NotPlayed why, const CaughtUpRows::Stations* stations, bool caughtUp)
 {
     const std::string operation = OperationName("Get", table, "Data");
     std::optional<PlanBroadcast> broadcast;
@@ -321,7 +358,7 @@ GetPlanThread::RowTake GetPlanThread::TakeRow(const PlanTable& table, int64_t se
             else
                 NameRowNotPlayed(*broadcast, NotPlayed::NoSession);
         } else if (stations != nullptr) {
-            m_caughtUp.Started(seat, *stations);
+            m_caughtUp.Started(seat, *broadcast, *stations, caughtUp);
         }
     } catch (const std::exception& error) {
         ReportError(operation, ReadLine, error.what());

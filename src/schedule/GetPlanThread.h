@@ -35,6 +35,7 @@
 #include "config/DatabaseRow.h"
 #include "schedule/CaughtUpRows.h"
 #include "schedule/EarthquakeAlarmFiles.h"
+#include "schedule/SecondSpan.h"
 #include "schedule/PlanTick.h"
 #include "platform/LoopThread.h"
 
@@ -69,6 +70,9 @@ public:
         EarthquakeAlarmFiles* AlarmFiles = nullptr; // the console's seen names; null: the poller keeps its own
         WallClock Clock = std::chrono::system_clock::now;
         Sleeper Sleep;                              // empty: really sleeps
+        // The seconds in which the start waited for the file another program
+        // held: their rows are caught up at the first tick, as held-up rows.
+        std::optional<SecondSpan> HeldAtStart;
     };
 
     static constexpr int TickMs = 200;
@@ -127,6 +131,11 @@ private:
 
     // The first second this tick walks: the held-up ones, else those no tick saw.
     int64_t FirstSecondToWalk(int64_t second) const;
+    // The second walked after `second`: past those between the start's wait and the first tick.
+    int64_t NextSecondToWalk(int64_t second) const;
+    // The seconds the start waited through become held-up seconds, at the
+    // first tick of the running program or at a stop before it.
+    void TakeHeldAtStart(int64_t firstTick);
     // Starts the caught-up rows that waited and may start now, in their
     // order, and gives up those now too late; false when another program held the file.
     bool StartWaitingRows(int64_t now);
@@ -150,9 +159,10 @@ private:
     std::optional<CaughtUpRows::Stations> TargetStations(const PlanTable& table, const PlanBroadcast& broadcast);
     // Takes the row, if it is still due at its second, and once it is marked
     // run starts its broadcast; a row no longer `playable` is named as not
-    // played, `why`. A caught-up row started is kept with its `stations`.
-    RowTake TakeRow(const PlanTable& table, int64_t second, int logID, bool playable,
-                    const CaughtUpRows::Stations* stations, NotPlayed why);
+    // played, `why`. A row kept apart is remembered with its `stations` once
+    // started, and whether it was `caughtUp`.
+    RowTake TakeRow(const PlanTable& table, int64_t second, int logID, bool playable, NotPlayed why,
+                    const CaughtUpRows::Stations* stations, bool caughtUp);
     // Reads the row, if it is due at the tick, and marks it run, in one hold
     // of the database lock. A row taken whose values do not convert is
     // reported and leaves `broadcast` empty.
@@ -165,6 +175,8 @@ private:
     // too late, without a session or with its stations busy, or still held
     // up when the poller stops.
     void NameRowNotPlayed(const PlanBroadcast& broadcast, NotPlayed why);
+    // Names the rows due at the seconds still held up, but for the waiting ones.
+    void NameHeldSecondsNotPlayed();
     // Names the rows due at one held-up second; false when they could not be read.
     bool NameHeldSecondNotPlayed(int64_t second);
     // Reports a failure that met another program's lock, once for each spell of it.
@@ -191,6 +203,10 @@ private:
     // Only the poller's own thread touches these; seconds since the epoch.
     std::optional<int64_t> m_lastSecond; // the last second a tick came to
     std::optional<int64_t> m_heldFrom;   // the first second still to walk once the file is free
+    std::optional<SecondSpan> m_heldAtStart;
+    // The seconds after the start's wait and before the first tick (a count-
+    // down, a program run first): their rows are not run later, as at any start.
+    std::optional<SecondSpan> m_notWalked;
     CaughtUpRows m_caughtUp;
     // Whether a tick met another program's lock: only the first of a spell of such ticks reports it.
     bool m_heldLastTick = false;

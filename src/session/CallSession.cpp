@@ -336,6 +336,13 @@ CallSession::ShownInfo CallSession::GetShownInfo() const
     return m_shown;
 }
 
+bool CallSession::ShowsPlanBroadcast(int planKind, int planLogID, const std::string& planDateTime) const
+{
+    std::lock_guard guard(m_shownLock);
+    const CallSessionCustomerInfo& info = m_shown.CustomerInfo;
+    return info.PlanKind == planKind && info.PlanLogID == planLogID && info.PlanDateTime == planDateTime;
+}
+
 CALL_STATE CallSession::GetLegState(int leg) const
 {
     return static_cast<CALL_STATE>(UaState.at(static_cast<size_t>(leg)).load());

@@ -208,6 +208,9 @@ public:
     // before it queues START_BROADCAST_EVENT; it waits while a record is handled.
     void UpdateCustomerInfo(const std::function<void(CallSessionCustomerInfo&)>& write);
     ShownInfo GetShownInfo() const;
+    // Whether the session still carries the schedule broadcast of that kind,
+    // row and second (as PlanBroadcast wrote it); any thread, without copying the rest.
+    bool ShowsPlanBroadcast(int planKind, int planLogID, const std::string& planDateTime) const;
 
     // The console's media timer paces both players through this: a player
     // whose packet is due is woken. Returns the microseconds until the next

@@ -1,5 +1,6 @@
 #include "PollerHarness.h"
 #include "support/OutsideWriteTransaction.h"
+#include "session/BroadcastKind.h"
 
 #include <gtest/gtest.h>
 
@@ -104,10 +105,11 @@ TEST(CaughtUpBells, ALongCaughtUpBroadcastDoesNotCostAHeldBellOfAnotherGroup)
 }
 
 // Station 3099 is in groups 01 and 04; the operator's microphone holds station
-// 3001 of group 01. The caught-up bell for group 01 waits for that call, the
-// one for group 04 waits behind it for their shared station although nobody
-// calls it yet, and the one for group 02 starts at once. Once the call ends
-// the bell for 01 starts, and the bell for 04 only once that one has ended.
+// 3001 of group 01. The caught-up bell for group 01 waits for that call; the
+// one for group 04 and the one for group 02 find their stations free and
+// start at once, though the bell for 01 waits ahead of them. Once the call
+// ends the bell for 01 still waits for the bell for 04 on their shared
+// station, and starts only once that one has ended.
 TEST(CaughtUpBells, ACaughtUpBellWaitsForACallToItsStationAndBellsSharingAStationNeverOverlapOnIt)
 {
     PollerHarness harness;
@@ -124,19 +126,19 @@ TEST(CaughtUpBells, ACaughtUpBellWaitsForACallToItsStationAndBellsSharingAStatio
     }
     harness.TickAt(kMonday8 + seconds(10));
     harness.TickAt(kMonday8 + seconds(11));
-    EXPECT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"02"});
+    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"04", "02"}));
+    EXPECT_EQ(harness.RunDateTime("PlanToday", shared), "2026/12/14 08:00:05");
     EXPECT_EQ(harness.RunDateTime("PlanToday", other), "2026/12/14 08:00:06");
 
-    harness.console.SetStationsInCalls({});
+    harness.console.SetStationsInCalls({}); // the microphone is off; the bell for 04 still plays
     harness.TickAt(kMonday8 + seconds(12));
-    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"02", "01"}));
-    EXPECT_EQ(harness.RunDateTime("PlanToday", shared), "NULL");
+    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"04", "02"}));
+    EXPECT_EQ(harness.RunDateTime("PlanToday", first), "NULL");
 
-    harness.AllSessionsIdle(); // the bell for group 01 has ended
+    harness.AllSessionsIdle(); // the bells for 04 and 02 have ended
     harness.TickAt(kMonday8 + seconds(20));
-    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"02", "01", "04"}));
+    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"04", "02", "01"}));
     EXPECT_EQ(harness.RunDateTime("PlanToday", first), "2026/12/14 08:00:00");
-    EXPECT_EQ(harness.RunDateTime("PlanToday", shared), "2026/12/14 08:00:05");
     EXPECT_TRUE(harness.console.SystemLog().empty());
 }
 
@@ -246,4 +248,59 @@ TEST(CaughtUpBells, ASecondWalkedAgainAfterANewLockKeepsItsWaitingBellOnce)
               std::vector<std::string>{"Schedule not played, the program stopped before it could play: Fixed Date "
                                        "Schedule \"one\" 2026/12/14 08:00:00"});
     EXPECT_EQ(harness.RunDateTime("PlanOne", waiting), "NULL");
+}
+
+// As above, but the program stops while the file is still held: the waiting
+// bell is named once, beside the bell for group 02 held in the same second.
+TEST(CaughtUpBells, AWaitingBellInASecondHeldAgainIsNamedOnceWhenTheProgramStopsMeanwhile)
+{
+    TempFolder folder;
+    LockedWhileAsked console(folder.Path());
+    PollerHarness harness(&console);
+    harness.AllSessionsIdle();
+    harness.InsertOne("01", "2026/12/14 08:00:00");
+    harness.InsertOne("01", "2026/12/14 08:00:00");
+    harness.InsertToday("02", "2026/12/14", "08:00:00");
+    {
+        OutsideWriteTransaction outside(console.GetConfigDatabase().FilePath());
+        harness.TickAt(kMonday8);
+    }
+    console.armed = true;
+    harness.TickAt(kMonday8 + seconds(1)); // the first bell starts, the second waits, the file is taken again
+    ASSERT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"01"});
+
+    harness.poller->NameHeldRowsNotPlayed();
+    EXPECT_EQ(harness.console.SystemLog(),
+              (std::vector<std::string>{
+                  "Schedule not played, the program stopped before it could play: Fixed Date Schedule \"one\" "
+                  "2026/12/14 08:00:00",
+                  "Schedule not played, the program stopped before it could play: Today Schedule \"today\" "
+                  "2026/12/14 08:00:00"}));
+}
+
+// The caught-up bell has ended and a peer's page has taken its seat before the
+// poller looked again: nothing caught up plays any more, so a bell of the
+// same group due on time starts on its second, as without a lock.
+TEST(CaughtUpBells, ASeatALivePageTookFromAnEndedCaughtUpBellHoldsNoBellBack)
+{
+    PollerHarness harness;
+    harness.AllSessionsIdle();
+    harness.InsertToday("01", "2026/12/14", "08:00:00");
+    {
+        OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
+        harness.TickAt(kMonday8);
+    }
+    harness.TickAt(kMonday8 + seconds(5)); // caught up on seat 0; seats 1-4 stay idle
+    ASSERT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"01"});
+    ASSERT_EQ(harness.Info(0).PlanDateTime, "2026/12/14 08:00:00");
+
+    harness.sessions[0]->UpdateCustomerInfo([](CallSessionCustomerInfo& info) {
+        info = CallSessionCustomerInfo{};
+        info.BroadcastKind = EXTENSION_GROUPS_BROADCAST;
+    });
+    harness.console.SetStationsInCalls({"3003"}); // the page is for group 03
+    const int onTime = harness.InsertToday("01", "2026/12/14", "08:00:20");
+    harness.TickAt(kMonday8 + seconds(20));
+    EXPECT_EQ(harness.RunDateTime("PlanToday", onTime), "2026/12/14 08:00:20");
+    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"01", "01"}));
 }

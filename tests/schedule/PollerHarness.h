@@ -54,6 +54,16 @@ public:
             sessions.push_back(std::make_unique<CallSession>(wiring));
             this->console.SetCallSession(seat, sessions.back().get());
         }
+        MakePoller();
+        // Groups 01, 02 and 03 have a station each, none shared.
+        for (const char* group : {"01", "02", "03"})
+            AddStation(std::string("30") + group, {group});
+    }
+
+    // A new poller, as the console makes it at the start; `heldAtStart`: the
+    // seconds in which the start waited for the file.
+    void MakePoller(std::optional<SecondSpan> heldAtStart = std::nullopt)
+    {
         GetPlanThread::Wiring wiring;
         wiring.Console = &this->console;
         wiring.ErrorReporter = &errorReporter;
@@ -66,10 +76,8 @@ public:
             std::lock_guard guard(m_clockLock);
             sleeps.push_back(milliseconds);
         };
+        wiring.HeldAtStart = heldAtStart;
         poller = std::make_unique<GetPlanThread>(wiring);
-        // Groups 01, 02 and 03 have a station each, none shared.
-        for (const char* group : {"01", "02", "03"})
-            AddStation(std::string("30") + group, {group});
     }
 
     void SetNow(std::chrono::system_clock::time_point now)

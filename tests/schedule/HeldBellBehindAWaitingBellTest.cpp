@@ -1,0 +1,80 @@
+#include "PollerHarness.h"
+#include "support/OutsideWriteTransaction.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+using namespace zelmora;
+using namespace zelmora::test;
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+// Station 3001 of group 01 is in a call that began before the lock (a dial-in
+// page). A caught-up bell for groups 01 and 02 waits for it. A bell for group
+// 02 alone, whose station 3002 nobody calls, must not wait for station 3001:
+// neither one held up by the same lock nor one due on time meanwhile. It
+// starts once the file is free, or on its second; and it is never given up as
+// "its stations were still in a call".
+TEST(HeldBellBehindAWaitingBell, ABellWhoseStationsAreFreeStartsThoughAnEarlierBellWaitsForAnotherGroup)
+{
+    struct Case {
+        const char* what;
+        const char* second;
+    };
+    for (const Case& c : {Case{"held up by the same lock", "08:00:05"}, Case{"due on time meanwhile", "08:00:20"}}) {
+        SCOPED_TRACE(c.what);
+        PollerHarness harness;
+        harness.AllSessionsIdle();
+        harness.console.SetStationsInCalls({"3001"});
+        const int wide = harness.InsertToday("01,02", "2026/12/14", "08:00:00");
+        const int narrow = harness.InsertToday("02", "2026/12/14", c.second);
+        {
+            OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
+            for (const auto at : {kMonday8, kMonday8 + seconds(5), kMonday8 + seconds(9)})
+                harness.TickAt(at);
+        }
+        for (const auto at : {kMonday8 + seconds(10), kMonday8 + seconds(20), kMonday8 + seconds(21)})
+            harness.TickAt(at);
+        EXPECT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"02"});
+        EXPECT_EQ(harness.RunDateTime("PlanToday", narrow), std::string("2026/12/14 ") + c.second);
+        EXPECT_EQ(harness.RunDateTime("PlanToday", wide), "NULL");
+
+        harness.TickAt(kMonday8 + minutes(10) + seconds(21)); // the call to 3001 lasts on
+        const std::vector<std::string> log = harness.console.SystemLog();
+        EXPECT_EQ(log, std::vector<std::string>{"Schedule not played, its stations were still in a call: Today "
+                                                "Schedule \"today\" 2026/12/14 08:00:00"});
+    }
+}
+
+// A bell for group 01 held up by a lock plays on seat 0 once the file is free;
+// a long broadcast for group 01 due on time while it plays waits for it, as
+// it should, and then plays on seat 0. Once the caught-up bell has ended
+// nothing caught up plays any more: a bell for group 01 due later starts on
+// its second, whatever else plays, as it would without the lock.
+TEST(HeldBellBehindAWaitingBell, ABellDueAfterTheCatchUpHasEndedStartsOnItsSecond)
+{
+    PollerHarness harness;
+    harness.AllSessionsIdle();
+    harness.InsertToday("01", "2026/12/14", "08:00:00");
+    {
+        OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
+        for (const auto at : {kMonday8, kMonday8 + seconds(9)})
+            harness.TickAt(at);
+    }
+    harness.TickAt(kMonday8 + seconds(10)); // the caught-up bell starts on seat 0
+    const int programme = harness.InsertToday("01", "2026/12/14", "08:00:11");
+    harness.TickAt(kMonday8 + seconds(11));
+    EXPECT_EQ(harness.RunDateTime("PlanToday", programme), "NULL"); // it waits for the caught-up bell
+    harness.AllSessionsIdle();                                       // the caught-up bell has ended
+    harness.TickAt(kMonday8 + seconds(13));
+    EXPECT_EQ(harness.RunDateTime("PlanToday", programme), "2026/12/14 08:00:11");
+    harness.console.SetStationsInCalls({"3001"}); // the programme plays on seat 0 for an hour
+
+    const int later = harness.InsertToday("01", "2026/12/14", "08:00:30");
+    harness.TickAt(kMonday8 + seconds(30));
+    EXPECT_EQ(harness.RunDateTime("PlanToday", later), "2026/12/14 08:00:30");
+    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"01", "01", "01"}));
+}
