@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -301,22 +302,20 @@ protected:
         std::string groups; // one group ID, or a comma list of them
     };
 
-    template <size_t Count>
     static void InsertTodayRows(ConfigDatabase& database, std::chrono::system_clock::time_point due,
-                                const TodayRow (&rows)[Count])
+                                std::span<const TodayRow> rows)
     {
         for (const TodayRow& row : rows)
             InsertTodayBell(database, due + row.after, row.sound, row.groups);
     }
 
     // Each row, however late it started, is stamped with its own second.
-    template <size_t Count>
     static void ExpectStampedWithTheirOwnSeconds(ConfigDatabase& database, std::chrono::system_clock::time_point due,
-                                                 const TodayRow (&rows)[Count])
+                                                 std::span<const TodayRow> rows)
     {
         const DatabaseRows stamps = database.Query("SELECT RunDateTime FROM PlanToday ORDER BY LogID");
-        ASSERT_EQ(stamps.size(), Count);
-        for (size_t row = 0; row < Count; ++row)
+        ASSERT_EQ(stamps.size(), rows.size());
+        for (size_t row = 0; row < rows.size(); ++row)
             EXPECT_EQ(stamps[row].Text(0), FormatDateTime("yyyy/mm/dd hh:nn:ss", due + rows[row].after)) << row;
     }
 
