@@ -184,10 +184,10 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
 // still held after the wait ends the start, naming the lock.
 StageOneResult ConsoleCore::UpgradeConfigFile(bool& waited)
 {
-    std::optional<int64_t> waitFrom;
+    // The first write meets the lock a moment before the wait is said.
+    const int64_t upgradesFrom = PollerSecond();
     const auto sayHeld = [&] {
         waited = true;
-        waitFrom = PollerSecond();
         const std::string message = ConfigFileHeldMessage(m_environment.ConfigFileWait, GetLanguage());
         std::fprintf(stderr, "zelmora: %s\n", message.c_str());
     };
@@ -201,8 +201,8 @@ StageOneResult ConsoleCore::UpgradeConfigFile(bool& waited)
         result = stopped ? StageOneResult::Stopped : StageOneResult::ConfigFileLocked;
     }
     // Whatever came of it, the schedules due meanwhile are the poller's to catch up or to name.
-    if (waitFrom.has_value())
-        m_heldAtStart = SecondSpan{*waitFrom, PollerSecond()};
+    if (waited)
+        m_heldAtStart = SecondSpan{upgradesFrom, PollerSecond()};
     return result;
 }
 

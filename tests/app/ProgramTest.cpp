@@ -1058,6 +1058,87 @@ TEST_F(ProgramTest, AStartWhileAnotherProgramHoldsAWriteTransactionGoesOn)
     }
 }
 
+// A start that has an upgrade to write meets the sqlite3 program's write
+// transaction and waits; a bell for group 07 falls due in the wait, three
+// seconds before the lock is let go. When the engine starts at once, the bell
+// is caught up as soon as the engine runs: its station is called once and the
+// row is stamped with the bell's own second. When the program is stopped in
+// a count-down after the wait, the engine never runs and the system log names
+// the bell as not played. Each case drops AtaList, which the start then makes.
+TEST_F(ProgramTest, ABellDueWhileTheStartWaitsForTheFileIsCaughtUpOrNamedAtTheStop)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool engineRuns;
+    };
+    const Case cases[] = {
+        {"the engine starts once the file is free", {}, true},
+        {"stopped in a count-down after the wait", {"60000"}, false},
+    };
+    // How long after the program is started the bell falls due: the program
+    // comes to its wait a second or so after it starts, a sanitizer's tree on
+    // a loaded machine up to five seconds.
+#if defined(__SANITIZE_THREAD__) || defined(ZELMORA_TEST_ADDRESS_SANITIZER)
+    constexpr auto kBellLead = std::chrono::seconds(8);
+#else
+    constexpr auto kBellLead = std::chrono::seconds(5);
+#endif
+    ConfigDatabase database(folder.File("Config.a"));
+    database.Execute("INSERT OR REPLACE INTO GroupInfo (GroupID,Name) VALUES ('07','Lobby')");
+    const std::string messages = folder.File("701-messages.log");
+    const auto station = test::StartSippStation(database, port, "701", "07", test::FreeLoopbackPort(),
+                                                folder.File("701.log"), 2, messages);
+    const std::string bell = folder.File("bell.wav");
+    test::MakeSoxWave(bell, {"synth", "1", "sine", "660"}, folder.File("sox.log"));
+
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        database.Execute("DROP TABLE IF EXISTS AtaList");
+        const auto due = std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()) + kBellLead;
+        const std::string dueText = FormatDateTime("yyyy/mm/dd hh:nn:ss", due);
+        InsertTodayBell(database, due, bell);
+        test::OutsideWriteLock sqlite(folder.File("Config.a"), folder.File("sqlite3.out"));
+        ASSERT_TRUE(sqlite.Held());
+        ProgramProcess program;
+        ASSERT_TRUE(StartProgram(program, "bell-in-wait.log", item.arguments));
+        ASSERT_TRUE(WaitForOutput(program, "the start waits until it is free")) << program.Output();
+        ASSERT_LT(std::chrono::system_clock::now(), due) << "the program came to its wait only after the bell's second";
+        std::this_thread::sleep_until(due + std::chrono::seconds(3));
+        sqlite.Release();
+        const auto lockEnd = std::chrono::system_clock::now();
+        ASSERT_EQ(sqlite.Wait(std::chrono::seconds(30)), 0) << ReadFile(folder.File("sqlite3.out"));
+
+        if (item.engineRuns) {
+            // The bell starts at the poller's first tick, within a caught-up start of the engine's own
+            // start. The SIP port is bound part way through that: the sessions and the threads made
+            // after it are given as long again.
+            ASSERT_TRUE(WaitForSipPort()) << program.Output();
+            const auto toTheSipPort = std::chrono::system_clock::now() - lockEnd;
+            EXPECT_EQ(station->Wait(kStartLimit), 0) << ReadFile(folder.File("701.log")) << program.Output();
+            const auto invites = test::SippRequestTimes(messages, "INVITE");
+            ASSERT_EQ(invites.size(), 1u) << "the bell was not caught up:\n" << program.Output();
+            EXPECT_LT(invites[0] - lockEnd, 2 * toTheSipPort + kCaughtUpStartLimit);
+        } else {
+            ASSERT_TRUE(WaitForOutput(program, "the start waited until it was free")) << program.Output();
+            std::this_thread::sleep_for(std::chrono::seconds(1)); // into the count-down's own loop
+        }
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+        if (!item.engineRuns)
+            EXPECT_EQ(TryBindUdp(port), 0) << "the engine started";
+
+        const DatabaseRows row = database.Query("SELECT RunDateTime FROM PlanToday WHERE PlanDate=? AND PlanDateTime=?",
+                                                {FormatDateTime("yyyy/mm/dd", due), FormatDateTime("hh:nn:ss", due)});
+        ASSERT_EQ(row.size(), 1u);
+        EXPECT_EQ(row[0].IsNull(0) ? "not stamped" : row[0].Text(0), item.engineRuns ? dueText : "not stamped");
+        const std::string notPlayed =
+            "Schedule not played, the program stopped before it could play: Today Schedule \"Bell\" " + dueText;
+        EXPECT_EQ(database.Query("SELECT * FROM SystemLogs WHERE ContentText=?", {notPlayed}).size(),
+                  item.engineRuns ? 0u : 1u);
+    }
+}
+
 // SIGTERM while the start waits for a file that another program holds ends
 // the program at once, without an error, and leaves the file as it was.
 TEST_F(ProgramTest, SigtermWhileTheStartWaitsForTheFileEndsTheProgram)
