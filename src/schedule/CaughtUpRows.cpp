@@ -23,6 +23,12 @@ bool CaughtUpRows::KeepsApart() const
            std::any_of(m_playing.begin(), m_playing.end(), [](const PlayingRow& row) { return row.CaughtUp; });
 }
 
+bool CaughtUpRows::HoldsCaughtUp() const
+{
+    return std::any_of(m_waiting.begin(), m_waiting.end(), [](const WaitingRow& row) { return row.CaughtUp; }) ||
+           std::any_of(m_playing.begin(), m_playing.end(), [](const PlayingRow& row) { return row.CaughtUp; });
+}
+
 // The seat alone does not name the broadcast: a live page may take it the
 // moment the row's broadcast ends, before the next tick looks.
 void CaughtUpRows::ForgetEnded(ConsoleServices& console)
@@ -46,11 +52,11 @@ bool CaughtUpRows::Shares(const Stations& stations) const
 
 // A row just started has no station legs yet: the rows started are asked
 // first, then the calls every session holds, whoever started them.
-CaughtUpRows::Wait CaughtUpRows::MustWait(ConsoleServices& console, const Stations& stations) const
+CaughtUpRows::Wait CaughtUpRows::MustWait(ConsoleServices& console, const Stations& stations, bool callsToo) const
 {
     const bool playedTo = std::any_of(m_playing.begin(), m_playing.end(),
                                       [&](const PlayingRow& row) { return Overlap(stations, row.Targets); });
-    if (playedTo || Overlap(stations, console.StationsInCalls()))
+    if (playedTo || (callsToo && Overlap(stations, console.StationsInCalls())))
         return Wait::StationsBusy;
     return console.AnySessionIdle() ? Wait::None : Wait::NoSession;
 }

@@ -20,7 +20,9 @@ struct PlanTable;
 // session, rather than reach a station twice at once or be lost. A row that
 // waits holds no station: a later row whose stations are free starts, and the
 // earlier one then waits for it too. A row due on time that shares a station
-// with a caught-up row takes its turn by the same rule; every other row
+// with a caught-up row takes its turn by the same rule; once no caught-up row
+// waits or plays, such a row still waiting keeps apart only from the rows
+// started beside it, as no call holds back a row on time. Every other row
 // starts on its second as ever, and once no row waits and no caught-up row
 // plays nothing is kept. A live page (the operator, a caller) is never held
 // back and may still reach a station that a late row plays to.
@@ -45,14 +47,17 @@ public:
 
     // Whether rows are kept apart now: some row waits, or a caught-up row plays.
     bool KeepsApart() const;
+    // Whether a caught-up row waits or plays.
+    bool HoldsCaughtUp() const;
     // Forgets the rows started whose own broadcast has ended, whoever holds
     // their session now, and every row started once none is kept apart.
     void ForgetEnded(ConsoleServices& console);
     // Whether a row due on time shares a station with a caught-up row that waits or plays.
     bool Shares(const Stations& stations) const;
-    // Why a row cannot start now: one of its stations is in a call or played
-    // to by a row started, or no session is idle. Rows that wait count for nothing.
-    Wait MustWait(ConsoleServices& console, const Stations& stations) const;
+    // Why a row cannot start now: one of its stations is played to by a row
+    // started or, with `callsToo`, in any call; or no session is idle. Rows
+    // that wait count for nothing.
+    Wait MustWait(ConsoleServices& console, const Stations& stations, bool callsToo) const;
     // A row started on the session at `seat` with `broadcast`, which the session now shows.
     void Started(int seat, const PlanBroadcast& broadcast, Stations stations, bool caughtUp);
 

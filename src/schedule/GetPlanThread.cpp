@@ -192,14 +192,17 @@ int64_t GetPlanThread::FirstSecondToWalk(int64_t second) const
 
 // Each waiting row is asked in its order, so that one sharing a station with
 // a row ahead of it comes after that row; a row given up names why it waited.
+// Once no caught-up row is left, the rows due on time that still wait keep
+// apart only from the rows started beside them.
 bool GetPlanThread::StartWaitingRows(int64_t now)
 {
+    const bool callsToo = m_caughtUp.HoldsCaughtUp();
     std::vector<CaughtUpRows::WaitingRow> rows = m_caughtUp.TakeWaiting();
     for (size_t index = 0; index < rows.size(); ++index) {
         CaughtUpRows::WaitingRow& row = rows[index];
         const bool playable = row.Second >= now - kLatePlaySeconds;
         if (playable) {
-            const CaughtUpRows::Wait why = m_caughtUp.MustWait(*m_wiring.Console, row.Targets);
+            const CaughtUpRows::Wait why = m_caughtUp.MustWait(*m_wiring.Console, row.Targets, callsToo);
             if (why != CaughtUpRows::Wait::None) {
                 row.Why = why;
                 m_caughtUp.AddWaiting(std::move(row));
@@ -315,7 +318,7 @@ GetPlanThread::RowTake GetPlanThread::WalkRow(const PlanTable& table, int64_t se
     // A row due on time that shares no station with a caught-up row starts on
     // its second; it is kept only so that the rows waiting keep apart from it.
     if (caughtUp || m_caughtUp.Shares(*stations)) {
-        const CaughtUpRows::Wait why = m_caughtUp.MustWait(*m_wiring.Console, *stations);
+        const CaughtUpRows::Wait why = m_caughtUp.MustWait(*m_wiring.Console, *stations, true);
         if (why != CaughtUpRows::Wait::None) {
             m_caughtUp.AddWaiting({&table, second, std::move(*broadcast), *stations, caughtUp, why});
             return RowTake::Wait;

@@ -78,3 +78,36 @@ TEST(HeldBellBehindAWaitingBell, ABellDueAfterTheCatchUpHasEndedStartsOnItsSecon
     EXPECT_EQ(harness.RunDateTime("PlanToday", later), "2026/12/14 08:00:30");
     EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"01", "01", "01"}));
 }
+
+// Two bells for group 01 due on time wait behind a caught-up bell for 01. It
+// ends while the operator's microphone holds station 3001: nothing caught up
+// is left, and a call would hold back no bell on time, so the first starts at
+// once; the second still keeps apart from it and starts once it has ended.
+TEST(HeldBellBehindAWaitingBell, BellsThatWaitedForACaughtUpBellWaitOnlyForEachOtherOnceItHasEnded)
+{
+    PollerHarness harness;
+    harness.AllSessionsIdle();
+    harness.InsertToday("01", "2026/12/14", "08:00:00");
+    {
+        OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
+        harness.TickAt(kMonday8);
+    }
+    harness.TickAt(kMonday8 + seconds(1)); // the caught-up bell starts on seat 0
+    const int first = harness.InsertToday("01", "2026/12/14", "08:00:02");
+    const int second = harness.InsertToday("01", "2026/12/14", "08:00:03");
+    for (const auto at : {kMonday8 + seconds(2), kMonday8 + seconds(3)})
+        harness.TickAt(at);
+    EXPECT_EQ(harness.RunDateTime("PlanToday", first), "NULL");
+
+    harness.AllSessionsIdle(); // the caught-up bell has ended
+    harness.console.SetStationsInCalls({"3001"});
+    harness.TickAt(kMonday8 + seconds(4));
+    EXPECT_EQ(harness.RunDateTime("PlanToday", first), "2026/12/14 08:00:02");
+    EXPECT_EQ(harness.RunDateTime("PlanToday", second), "NULL");
+
+    harness.AllSessionsIdle(); // the first has ended; the microphone is still on
+    harness.TickAt(kMonday8 + seconds(5));
+    EXPECT_EQ(harness.RunDateTime("PlanToday", second), "2026/12/14 08:00:03");
+    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"01", "01", "01"}));
+    EXPECT_TRUE(harness.console.SystemLog().empty());
+}
