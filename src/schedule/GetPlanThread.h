@@ -21,6 +21,10 @@
 // than kLatePlaySeconds after its second is marked and named in the system log
 // instead of played late, and so is a row that finds no idle session.
 //
+// The seconds in which the start waited for a file another program held are
+// held-up seconds too: their rows are caught up at the first tick, or named
+// at a stop before it.
+//
 // Rows caught up that way fell due apart but come free together: each waits,
 // up to kLatePlaySeconds after its second, while one of its stations is still
 // in a call or no session is idle (CaughtUpRows). Rows still held up or
