@@ -25,11 +25,7 @@ void CatchUpTwoBellsOfGroup01(PollerHarness& harness)
     harness.AllSessionsIdle();
     harness.InsertToday("01", "2026/12/14", "08:00:00");
     harness.InsertToday("01", "2026/12/14", "08:00:10");
-    {
-        OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
-        for (const auto at : {kMonday8, kMonday8 + seconds(10), kMonday8 + seconds(19)})
-            harness.TickAt(at);
-    }
+    harness.TickWhileHeld({kMonday8, kMonday8 + seconds(10), kMonday8 + seconds(19)});
     harness.TickAt(kMonday8 + seconds(20));
     harness.AllSessionsIdle();
     harness.TickAt(kMonday8 + seconds(27));
@@ -90,11 +86,7 @@ TEST(CaughtUpBells, ALongCaughtUpBroadcastDoesNotCostAHeldBellOfAnotherGroup)
     harness.AllSessionsIdle();
     harness.InsertToday("01", "2026/12/14", "08:00:00");
     const int otherGroup = harness.InsertToday("02", "2026/12/14", "08:00:05");
-    {
-        OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
-        for (const auto at : {kMonday8, kMonday8 + seconds(5), kMonday8 + seconds(9)})
-            harness.TickAt(at);
-    }
+    harness.TickWhileHeld({kMonday8, kMonday8 + seconds(5), kMonday8 + seconds(9)});
     harness.TickAt(kMonday8 + seconds(10)); // seat 0 takes the long one and stays busy; seats 1-4 idle
     harness.TickAt(kMonday8 + seconds(11));
     EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"01", "02"}));
@@ -119,11 +111,7 @@ TEST(CaughtUpBells, ACaughtUpBellWaitsForACallToItsStationAndBellsSharingAStatio
     const int first = harness.InsertToday("01", "2026/12/14", "08:00:00");
     const int shared = harness.InsertToday("04", "2026/12/14", "08:00:05");
     const int other = harness.InsertToday("02", "2026/12/14", "08:00:06");
-    {
-        OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
-        for (const auto at : {kMonday8, kMonday8 + seconds(5), kMonday8 + seconds(9)})
-            harness.TickAt(at);
-    }
+    harness.TickWhileHeld({kMonday8, kMonday8 + seconds(5), kMonday8 + seconds(9)});
     harness.TickAt(kMonday8 + seconds(10));
     harness.TickAt(kMonday8 + seconds(11));
     EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"04", "02"}));
@@ -228,10 +216,7 @@ TEST(CaughtUpBells, ASecondWalkedAgainAfterANewLockKeepsItsWaitingBellOnce)
     harness.InsertOne("01", "2026/12/14 08:00:00");
     const int waiting = harness.InsertOne("01", "2026/12/14 08:00:00");
     const int other = harness.InsertToday("02", "2026/12/14", "08:00:00");
-    {
-        OutsideWriteTransaction outside(console.GetConfigDatabase().FilePath());
-        harness.TickAt(kMonday8);
-    }
+    harness.TickWhileHeld({kMonday8});
     // The first bell starts and the second waits for it; the file is taken
     // before the bell for group 02 can be marked.
     console.armed = true;
@@ -261,10 +246,7 @@ TEST(CaughtUpBells, AWaitingBellInASecondHeldAgainIsNamedOnceWhenTheProgramStops
     harness.InsertOne("01", "2026/12/14 08:00:00");
     harness.InsertOne("01", "2026/12/14 08:00:00");
     harness.InsertToday("02", "2026/12/14", "08:00:00");
-    {
-        OutsideWriteTransaction outside(console.GetConfigDatabase().FilePath());
-        harness.TickAt(kMonday8);
-    }
+    harness.TickWhileHeld({kMonday8});
     console.armed = true;
     harness.TickAt(kMonday8 + seconds(1)); // the first bell starts, the second waits, the file is taken again
     ASSERT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"01"});
@@ -286,10 +268,7 @@ TEST(CaughtUpBells, ASeatALivePageTookFromAnEndedCaughtUpBellHoldsNoBellBack)
     PollerHarness harness;
     harness.AllSessionsIdle();
     harness.InsertToday("01", "2026/12/14", "08:00:00");
-    {
-        OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
-        harness.TickAt(kMonday8);
-    }
+    harness.TickWhileHeld({kMonday8});
     harness.TickAt(kMonday8 + seconds(5)); // caught up on seat 0; seats 1-4 stay idle
     ASSERT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"01"});
     ASSERT_EQ(harness.Info(0).PlanDateTime, "2026/12/14 08:00:00");

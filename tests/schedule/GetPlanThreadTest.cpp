@@ -354,11 +354,7 @@ TEST(GetPlanThreadTest, RowsHeldUpByAnotherProgramsLockStartInOrderOrAreNamedWhe
     const int first = harness.InsertMonthy("01", "14", "08:05:00", "2026/12/01", "2026/12/31");
     const int now = harness.InsertOne("01", "2026/12/14 08:10:01");
     harness.InsertNow("run now");
-    {
-        OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
-        for (const auto at : {kMonday8, kMonday8 + minutes(5), kMonday8 + minutes(6), kMonday8 + minutes(8)})
-            harness.TickAt(at);
-    }
+    harness.TickWhileHeld({kMonday8, kMonday8 + minutes(5), kMonday8 + minutes(6), kMonday8 + minutes(8)});
     EXPECT_TRUE(harness.console.PlanReservations().empty());
     EXPECT_EQ(harness.errors.Count("database is locked"), 1);
 
@@ -555,11 +551,7 @@ TEST(GetPlanThreadTest, HeldBellsPlayOneAtATimeThoughSessionsAreFree)
     harness.AllSessionsIdle();
     const int first = harness.InsertToday("01", "2026/12/14", "08:00:00");
     const int second = harness.InsertToday("01", "2026/12/14", "08:00:10");
-    {
-        OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
-        for (const auto at : {kMonday8, kMonday8 + seconds(10), kMonday8 + seconds(19)})
-            harness.TickAt(at);
-    }
+    harness.TickWhileHeld({kMonday8, kMonday8 + seconds(10), kMonday8 + seconds(19)});
     harness.TickAt(kMonday8 + seconds(20));
     EXPECT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"01"});
     EXPECT_EQ(harness.RunDateTime("PlanToday", first), "2026/12/14 08:00:00");
@@ -595,10 +587,7 @@ TEST(GetPlanThreadTest, AHeldBellWaitsForASessionUpToTenMinutes)
 {
     PollerHarness harness;
     const int bell = harness.InsertToday("01", "2026/12/14", "08:00:00");
-    {
-        OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
-        harness.TickAt(kMonday8);
-    }
+    harness.TickWhileHeld({kMonday8});
     for (const auto at : {kMonday8 + seconds(1), kMonday8 + std::chrono::minutes(10)})
         harness.TickAt(at);
     EXPECT_EQ(harness.RunDateTime("PlanToday", bell), "NULL");

@@ -1,5 +1,4 @@
 #include "PollerHarness.h"
-#include "support/OutsideWriteTransaction.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +30,7 @@ TEST(HeldBellBehindAWaitingBell, ABellWhoseStationsAreFreeStartsThoughAnEarlierB
         harness.console.SetStationsInCalls({"3001"});
         const int wide = harness.InsertToday("01,02", "2026/12/14", "08:00:00");
         const int narrow = harness.InsertToday("02", "2026/12/14", c.second);
-        {
-            OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
-            for (const auto at : {kMonday8, kMonday8 + seconds(5), kMonday8 + seconds(9)})
-                harness.TickAt(at);
-        }
+        harness.TickWhileHeld({kMonday8, kMonday8 + seconds(5), kMonday8 + seconds(9)});
         for (const auto at : {kMonday8 + seconds(10), kMonday8 + seconds(20), kMonday8 + seconds(21)})
             harness.TickAt(at);
         EXPECT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"02"});
@@ -59,11 +54,7 @@ TEST(HeldBellBehindAWaitingBell, ABellDueAfterTheCatchUpHasEndedStartsOnItsSecon
     PollerHarness harness;
     harness.AllSessionsIdle();
     harness.InsertToday("01", "2026/12/14", "08:00:00");
-    {
-        OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
-        for (const auto at : {kMonday8, kMonday8 + seconds(9)})
-            harness.TickAt(at);
-    }
+    harness.TickWhileHeld({kMonday8, kMonday8 + seconds(9)});
     harness.TickAt(kMonday8 + seconds(10)); // the caught-up bell starts on seat 0
     const int programme = harness.InsertToday("01", "2026/12/14", "08:00:11");
     harness.TickAt(kMonday8 + seconds(11));
@@ -88,10 +79,7 @@ TEST(HeldBellBehindAWaitingBell, BellsThatWaitedForACaughtUpBellWaitOnlyForEachO
     PollerHarness harness;
     harness.AllSessionsIdle();
     harness.InsertToday("01", "2026/12/14", "08:00:00");
-    {
-        OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
-        harness.TickAt(kMonday8);
-    }
+    harness.TickWhileHeld({kMonday8});
     harness.TickAt(kMonday8 + seconds(1)); // the caught-up bell starts on seat 0
     const int first = harness.InsertToday("01", "2026/12/14", "08:00:02");
     const int second = harness.InsertToday("01", "2026/12/14", "08:00:03");

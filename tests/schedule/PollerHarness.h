@@ -8,6 +8,7 @@
 #include "console/FakeConsoleServices.h"
 #include "support/LocalTime.h"
 #include "support/NewConfigFileOnce.h"
+#include "support/OutsideWriteTransaction.h"
 #include "support/ReportLines.h"
 #include "support/TempFolder.h"
 
@@ -21,6 +22,7 @@
 
 #include <chrono>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -89,6 +91,13 @@ public:
     {
         SetNow(now);
         poller->RunTick();
+    }
+    // Ticks at each moment while another program holds a write transaction on the file.
+    void TickWhileHeld(std::initializer_list<std::chrono::system_clock::time_point> moments)
+    {
+        OutsideWriteTransaction outside(console.GetConfigDatabase().FilePath());
+        for (const auto at : moments)
+            TickAt(at);
     }
     // Every session is idle: the console hands them out in seat order.
     void AllSessionsIdle() { console.SetIdlePlanSeats({0, 1, 2, 3, 4}); }
