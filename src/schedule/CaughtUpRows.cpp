@@ -19,14 +19,9 @@ bool Overlap(const CaughtUpRows::Stations& one, const CaughtUpRows::Stations& ot
 
 bool CaughtUpRows::KeepsApart() const
 {
-    return !m_waiting.empty() ||
-           std::any_of(m_playing.begin(), m_playing.end(), [](const PlayingRow& row) { return row.CaughtUp; });
-}
-
-bool CaughtUpRows::HoldsCaughtUp() const
-{
-    return std::any_of(m_waiting.begin(), m_waiting.end(), [](const WaitingRow& row) { return row.CaughtUp; }) ||
-           std::any_of(m_playing.begin(), m_playing.end(), [](const PlayingRow& row) { return row.CaughtUp; });
+    return !m_waiting.empty() || std::any_of(m_playing.begin(), m_playing.end(), [](const PlayingRow& row) {
+               return row.CaughtUp || row.LateSeconds > 0;
+           });
 }
 
 // The seat alone does not name the broadcast: a live page may take it the
@@ -46,25 +41,32 @@ bool CaughtUpRows::Shares(const Stations& stations) const
 {
     return std::any_of(m_waiting.begin(), m_waiting.end(),
                        [&](const WaitingRow& row) { return row.CaughtUp && Overlap(stations, row.Targets); }) ||
-           std::any_of(m_playing.begin(), m_playing.end(),
-                       [&](const PlayingRow& row) { return row.CaughtUp && Overlap(stations, row.Targets); });
+           std::any_of(m_playing.begin(), m_playing.end(), [&](const PlayingRow& row) {
+               return (row.CaughtUp || row.LateSeconds > 0) && Overlap(stations, row.Targets);
+           });
 }
 
 // A row just started has no station legs yet: the rows started are asked
-// first, then the calls every session holds, whoever started them.
-CaughtUpRows::Wait CaughtUpRows::MustWait(ConsoleServices& console, const Stations& stations, bool callsToo) const
+// first, then (for a caught-up row) the calls every session holds, whoever
+// started them.
+CaughtUpRows::Wait CaughtUpRows::MustWait(ConsoleServices& console, const Stations& stations, bool caughtUp,
+                                          int64_t second, int64_t now) const
 {
-    const bool playedTo = std::any_of(m_playing.begin(), m_playing.end(),
-                                      [&](const PlayingRow& row) { return Overlap(stations, row.Targets); });
-    if (playedTo || (callsToo && Overlap(stations, console.StationsInCalls())))
+    const bool playedTo = std::any_of(m_playing.begin(), m_playing.end(), [&](const PlayingRow& row) {
+        if (!Overlap(stations, row.Targets))
+            return false;
+        return caughtUp || row.CaughtUp || now < second + row.LateSeconds;
+    });
+    if (playedTo || (caughtUp && Overlap(stations, console.StationsInCalls())))
         return Wait::StationsBusy;
     return console.AnySessionIdle() ? Wait::None : Wait::NoSession;
 }
 
-void CaughtUpRows::Started(int seat, const PlanBroadcast& broadcast, Stations stations, bool caughtUp)
+void CaughtUpRows::Started(int seat, const PlanBroadcast& broadcast, Stations stations, bool caughtUp,
+                           int64_t lateSeconds)
 {
     m_playing.push_back({seat, static_cast<int>(broadcast.Kind), broadcast.PlanLogID, broadcast.PlanDateTime,
-                         std::move(stations), caughtUp});
+                         std::move(stations), caughtUp, lateSeconds});
 }
 
 bool CaughtUpRows::IsWaiting(const PlanTable& table, int logID, int64_t second) const

@@ -19,19 +19,25 @@ struct PlanTable;
 // in a call or is played to by a row the poller has started, and for an idle
 // session, rather than reach a station twice at once or be lost. A row that
 // waits holds no station: a later row whose stations are free starts, and the
-// earlier one then waits for it too. A row due on time that shares a station
-// with a caught-up row takes its turn by the same rule; once no caught-up row
-// waits or plays, such a row still waiting keeps apart only from the rows
-// started beside it, as no call holds back a row on time. Every other row
-// starts on its second as ever, and once no row waits and no caught-up row
-// plays nothing is kept. A live page (the operator, a caller) is never held
-// back and may still reach a station that a late row plays to.
+// earlier one then waits for it too.
+//
+// No call holds back a row due on time, as without the lock. One that shares
+// a station with a caught-up row waits only for the caught-up rows started on
+// its stations and for an idle session, so that the catch-up never makes two
+// schedules meet on a station. A row due on time that started late because it
+// waited its turn is remembered until its own broadcast ends: a later row due
+// on time on one of its stations waits for it too, but never longer than it
+// was made late, so the catch-up makes no row later than the row ahead of it.
+// Every other row starts on its second as ever, and once no row waits, no
+// caught-up row plays and no late row plays, nothing is kept. A live page (the
+// operator, a caller) is never held back and may still reach a station that a
+// late row plays to.
 class CaughtUpRows {
 public:
     using Stations = std::set<std::string>;
     enum class Wait {
         None,
-        StationsBusy, // one of its stations is in a call, or played to by a row started
+        StationsBusy, // one of its stations is played to by a row started, or (caught up) in a call
         NoSession,    // no session is idle
     };
 
@@ -41,25 +47,30 @@ public:
         int64_t Second = 0;      // its due second, in seconds since the epoch
         PlanBroadcast Broadcast; // as it was read: names it if it never plays
         Stations Targets;
-        bool CaughtUp = false;   // held up by the lock; false: due on time behind a caught-up row
+        bool CaughtUp = false;   // held up by the lock; false: due on time behind a caught-up or late row
         Wait Why = Wait::None;
     };
 
-    // Whether rows are kept apart now: some row waits, or a caught-up row plays.
+    // Whether rows are kept apart now: some row waits, or a caught-up or late row plays.
     bool KeepsApart() const;
-    // Whether a caught-up row waits or plays.
-    bool HoldsCaughtUp() const;
     // Forgets the rows started whose own broadcast has ended, whoever holds
     // their session now, and every row started once none is kept apart.
     void ForgetEnded(ConsoleServices& console);
-    // Whether a row due on time shares a station with a caught-up row that waits or plays.
+    // Whether a row due on time shares a station with a caught-up row that
+    // waits or plays, or with a late row that plays.
     bool Shares(const Stations& stations) const;
-    // Why a row cannot start now: one of its stations is played to by a row
-    // started or, with `callsToo`, in any call; or no session is idle. Rows
+    // Why a row due at `second` cannot start at `now`. A `caughtUp` row waits
+    // while one of its stations is in any call or played to by any row
+    // started; a row due on time, while one is played to by a caught-up row
+    // started, or by a late row started and `now` is less than that row's
+    // lateness after `second`. Either waits while no session is idle. Rows
     // that wait count for nothing.
-    Wait MustWait(ConsoleServices& console, const Stations& stations, bool callsToo) const;
-    // A row started on the session at `seat` with `broadcast`, which the session now shows.
-    void Started(int seat, const PlanBroadcast& broadcast, Stations stations, bool caughtUp);
+    Wait MustWait(ConsoleServices& console, const Stations& stations, bool caughtUp, int64_t second,
+                  int64_t now) const;
+    // A row started on the session at `seat` with `broadcast`, which the
+    // session now shows; `lateSeconds`: how long after its second a row due
+    // on time started because it waited its turn.
+    void Started(int seat, const PlanBroadcast& broadcast, Stations stations, bool caughtUp, int64_t lateSeconds);
 
     bool IsWaiting(const PlanTable& table, int logID, int64_t second) const;
     // Appends a row behind those waiting.
@@ -78,6 +89,7 @@ private:
         std::string DateTime;
         Stations Targets;
         bool CaughtUp = false;
+        int64_t LateSeconds = 0;
     };
 
     std::vector<WaitingRow> m_waiting;

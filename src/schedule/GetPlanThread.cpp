@@ -192,17 +192,17 @@ int64_t GetPlanThread::FirstSecondToWalk(int64_t second) const
 
 // Each waiting row is asked in its order, so that one sharing a station with
 // a row ahead of it comes after that row; a row given up names why it waited.
-// Once no caught-up row is left, the rows due on time that still wait keep
-// apart only from the rows started beside them.
+// A row due on time that starts here was made late by the catch-up, and holds
+// back the next row due on time on its stations for as long as that.
 bool GetPlanThread::StartWaitingRows(int64_t now)
 {
-    const bool callsToo = m_caughtUp.HoldsCaughtUp();
     std::vector<CaughtUpRows::WaitingRow> rows = m_caughtUp.TakeWaiting();
     for (size_t index = 0; index < rows.size(); ++index) {
         CaughtUpRows::WaitingRow& row = rows[index];
         const bool playable = row.Second >= now - kLatePlaySeconds;
         if (playable) {
-            const CaughtUpRows::Wait why = m_caughtUp.MustWait(*m_wiring.Console, row.Targets, callsToo);
+            const CaughtUpRows::Wait why =
+                m_caughtUp.MustWait(*m_wiring.Console, row.Targets, row.CaughtUp, row.Second, now);
             if (why != CaughtUpRows::Wait::None) {
                 row.Why = why;
                 m_caughtUp.AddWaiting(std::move(row));
@@ -211,7 +211,8 @@ bool GetPlanThread::StartWaitingRows(int64_t now)
         }
         const NotPlayed tooLate =
             row.Why == CaughtUpRows::Wait::NoSession ? NotPlayed::NoSession : NotPlayed::StationsBusy;
-        if (TakeRow(*row.Table, row.Second, row.Broadcast.PlanLogID, playable, tooLate, &row.Targets, row.CaughtUp) ==
+        const KeptApart keptApart{&row.Targets, row.CaughtUp, row.CaughtUp ? 0 : now - row.Second};
+        if (TakeRow(*row.Table, row.Second, row.Broadcast.PlanLogID, playable, tooLate, &keptApart) ==
             RowTake::FileHeld) {
             for (; index < rows.size(); ++index)
                 m_caughtUp.AddWaiting(std::move(rows[index]));
@@ -292,14 +293,14 @@ std::optional<DatabaseRows> GetPlanThread::GetPlanDataRows(const PlanTable& tabl
 }
 
 // Rows are kept apart by their stations only while some row waits or a
-// caught-up row plays, or the row is caught up itself: otherwise the poller
-// looks up no stations and a row starts on its second whatever else plays.
+// caught-up or late row plays, or the row is caught up itself: otherwise the
+// poller looks up no stations and a row starts on its second whatever else plays.
 GetPlanThread::RowTake GetPlanThread::WalkRow(const PlanTable& table, int64_t second, const DatabaseRow& row,
                                               bool playable, bool caughtUp)
 {
     const int logID = row.Integer(PlanTable::LogIDColumn, -1);
     const auto takeOnItsOwn = [&] {
-        return TakeRow(table, second, logID, playable, NotPlayed::FileHeldTooLong, nullptr, false);
+        return TakeRow(table, second, logID, playable, NotPlayed::FileHeldTooLong, nullptr);
     };
     if (!table.IsTimeBound() || !playable || (!caughtUp && !m_caughtUp.KeepsApart()))
         return takeOnItsOwn();
@@ -315,16 +316,17 @@ GetPlanThread::RowTake GetPlanThread::WalkRow(const PlanTable& table, int64_t se
     const std::optional<CaughtUpRows::Stations> stations = TargetStations(table, *broadcast);
     if (!stations.has_value())
         return RowTake::FileHeld;
-    // A row due on time that shares no station with a caught-up row starts on
-    // its second; it is kept only so that the rows waiting keep apart from it.
+    // A row due on time that shares no station with a caught-up or late row
+    // starts on its second; it is kept only so that the rows waiting keep apart from it.
     if (caughtUp || m_caughtUp.Shares(*stations)) {
-        const CaughtUpRows::Wait why = m_caughtUp.MustWait(*m_wiring.Console, *stations, true);
+        const CaughtUpRows::Wait why = m_caughtUp.MustWait(*m_wiring.Console, *stations, caughtUp, second, *m_lastSecond);
         if (why != CaughtUpRows::Wait::None) {
             m_caughtUp.AddWaiting({&table, second, std::move(*broadcast), *stations, caughtUp, why});
             return RowTake::Wait;
         }
     }
-    return TakeRow(table, second, logID, playable, NotPlayed::FileHeldTooLong, &*stations, caughtUp);
+    const KeptApart keptApart{&*stations, caughtUp, 0};
+    return TakeRow(table, second, logID, playable, NotPlayed::FileHeldTooLong, &keptApart);
 }
 
 // Stations that cannot be read keep the row apart from nothing.
@@ -337,7 +339,7 @@ std::optional<CaughtUpRows::Stations> GetPlanThread::TargetStations(const PlanTa
 }
 
 GetPlanThread::RowTake GetPlanThread::TakeRow(const PlanTable& table, int64_t second, int logID, bool playable,
-                                              NotPlayed why, const CaughtUpRows::Stations* stations, bool caughtUp)
+                                              NotPlayed why, const KeptApart* keptApart)
 {
     const std::string operation = OperationName("Get", table, "Data");
     std::optional<PlanBroadcast> broadcast;
@@ -360,8 +362,8 @@ GetPlanThread::RowTake GetPlanThread::TakeRow(const PlanTable& table, int64_t se
                 MarkNotStarted(table, broadcast->PlanLogID);
             else
                 NameRowNotPlayed(*broadcast, NotPlayed::NoSession);
-        } else if (stations != nullptr) {
-            m_caughtUp.Started(seat, *broadcast, *stations, caughtUp);
+        } else if (keptApart != nullptr) {
+            m_caughtUp.Started(seat, *broadcast, *keptApart->Targets, keptApart->CaughtUp, keptApart->LateSeconds);
         }
     } catch (const std::exception& error) {
         ReportError(operation, ReadLine, error.what());

@@ -130,6 +130,12 @@ private:
         FileHeld, // another program holds the file: the row stays due
         Wait,     // a row caught up waits for its stations or for an idle session
     };
+    // What the poller remembers of a row kept apart from others once it starts.
+    struct KeptApart {
+        const CaughtUpRows::Stations* Targets = nullptr;
+        bool CaughtUp = false;   // held up by the lock
+        int64_t LateSeconds = 0; // a row due on time: how long after its second it started, having waited its turn
+    };
     // Why a row will not play, as the system log names it.
     enum class NotPlayed { FileHeldTooLong, NoSession, StationsBusy, Stopped };
 
@@ -163,10 +169,9 @@ private:
     std::optional<CaughtUpRows::Stations> TargetStations(const PlanTable& table, const PlanBroadcast& broadcast);
     // Takes the row, if it is still due at its second, and once it is marked
     // run starts its broadcast; a row no longer `playable` is named as not
-    // played, `why`. A row kept apart is remembered with its `stations` once
-    // started, and whether it was `caughtUp`.
+    // played, `why`. A row `keptApart` is remembered as such once started.
     RowTake TakeRow(const PlanTable& table, int64_t second, int logID, bool playable, NotPlayed why,
-                    const CaughtUpRows::Stations* stations, bool caughtUp);
+                    const KeptApart* keptApart);
     // Reads the row, if it is due at the tick, and marks it run, in one hold
     // of the database lock. A row taken whose values do not convert is
     // reported and leaves `broadcast` empty.
@@ -205,7 +210,7 @@ private:
     std::unique_ptr<EarthquakeAlarmFiles> m_ownAlarmFiles;
     EarthquakeAlarmFiles& m_alarmFiles;
     // Only the poller's own thread touches these; seconds since the epoch.
-    std::optional<int64_t> m_lastSecond; // the last second a tick came to
+    std::optional<int64_t> m_lastSecond; // the last second a tick came to; in a tick, its own
     std::optional<int64_t> m_heldFrom;   // the first second still to walk once the file is free
     std::optional<SecondSpan> m_heldAtStart;
     // The seconds after the start's wait and before the first tick (a count-

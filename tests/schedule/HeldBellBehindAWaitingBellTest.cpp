@@ -46,10 +46,11 @@ TEST(HeldBellBehindAWaitingBell, ABellWhoseStationsAreFreeStartsThoughAnEarlierB
 
 // A bell for group 01 held up by a lock plays on seat 0 once the file is free;
 // a long broadcast for group 01 due on time while it plays waits for it, as
-// it should, and then plays on seat 0. Once the caught-up bell has ended
-// nothing caught up plays any more: a bell for group 01 due later starts on
-// its second, whatever else plays, as it would without the lock.
-TEST(HeldBellBehindAWaitingBell, ABellDueAfterTheCatchUpHasEndedStartsOnItsSecond)
+// it should, and then plays on seat 0, two seconds late. Once the caught-up
+// bell has ended nothing caught up plays any more, but the long broadcast
+// still plays late: a bell for group 01 due later waits for it no longer than
+// those two seconds, whatever else plays, and then starts over it.
+TEST(HeldBellBehindAWaitingBell, ABellDueAfterTheCatchUpHasEndedWaitsNoLongerThanTheRowAheadWasMadeLate)
 {
     PollerHarness harness;
     harness.AllSessionsIdle();
@@ -65,7 +66,11 @@ TEST(HeldBellBehindAWaitingBell, ABellDueAfterTheCatchUpHasEndedStartsOnItsSecon
     harness.console.SetStationsInCalls({"3001"}); // the programme plays on seat 0 for an hour
 
     const int later = harness.InsertToday("01", "2026/12/14", "08:00:30");
-    harness.TickAt(kMonday8 + seconds(30));
+    for (const auto at : {kMonday8 + seconds(30), kMonday8 + seconds(31)}) {
+        harness.TickAt(at);
+        EXPECT_EQ(harness.RunDateTime("PlanToday", later), "NULL");
+    }
+    harness.TickAt(kMonday8 + seconds(32));
     EXPECT_EQ(harness.RunDateTime("PlanToday", later), "2026/12/14 08:00:30");
     EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"01", "01", "01"}));
 }
