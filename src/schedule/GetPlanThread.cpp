@@ -32,6 +32,13 @@ PlanTick TickOf(int64_t second)
     return PlanTick::At(std::chrono::system_clock::time_point(std::chrono::seconds(second)));
 }
 
+// The whole seconds the steady clock counted from one moment to another, one
+// more for the system clock's seconds, which are cut off rather than rounded.
+int64_t LivedSeconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::max<int64_t>(0, std::chrono::ceil<std::chrono::seconds>(to - from).count()) + 1;
+}
+
 } // namespace
 
 GetPlanThread::GetPlanThread(Wiring wiring)
@@ -65,17 +72,21 @@ void GetPlanThread::RunTick()
         // Rows that fell due before the start are not run later.
         m_lastSecond.reset();
         m_heldFrom.reset();
-        m_notWalked.reset();
+        m_skipped.clear();
+        m_lastSteady.reset();
         m_caughtUp.Clear();
         return;
     }
     const auto now = m_wiring.Clock();
+    const auto steadyNow = m_wiring.SteadyClock();
     const int64_t second = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count();
     TakeHeldAtStart(second);
+    SkipClockStep(second, steadyNow);
     // The rows of seconds held up at the last tick are caught up.
     const bool caughtUp = m_heldFrom.has_value();
     const int64_t first = FirstSecondToWalk(second);
     m_lastSecond = second;
+    m_lastSteady = steadyNow;
     m_heldFrom.reset();
     m_heldThisTick = false;
 
@@ -86,8 +97,10 @@ void GetPlanThread::RunTick()
     int walked = 0;
     for (int64_t earlier = first; earlier < second && !m_heldFrom.has_value(); earlier = NextSecondToWalk(earlier)) {
         const bool playable = earlier >= second - kLatePlaySeconds;
-        if (walked++ >= kHeldSecondsPerTick || !WalkEarlierSecond(earlier, playable, caughtUp))
+        if (walked++ >= kHeldSecondsPerTick || !WalkEarlierSecond(earlier, playable, caughtUp)) {
             m_heldFrom = earlier;
+            break; // the seconds after it, and what they skip, are for a later tick
+        }
     }
     // The tick's own second comes after every earlier one; only the run-now
     // rows, which belong to no second, start while earlier ones are held.
@@ -98,27 +111,96 @@ void GetPlanThread::RunTick()
             m_heldFrom = second;
     }
     if (!m_heldFrom.has_value())
-        m_notWalked.reset();
+        m_skipped.clear();
     m_heldLastTick = m_heldThisTick;
     GetEarthquakeData(PlanTick::At(now));
 }
 
+// The wait's two ends are read from the system clock, which may have been
+// set meanwhile; the steady clock tells how long the wait really lasted. A
+// wait whose end came before its start (the clock set back) is walked for as
+// long as it lasted before its end: the seconds before the step come again.
 void GetPlanThread::TakeHeldAtStart(int64_t firstTick)
 {
     if (!m_heldAtStart.has_value())
         return;
-    m_heldFrom = m_heldAtStart->From;
-    m_lastSecond = m_heldAtStart->To;
-    if (m_heldAtStart->To + 1 < firstTick)
-        m_notWalked = SecondSpan{m_heldAtStart->To + 1, firstTick - 1};
+    const SecondSpan wait = *m_heldAtStart;
+    const int64_t lived = m_wiring.HeldAtStartLasted.count() + 1;
+    m_heldFrom = wait.From <= wait.To ? wait.From : wait.To - lived;
+    m_lastSecond = wait.To;
+    if (const std::optional<SecondSpan> skipped = ClockSkipped(wait.From, wait.To, lived))
+        Skip(*skipped, true);
+    if (wait.To + 1 < firstTick)
+        Skip(SecondSpan{wait.To + 1, firstTick - 1}, false);
     m_heldAtStart.reset();
 }
 
-int64_t GetPlanThread::NextSecondToWalk(int64_t second) const
+// While held-up seconds wait to be walked, every second a clock set forward
+// skipped would be added to them: hours of them would keep the rows due on
+// time waiting while they are walked, and a stop while they are named.
+void GetPlanThread::SkipClockStep(int64_t second, std::chrono::steady_clock::time_point steadyNow)
 {
-    if (m_notWalked.has_value() && second + 1 == m_notWalked->From)
-        return m_notWalked->To + 1;
-    return second + 1;
+    if (!m_heldFrom.has_value() || !m_lastSecond.has_value() || !m_lastSteady.has_value())
+        return;
+    if (const std::optional<SecondSpan> skipped =
+            ClockSkipped(*m_lastSecond, second, LivedSeconds(*m_lastSteady, steadyNow)))
+        Skip(*skipped, true);
+}
+
+// Between two seconds of the system clock that only `lived` seconds really
+// separate, the clock was set forward somewhere: the first and the last
+// `lived` seconds are kept, wherever the step was, and so are the last
+// kLatePlaySeconds, whose rows may still play.
+std::optional<SecondSpan> GetPlanThread::ClockSkipped(int64_t from, int64_t to, int64_t lived)
+{
+    const SecondSpan skipped{from + lived + 1, to - std::max<int64_t>(lived, kLatePlaySeconds) - 1};
+    if (skipped.To < skipped.From)
+        return std::nullopt;
+    return skipped;
+}
+
+// The list stays short whatever the clock does: past its length a span is
+// joined to the last one, and the seconds between them are named with it.
+void GetPlanThread::Skip(SecondSpan span, bool say)
+{
+    if (m_skipped.size() < kMostSkippedSpans) {
+        m_skipped.push_back({span, say});
+        return;
+    }
+    SkippedSeconds& last = m_skipped.back();
+    last.Span = SecondSpan{std::min(last.Span.From, span.From), std::max(last.Span.To, span.To)};
+    last.Say = last.Say || say;
+}
+
+GetPlanThread::SkippedSeconds* GetPlanThread::SkippedAt(int64_t second)
+{
+    const auto found = std::find_if(m_skipped.begin(), m_skipped.end(), [second](const SkippedSeconds& skipped) {
+        return skipped.Span.From <= second && second <= skipped.Span.To;
+    });
+    return found == m_skipped.end() ? nullptr : &*found;
+}
+
+// Each span passed is named once, in its place among the rows named.
+int64_t GetPlanThread::NextSecondToWalk(int64_t second)
+{
+    int64_t next = second + 1;
+    while (SkippedSeconds* skipped = SkippedAt(next)) {
+        if (std::exchange(skipped->Say, false))
+            NameClockSkipped(skipped->Span);
+        next = skipped->Span.To + 1;
+    }
+    return next;
+}
+
+void GetPlanThread::NameClockSkipped(const SecondSpan& span)
+{
+    const std::string from = TickOf(span.From).DateTimeText();
+    const std::string to = TickOf(span.To).DateTimeText();
+    m_wiring.Console->WriteSystemLog(
+        m_wiring.Console->GetLanguage() == 1
+            ? from + " 至 " + to + " 的排程未播放:資料庫被其他程式鎖住時系統時鐘被調快"
+            : "Schedules due from " + from + " to " + to +
+                  " not played: the system clock was set forward while another program held the database");
 }
 
 void GetPlanThread::NameHeldRowsNotPlayed()
@@ -128,6 +210,7 @@ void GetPlanThread::NameHeldRowsNotPlayed()
     for (const CaughtUpRows::WaitingRow& row : m_caughtUp.Waiting())
         NameRowNotPlayed(row.Broadcast, NotPlayed::Stopped);
     NameHeldSecondsNotPlayed();
+    m_skipped.clear();
     m_caughtUp.Clear();
 }
 

@@ -49,6 +49,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zelmora {
 
@@ -63,6 +64,7 @@ struct PlanTable;
 class GetPlanThread final : public LoopThread {
 public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
+    using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
     // Blocks the poller for the given milliseconds; tests make it return at once.
     using Sleeper = std::function<void(int milliseconds)>;
 
@@ -73,10 +75,16 @@ public:
         MiscellaneousInfo* MiscInfo = nullptr;      // the running flag; required
         EarthquakeAlarmFiles* AlarmFiles = nullptr; // the console's seen names; null: the poller keeps its own
         WallClock Clock = std::chrono::system_clock::now;
+        // Tells how long a lock really lasted from a system clock set meanwhile.
+        MonotonicClock SteadyClock = std::chrono::steady_clock::now;
         Sleeper Sleep;                              // empty: really sleeps
         // The seconds in which the start waited for the file another program
-        // held: their rows are caught up at the first tick, as held-up rows.
+        // held, by the system clock: their rows are caught up at the first
+        // tick, as held-up rows.
         std::optional<SecondSpan> HeldAtStart;
+        // How long that wait lasted by the steady clock; unmeasured, as long
+        // as a held-up row may still play.
+        std::chrono::seconds HeldAtStartLasted{kLatePlaySeconds};
     };
 
     static constexpr int TickMs = 200;
@@ -87,6 +95,8 @@ public:
     // How many held-up seconds one tick walks: a lock held for hours is
     // walked over several ticks, oldest first.
     static constexpr int kHeldSecondsPerTick = 600;
+    // How many spans of seconds skipped by clock steps are kept apart.
+    static constexpr size_t kMostSkippedSpans = 16;
     // The pause between the cut-off and the alarm broadcast, in which the sessions go idle.
     static constexpr int kCutOffPauseMs = 500;
     // How long after the pause the alarm still waits for an idle session,
@@ -139,13 +149,25 @@ private:
     // Why a row will not play, as the system log names it.
     enum class NotPlayed { FileHeldTooLong, NoSession, StationsBusy, Stopped };
 
+    // Seconds the walk passes over.
+    struct SkippedSeconds {
+        SecondSpan Span;
+        bool Say = false; // named in the system log when the walk passes them
+    };
+
     // The first second this tick walks: the held-up ones, else those no tick saw.
     int64_t FirstSecondToWalk(int64_t second) const;
-    // The second walked after `second`: past those between the start's wait and the first tick.
-    int64_t NextSecondToWalk(int64_t second) const;
+    // The second walked after `second`, past the skipped seconds, naming those to be named.
+    int64_t NextSecondToWalk(int64_t second);
     // The seconds the start waited through become held-up seconds, at the
     // first tick of the running program or at a stop before it.
     void TakeHeldAtStart(int64_t firstTick);
+    // Skips the seconds a clock set forward since the last tick added to the held-up ones.
+    void SkipClockStep(int64_t second, std::chrono::steady_clock::time_point steadyNow);
+    static std::optional<SecondSpan> ClockSkipped(int64_t from, int64_t to, int64_t lived);
+    void Skip(SecondSpan span, bool say);
+    SkippedSeconds* SkippedAt(int64_t second);
+    void NameClockSkipped(const SecondSpan& span);
     // Starts the caught-up rows that waited and may start now, in their
     // order, and gives up those now too late; false when another program held the file.
     bool StartWaitingRows(int64_t now);
@@ -212,10 +234,13 @@ private:
     // Only the poller's own thread touches these; seconds since the epoch.
     std::optional<int64_t> m_lastSecond; // the last second a tick came to; in a tick, its own
     std::optional<int64_t> m_heldFrom;   // the first second still to walk once the file is free
+    std::optional<std::chrono::steady_clock::time_point> m_lastSteady; // when the last tick came
     std::optional<SecondSpan> m_heldAtStart;
-    // The seconds after the start's wait and before the first tick (a count-
-    // down, a program run first): their rows are not run later, as at any start.
-    std::optional<SecondSpan> m_notWalked;
+    // Seconds among the held-up ones that are not walked: those after the
+    // start's wait and before the first tick (a count-down, a program run
+    // first), whose rows are not run later, as at any start; and those a
+    // clock set forward skipped while the file was held, named in one line.
+    std::vector<SkippedSeconds> m_skipped;
     CaughtUpRows m_caughtUp;
     // Whether a tick met another program's lock: only the first of a spell of such ticks reports it.
     bool m_heldLastTick = false;

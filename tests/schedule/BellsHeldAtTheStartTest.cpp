@@ -13,11 +13,6 @@ using std::chrono::seconds;
 
 namespace {
 
-int64_t SecondsOf(std::chrono::system_clock::time_point at)
-{
-    return std::chrono::floor<seconds>(at.time_since_epoch()).count();
-}
-
 // The start waited for the file from 08:00:00 to 08:00:10, then counted down:
 // a bell for group 01 fell due in the wait, one for group 02 in the count-down
 // and one for group 03 just before the wait.

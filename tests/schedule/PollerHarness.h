@@ -1,7 +1,8 @@
 #pragma once
 
 // The schedule poller on a real "Config.a" in a temporary folder, with a
-// stand-in console, a clock the test sets, call sessions without a thread
+// stand-in console, a clock the test sets (and a steady clock that stands
+// still unless the test moves it, as if every tick came at once), call sessions without a thread
 // (what the poller queues stays in their queues), and the error reports
 // collected from the debugger-output channel. Ticks run on the test's thread.
 
@@ -34,6 +35,12 @@ namespace zelmora::test {
 // Monday 14 December 2026, 08:00:00: the moment most poller tests tick at.
 inline const auto kMonday8 = LocalTime(2026, 12, 14, 8, 0, 0);
 
+// Seconds since the epoch, as the poller counts them.
+inline int64_t SecondsOf(std::chrono::system_clock::time_point at)
+{
+    return std::chrono::floor<std::chrono::seconds>(at.time_since_epoch()).count();
+}
+
 class PollerHarness {
 public:
     static constexpr int kSessions = 5;
@@ -63,8 +70,10 @@ public:
     }
 
     // A new poller, as the console makes it at the start; `heldAtStart`: the
-    // seconds in which the start waited for the file.
-    void MakePoller(std::optional<SecondSpan> heldAtStart = std::nullopt)
+    // seconds in which the start waited for the file, and how long that
+    // lasted by the steady clock when it was measured.
+    void MakePoller(std::optional<SecondSpan> heldAtStart = std::nullopt,
+                    std::optional<std::chrono::seconds> heldAtStartLasted = std::nullopt)
     {
         GetPlanThread::Wiring wiring;
         wiring.Console = &this->console;
@@ -74,11 +83,17 @@ public:
             std::lock_guard guard(m_clockLock);
             return m_now;
         };
+        wiring.SteadyClock = [this] {
+            std::lock_guard guard(m_clockLock);
+            return m_steady;
+        };
         wiring.Sleep = [this](int milliseconds) {
             std::lock_guard guard(m_clockLock);
             sleeps.push_back(milliseconds);
         };
         wiring.HeldAtStart = heldAtStart;
+        if (heldAtStartLasted.has_value())
+            wiring.HeldAtStartLasted = *heldAtStartLasted;
         poller = std::make_unique<GetPlanThread>(wiring);
     }
 
@@ -86,6 +101,12 @@ public:
     {
         std::lock_guard guard(m_clockLock);
         m_now = now;
+    }
+    // Time passes by the steady clock too (the system clock is set apart).
+    void AdvanceSteady(std::chrono::steady_clock::duration elapsed)
+    {
+        std::lock_guard guard(m_clockLock);
+        m_steady += elapsed;
     }
     void TickAt(std::chrono::system_clock::time_point now)
     {
@@ -186,6 +207,7 @@ private:
     std::unique_ptr<FakeConsoleServices> m_ownConsole;
     std::mutex m_clockLock;
     std::chrono::system_clock::time_point m_now;
+    std::chrono::steady_clock::time_point m_steady;
 
 public:
     FakeConsoleServices& console;
