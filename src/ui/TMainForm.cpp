@@ -487,31 +487,40 @@ bool TMainForm::FormCreate(const StartupEnvironment& environment)
         return false;
     SetLanguageTexts();
     for (const std::string& notice : m_core->GetStartupNotices())
-        ShowStartupNotice(notice);
+        ReportStartupNotice(notice);
     if (result != StageOneResult::Passed) {
         // The window stays open as far as it works without the engine.
         m_startCheckFailed = true;
         ShowErrorBox(QString::fromStdString(result == StageOneResult::TooFewOpenFiles
                                                 ? m_core->GetOpenFileShortage(Language())
                                                 : ConsoleCore::StageOneMessage(result, Language())));
-        return true;
-    }
-    if (m_core->GetCommandLine().StartsAtOnce())
+    } else if (m_core->GetCommandLine().StartsAtOnce()) {
         PostWindowMessage(WM_SYSTEM_START, kNoSeat);
-    else
+    } else {
         ShowCountDowns();
-    return !m_exitChosen;
+    }
+    if (m_exitChosen)
+        return false;
+    // Only now, after the start's modal windows: a box opened while one of
+    // them runs would come up over it and could not be closed before it ends.
+    for (const std::string& notice : m_core->GetStartupNotices())
+        OpenStartupNoticeBox(notice);
+    return true;
 }
 
 // A notice of the start holds nothing up: the engine starts whether or not
-// anyone is at the window. Standard error and the status bar say it, and so
-// does a box that waits for nobody, opened from the message loop so that it
-// comes up over the window; the core has put it in the system log.
-void TMainForm::ShowStartupNotice(const std::string& notice)
+// anyone is at the window. Standard error and the status bar say it at once,
+// and the core has put it in the system log.
+void TMainForm::ReportStartupNotice(const std::string& notice)
 {
     std::fprintf(stderr, "zelmora: %s\n", notice.c_str());
     ShowInformation(notice);
-    if (ZelmoraApplication::IsHeadless())
+}
+
+// A box that waits for nobody, opened from the message loop so that it comes up over the window.
+void TMainForm::OpenStartupNoticeBox(const std::string& notice)
+{
+    if (Headless())
         return;
     QMetaObject::invokeMethod(
         this,
@@ -688,17 +697,22 @@ bool TMainForm::AskShutdown(const QString& text)
     return AskOkCancel(text);
 }
 
+bool TMainForm::Headless() const
+{
+    return ZelmoraApplication::IsHeadless();
+}
+
 void TMainForm::ShowErrorBox(const QString& text)
 {
     std::fprintf(stderr, "zelmora: %s\n", text.toUtf8().constData());
-    if (!ZelmoraApplication::IsHeadless())
+    if (!Headless())
         QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
 }
 
 void TMainForm::ShowInformationBox(const QString& text)
 {
     std::fprintf(stderr, "zelmora: %s\n", text.toUtf8().constData());
-    if (!ZelmoraApplication::IsHeadless())
+    if (!Headless())
         QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
 }
 

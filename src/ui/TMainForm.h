@@ -117,6 +117,9 @@ protected:
     virtual bool AskShutdown(const QString& text);
     // The local time the tool-bar clock shows; tests set it.
     virtual std::chrono::system_clock::time_point WallClockNow() const { return std::chrono::system_clock::now(); }
+    // Whether nobody can see the window (Qt's offscreen platform): no box is opened then, standard
+    // error and the status bar say it all. Tests of the boxes themselves answer no.
+    virtual bool Headless() const;
 
 private:
     // Where a menu item or tool-bar button leads.
@@ -142,8 +145,10 @@ private:
     // Runs the hook on every page; an exception is reported under the routine's name and ends that pass.
     template <typename Hook>
     void ForEachPage(const char* routine, const Hook& hook);
-    // A notice of stage one, shown without holding the start up.
-    void ShowStartupNotice(const std::string& notice);
+    // A notice of stage one, shown without holding the start up: on standard error and in the
+    // status bar at once, in a box once the count-downs and the failed check's box are over.
+    void ReportStartupNotice(const std::string& notice);
+    void OpenStartupNoticeBox(const std::string& notice);
     void ShowCountDowns();
     // The tool bar's right-hand clock: hidden until the first tick gives it the time.
     void ShowClock();

@@ -6,6 +6,7 @@
 #include "config/WindowMessages.h"
 #include "platform/HostAddresses.h"
 #include "support/FakeAudioBackend.h"
+#include "support/OutsideWriteTransaction.h"
 #include "support/TempFolder.h"
 #include "ui/RecordingMainForm.h"
 
@@ -14,8 +15,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -31,6 +34,47 @@ using test::FakeAudioBackend;
 using test::RecordingMainForm;
 using test::TempFolder;
 
+// Offscreen pictures of the windows for people to look at, in the build folder.
+void SaveScreenshot(const QPixmap& picture, const QString& name)
+{
+    QDir().mkpath(ZELMORA_SCREENSHOTS);
+    const QString path = QString(ZELMORA_SCREENSHOTS) + "/" + name;
+    ASSERT_TRUE(picture.save(path)) << path.toStdString();
+}
+
+// The offscreen screen as a person at it would see it: every visible window where it stands.
+QPixmap ScreenPicture()
+{
+    QPixmap screen(QGuiApplication::primaryScreen()->size());
+    screen.fill(Qt::black);
+    QPainter painter(&screen);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            painter.drawPixmap(window->pos(), window->grab());
+    }
+    return screen;
+}
+
+std::vector<QMessageBox*> VisibleMessageBoxes()
+{
+    std::vector<QMessageBox*> boxes;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->isVisible())
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
+// The main window as on a desktop: it opens the start's notice boxes on the
+// offscreen platform too (its error and information boxes are still written down).
+class DesktopMainForm : public test::RecordingMainForm {
+public:
+    using RecordingMainForm::RecordingMainForm;
+
+protected:
+    bool Headless() const override { return false; }
+};
+
 class MainFormTest : public ::testing::Test {
 protected:
     std::string Folder() const { return folder.Path() + "/"; }
@@ -42,6 +86,16 @@ protected:
         environment.Version = "1.2.3";
         environment.Audio = &audio;
         return environment;
+    }
+    // A new "Config.a" whose stage two binds a free port, with clock synchronisation off.
+    void MakeStartableConfig(const std::string& language = "0")
+    {
+        MakeConfig();
+        WriteSettings("[SNTP]\nActive=0\n[SYSTEM]\nCalledLegCount=1\nLanguage=" + language + "\n");
+        const std::vector<std::string> addresses = GetHostIPv4Addresses();
+        ASSERT_FALSE(addresses.empty());
+        ConfigDatabase(folder.File("Config.a"))
+            .Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)", {addresses.front(), 0});
     }
     QString Pane(RecordingMainForm& form, int number)
     {
@@ -208,13 +262,7 @@ TEST_F(MainFormTest, EngineThreadsPostWithoutWaitingForTheWindow)
 
 TEST_F(MainFormTest, SystemStartRunsStageTwoOnceAndStartsTheStatusTick)
 {
-    MakeConfig();
-    WriteSettings("[SNTP]\nActive=0\n[SYSTEM]\nCalledLegCount=1\n");
-    const std::vector<std::string> addresses = GetHostIPv4Addresses();
-    ASSERT_FALSE(addresses.empty());
-    ConfigDatabase(folder.File("Config.a"))
-        .Execute("INSERT INTO SysParameter (LocalIP,LocalPort) VALUES (?,?)", {addresses.front(), 0});
-
+    MakeStartableConfig();
     RecordingMainForm form(Folder());
     ASSERT_TRUE(form.FormCreate(Environment()));
     EXPECT_TRUE(form.errorBoxes.empty());
@@ -230,15 +278,118 @@ TEST_F(MainFormTest, SystemStartRunsStageTwoOnceAndStartsTheStatusTick)
     EXPECT_EQ(form.windowTitle(), "Zelmora 1.2.3");
 }
 
-// Offscreen pictures of the windows for people to look at, in the build folder.
+// A start that had to wait for "Config.a", held by another program, leaves
+// a notice for the window, and the box that shows it waits for nobody.
+class HeldStartTest : public MainFormTest {
+protected:
+    // Stage one while another program holds the file; it lets go once the upgrades wait for it.
+    bool FormCreateAfterAHeldFile(TMainForm& form, const std::vector<std::string>& arguments)
+    {
+        test::OutsideWriteTransaction outside(folder.File("Config.a"));
+        StartupEnvironment environment = Environment();
+        environment.Arguments = arguments;
+        environment.StopRequested = [&outside] {
+            outside.Release();
+            return false;
+        };
+        return form.FormCreate(environment);
+    }
+};
+
+constexpr const char* kHeldNoticeEnglish = "Another program held \"Config.a\": the start waited until it was free.";
+constexpr const char* kHeldNoticeChinese = "其他程式曾佔用系統檔案 \"Config.a\"，已待其釋放後啟動.";
+
+// Without a count-down the box opens from the message loop, over the window, and blocks nothing.
+TEST_F(HeldStartTest, WithoutACountDownTheNoticeBoxOpensFromTheMessageLoop)
+{
+    MakeStartableConfig();
+    DesktopMainForm form(Folder());
+    ASSERT_TRUE(FormCreateAfterAHeldFile(form, {}));
+    EXPECT_TRUE(VisibleMessageBoxes().empty()) << "a box opened before the message loop ran";
+    QCoreApplication::processEvents();
+    const std::vector<QMessageBox*> boxes = VisibleMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0]->text(), kHeldNoticeEnglish);
+    EXPECT_EQ(boxes[0]->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(form.Core().IsSystemStarted()) << "the start waited for the box";
+    EXPECT_TRUE(form.errorBoxes.empty());
+    boxes[0]->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(VisibleMessageBoxes().empty());
+}
+
+struct CountDownNoticeCase {
+    const char* name;
+    const char* language; // [SYSTEM] Language
+    const char* delay;    // the command line's argument
+    const char* button;   // clicked in the count-down; nullptr: it counts to its end
+    const char* notice;   // the box after the count-down; nullptr: the program ends without one
+    const char* screenshots; // the pictures' name suffix; nullptr: none
+};
+
+void PrintTo(const CountDownNoticeCase& item, std::ostream* out)
+{
+    *out << item.name;
+}
+
+class CountDownNoticeTest : public HeldStartTest, public ::testing::WithParamInterface<CountDownNoticeCase> {};
+
+// The count-down is modal: a box opened while it runs would cover it and
+// could not be closed before it ends. The notice waits for its end.
+TEST_P(CountDownNoticeTest, NoNoticeBoxCoversTheCountDownAndTheBoxComesAfterIt)
+{
+    const CountDownNoticeCase& item = GetParam();
+    MakeStartableConfig(item.language);
+    DesktopMainForm form(Folder());
+    bool countDownSeen = false;
+    std::vector<QString> boxesOverCountDown;
+    // Runs inside the count-down's own loop, once the events queued before it have been handled
+    // (a timer of 0 ms would be one of those queued events itself).
+    QTimer::singleShot(100, [&] {
+        auto* countDown = qobject_cast<TCompanyInformation*>(QApplication::activeModalWidget());
+        if (countDown == nullptr)
+            return;
+        QCoreApplication::processEvents();
+        countDownSeen = countDown->isVisible();
+        for (QMessageBox* box : VisibleMessageBoxes())
+            boxesOverCountDown.push_back(box->text());
+        if (item.screenshots != nullptr)
+            SaveScreenshot(ScreenPicture(), QString("count-down-notice-pending-%1.png").arg(item.screenshots));
+        if (item.button != nullptr)
+            countDown->findChild<QPushButton*>(item.button)->click();
+    });
+    EXPECT_EQ(FormCreateAfterAHeldFile(form, {item.delay}), item.notice != nullptr);
+    EXPECT_TRUE(countDownSeen);
+    EXPECT_TRUE(boxesOverCountDown.empty()) << "over the count-down: " << boxesOverCountDown.front().toStdString();
+
+    QCoreApplication::processEvents(); // the message loop
+    const std::vector<QMessageBox*> boxes = VisibleMessageBoxes();
+    if (item.notice == nullptr) {
+        EXPECT_TRUE(boxes.empty()) << "a box after Exit";
+        EXPECT_FALSE(form.Core().IsSystemStarted());
+        return;
+    }
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0]->text(), QString::fromUtf8(item.notice));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box is blocked";
+    EXPECT_TRUE(form.Core().IsSystemStarted());
+    EXPECT_TRUE(form.errorBoxes.empty());
+    if (item.screenshots != nullptr)
+        SaveScreenshot(ScreenPicture(), QString("start-notice-after-count-down-%1.png").arg(item.screenshots));
+    boxes[0]->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(VisibleMessageBoxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, CountDownNoticeTest,
+    ::testing::Values(CountDownNoticeCase{"Enter", "2", "5000", "Button1", kHeldNoticeEnglish, "en"},
+                      CountDownNoticeCase{"EndOfTheCount", "1", "999", nullptr, kHeldNoticeChinese, "zh"},
+                      CountDownNoticeCase{"Exit", "2", "5000", "Button2", nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<CountDownNoticeCase>& info) { return std::string(info.param.name); });
+
 class ScreenshotTest : public MainFormTest {
 protected:
-    static void Save(QWidget& widget, const QString& name)
-    {
-        QDir().mkpath(ZELMORA_SCREENSHOTS);
-        const QString path = QString(ZELMORA_SCREENSHOTS) + "/" + name;
-        ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();
-    }
+    static void Save(QWidget& widget, const QString& name) { SaveScreenshot(widget.grab(), name); }
 };
 
 TEST_F(ScreenshotTest, MainWindowInBothLanguages)
