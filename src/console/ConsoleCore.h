@@ -332,7 +332,7 @@ private:
     void ReadStartupSettings();
     bool CheckOpenFileLimit();
     bool CheckSoundCard(AudioBackend& audio);
-    StageOneResult UpgradeConfigFile(bool& waited);
+    StageOneResult UpgradeConfigFile(int64_t firstAccess, bool& waited);
     void AddStartupNotice(const std::string& text);
     void ListCaptureDevices();
     // The start-up environment's sound system, or ALSA.

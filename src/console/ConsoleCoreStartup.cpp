@@ -125,9 +125,14 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
     MakeLogFolder();
     ChooseLanguage(environment.SystemLanguageChinese);
 
+    // A wait for a file that another program holds begins with this first
+    // access: it already waits for such a lock before it gives up.
+    const int64_t firstAccess = PollerSecond();
     // Written before the import swap, into the file being replaced; never when
     // the file is missing, so that this first access cannot create it. A new
-    // file gets its log table only from the upgrades below: the row waits for them.
+    // file gets its log table only from the upgrades below: the row waits for
+    // them, and so does one whose file another program's exclusive lock keeps
+    // even this read out of.
     const bool startLoggedEarly = fs::exists(m_database.FilePath()) && HasTable(m_database, "SystemLogs");
     if (startLoggedEarly)
         WriteStartupLog();
@@ -143,19 +148,27 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
     StartupStep("CheckConfigFile");
     if (!fs::exists(m_database.FilePath()))
         return StageOneResult::NoConfigFile;
+    // Before the wait for a held file: a stop during it names the rows it
+    // cannot write in the error log as well as in syslog.
+    SetUpReporters(m_settings.Exists() && m_settings.ReadLog());
     StartupStep("SchemaUpgrades");
     bool waited = false;
-    if (const StageOneResult upgraded = UpgradeConfigFile(waited); upgraded != StageOneResult::Passed)
-        return upgraded;
-    if (!startLoggedEarly)
+    const StageOneResult upgraded = UpgradeConfigFile(firstAccess, waited);
+    // A start that ends in the wait (a stop, the file still held at the wait's
+    // limit) hands its row over all the same, as the row written early is:
+    // it is kept until the file is free, or a stop names it in the error log
+    // and syslog. Only a failed upgrade leaves it out: the file may lack the
+    // table for good.
+    if (!startLoggedEarly && upgraded != StageOneResult::UpgradeFailed)
         WriteStartupLog();
+    if (upgraded != StageOneResult::Passed)
+        return upgraded;
     if (waited)
         AddStartupNotice(GetLanguage() == 1 ? kConfigFileWasHeld.chinese : kConfigFileWasHeld.english);
 
     m_miscInfo.SetCalledLegCount(m_settings.ReadCalledLegCount());
     StartupStep("ListHostAddresses");
     m_hostAddresses = GetHostIPv4Addresses();
-    SetUpReporters(m_settings.Exists() && m_settings.ReadLog());
     SetUpEngineParameters();
     StartupStep("CheckOpenFileLimit");
     if (!CheckOpenFileLimit())
@@ -181,11 +194,11 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
 // edit): an upgrade that has to write waits for it, and standard error says
 // so at once, as the window shows nothing before stage one ends; `waited`
 // tells the caller, which leaves a notice once the start goes on. Only a file
-// still held after the wait ends the start, naming the lock.
-StageOneResult ConsoleCore::UpgradeConfigFile(bool& waited)
+// still held after the wait ends the start, naming the lock. The seconds held
+// up begin at `firstAccess`, the second of the start's first access to the
+// file, which may have met the lock before the upgrades did.
+StageOneResult ConsoleCore::UpgradeConfigFile(int64_t firstAccess, bool& waited)
 {
-    // The first write meets the lock a moment before the wait is said.
-    const int64_t upgradesFrom = PollerSecond();
     const auto sayHeld = [&] {
         waited = true;
         const std::string message = ConfigFileHeldMessage(m_environment.ConfigFileWait, GetLanguage());
@@ -202,7 +215,7 @@ StageOneResult ConsoleCore::UpgradeConfigFile(bool& waited)
     }
     // Whatever came of it, the schedules due meanwhile are the poller's to catch up or to name.
     if (waited)
-        m_heldAtStart = SecondSpan{upgradesFrom, PollerSecond()};
+        m_heldAtStart = SecondSpan{firstAccess, PollerSecond()};
     return result;
 }
 

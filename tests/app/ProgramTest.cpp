@@ -2,6 +2,7 @@
 
 #include "config/ConfigDatabase.h"
 #include "config/DatabaseError.h"
+#include "config/SchemaUpgrades.h"
 #include "config/SqlValue.h"
 #include "console/ConsoleCore.h"
 #include "console/pages/ConfigurationTransfer.h"
@@ -317,6 +318,24 @@ protected:
         ASSERT_EQ(stamps.size(), rows.size());
         for (size_t row = 0; row < rows.size(); ++row)
             EXPECT_EQ(stamps[row].Text(0), FormatDateTime("yyyy/mm/dd hh:nn:ss", due + rows[row].after)) << row;
+    }
+
+    // The program started while the sqlite3 program holds "Config.a" in a
+    // transaction begun as `begin`, and sent SIGTERM once the start says that
+    // it waits for the file: it ends at once, without an error and without
+    // binding its SIP port. The lock is let go once it has ended.
+    void StopTheStartInItsWait(test::OutsideWriteLock::Begin begin)
+    {
+        test::OutsideWriteLock sqlite(folder.File("Config.a"), folder.File("sqlite3.out"), begin);
+        ASSERT_TRUE(sqlite.Held());
+        ProgramProcess program;
+        ASSERT_TRUE(StartProgram(program, "stopped-waiting.log"));
+        ASSERT_TRUE(WaitForOutput(program, "the start waits until it is free")) << program.Output();
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(kSignalLimit), 0) << program.Output();
+        EXPECT_EQ(TryBindUdp(port), 0) << "the SIP port was bound";
+        sqlite.Release();
+        ASSERT_EQ(sqlite.Wait(std::chrono::seconds(30)), 0) << ReadFile(folder.File("sqlite3.out"));
     }
 
     // The sqlite3 program holds a write transaction on "Config.a" from
@@ -1143,16 +1162,29 @@ TEST_F(ProgramTest, ABellDueWhileTheStartWaitsForTheFileIsCaughtUpOrNamedAtTheSt
 // the program at once, without an error, and leaves the file as it was.
 TEST_F(ProgramTest, SigtermWhileTheStartWaitsForTheFileEndsTheProgram)
 {
-    test::OutsideWriteLock sqlite(folder.File("Config.a"), folder.File("sqlite3.out"));
-    ASSERT_TRUE(sqlite.Held());
-    ProgramProcess program;
-    ASSERT_TRUE(StartProgram(program, "stopped-waiting.log"));
-    ASSERT_TRUE(WaitForOutput(program, "the start waits until it is free")) << program.Output();
-    program.Signal(SIGTERM);
-    EXPECT_EQ(program.Wait(kSignalLimit), 0) << program.Output();
-    EXPECT_EQ(TryBindUdp(port), 0) << "the SIP port was bound";
-    sqlite.Release();
-    ASSERT_EQ(sqlite.Wait(std::chrono::seconds(30)), 0) << ReadFile(folder.File("sqlite3.out"));
+    ASSERT_NO_FATAL_FAILURE(StopTheStartInItsWait(test::OutsideWriteLock::Begin::Immediate));
+}
+
+// SIGTERM while the start waits for a file that another program holds with
+// "BEGIN EXCLUSIVE" (a file with an upgrade to write: AtaList, which the start
+// makes): the start and shutdown rows that could not be written are named in
+// the error log, in the WAL mode, where the start's reads go through, as in
+// the rollback journal mode, where the lock keeps them out too.
+TEST_F(ProgramTest, SigtermWhileTheStartWaitsForTheFileNamesTheStartAndShutdownRowsInTheErrorLog)
+{
+    std::ofstream(folder.File("history.ini")) << "[SNTP]\nActive=0\n[SYSTEM]\nCalledLegCount=2\nLog=1\n";
+    ConfigDatabase database(folder.File("Config.a"));
+    ASSERT_TRUE(RunSchemaUpgrades(database, std::chrono::system_clock::now()));
+    for (const char* journal : {"WAL", "DELETE"}) {
+        SCOPED_TRACE(journal);
+        std::filesystem::remove_all(folder.File("Logs"));
+        database.Execute("DROP TABLE IF EXISTS AtaList");
+        database.Query(std::string("PRAGMA journal_mode=") + journal);
+        ASSERT_NO_FATAL_FAILURE(StopTheStartInItsWait(test::OutsideWriteLock::Begin::Exclusive));
+        const std::string errorLog = test::ReadFolderText(folder.File("Logs"));
+        EXPECT_EQ(test::CountOf(errorLog, "| Startup program.)"), 1) << errorLog;
+        EXPECT_EQ(test::CountOf(errorLog, "| Shutdown program.)"), 1) << errorLog;
+    }
 }
 
 // A page that ends while another program holds "Config.a" for 8 s (the

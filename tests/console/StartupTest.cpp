@@ -147,6 +147,18 @@ protected:
     {
         return ReadFile(std::filesystem::relative(core.GetErrorReporter().GetFileName(), folder.Path()).string());
     }
+    // A today bell "Bell" for group 07 at `due`; returns how a stop names it as not played.
+    static std::string InsertTodayBell(ConfigDatabase& database, std::chrono::system_clock::time_point due)
+    {
+        database.Execute(
+            "INSERT INTO PlanToday (PlanName,PlanDate,PlanDateTime,TargetType,TargetID,UseState,PromptMusic,PlanMusic,"
+            "EndMusic,NoteText,Volume,DefaultVolume,DelayPlayTime,RepeatTime,PlaySource,MicrophoneSource,"
+            "PlayMicrophoneTime,PlanMusic2,PlanMusic3) "
+            "VALUES('Bell',?,?,0,'07','true','','bell.wav','','',35,'true',0,0,0,'',30,'','')",
+            {FormatDateTime("yyyy/mm/dd", due), FormatDateTime("hh:nn:ss", due)});
+        return "Schedule not played, the program stopped before it could play: Today Schedule \"Bell\" " +
+               FormatDateTime("yyyy/mm/dd hh:nn:ss", due);
+    }
     std::vector<std::string> SystemLogTexts(ConsoleCore& core)
     {
         std::vector<std::string> texts;
@@ -246,8 +258,8 @@ TEST_F(StageOneTest, PassesEveryStepInOrderAndLogsTheStart)
     EXPECT_EQ(core.FormCreate(Environment()), StageOneResult::Passed);
     EXPECT_EQ(core.GetStartupSteps(),
               (std::vector<std::string>{"ClearTempFolder", "Language", "PendingImport", "ListCaptureDevices",
-                                        "ReadSettings", "CheckSoundCard", "CheckConfigFile", "SchemaUpgrades",
-                                        "WriteSystemLog", "ListHostAddresses", "Reporters", "CheckOpenFileLimit",
+                                        "ReadSettings", "CheckSoundCard", "CheckConfigFile", "Reporters",
+                                        "SchemaUpgrades", "WriteSystemLog", "ListHostAddresses", "CheckOpenFileLimit",
                                         "LoadSysParameter",
                                         "HZoneTimer", "LoadPBXInfo", "AlarmAndClockSettings", "CommandLine"}));
     EXPECT_TRUE(core.GetMiscInfo().GetEnabled());
@@ -803,14 +815,7 @@ protected:
         ASSERT_TRUE(core.SystemStart());
         const auto due =
             std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::seconds(2);
-        core.GetConfigDatabase().Execute(
-            "INSERT INTO PlanToday (PlanName,PlanDate,PlanDateTime,TargetType,TargetID,UseState,PromptMusic,PlanMusic,"
-            "EndMusic,NoteText,Volume,DefaultVolume,DelayPlayTime,RepeatTime,PlaySource,MicrophoneSource,"
-            "PlayMicrophoneTime,PlanMusic2,PlanMusic3) "
-            "VALUES('Bell',?,?,0,'07','true','','bell.wav','','',35,'true',0,0,0,'',30,'','')",
-            {FormatDateTime("yyyy/mm/dd", due), FormatDateTime("hh:nn:ss", due)});
-        notPlayed = "Schedule not played, the program stopped before it could play: Today Schedule \"Bell\" " +
-                    FormatDateTime("yyyy/mm/dd hh:nn:ss", due);
+        notPlayed = InsertTodayBell(core.GetConfigDatabase(), due);
         outside = std::make_unique<test::OutsideWriteTransaction>(folder.File("Config.a"));
         ASSERT_TRUE(test::WaitFor([&] {
             const std::string errors = ErrorLogText(core);
@@ -880,6 +885,82 @@ TEST_F(HeldBellAtTheStopTest, AStopWithTheFileStillHeldNamesTheBellBeforeTheShut
     EXPECT_LT(inSyslog[0], inSyslog[1]) << testing::PrintToString(syslog.Lines());
     EXPECT_NE(inSyslog[1], std::string::npos) << testing::PrintToString(syslog.Lines());
 }
+
+// Another program holds the file with "BEGIN EXCLUSIVE" as the start begins,
+// on a file with an upgrade to write (AtaList, which the start makes): in the
+// rollback journal mode that keeps even the start's first read out, and that
+// read waits for the lock before it gives up; in the WAL mode only the
+// start's writes wait. The start begins 300 ms into the second a bell is due
+// at, so that the first access's wait of about a second ends in a later one,
+// and a stop comes as the upgrades begin to wait.
+class HeldFileAtTheStartTest : public StageOneTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void StartStoppedInTheWait()
+    {
+        MakeConfig();
+        WriteFile("history.ini", "[SYSTEM]\nLog=1\n");
+        const auto start =
+            std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::seconds(1);
+        {
+            ConfigDatabase database(folder.File("Config.a"));
+            ASSERT_TRUE(RunSchemaUpgrades(database, std::chrono::system_clock::now()));
+            database.Execute("DROP TABLE AtaList");
+            database.Query(std::string("PRAGMA journal_mode=") + GetParam());
+            notPlayed = InsertTodayBell(database, start);
+        }
+        startText = FormatDateTime("yyyy/mm/dd hh:nn:ss", start);
+        outside = std::make_unique<test::OutsideWriteTransaction>(folder.File("Config.a"), "BEGIN EXCLUSIVE");
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(300));
+        StartupEnvironment environment = Environment();
+        environment.StopRequested = [] { return true; };
+        ASSERT_EQ(core.FormCreate(environment), StageOneResult::Stopped);
+    }
+
+    ConsoleCore core{Folder(), &sink};
+    std::string notPlayed;
+    std::string startText;
+    std::unique_ptr<test::OutsideWriteTransaction> outside;
+};
+
+// Once the other program lets go, the stop names the bell of the start's
+// first second as not played, between the start and the shutdown rows.
+TEST_P(HeldFileAtTheStartTest, AStopInTheWaitNamesTheBellOfTheStartsFirstSecondBetweenTheStartAndShutdownRows)
+{
+    ASSERT_NO_FATAL_FAILURE(StartStoppedInTheWait());
+    outside->Release();
+    core.StopSystem();
+    EXPECT_EQ(SystemLogTexts(core),
+              (std::vector<std::string>{"|Startup program.", "|" + notPlayed, "|Shutdown program."}));
+}
+
+// With the file still held at the stop, the error log and syslog name what
+// could not be written: the start and shutdown rows, and the bell held up
+// ahead of the shutdown row, by its row, or by the second it was held up
+// from where the lock keeps even its reading out.
+TEST_P(HeldFileAtTheStartTest, AStopInTheWaitWithTheFileStillHeldNamesItsRowsInTheErrorLogAndInSyslog)
+{
+    ASSERT_NO_FATAL_FAILURE(StartStoppedInTheWait());
+    test::SystemLogLines syslog;
+    core.StopSystem();
+    outside->Release();
+    EXPECT_TRUE(SystemLogTexts(core).empty());
+    const std::string heldUp = std::string(GetParam()) == "WAL"
+                                   ? notPlayed + ")"
+                                   : "Schedules held up since " + startText + " not played";
+    const std::vector<std::string> named{"| Startup program.)", heldUp, "| Shutdown program.)"};
+    const std::string errorLog = ErrorLogText(core);
+    const std::vector<size_t> inTheErrorLog = PlacesOf(errorLog, named);
+    EXPECT_NE(inTheErrorLog[0], std::string::npos) << errorLog;
+    EXPECT_LT(inTheErrorLog[1], inTheErrorLog[2]) << errorLog;
+    EXPECT_NE(inTheErrorLog[2], std::string::npos) << errorLog;
+    const std::vector<size_t> inSyslog = PlacesOf(syslog.Lines(), named);
+    EXPECT_NE(inSyslog[0], std::string::npos) << testing::PrintToString(syslog.Lines());
+    EXPECT_LT(inSyslog[1], inSyslog[2]) << testing::PrintToString(syslog.Lines());
+    EXPECT_NE(inSyslog[2], std::string::npos) << testing::PrintToString(syslog.Lines());
+}
+
+INSTANTIATE_TEST_SUITE_P(JournalModes, HeldFileAtTheStartTest, ::testing::Values("WAL", "DELETE"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
 } // namespace zelmora

@@ -23,10 +23,15 @@ public:
     {
         m_held = WaitFor([&] { return HeldElsewhere(path); });
     }
+    // How the transaction begins: "BEGIN EXCLUSIVE" keeps readers out too on
+    // a file in the rollback journal mode.
+    enum class Begin { Immediate, Exclusive };
     // Held until Release(): the program reads its input to the end and then
     // closes the file, which rolls the transaction back.
-    OutsideWriteLock(const std::string& path, const std::string& outputFile)
-        : m_sqlite({"sqlite3", "-cmd", ".timeout 5000", "-cmd", "BEGIN IMMEDIATE;", path}, outputFile)
+    OutsideWriteLock(const std::string& path, const std::string& outputFile, Begin begin = Begin::Immediate)
+        : m_sqlite({"sqlite3", "-cmd", ".timeout 5000", "-cmd",
+                    begin == Begin::Exclusive ? "BEGIN EXCLUSIVE;" : "BEGIN IMMEDIATE;", path},
+                   outputFile)
     {
         m_held = WaitFor([&] { return HeldElsewhere(path); });
     }
