@@ -332,7 +332,8 @@ private:
     void ReadStartupSettings();
     bool CheckOpenFileLimit();
     bool CheckSoundCard(AudioBackend& audio);
-    StageOneResult UpgradeConfigFile(int64_t firstAccess, bool& waited);
+    StageOneResult UpgradeConfigFile(int64_t firstAccess, std::chrono::steady_clock::time_point firstAccessSteady,
+                                     bool& waited);
     void AddStartupNotice(const std::string& text);
     void ListCaptureDevices();
     // The start-up environment's sound system, or ALSA.
@@ -528,8 +529,10 @@ private:
     std::unique_ptr<NonceKeyTimerThread> m_nonceTimerThread;
     std::unique_ptr<HCallDetector> m_callDetector;
     std::unique_ptr<GetPlanThread> m_planThread;
-    // The seconds in which stage one waited for the file another program held.
+    // The seconds in which stage one waited for the file another program
+    // held, by the system clock, and how long that was by the steady clock.
     std::optional<SecondSpan> m_heldAtStart;
+    std::chrono::seconds m_heldAtStartLasted{0};
     std::unique_ptr<MediaTimer> m_mediaTimer;
     std::unique_ptr<SNTPthread> m_sntpThread;
 

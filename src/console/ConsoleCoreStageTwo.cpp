@@ -196,6 +196,7 @@ std::unique_ptr<GetPlanThread> ConsoleCore::MakePlanThread()
     plan.MiscInfo = &m_miscInfo;
     plan.AlarmFiles = &GetAlarmFiles();
     plan.HeldAtStart = m_heldAtStart;
+    plan.HeldAtStartLasted = m_heldAtStartLasted;
     return std::make_unique<GetPlanThread>(plan);
 }
 

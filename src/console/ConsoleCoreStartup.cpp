@@ -128,6 +128,7 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
     // A wait for a file that another program holds begins with this first
     // access: it already waits for such a lock before it gives up.
     const int64_t firstAccess = PollerSecond();
+    const auto firstAccessSteady = std::chrono::steady_clock::now();
     // Written before the import swap, into the file being replaced; never when
     // the file is missing, so that this first access cannot create it. A new
     // file gets its log table only from the upgrades below: the row waits for
@@ -153,7 +154,7 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
     SetUpReporters(m_settings.Exists() && m_settings.ReadLog());
     StartupStep("SchemaUpgrades");
     bool waited = false;
-    const StageOneResult upgraded = UpgradeConfigFile(firstAccess, waited);
+    const StageOneResult upgraded = UpgradeConfigFile(firstAccess, firstAccessSteady, waited);
     // A start that ends in the wait (a stop, the file still held at the wait's
     // limit) hands its row over all the same, as the row written early is:
     // it is kept until the file is free, or a stop names it in the error log
@@ -196,8 +197,11 @@ StageOneResult ConsoleCore::FormCreate(const StartupEnvironment& environment)
 // tells the caller, which leaves a notice once the start goes on. Only a file
 // still held after the wait ends the start, naming the lock. The seconds held
 // up begin at `firstAccess`, the second of the start's first access to the
-// file, which may have met the lock before the upgrades did.
-StageOneResult ConsoleCore::UpgradeConfigFile(int64_t firstAccess, bool& waited)
+// file, which may have met the lock before the upgrades did; the steady
+// clock's `firstAccessSteady` tells how long they really lasted, should the
+// system clock be set meanwhile.
+StageOneResult ConsoleCore::UpgradeConfigFile(int64_t firstAccess,
+                                              std::chrono::steady_clock::time_point firstAccessSteady, bool& waited)
 {
     const auto sayHeld = [&] {
         waited = true;
@@ -214,8 +218,11 @@ StageOneResult ConsoleCore::UpgradeConfigFile(int64_t firstAccess, bool& waited)
         result = stopped ? StageOneResult::Stopped : StageOneResult::ConfigFileLocked;
     }
     // Whatever came of it, the schedules due meanwhile are the poller's to catch up or to name.
-    if (waited)
+    if (waited) {
         m_heldAtStart = SecondSpan{firstAccess, PollerSecond()};
+        m_heldAtStartLasted =
+            std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - firstAccessSteady);
+    }
     return result;
 }
 
