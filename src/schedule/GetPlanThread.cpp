@@ -402,7 +402,8 @@ GetPlanThread::RowTake GetPlanThread::WalkRow(const PlanTable& table, int64_t se
     // A row due on time that shares no station with a caught-up or late row
     // starts on its second; it is kept only so that the rows waiting keep apart from it.
     if (caughtUp || m_caughtUp.Shares(*stations)) {
-        const CaughtUpRows::Wait why = m_caughtUp.MustWait(*m_wiring.Console, *stations, caughtUp, second, *m_lastSecond);
+        const CaughtUpRows::Wait why =
+            m_caughtUp.MustWait(*m_wiring.Console, *stations, caughtUp, second, *m_lastSecond);
         if (why != CaughtUpRows::Wait::None) {
             m_caughtUp.AddWaiting({&table, second, std::move(*broadcast), *stations, caughtUp, why});
             return RowTake::Wait;

@@ -25,6 +25,12 @@
 // held-up seconds too: their rows are caught up at the first tick, or named
 // at a stop before it.
 //
+// The system clock may be set while the file is held (a machine synchronised
+// only after it started): the steady clock tells how long the lock, or the
+// start's wait, really lasted. Seconds that exist only because the clock was
+// set forward are not walked, however many, but named in one line of the
+// system log; the last kLatePlaySeconds are walked all the same.
+//
 // Rows caught up that way fell due apart but come free together: each waits,
 // up to kLatePlaySeconds after its second, while one of its stations is still
 // in a call or no session is idle (CaughtUpRows). Rows still held up or
