@@ -15,6 +15,7 @@
 #include "platform/HostAddresses.h"
 #include "registration/SippProcess.h"
 #include "registration/SippRun.h"
+#include "session/DialInCaller.h"
 #include "support/FakeAudioBackend.h"
 #include "support/OutsideWriteLock.h"
 #include "support/Sanitizers.h"
@@ -259,12 +260,15 @@ protected:
 
     // A SIPp station on line in a schedule test's group, writing every message
     // to "<number>-messages.log". It ends after `broadcasts` broadcasts, each
-    // of which costs it two calls: the volume MESSAGE and the INVITE.
+    // of which costs it two calls: the volume MESSAGE and the INVITE. Its
+    // answer names an RTP end the test holds, so the audio sent to it is
+    // taken, and the broadcast's log row does not name it unreachable.
     struct ScheduleStation {
         std::string number;
         int broadcasts = 0;
         std::string messages;
         std::unique_ptr<test::SippProcess> sipp;
+        std::unique_ptr<LoopbackPeer> rtp;
 
         std::vector<std::chrono::system_clock::time_point> Times(const std::string& method) const
         {
@@ -275,8 +279,9 @@ protected:
     ScheduleStation StartScheduleStation(ConfigDatabase& database, const std::string& number,
                                          const std::string& groupID, int broadcasts)
     {
-        ScheduleStation station{number, broadcasts, folder.File(number + "-messages.log"), nullptr};
-        station.sipp = test::StartSippStation(database, port, number, groupID, test::FreeLoopbackPort(),
+        ScheduleStation station{number, broadcasts, folder.File(number + "-messages.log"), nullptr,
+                                std::make_unique<LoopbackPeer>()};
+        station.sipp = test::StartSippStation(database, port, number, groupID, station.rtp->Port(),
                                               folder.File(number + ".log"), 2 * broadcasts, station.messages);
         return station;
     }
@@ -336,6 +341,82 @@ protected:
         EXPECT_EQ(TryBindUdp(port), 0) << "the SIP port was bound";
         sqlite.Release();
         ASSERT_EQ(sqlite.Wait(std::chrono::seconds(30)), 0) << ReadFile(folder.File("sqlite3.out"));
+    }
+
+    // Once the log rows of `broadcasts` broadcasts are written, none names a
+    // station that failed: each was reached and took its call.
+    static void ExpectNoStationFailed(ConfigDatabase& database, size_t broadcasts)
+    {
+        const auto logRows = [&] { return database.Query("SELECT BroadcastTarget,FailureTarget FROM BroadcastLog"); };
+        ASSERT_TRUE(test::WaitFor([&] { return logRows().size() >= broadcasts; }, kStartLimit));
+        for (const DatabaseRow& row : logRows())
+            EXPECT_EQ(row.Text(1), "") << row.Text(0);
+    }
+
+    // The stations join the group, and a trusted peer host on 127.0.0.1
+    // dials it: a page, live until the peer hangs up. True once each station
+    // has acknowledged its leg of it.
+    bool PageFromThePeer(ConfigDatabase& database, test::DialInCaller& peer, const std::string& groupID,
+                         std::span<const ScheduleStation> stations)
+    {
+        for (const ScheduleStation& station : stations)
+            database.Execute("INSERT INTO DeviceGroup (GroupID,CustomerNO,UseState) VALUES (?,?,?)",
+                             {groupID, station.number, SqlBool(true)});
+        database.Execute("INSERT INTO DMZ (HostAddr,HostName,UseState,Volume,DefaultVolume) VALUES (?,?,?,?,?)",
+                         {"127.0.0.1", "Branch office", SqlBool(true), 30, SqlBool(true)});
+        peer.Call("127.0.0.1", port, "dial-in-peer.xml", groupID);
+        return test::WaitFor(
+            [&] {
+                return std::all_of(stations.begin(), stations.end(),
+                                   [](const ScheduleStation& station) { return !station.Times("ACK").empty(); });
+            },
+            kStartLimit);
+    }
+
+    // The times, after the first row's second, at which each call to a station began and ended.
+    struct HeardCalls {
+        std::vector<std::chrono::milliseconds> invites;
+        std::vector<std::chrono::milliseconds> byes;
+    };
+    static constexpr std::chrono::seconds kProgrammeAfter{4};
+    static constexpr std::chrono::seconds kChimeAfter{11};
+
+    // Station 711 of group 01 hears three rows for 01: a bell of
+    // `bellSeconds` that a lock holds up from before its second until 3 s
+    // after it, a programme of `programmeSeconds` due on time kProgrammeAfter
+    // the bell, and a 1 s chime due on time kChimeAfter it. Once the station
+    // has heard all three and the program has stopped, `heard` holds its
+    // calls. The bell started once the lock ended, and each row is stamped
+    // with its own second.
+    void HearACaughtUpBellThenAProgrammeAndAChime(int bellSeconds, int programmeSeconds, HeardCalls& heard)
+    {
+        using std::chrono::seconds;
+        ConfigDatabase database(folder.File("Config.a"));
+        ScheduleStation station = StartScheduleStation(database, "711", "01", 3);
+        const std::string bell = MakeTone("bell.wav", bellSeconds);
+        const std::string programme = MakeTone("programme.wav", programmeSeconds);
+        const std::string chime = MakeTone("chime.wav", 1);
+
+        ProgramProcess program;
+        ASSERT_TRUE(StartProgram(program, "bell-programme-chime.log"));
+        ASSERT_TRUE(WaitForSipPort()) << program.Output();
+        ASSERT_TRUE(WaitForThePoller(database, chime)) << program.Output();
+
+        const auto due = std::chrono::ceil<seconds>(std::chrono::system_clock::now()) + seconds(4);
+        const TodayRow rows[] = {
+            {seconds(0), bell, "01"}, {kProgrammeAfter, programme, "01"}, {kChimeAfter, chime, "01"}};
+        InsertTodayRows(database, due, rows);
+        std::chrono::system_clock::time_point lockEnd;
+        ASSERT_NO_FATAL_FAILURE(HoldTheFile(due - seconds(1), due + seconds(3), lockEnd));
+
+        EXPECT_EQ(station.sipp->Wait(kStartLimit), 0) << program.Output();
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+        heard = {After(due, station.Times("INVITE")), After(due, station.Times("BYE"))};
+        ASSERT_EQ(heard.invites.size(), 3u);
+        ASSERT_EQ(heard.byes.size(), 3u);
+        EXPECT_LT(heard.invites[0] - After(due, {lockEnd})[0], kCaughtUpStartLimit);
+        ExpectStampedWithTheirOwnSeconds(database, due, rows);
     }
 
     // The sqlite3 program holds a write transaction on "Config.a" from
@@ -936,49 +1017,118 @@ TEST_F(ProgramTest, ABellCaughtUpAfterALockThatStillWaitsHoldsNoStation)
 
 // A 3 s bell for group 01 held up by a lock starts once the lock ends; a 12 s
 // programme for 01 due on time while the bell plays waits for it, then
-// starts. The programme itself is no caught-up row: once the bell has ended
-// nothing is kept apart, and a bell for 01 due while the programme plays
-// starts on its second, as without a lock, reaching station 711 in a second
-// call at once.
-TEST_F(ProgramTest, ARowThatWaitedForACaughtUpBellHoldsUpNoLaterRow)
+// starts late. A chime for 01 falls due while the programme plays, as it
+// would have without the lock: the chime waits for the programme no longer
+// than the programme was made late, and then reaches station 711 in a second
+// call at once, as without a lock.
+TEST_F(ProgramTest, ARowThatWaitedForACaughtUpBellHoldsUpALaterRowNoLongerThanItWaited)
+{
+    HeardCalls heard;
+    ASSERT_NO_FATAL_FAILURE(HearACaughtUpBellThenAProgrammeAndAChime(3, 12, heard));
+    const auto& invites = heard.invites;
+    const auto& byes = heard.byes;
+    const auto bellBye = byes[0];
+    // What the rest is built on: the bell played at the programme's second and had ended at the chime's.
+    ASSERT_GT(bellBye, kProgrammeAfter) << "the caught-up bell ended before the programme was due";
+    ASSERT_LT(bellBye, kChimeAfter) << "the caught-up bell still played at the chime's second";
+    EXPECT_GT(invites[1], bellBye) << "the programme reached the station while the caught-up bell played";
+    EXPECT_LT(invites[1] - bellBye, kCaughtUpStartLimit);
+    EXPECT_GE(invites[2], kChimeAfter);
+    EXPECT_LT(invites[2] - kChimeAfter, invites[1] - kProgrammeAfter + kCaughtUpStartLimit)
+        << "the chime waited longer than the programme was made late";
+    EXPECT_EQ(std::count_if(byes.begin(), byes.end(), [&](const auto bye) { return bye < invites[2]; }), 1)
+        << "the programme had ended before the chime reached the station";
+}
+
+// A 6 s bell for group 01 held up by a lock starts once the lock ends; a 4 s
+// programme for 01 due on time while the bell plays waits for it and starts
+// late. A chime for 01 falls due after the programme would have ended on
+// time, but while it still plays late. Without the lock the two would not
+// have met, so the chime waits until the programme has ended, which is no
+// longer than the programme was made late. Station 711 hears one call after
+// the other, and each broadcast reaches it.
+TEST_F(ProgramTest, ABellDueAfterARowMadeLateWouldHaveEndedWaitsForItsEnd)
+{
+    HeardCalls heard;
+    ASSERT_NO_FATAL_FAILURE(HearACaughtUpBellThenAProgrammeAndAChime(6, 4, heard));
+    const auto& invites = heard.invites;
+    const auto& byes = heard.byes;
+    for (size_t next = 1; next < invites.size(); ++next)
+        EXPECT_GT(invites[next], byes[next - 1]) << "a row reached the station while the one before still played";
+    // What the rest is built on: the bell still played at the programme's
+    // second, and the programme, on time, would have ended before the chime's.
+    ASSERT_GT(byes[0], kProgrammeAfter) << "the caught-up bell ended before the programme was due";
+    ASSERT_LT(kProgrammeAfter + (byes[1] - invites[1]), kChimeAfter)
+        << "on time, the programme would have met the chime";
+    ASSERT_GT(byes[1], kChimeAfter) << "the programme made late had ended before the chime's second";
+    EXPECT_LT(invites[1] - byes[0], kCaughtUpStartLimit) << "the programme waited for more than the bell";
+    EXPECT_LT(invites[2] - byes[1], kCaughtUpStartLimit) << "the chime waited for more than the programme";
+    EXPECT_LT(invites[2] - kChimeAfter, invites[1] - kProgrammeAfter + kCaughtUpStartLimit)
+        << "the chime was made later than the programme";
+    ConfigDatabase database(folder.File("Config.a"));
+    ExpectNoStationFailed(database, invites.size());
+}
+
+// A trusted peer host pages group 10, stations 711 (group 01) and 721 (group
+// 02), and stays on the line. A lock holds up a bell for groups 01 and 02,
+// which waits for the page once the lock ends. A bell for 01 due on time
+// meanwhile is not held back by the page on 711, as without the lock: it
+// starts on its second over the page. The caught-up bell starts once the
+// page has ended.
+TEST_F(ProgramTest, ABellDueOnTimeBesideACaughtUpBellThatWaitsForAPageStartsOverThePage)
 {
     using std::chrono::seconds;
     ConfigDatabase database(folder.File("Config.a"));
-    ScheduleStation station = StartScheduleStation(database, "711", "01", 3);
-    const std::string bell = MakeTone("bell.wav", 3);
-    const std::string programme = MakeTone("programme.wav", 12);
-    const std::string chime = MakeTone("chime.wav", 1);
+    // Each hears the page and the caught-up bell; 711 the bell due on time too.
+    ScheduleStation stations[] = {StartScheduleStation(database, "711", "01", 3),
+                                  StartScheduleStation(database, "721", "02", 2)};
+    ScheduleStation& inGroup01 = stations[0];
+    ScheduleStation& inGroup02 = stations[1];
+    const std::string bell = MakeTone("bell.wav", 2);
 
     ProgramProcess program;
-    ASSERT_TRUE(StartProgram(program, "waited-not-caught-up.log"));
+    ASSERT_TRUE(StartProgram(program, "on-time-over-a-page.log"));
     ASSERT_TRUE(WaitForSipPort()) << program.Output();
-    ASSERT_TRUE(WaitForThePoller(database, chime)) << program.Output();
+    ASSERT_TRUE(WaitForThePoller(database, bell)) << program.Output();
+    test::DialInCaller peer("127.0.0.1", folder.File("peer.log"));
+    ASSERT_TRUE(PageFromThePeer(database, peer, "10", stations)) << ReadFile(peer.log) << program.Output();
 
     const auto due = std::chrono::ceil<seconds>(std::chrono::system_clock::now()) + seconds(4);
-    const seconds programmeAfter(4);
-    const seconds chimeAfter(11);
-    const TodayRow rows[] = {{seconds(0), bell, "01"}, {programmeAfter, programme, "01"}, {chimeAfter, chime, "01"}};
+    const seconds onTimeAfter(5);
+    const seconds pageEndAfter(9);
+    const TodayRow rows[] = {{seconds(0), bell, "01,02"}, {onTimeAfter, bell, "01"}};
     InsertTodayRows(database, due, rows);
     std::chrono::system_clock::time_point lockEnd;
     ASSERT_NO_FATAL_FAILURE(HoldTheFile(due - seconds(1), due + seconds(3), lockEnd));
+    std::this_thread::sleep_until(due + pageEndAfter);
+    peer.HangUp();
+    EXPECT_EQ(peer.sipp->Wait(kStartLimit), 0) << ReadFile(peer.log);
 
-    EXPECT_EQ(station.sipp->Wait(kStartLimit), 0) << program.Output();
-    const auto invites = After(due, station.Times("INVITE"));
-    const auto byes = After(due, station.Times("BYE"));
-    ASSERT_EQ(invites.size(), 3u);
-    ASSERT_EQ(byes.size(), 3u);
-    EXPECT_LT(invites[0] - After(due, {lockEnd})[0], kCaughtUpStartLimit);
-    const auto bellBye = byes[0];
-    // What the rest is built on: the bell played at the programme's second and had ended at the chime's.
-    ASSERT_GT(bellBye, programmeAfter) << "the caught-up bell ended before the programme was due";
-    ASSERT_LT(bellBye, chimeAfter) << "the caught-up bell still played at the chime's second";
-    EXPECT_GT(invites[1], bellBye) << "the programme reached the station while the caught-up bell played";
-    EXPECT_LT(invites[1] - bellBye, kCaughtUpStartLimit);
-    EXPECT_GE(invites[2], chimeAfter);
-    EXPECT_LT(invites[2] - chimeAfter, kCaughtUpStartLimit) << "the chime waited for the programme";
-    EXPECT_EQ(std::count_if(byes.begin(), byes.end(), [&](const auto bye) { return bye < invites[2]; }), 1)
-        << "the programme had ended before the chime reached the station";
+    ExpectBroadcastsOneAfterTheOther(inGroup02, program);
+    EXPECT_EQ(inGroup01.sipp->Wait(kStartLimit), 0) << program.Output();
+    ASSERT_FALSE(HasFatalFailure());
+    // On 711: the page, the bell due on time, the caught-up bell.
+    const auto group01Invites = After(due, inGroup01.Times("INVITE"));
+    const auto group01Byes = After(due, inGroup01.Times("BYE"));
+    ASSERT_EQ(group01Invites.size(), 3u);
+    ASSERT_EQ(group01Byes.size(), 3u);
+    const auto pageBye = After(due, inGroup02.Times("BYE"))[0];
+    // What the rest is built on: the page was still on at the second of the bell due on time.
+    ASSERT_GT(pageBye, onTimeAfter + kCaughtUpStartLimit) << "the page ended before the bell due on time";
+    EXPECT_GE(group01Invites[1], onTimeAfter);
+    EXPECT_LT(group01Invites[1] - onTimeAfter, kCaughtUpStartLimit) << "the bell due on time waited for the page";
+    EXPECT_EQ(std::count_if(group01Byes.begin(), group01Byes.end(),
+                            [&](const auto bye) { return bye < group01Invites[2]; }),
+              2)
+        << "the caught-up bell reached 711 while the page or the bell due on time was still on";
+    for (const ScheduleStation& station : stations) {
+        SCOPED_TRACE(station.number);
+        const auto caughtUpInvite = After(due, station.Times("INVITE")).back();
+        EXPECT_GT(caughtUpInvite, pageBye) << "the caught-up bell did not wait for the page";
+        EXPECT_LT(caughtUpInvite - pageBye, kCaughtUpStartLimit);
+    }
     ExpectStampedWithTheirOwnSeconds(database, due, rows);
+    ExpectNoStationFailed(database, std::size(rows) + 1); // the bells' rows and the page's
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
