@@ -60,7 +60,13 @@ constexpr auto kCaughtUpStartLimit = std::chrono::seconds(3);
 #else
 constexpr auto kCaughtUpStartLimit = std::chrono::seconds(1);
 #endif
-constexpr auto kSignalLimit = std::chrono::seconds(10); // a termination signal ends the program at any point within it
+// A termination signal ends the program at any point within this; a sanitizer's
+// tree on a loaded machine may still be starting when the signal comes.
+#if defined(__SANITIZE_THREAD__) || defined(ZELMORA_TEST_ADDRESS_SANITIZER)
+constexpr auto kSignalLimit = std::chrono::seconds(30);
+#else
+constexpr auto kSignalLimit = std::chrono::seconds(10);
+#endif
 
 // Binds a UDP socket to the port on every address: 0 when it is free, else errno.
 int TryBindUdp(int port, int* boundPort = nullptr)
@@ -1247,9 +1253,9 @@ TEST_F(ProgramTest, ABellDueWhileTheStartWaitsForTheFileIsCaughtUpOrNamedAtTheSt
     };
     // How long after the program is started the bell falls due: the program
     // comes to its wait a second or so after it starts, a sanitizer's tree on
-    // a loaded machine up to five seconds.
+    // a loaded machine more than eight seconds.
 #if defined(__SANITIZE_THREAD__) || defined(ZELMORA_TEST_ADDRESS_SANITIZER)
-    constexpr auto kBellLead = std::chrono::seconds(8);
+    constexpr auto kBellLead = std::chrono::seconds(20);
 #else
     constexpr auto kBellLead = std::chrono::seconds(5);
 #endif
