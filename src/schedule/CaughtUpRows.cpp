@@ -20,7 +20,7 @@ bool Overlap(const CaughtUpRows::Stations& one, const CaughtUpRows::Stations& ot
 bool CaughtUpRows::KeepsApart() const
 {
     return !m_waiting.empty() || std::any_of(m_playing.begin(), m_playing.end(), [](const PlayingRow& row) {
-               return row.CaughtUp || row.LateSeconds > 0;
+               return row.CaughtUp || row.LateMs > 0;
            });
 }
 
@@ -42,7 +42,7 @@ bool CaughtUpRows::Shares(const Stations& stations) const
     return std::any_of(m_waiting.begin(), m_waiting.end(),
                        [&](const WaitingRow& row) { return row.CaughtUp && Overlap(stations, row.Targets); }) ||
            std::any_of(m_playing.begin(), m_playing.end(), [&](const PlayingRow& row) {
-               return (row.CaughtUp || row.LateSeconds > 0) && Overlap(stations, row.Targets);
+               return (row.CaughtUp || row.LateMs > 0) && Overlap(stations, row.Targets);
            });
 }
 
@@ -50,23 +50,23 @@ bool CaughtUpRows::Shares(const Stations& stations) const
 // first, then (for a caught-up row) the calls every session holds, whoever
 // started them.
 CaughtUpRows::Wait CaughtUpRows::MustWait(ConsoleServices& console, const Stations& stations, bool caughtUp,
-                                          int64_t second, int64_t now) const
+                                          int64_t second, int64_t nowMs) const
 {
     const bool playedTo = std::any_of(m_playing.begin(), m_playing.end(), [&](const PlayingRow& row) {
         if (!Overlap(stations, row.Targets))
             return false;
-        return caughtUp || row.CaughtUp || now < second + row.LateSeconds;
+        return caughtUp || row.CaughtUp || row.Second > second || nowMs < second * 1000 + row.LateMs;
     });
     if (playedTo || (caughtUp && Overlap(stations, console.StationsInCalls())))
         return Wait::StationsBusy;
     return console.AnySessionIdle() ? Wait::None : Wait::NoSession;
 }
 
-void CaughtUpRows::Started(int seat, const PlanBroadcast& broadcast, Stations stations, bool caughtUp,
-                           int64_t lateSeconds)
+void CaughtUpRows::Started(int seat, int64_t second, const PlanBroadcast& broadcast, Stations stations,
+                           bool caughtUp, int64_t lateMs)
 {
-    m_playing.push_back({seat, static_cast<int>(broadcast.Kind), broadcast.PlanLogID, broadcast.PlanDateTime,
-                         std::move(stations), caughtUp, lateSeconds});
+    m_playing.push_back({seat, static_cast<int>(broadcast.Kind), broadcast.PlanLogID, broadcast.PlanDateTime, second,
+                         std::move(stations), caughtUp, lateMs});
 }
 
 bool CaughtUpRows::IsWaiting(const PlanTable& table, int logID, int64_t second) const

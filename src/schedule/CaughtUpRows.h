@@ -24,10 +24,12 @@ struct PlanTable;
 // No call holds back a row due on time, as without the lock. One that shares
 // a station with a caught-up row waits only for the caught-up rows started on
 // its stations and for an idle session, so that the catch-up never makes two
-// schedules meet on a station. A row due on time that started late because it
-// waited its turn is remembered until its own broadcast ends: a later row due
-// on time on one of its stations waits for it too, but never longer than it
-// was made late, so the catch-up makes no row later than the row ahead of it.
+// schedules meet on a station. While it waits, the rows due after it start on
+// their seconds; it yields to them too, for on their seconds the two would not
+// have met. A row due on time that started late because it waited its turn is
+// remembered until its own broadcast ends: a later row due on time on one of
+// its stations waits for it too, but never longer than it was made late (to
+// the millisecond), so the catch-up makes no row later than the row ahead of it.
 // Every other row starts on its second as ever, and once no row waits, no
 // caught-up row plays and no late row plays, nothing is kept. A live page (the
 // operator, a caller) is never held back and may still reach a station that a
@@ -59,18 +61,20 @@ public:
     // Whether a row due on time shares a station with a caught-up row that
     // waits or plays, or with a late row that plays.
     bool Shares(const Stations& stations) const;
-    // Why a row due at `second` cannot start at `now`. A `caughtUp` row waits
-    // while one of its stations is in any call or played to by any row
-    // started; a row due on time, while one is played to by a caught-up row
-    // started, or by a late row started and `now` is less than that row's
-    // lateness after `second`. Either waits while no session is idle. Rows
-    // that wait count for nothing.
+    // Why a row due at `second` cannot start at `nowMs` (milliseconds since
+    // the epoch). A `caughtUp` row waits while one of its stations is in any
+    // call or played to by any row started; a row due on time, while one is
+    // played to by a caught-up row started, by a row due after it, or by a
+    // late row started and `nowMs` is less than that row's lateness after
+    // `second`. Either waits while no session is idle. Rows that wait count
+    // for nothing.
     Wait MustWait(ConsoleServices& console, const Stations& stations, bool caughtUp, int64_t second,
-                  int64_t now) const;
-    // A row started on the session at `seat` with `broadcast`, which the
-    // session now shows; `lateSeconds`: how long after its second a row due
-    // on time started because it waited its turn.
-    void Started(int seat, const PlanBroadcast& broadcast, Stations stations, bool caughtUp, int64_t lateSeconds);
+                  int64_t nowMs) const;
+    // A row due at `second` started on the session at `seat` with
+    // `broadcast`, which the session now shows; `lateMs`: how long after its
+    // second a row due on time started because it waited its turn.
+    void Started(int seat, int64_t second, const PlanBroadcast& broadcast, Stations stations, bool caughtUp,
+                 int64_t lateMs);
 
     bool IsWaiting(const PlanTable& table, int logID, int64_t second) const;
     // Appends a row behind those waiting.
@@ -87,9 +91,10 @@ private:
         int Kind = -1;
         int LogID = -1;
         std::string DateTime;
+        int64_t Second = 0; // its due second, in seconds since the epoch
         Stations Targets;
         bool CaughtUp = false;
-        int64_t LateSeconds = 0;
+        int64_t LateMs = 0;
     };
 
     std::vector<WaitingRow> m_waiting;

@@ -81,18 +81,23 @@ void GetPlanThread::RunTick()
     const auto steadyNow = m_wiring.SteadyClock();
     const int64_t second = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count();
     TakeHeldAtStart(second);
+    ForgetSkippedFrom(second);
     SkipClockStep(second, steadyNow);
-    // The rows of seconds held up at the last tick are caught up.
+    // The rows of seconds held up at the last tick are caught up, and so are
+    // those of the tick's own second when a tick held up came to it already,
+    // whatever moment of that second the file came free.
     const bool caughtUp = m_heldFrom.has_value();
+    const bool ownSecondHeld = caughtUp && *m_heldFrom <= second && second <= m_lastSecond.value_or(second - 1);
     const int64_t first = FirstSecondToWalk(second);
     m_lastSecond = second;
+    m_tickMs = std::chrono::floor<std::chrono::milliseconds>(now.time_since_epoch()).count();
     m_lastSteady = steadyNow;
     m_heldFrom.reset();
     m_heldThisTick = false;
 
     // Rows that waited come before every row found later.
     m_caughtUp.ForgetEnded(*m_wiring.Console);
-    if (!StartWaitingRows(second))
+    if (!StartWaitingRows())
         m_heldFrom = first;
     int walked = 0;
     for (int64_t earlier = first; earlier < second && !m_heldFrom.has_value(); earlier = NextSecondToWalk(earlier)) {
@@ -107,7 +112,7 @@ void GetPlanThread::RunTick()
     for (const PlanTable& table : PlanTables()) {
         if (table.IsTimeBound() && m_heldFrom.has_value())
             continue;
-        if (!WalkTable(table, second, true, false) && table.IsTimeBound())
+        if (!WalkTable(table, second, true, ownSecondHeld && table.IsTimeBound()) && table.IsTimeBound())
             m_heldFrom = second;
     }
     if (!m_heldFrom.has_value())
@@ -118,20 +123,24 @@ void GetPlanThread::RunTick()
 
 // The wait's two ends are read from the system clock, which may have been
 // set meanwhile; the steady clock tells how long the wait really lasted. A
-// wait whose end came before its start (the clock set back) is walked for as
-// long as it lasted before its end: the seconds before the step come again.
+// wait whose end came before its start, or that by the system clock was
+// shorter than it really lasted (beyond the second each end is cut to), saw
+// the clock set back: it is walked for as long as it lasted before its end,
+// for the seconds before the step came again.
 void GetPlanThread::TakeHeldAtStart(int64_t firstTick)
 {
     if (!m_heldAtStart.has_value())
         return;
     const SecondSpan wait = *m_heldAtStart;
-    const int64_t lived = m_wiring.HeldAtStartLasted.count() + 1;
-    m_heldFrom = wait.From <= wait.To ? wait.From : wait.To - lived;
+    const std::optional<std::chrono::seconds> lasted = m_wiring.HeldAtStartLasted;
+    const int64_t lived = lasted.value_or(std::chrono::seconds(kLatePlaySeconds)).count() + 1;
+    const bool setBack = wait.To < wait.From || (lasted.has_value() && wait.To - wait.From < lasted->count() - 1);
+    m_heldFrom = setBack ? wait.To - lived : wait.From;
     m_lastSecond = wait.To;
-    if (const std::optional<SecondSpan> skipped = ClockSkipped(wait.From, wait.To, lived))
-        Skip(*skipped, true);
+    if (const std::optional<SkippedSeconds> skipped = ClockSkipped(wait.From, wait.To, lived))
+        Skip(*skipped);
     if (wait.To + 1 < firstTick)
-        Skip(SecondSpan{wait.To + 1, firstTick - 1}, false);
+        Skip({SecondSpan{wait.To + 1, firstTick - 1}, false, 0});
     m_heldAtStart.reset();
 }
 
@@ -142,34 +151,57 @@ void GetPlanThread::SkipClockStep(int64_t second, std::chrono::steady_clock::tim
 {
     if (!m_heldFrom.has_value() || !m_lastSecond.has_value() || !m_lastSteady.has_value())
         return;
-    if (const std::optional<SecondSpan> skipped =
+    if (const std::optional<SkippedSeconds> skipped =
             ClockSkipped(*m_lastSecond, second, LivedSeconds(*m_lastSteady, steadyNow)))
-        Skip(*skipped, true);
+        Skip(*skipped);
+}
+
+// A span already named stays named; its seconds that come again are due again.
+void GetPlanThread::ForgetSkippedFrom(int64_t second)
+{
+    std::erase_if(m_skipped, [second](const SkippedSeconds& skipped) { return skipped.Span.From >= second; });
+    for (SkippedSeconds& skipped : m_skipped) {
+        if (skipped.Span.To < second)
+            continue;
+        skipped.Span.To = second - 1;
+        skipped.SetForward = std::min(skipped.SetForward, second - skipped.Span.From);
+    }
 }
 
 // Between two seconds of the system clock that only `lived` seconds really
-// separate, the clock was set forward somewhere: the first and the last
-// `lived` seconds are kept, wherever the step was, and so are the last
-// kLatePlaySeconds, whose rows may still play.
-std::optional<SecondSpan> GetPlanThread::ClockSkipped(int64_t from, int64_t to, int64_t lived)
+// separate (one more than the steady clock's whole seconds, for the rounding),
+// the clock was set forward somewhere: the first and the last `lived` seconds
+// are kept, wherever the step was, and so are the last kLatePlaySeconds, whose
+// rows may still play.
+std::optional<GetPlanThread::SkippedSeconds> GetPlanThread::ClockSkipped(int64_t from, int64_t to, int64_t lived)
 {
     const SecondSpan skipped{from + lived + 1, to - std::max<int64_t>(lived, kLatePlaySeconds) - 1};
     if (skipped.To < skipped.From)
         return std::nullopt;
-    return skipped;
+    return SkippedSeconds{skipped, true, (to - from) - (lived - 1)};
 }
 
 // The list stays short whatever the clock does: past its length a span is
 // joined to the last one, and the seconds between them are named with it.
-void GetPlanThread::Skip(SecondSpan span, bool say)
+void GetPlanThread::Skip(SkippedSeconds skipped)
 {
     if (m_skipped.size() < kMostSkippedSpans) {
-        m_skipped.push_back({span, say});
+        m_skipped.push_back(skipped);
         return;
     }
     SkippedSeconds& last = m_skipped.back();
-    last.Span = SecondSpan{std::min(last.Span.From, span.From), std::max(last.Span.To, span.To)};
-    last.Say = last.Say || say;
+    last.Span = SecondSpan{std::min(last.Span.From, skipped.Span.From), std::max(last.Span.To, skipped.Span.To)};
+    last.Say = last.Say || skipped.Say;
+    last.SetForward += skipped.SetForward;
+}
+
+GetPlanThread::NotPlayed GetPlanThread::TooLateWhy(int64_t second) const
+{
+    int64_t late = m_lastSecond.value_or(second) - second;
+    for (const SkippedSeconds& skipped : m_skipped)
+        if (skipped.Span.From > second)
+            late -= skipped.SetForward;
+    return late <= kLatePlaySeconds ? NotPlayed::ClockSetForward : NotPlayed::FileHeldTooLong;
 }
 
 GetPlanThread::SkippedSeconds* GetPlanThread::SkippedAt(int64_t second)
@@ -277,15 +309,16 @@ int64_t GetPlanThread::FirstSecondToWalk(int64_t second) const
 // a row ahead of it comes after that row; a row given up names why it waited.
 // A row due on time that starts here was made late by the catch-up, and holds
 // back the next row due on time on its stations for as long as that.
-bool GetPlanThread::StartWaitingRows(int64_t now)
+bool GetPlanThread::StartWaitingRows()
 {
+    const int64_t now = *m_lastSecond;
     std::vector<CaughtUpRows::WaitingRow> rows = m_caughtUp.TakeWaiting();
     for (size_t index = 0; index < rows.size(); ++index) {
         CaughtUpRows::WaitingRow& row = rows[index];
         const bool playable = row.Second >= now - kLatePlaySeconds;
         if (playable) {
             const CaughtUpRows::Wait why =
-                m_caughtUp.MustWait(*m_wiring.Console, row.Targets, row.CaughtUp, row.Second, now);
+                m_caughtUp.MustWait(*m_wiring.Console, row.Targets, row.CaughtUp, row.Second, m_tickMs);
             if (why != CaughtUpRows::Wait::None) {
                 row.Why = why;
                 m_caughtUp.AddWaiting(std::move(row));
@@ -294,7 +327,7 @@ bool GetPlanThread::StartWaitingRows(int64_t now)
         }
         const NotPlayed tooLate =
             row.Why == CaughtUpRows::Wait::NoSession ? NotPlayed::NoSession : NotPlayed::StationsBusy;
-        const KeptApart keptApart{&row.Targets, row.CaughtUp, row.CaughtUp ? 0 : now - row.Second};
+        const KeptApart keptApart{&row.Targets, row.CaughtUp, row.CaughtUp ? 0 : m_tickMs - row.Second * 1000};
         if (TakeRow(*row.Table, row.Second, row.Broadcast.PlanLogID, playable, tooLate, &keptApart) ==
             RowTake::FileHeld) {
             for (; index < rows.size(); ++index)
@@ -377,15 +410,18 @@ std::optional<DatabaseRows> GetPlanThread::GetPlanDataRows(const PlanTable& tabl
 
 // Rows are kept apart by their stations only while some row waits or a
 // caught-up or late row plays, or the row is caught up itself: otherwise the
-// poller looks up no stations and a row starts on its second whatever else plays.
+// poller looks up no stations and a row starts on its second whatever else
+// plays. A run-now row belongs to no second and never waits, but a row that
+// waits yields to it as to any row started meanwhile.
 GetPlanThread::RowTake GetPlanThread::WalkRow(const PlanTable& table, int64_t second, const DatabaseRow& row,
                                               bool playable, bool caughtUp)
 {
     const int logID = row.Integer(PlanTable::LogIDColumn, -1);
     const auto takeOnItsOwn = [&] {
-        return TakeRow(table, second, logID, playable, NotPlayed::FileHeldTooLong, nullptr);
+        return TakeRow(table, second, logID, playable, playable ? NotPlayed::FileHeldTooLong : TooLateWhy(second),
+                       nullptr);
     };
-    if (!table.IsTimeBound() || !playable || (!caughtUp && !m_caughtUp.KeepsApart()))
+    if (!playable || (!caughtUp && !m_caughtUp.KeepsApart()))
         return takeOnItsOwn();
     // A second walked again after the file was held anew finds its waiting rows still due.
     if (m_caughtUp.IsWaiting(table, logID, second))
@@ -401,16 +437,33 @@ GetPlanThread::RowTake GetPlanThread::WalkRow(const PlanTable& table, int64_t se
         return RowTake::FileHeld;
     // A row due on time that shares no station with a caught-up or late row
     // starts on its second; it is kept only so that the rows waiting keep apart from it.
-    if (caughtUp || m_caughtUp.Shares(*stations)) {
+    if (table.IsTimeBound() && (caughtUp || m_caughtUp.Shares(*stations))) {
         const CaughtUpRows::Wait why =
-            m_caughtUp.MustWait(*m_wiring.Console, *stations, caughtUp, second, *m_lastSecond);
+            m_caughtUp.MustWait(*m_wiring.Console, *stations, caughtUp, second, m_tickMs);
         if (why != CaughtUpRows::Wait::None) {
+            // A row due while the file is held is held up by the lock, though it writes nothing yet.
+            if (!caughtUp && IsFileHeld(table))
+                return RowTake::FileHeld;
             m_caughtUp.AddWaiting({&table, second, std::move(*broadcast), *stations, caughtUp, why});
             return RowTake::Wait;
         }
     }
     const KeptApart keptApart{&*stations, caughtUp, 0};
     return TakeRow(table, second, logID, playable, NotPlayed::FileHeldTooLong, &keptApart);
+}
+
+// The poller learns of another program's lock when it cannot mark a row: a
+// row that waits marks nothing, so it asks for the lock that a mark would
+// need, and lets it go at once.
+bool GetPlanThread::IsFileHeld(const PlanTable& table)
+{
+    const auto probe = [this](KeptDatabaseConnection& connection) {
+        const std::lock_guard guard(m_wiring.Console->GetConfigDatabase().DatabaseLock());
+        connection.Execute("BEGIN IMMEDIATE");
+        connection.Execute("ROLLBACK");
+        return true;
+    };
+    return !ReadUnlessHeld(OperationName("Update", table, "Data"), UpdateLine, true, probe).has_value();
 }
 
 // Stations that cannot be read keep the row apart from nothing.
@@ -447,7 +500,7 @@ GetPlanThread::RowTake GetPlanThread::TakeRow(const PlanTable& table, int64_t se
             else
                 NameRowNotPlayed(*broadcast, NotPlayed::NoSession);
         } else if (keptApart != nullptr) {
-            m_caughtUp.Started(seat, *broadcast, *keptApart->Targets, keptApart->CaughtUp, keptApart->LateSeconds);
+            m_caughtUp.Started(seat, second, *broadcast, *keptApart->Targets, keptApart->CaughtUp, keptApart->LateMs);
         }
     } catch (const std::exception& error) {
         ReportError(operation, ReadLine, error.what());
@@ -527,6 +580,10 @@ void GetPlanThread::NameRowNotPlayed(const PlanBroadcast& broadcast, NotPlayed w
     case NotPlayed::FileHeldTooLong:
         text = chinese ? "排程未播放,資料庫被其他程式鎖住超過其時間: "
                        : "Schedule not played, another program held the database past its time: ";
+        break;
+    case NotPlayed::ClockSetForward:
+        text = chinese ? "排程未播放,資料庫被其他程式鎖住時系統時鐘被調快: "
+                       : "Schedule not played, the system clock was set forward while another program held the database: ";
         break;
     case NotPlayed::NoSession:
         text = chinese ? "排程未播放,沒有空閒的通話: " : "Schedule not played, no session was free: ";

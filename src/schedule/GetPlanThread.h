@@ -19,7 +19,9 @@
 // walked again at every tick, with every second after it, until the file is
 // free: the row then starts, stamped with its own second. A row found more
 // than kLatePlaySeconds after its second is marked and named in the system log
-// instead of played late, and so is a row that finds no idle session.
+// instead of played late, and so is a row that finds no idle session. A row
+// whose second a tick held up came to is held up, whatever moment of that
+// second the file comes free.
 //
 // The seconds in which the start waited for a file another program held are
 // held-up seconds too: their rows are caught up at the first tick, or named
@@ -29,7 +31,10 @@
 // only after it started): the steady clock tells how long the lock, or the
 // start's wait, really lasted. Seconds that exist only because the clock was
 // set forward are not walked, however many, but named in one line of the
-// system log; the last kLatePlaySeconds are walked all the same.
+// system log; the last kLatePlaySeconds are walked all the same, and so are
+// those the clock comes back to when it is set back again. A row the step
+// leaves too far behind to play, though by the steady clock it is no more than
+// kLatePlaySeconds late, is named for the step.
 //
 // Rows caught up that way fell due apart but come free together: each waits,
 // up to kLatePlaySeconds after its second, while one of its stations is still
@@ -88,9 +93,9 @@ public:
         // held, by the system clock: their rows are caught up at the first
         // tick, as held-up rows.
         std::optional<SecondSpan> HeldAtStart;
-        // How long that wait lasted by the steady clock; unmeasured, as long
-        // as a held-up row may still play.
-        std::chrono::seconds HeldAtStartLasted{kLatePlaySeconds};
+        // How long that wait lasted by the steady clock, to the whole second
+        // above; unmeasured, as long as a held-up row may still play.
+        std::optional<std::chrono::seconds> HeldAtStartLasted;
     };
 
     static constexpr int TickMs = 200;
@@ -149,16 +154,20 @@ private:
     // What the poller remembers of a row kept apart from others once it starts.
     struct KeptApart {
         const CaughtUpRows::Stations* Targets = nullptr;
-        bool CaughtUp = false;   // held up by the lock
-        int64_t LateSeconds = 0; // a row due on time: how long after its second it started, having waited its turn
+        bool CaughtUp = false; // held up by the lock
+        int64_t LateMs = 0;    // a row due on time: how long after its second it started, having waited its turn
     };
     // Why a row will not play, as the system log names it.
-    enum class NotPlayed { FileHeldTooLong, NoSession, StationsBusy, Stopped };
+    enum class NotPlayed { FileHeldTooLong, ClockSetForward, NoSession, StationsBusy, Stopped };
 
     // Seconds the walk passes over.
     struct SkippedSeconds {
         SecondSpan Span;
         bool Say = false; // named in the system log when the walk passes them
+        // How far the clock was set forward there, beyond the seconds that
+        // really passed: the rows before it are that much less late than the
+        // clock says.
+        int64_t SetForward = 0;
     };
 
     // The first second this tick walks: the held-up ones, else those no tick saw.
@@ -170,13 +179,21 @@ private:
     void TakeHeldAtStart(int64_t firstTick);
     // Skips the seconds a clock set forward since the last tick added to the held-up ones.
     void SkipClockStep(int64_t second, std::chrono::steady_clock::time_point steadyNow);
-    static std::optional<SecondSpan> ClockSkipped(int64_t from, int64_t to, int64_t lived);
-    void Skip(SecondSpan span, bool say);
+    // A clock set back to `second` brings the seconds from it on again: they
+    // are walked as they come, and no longer skipped.
+    void ForgetSkippedFrom(int64_t second);
+    static std::optional<SkippedSeconds> ClockSkipped(int64_t from, int64_t to, int64_t lived);
+    void Skip(SkippedSeconds skipped);
     SkippedSeconds* SkippedAt(int64_t second);
     void NameClockSkipped(const SecondSpan& span);
+    // Why the rows of `second`, too long ago by the clock to play at the
+    // tick, are not played: a lock held past their time, or, when the clock
+    // set forward meanwhile leaves them no more than kLatePlaySeconds late,
+    // that step.
+    NotPlayed TooLateWhy(int64_t second) const;
     // Starts the caught-up rows that waited and may start now, in their
     // order, and gives up those now too late; false when another program held the file.
-    bool StartWaitingRows(int64_t now);
+    bool StartWaitingRows();
     // The time-bound tables at one second before the tick's own; false when
     // another program held the file.
     bool WalkEarlierSecond(int64_t second, bool playable, bool caughtUp);
@@ -193,6 +210,8 @@ private:
     std::optional<DatabaseRows> GetPlanDataRows(const PlanTable& table, const PlanTick& tick);
     // One due row of a walk: started, or kept apart from the calls to its stations.
     RowTake WalkRow(const PlanTable& table, int64_t second, const DatabaseRow& row, bool playable, bool caughtUp);
+    // Whether another program holds the lock on the file that marking a row takes.
+    bool IsFileHeld(const PlanTable& table);
     // The stations a row calls, for keeping it apart; nullopt when another program held the file.
     std::optional<CaughtUpRows::Stations> TargetStations(const PlanTable& table, const PlanBroadcast& broadcast);
     // Takes the row, if it is still due at its second, and once it is marked
@@ -239,6 +258,7 @@ private:
     EarthquakeAlarmFiles& m_alarmFiles;
     // Only the poller's own thread touches these; seconds since the epoch.
     std::optional<int64_t> m_lastSecond; // the last second a tick came to; in a tick, its own
+    int64_t m_tickMs = 0;                // the tick's own reading of the clock, in milliseconds since the epoch
     std::optional<int64_t> m_heldFrom;   // the first second still to walk once the file is free
     std::optional<std::chrono::steady_clock::time_point> m_lastSteady; // when the last tick came
     std::optional<SecondSpan> m_heldAtStart;

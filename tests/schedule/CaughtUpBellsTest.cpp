@@ -283,3 +283,37 @@ TEST(CaughtUpBells, ASeatALivePageTookFromAnEndedCaughtUpBellHoldsNoBellBack)
     EXPECT_EQ(harness.RunDateTime("PlanToday", onTime), "2026/12/14 08:00:20");
     EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"01", "01"}));
 }
+
+// A page holds station 3001. A bell for 01 is due at 08:00:05, and another
+// program holds the file at the ticks of 08:00:04.8-08:00:05.2: the bell is
+// held up by the lock, though the file is free again within its own second.
+// It is caught up, so it waits for the page rather than start over it;
+// without the lock it starts on its second over the page, as a bell due on
+// time does.
+TEST(CaughtUpBells, ABellDueInTheSecondTheLockEndsIsCaughtUpAndWaitsForAPage)
+{
+    using std::chrono::milliseconds;
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "with the lock" : "without it");
+        PollerHarness harness;
+        harness.AllSessionsIdle();
+        harness.console.SetStationsInCalls({"3001"});
+        const int bell = harness.InsertToday("01", "2026/12/14", "08:00:05");
+        harness.TickAt(kMonday8 + milliseconds(4600));
+        {
+            std::unique_ptr<OutsideWriteTransaction> outside;
+            if (locked)
+                outside = std::make_unique<OutsideWriteTransaction>(harness.console.GetConfigDatabase().FilePath());
+            for (const int at : {4800, 5000, 5200})
+                harness.TickAt(kMonday8 + milliseconds(at));
+        }
+        harness.TickAt(kMonday8 + milliseconds(5400));
+        EXPECT_EQ(harness.RunDateTime("PlanToday", bell), locked ? "NULL" : "2026/12/14 08:00:05");
+
+        harness.console.SetStationsInCalls({}); // the page has ended
+        harness.TickAt(kMonday8 + milliseconds(6000));
+        EXPECT_EQ(harness.RunDateTime("PlanToday", bell), "2026/12/14 08:00:05");
+        EXPECT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"01"});
+        EXPECT_TRUE(harness.console.SystemLog().empty());
+    }
+}

@@ -8,6 +8,7 @@
 
 using namespace zelmora;
 using namespace zelmora::test;
+using std::chrono::milliseconds;
 using std::chrono::minutes;
 using std::chrono::seconds;
 
@@ -102,5 +103,35 @@ TEST(HeldBellBehindAWaitingBell, BellsThatWaitedForACaughtUpBellWaitOnlyForEachO
     harness.TickAt(kMonday8 + seconds(5));
     EXPECT_EQ(harness.RunDateTime("PlanToday", second), "2026/12/14 08:00:03");
     EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"01", "01", "01"}));
+    EXPECT_TRUE(harness.console.SystemLog().empty());
+}
+
+// A page holds station 3001 and other broadcasts every session. A bell for
+// 01 held up by a lock is caught up at once and waits; nothing is marked
+// while it waits. The lock lasts on, and a bell for 01 falls due in it and
+// waits behind the first: it is held up by the lock too, though it was
+// never marked. Once the file is free and sessions are idle, both wait for
+// the page, as caught-up bells do, rather than the second start over it as
+// a bell due on time would; then the second waits for the first.
+TEST(HeldBellBehindAWaitingBell, ABellDueInTheLockThatWaitsWithoutBeingMarkedIsHeldUpByIt)
+{
+    PollerHarness harness;
+    harness.console.SetIdlePlanSeats({});
+    harness.console.SetStationsInCalls({"3001"});
+    const int ahead = harness.InsertToday("01", "2026/12/14", "08:00:00");
+    const int behind = harness.InsertToday("01", "2026/12/14", "08:00:02");
+    harness.TickWhileHeld({kMonday8, kMonday8 + milliseconds(200), kMonday8 + seconds(2)});
+    harness.AllSessionsIdle();
+    harness.TickAt(kMonday8 + seconds(3));
+    EXPECT_EQ(harness.RunDateTime("PlanToday", behind), "NULL") << "it started over the page";
+
+    harness.console.SetStationsInCalls({}); // the page has ended
+    harness.TickAt(kMonday8 + seconds(5));
+    EXPECT_EQ(harness.RunDateTime("PlanToday", ahead), "2026/12/14 08:00:00");
+    EXPECT_EQ(harness.RunDateTime("PlanToday", behind), "NULL") << "it started over the bell ahead of it";
+    harness.AllSessionsIdle(); // the bell ahead has ended
+    harness.TickAt(kMonday8 + seconds(8));
+    EXPECT_EQ(harness.RunDateTime("PlanToday", behind), "2026/12/14 08:00:02");
+    EXPECT_EQ(harness.console.PlanReservations(), (std::vector<std::string>{"01", "01"}));
     EXPECT_TRUE(harness.console.SystemLog().empty());
 }

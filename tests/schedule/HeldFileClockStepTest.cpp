@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,4 +90,56 @@ TEST(HeldFileClockStep, ALockThatReallyLastedIsWalkedSecondBySecond)
               (std::vector<std::string>{tooLate + "2026/12/14 08:00:00", tooLate + "2026/12/14 08:05:00"}));
     EXPECT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"03"});
     EXPECT_EQ(harness.RunDateTime("PlanToday", caughtUp), "2026/12/14 08:15:00");
+}
+
+// The clock is set two days forward while another program holds the file.
+// A bell the clock leaves too far behind to play is named for what kept it
+// from playing, by how late the steady clock says it is: the clock's step
+// when that leaves it no more than ten minutes late, the lock otherwise.
+TEST(HeldFileClockStep, ABellTooLateAfterTheStepIsNamedForTheStepOrTheLockByTheSteadyClock)
+{
+    using std::chrono::minutes;
+    const std::string tooLate = "Schedule not played, another program held the database past its time: ";
+    const std::string stepped =
+        "Schedule not played, the system clock was set forward while another program held the database: ";
+    struct Case {
+        const char* what;
+        seconds stepAt;  // the tick that sees the step, by the steady clock after the first tick held
+        seconds heldFor; // by the steady clock
+        std::vector<std::string> named;
+    };
+    const Case cases[] = {
+        {"held 15 s", seconds(5), seconds(15), {stepped + "Today Schedule \"today\" 2026/12/14 08:00:00"}},
+        {"held 20 min, the step seen at 15 min",
+         minutes(15),
+         minutes(20),
+         {tooLate + "Today Schedule \"today\" 2026/12/14 08:00:00",
+          stepped + "Today Schedule \"today\" 2026/12/14 08:14:00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PollerHarness harness;
+        harness.AllSessionsIdle();
+        harness.InsertToday("01", "2026/12/14", "08:00:00");
+        harness.InsertToday("02", "2026/12/14", "08:14:00"); // due after the lock of 15 s: not held up by it
+        const auto end = kMonday8 + hours(48) + c.heldFor;
+        {
+            OutsideWriteTransaction outside(harness.console.GetConfigDatabase().FilePath());
+            harness.TickAt(kMonday8);
+            harness.AdvanceSteady(c.stepAt);
+            harness.TickAt(kMonday8 + hours(48) + c.stepAt);
+            harness.AdvanceSteady(c.heldFor - c.stepAt);
+            harness.TickAt(end);
+        }
+        for (int tick = 1; tick <= 3; ++tick) { // a tick walks ten minutes of held-up seconds
+            harness.AdvanceSteady(milliseconds(200));
+            harness.TickAt(end + tick * milliseconds(200));
+        }
+        const std::vector<std::string> log = harness.console.SystemLog();
+        std::vector<std::string> rows;
+        std::copy_if(log.begin(), log.end(), std::back_inserter(rows),
+                     [](const std::string& line) { return line.starts_with("Schedule not played"); });
+        EXPECT_EQ(rows, c.named);
+        EXPECT_TRUE(harness.console.PlanReservations().empty());
+    }
 }

@@ -92,6 +92,8 @@ TEST(StartWaitClockStep, ABellDueInTheWaitAfterAClockSetBackIsPlayedOrNamed)
 // clock was set forward two days. The first and the last 20 s of the wait
 // are walked, and so are its last ten minutes, whose rows may still play;
 // the seconds between are named in one line, in their place among the rows.
+// A row of the first seconds, two days behind the clock but only seconds
+// late, is named for the clock's step, not for a lock held past its time.
 TEST(StartWaitClockStep, AMeasuredWaitIsWalkedAtItsEndsAndTheSecondsSkippedAreNamedInOneLine)
 {
     struct LanguageCase {
@@ -100,11 +102,11 @@ TEST(StartWaitClockStep, AMeasuredWaitIsWalkedAtItsEndsAndTheSecondsSkippedAreNa
         std::string skipped;
     };
     const LanguageCase cases[] = {
-        {0, "Schedule not played, another program held the database past its time: Today Schedule \"today\" "
-            "2026/12/12 08:00:05",
+        {0, "Schedule not played, the system clock was set forward while another program held the database: "
+            "Today Schedule \"today\" 2026/12/12 08:00:05",
          "Schedules due from 2026/12/12 08:00:22 to 2026/12/14 07:50:09 not played: the system clock was set forward "
          "while another program held the database"},
-        {1, "排程未播放,資料庫被其他程式鎖住超過其時間: 當日排程 \"today\" 2026/12/12 08:00:05",
+        {1, "排程未播放,資料庫被其他程式鎖住時系統時鐘被調快: 當日排程 \"today\" 2026/12/12 08:00:05",
          "2026/12/12 08:00:22 至 2026/12/14 07:50:09 的排程未播放:資料庫被其他程式鎖住時系統時鐘被調快"},
     };
     for (const LanguageCase& c : cases) {
