@@ -1140,6 +1140,65 @@ TEST_F(ProgramTest, ABellDueOnTimeBesideACaughtUpBellThatWaitsForAPageStartsOver
     EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
 }
 
+// A lock holds up an 8 s bell for group 01 (station 711); once the file is
+// free it plays. A 3 s bell for 01 and 02 due on time while it plays waits
+// for it. A 6 s programme for 02 alone (station 721), due after the waiting
+// bell, shares no station with the caught-up one and starts on its second.
+// When the caught-up bell ends, the programme still plays on 721: the
+// waiting bell must not start into it, for on their seconds the two would
+// not have met. It waits for the programme too and then reaches both
+// stations, each of which hears one call after the other, none refused.
+TEST_F(ProgramTest, ABellThatWaitedItsTurnWaitsForALaterRowStartedMeanwhile)
+{
+    using std::chrono::seconds;
+    ConfigDatabase database(folder.File("Config.a"));
+    ScheduleStation stations[] = {StartScheduleStation(database, "711", "01", 2),
+                                  StartScheduleStation(database, "721", "02", 2)};
+    ScheduleStation& inGroup01 = stations[0];
+    ScheduleStation& inGroup02 = stations[1];
+    const std::string caughtUp = MakeTone("caught-up.wav", 8);
+    const std::string wide = MakeTone("wide.wav", 3);
+    const std::string programme = MakeTone("programme.wav", 6);
+
+    ProgramProcess program;
+    ASSERT_TRUE(StartProgram(program, "waited-its-turn.log"));
+    ASSERT_TRUE(WaitForSipPort()) << program.Output();
+    ASSERT_TRUE(WaitForThePoller(database, wide)) << program.Output();
+
+    const auto due = std::chrono::ceil<seconds>(std::chrono::system_clock::now()) + seconds(4);
+    const seconds wideAfter(5);
+    const seconds programmeAfter(7);
+    const TodayRow rows[] = {{seconds(0), caughtUp, "01"}, {wideAfter, wide, "01,02"}, {programmeAfter, programme, "02"}};
+    InsertTodayRows(database, due, rows);
+    std::chrono::system_clock::time_point lockEnd;
+    ASSERT_NO_FATAL_FAILURE(HoldTheFile(due - seconds(1), due + seconds(3), lockEnd));
+
+    for (ScheduleStation& station : stations)
+        ExpectBroadcastsOneAfterTheOther(station, program);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto group01Invites = After(due, inGroup01.Times("INVITE"));
+    const auto group02Invites = After(due, inGroup02.Times("INVITE"));
+    const auto caughtUpBye = After(due, inGroup01.Times("BYE"))[0];
+    const auto programmeBye = After(due, inGroup02.Times("BYE"))[0];
+    // What the rest is built on: the wide bell waited for the caught-up one,
+    // which ended while the programme still played.
+    EXPECT_LT(group01Invites[0] - After(due, {lockEnd})[0], kCaughtUpStartLimit);
+    ASSERT_GT(caughtUpBye, wideAfter) << "the caught-up bell ended before the wide bell was due";
+    ASSERT_LT(caughtUpBye, programmeBye) << "the programme ended before the caught-up bell";
+    // The programme on its second; the wide bell once both have ended, on both stations.
+    EXPECT_GE(group02Invites[0], programmeAfter);
+    EXPECT_LT(group02Invites[0] - programmeAfter, kCaughtUpStartLimit) << "the programme waited";
+    for (const auto invite : {group01Invites[1], group02Invites[1]}) {
+        EXPECT_GT(invite, programmeBye) << "the wide bell started into the programme";
+        EXPECT_LT(invite - programmeBye, kCaughtUpStartLimit) << "the wide bell waited for more than the programme";
+    }
+    ExpectStampedWithTheirOwnSeconds(database, due, rows);
+    ExpectNoStationFailed(database, std::size(rows));
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kStopLimit), 0) << program.Output();
+}
+
 // A bell held up by another program's lock when the program is stopped is
 // not played, and not lost without a word: its "not played" row, kept while
 // the file is still held, is named in the error log by the stop.
