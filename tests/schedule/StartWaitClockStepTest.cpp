@@ -145,3 +145,25 @@ TEST(StartWaitClockStep, AMeasuredWaitOverAClockSetBackIsWalkedOnlyAsLongAsItLas
     EXPECT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"02"});
     EXPECT_TRUE(harness.console.SystemLog().empty());
 }
+
+// A measured wait whose two ends, each cut to its second, lie as far apart
+// as it lasted, or a second less, saw no clock set back: it is walked from
+// its start. A bell due in it plays; one due just before it, before the
+// start's first look at the file, is not run later, as at any start.
+TEST(StartWaitClockStep, AMeasuredWaitAsLongAsItsEndsIsWalkedFromItsStart)
+{
+    for (const int lasted : {10, 11}) {
+        SCOPED_TRACE(lasted);
+        PollerHarness harness;
+        harness.AllSessionsIdle();
+        const int before = harness.InsertToday("01", "2026/12/14", "07:59:57");
+        const int inTheWait = harness.InsertToday("02", "2026/12/14", "08:00:05");
+        harness.MakePoller(SecondSpan{SecondsOf(kMonday8), SecondsOf(kMonday8 + seconds(10))}, seconds(lasted));
+        for (auto at = kMonday8 + seconds(11); at <= kMonday8 + seconds(12); at += milliseconds(200))
+            harness.TickAt(at);
+        EXPECT_EQ(harness.RunDateTime("PlanToday", inTheWait), "2026/12/14 08:00:05");
+        EXPECT_EQ(harness.RunDateTime("PlanToday", before), "NULL");
+        EXPECT_EQ(harness.console.PlanReservations(), std::vector<std::string>{"02"});
+        EXPECT_TRUE(harness.console.SystemLog().empty());
+    }
+}
