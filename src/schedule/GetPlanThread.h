@@ -13,12 +13,13 @@
 // stepped forward) are walked later, up to kCatchUpSeconds back: a bell is
 // late rather than silently skipped.
 //
-// Another program holding a write transaction on the file (the sqlite3
-// program, a database browser) keeps a due row from being marked, and so from
-// starting. The first second whose rows could not be marked is remembered and
+// Another program holding a write transaction on the file (the sqlite3 program,
+// a database browser) keeps a due row from being marked, and so from starting;
+// a row that would wait, and so marks nothing yet, asks whether the file is
+// held. The first second whose rows could not be marked is remembered and
 // walked again at every tick, with every second after it, until the file is
-// free: the row then starts, stamped with its own second. A row found more
-// than kLatePlaySeconds after its second is marked and named in the system log
+// free: the row then starts, stamped with its own second. A row found more than
+// kLatePlaySeconds after its second is marked and named in the system log
 // instead of played late, and so is a row that finds no idle session. A row
 // whose second a tick held up came to is held up, whatever moment of that
 // second the file comes free.

@@ -1142,7 +1142,7 @@ TEST_F(ProgramTest, ABellDueOnTimeBesideACaughtUpBellThatWaitsForAPageStartsOver
 
 // A lock holds up an 8 s bell for group 01 (station 711); once the file is
 // free it plays. A 3 s bell for 01 and 02 due on time while it plays waits
-// for it. A 6 s programme for 02 alone (station 721), due after the waiting
+// for it. A 10 s programme for 02 alone (station 721), due after the waiting
 // bell, shares no station with the caught-up one and starts on its second.
 // When the caught-up bell ends, the programme still plays on 721: the
 // waiting bell must not start into it, for on their seconds the two would
@@ -1158,7 +1158,7 @@ TEST_F(ProgramTest, ABellThatWaitedItsTurnWaitsForALaterRowStartedMeanwhile)
     ScheduleStation& inGroup02 = stations[1];
     const std::string caughtUp = MakeTone("caught-up.wav", 8);
     const std::string wide = MakeTone("wide.wav", 3);
-    const std::string programme = MakeTone("programme.wav", 6);
+    const std::string programme = MakeTone("programme.wav", 10);
 
     ProgramProcess program;
     ASSERT_TRUE(StartProgram(program, "waited-its-turn.log"));
